@@ -1,0 +1,6 @@
+// The engine's chief header: its public functions and the object type codes.
+// Each area of the engine has its own header; this one gathers them.
+#pragma once
+
+#include "engine/core/memory.h"
+#include "engine/core/types.h"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets everything up and starts the game.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+cd "$vxe_root"
+
+vxe_install_missing
+vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF
+cmake --build build/release -j "$(vxe_jobs)"
+
+if [ -x build/release/client/veltmoor ]; then
+  cd build/release/assets 2>/dev/null || true
+  exec "$vxe_root/build/release/client/veltmoor"
+fi
+echo "The game client is not built yet: only the engine libraries exist so far."

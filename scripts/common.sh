@@ -1,0 +1,35 @@
+# Shared by play.sh and test.sh: installs what is missing and configures the
+# build trees. Sourced, not run.
+
+# Debian packages the build, the tests and the game need.
+VXE_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+)
+
+vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+vxe_install_missing() {
+  local missing=()
+  local p
+  for p in "${VXE_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+vxe_jobs() { nproc 2>/dev/null || echo 2; }
+
+# vxe_configure DIR [cmake args...]
+vxe_configure() {
+  local dir=$1; shift
+  cmake -S "$vxe_root" -B "$vxe_root/$dir" -G Ninja "$@" >/dev/null
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets everything up and runs every test: the sanitized unit tests, the
+# fuzz harnesses over their seed corpora, and a build of the benchmarks.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+cd "$vxe_root"
+
+vxe_install_missing
+
+# Test build: Debug, AddressSanitizer and UndefinedBehaviorSanitizer.
+vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON -DVXE_TESTS=ON
+cmake --build build/test -j "$(vxe_jobs)"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/test --output-on-failure -j "$(vxe_jobs)" --timeout 300
+
+# Fuzz harnesses (clang, libFuzzer) over their seed corpora.
+if [ -f tests/fuzz/CMakeLists.txt ]; then
+  vxe_configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVXE_TESTS=ON -DVXE_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build/fuzz -j "$(vxe_jobs)" --target fuzz_all
+  bash tests/fuzz/run_corpora.sh build/fuzz
+fi
+
+# Release build: the benchmarks must keep compiling.
+vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON
+cmake --build build/release -j "$(vxe_jobs)"
