@@ -4,3 +4,4 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/worldfile/archive.h"
