@@ -5,3 +5,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/worldfile/archive.h"
+#include "engine/core/object.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/active_ai.h"
+#include "engine/core/world.h"
