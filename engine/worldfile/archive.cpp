@@ -183,7 +183,8 @@ int32_t SeekArchiveEntry(ArchiveEntry* entry, int32_t offset, int32_t whence) {
       if (target < start || target >= end) return 0;
       break;
     case 2:
-      if (offset < 0 || offset >= entry->size) return 0;
+      // Offset 0 is the member's end, which readers use to find the size.
+      if (offset != 0 && (offset < 0 || offset >= entry->size)) return 0;
       target = end - offset;
       break;
     default:

@@ -81,7 +81,7 @@ int32_t ReadArchiveEntry(ArchiveEntry* entry, void* buffer, int32_t length);
 // 1 or 0 (position unchanged on failure). whence 0: from the member's start,
 // offset in [0, size), and offset 0 always (also for an empty member);
 // whence 1: from the position, landing in [start, end); whence 2: back from
-// the member's end, offset in [0, size) (offset 0 is the end itself).
+// the member's end, offset in [0, size), and offset 0 always (the end itself).
 int32_t SeekArchiveEntry(ArchiveEntry* entry, int32_t offset, int32_t whence);
 
 // Position relative to the member's start; -1 for a null or closed entry.
