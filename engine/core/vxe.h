@@ -9,3 +9,4 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/active_ai.h"
 #include "engine/core/world.h"
+#include "engine/core/quaternion.h"
