@@ -1,0 +1,28 @@
+#include "platform/keys.h"
+
+#include <atomic>
+
+namespace platform {
+namespace {
+
+// Atomics, not a lock: the input thread reads every key of its table on
+// each pass and must never wait on the event pump.
+std::atomic<bool> g_down[kVkCount];
+
+bool InRange(int vk) { return vk >= 0 && vk < kVkCount; }
+
+}  // namespace
+
+bool IsKeyDown(int vk) {
+  return InRange(vk) && g_down[vk].load(std::memory_order_acquire);
+}
+
+void SetKeyDown(int vk, bool down) {
+  if (InRange(vk)) g_down[vk].store(down, std::memory_order_release);
+}
+
+void ReleaseAllKeys() {
+  for (auto& key : g_down) key.store(false, std::memory_order_release);
+}
+
+}  // namespace platform
