@@ -56,6 +56,9 @@ int32_t DestroyDictionary(World* world);
 int32_t AddEntryToDictionary(World* world, void* object);
 // 0; -1 no dictionary, -2 not found.
 int32_t RemoveEntryFromDictionary(World* world, const char* tag);
+// Removes the entry that names this object under its tag (not another object
+// entered under the same tag); 0, -1 no dictionary, -2 not found.
+int32_t _vxeRemoveObjectFromDictionary(World* world, void* object);
 // The object that holds the tag, or null.
 void* FindEntryInDictionary(World* world, const char* tag);
 // Hash of the first 31 characters, taken as signed bytes.

@@ -151,6 +151,12 @@ int32_t GetItemListCount(World* world, int32_t type);
 // delete function's result.
 int32_t DeleteItemList(World* world, int32_t type);
 
+// Relinks a list's free slots in ascending order (the lowest is taken next).
+void _vxeSortItemListFreeChain(ItemList* list);
+// Clears, in a capacity-long copy of an instance list's slots, the entries
+// that are default instances of the world's definitions of that kind.
+void _vxeDropDefaultInstances(World* world, int32_t type, void** slots, int32_t capacity);
+
 // Generic object operations (kinds 1 to 33 unless noted).
 int32_t GetObjectTagLength(const void* object);           // also a Dag
 int32_t GetObjectTag(const void* object, char* buffer);   // also a Dag

@@ -1,0 +1,339 @@
+#include "engine/core/world.h"
+
+#include <cstring>
+
+#include "engine/core/dictionary.h"
+#include "engine/core/memory.h"
+#include "engine/core/types.h"
+
+namespace vxe {
+
+const int32_t _vxeEventDefinitionCreated = kEventDefinitionCreated;
+const int32_t _vxeEventInstanceCreated = kEventInstanceCreated;
+const int32_t _vxeEventActiveAITick = kEventActiveAITick;
+const int32_t _vxeEventInstanceDeleted = kEventInstanceDeleted;
+const int32_t _vxeEventDefinitionDeleted = kEventDefinitionDeleted;
+
+namespace {
+
+constexpr int32_t kPendingTagsInitialCapacity = 64;
+
+struct ListCapacity {
+  int32_t type;
+  int32_t capacity;
+};
+
+// Creation order and first capacities of the item lists.
+constexpr ListCapacity kListCapacities[] = {
+    {3, 20},   {1, 20},   {5, 20},   {7, 20},   {9, 20},   {11, 20},  {13, 20}, {15, 20},
+    {17, 20},  {19, 20},  {26, 20},  {29, 20},  {30, 20},  {4, 100},  {2, 100}, {6, 100},
+    {8, 100},  {10, 100}, {12, 100}, {14, 100}, {16, 100}, {18, 100}, {20, 100}, {21, 100},
+    {22, 100}, {23, 100}, {24, 100}, {25, kBMInfoListCapacity}, {27, 100}, {28, 100}, {31, 100},
+    {32, 20},  {33, 20},
+};
+
+// Teardown order: every kind before the kinds it holds references on, each
+// instance list before its definitions. A negative entry frees the slot array
+// of that instance list, which DeleteItemList keeps while default instances
+// remain. Hierarchical sprites hold 4D sprites (and tracks), so they go first.
+constexpr int32_t kDestroyOrder[] = {
+    22, 21, -22, 18, 17, -18, 12, 11, -12, 16, 15, -16, 20, 19, -20, 14, 13, -14,
+    10, 9,  -10, 8,  7,  -8,  31, 28, 27,  23, 6,  5,  -6,  24, 25, 30, -31, 29,
+    26, -27, 2,  1,  -2, 4,  3,  -4, 33, 32,
+};
+
+void FreeSlotArray(ItemList* list) {
+  _vxeFree(list->slots);
+  list->slots = nullptr;
+  list->capacity = 0;
+  list->count = 0;
+  list->freeHead = 0;
+}
+
+int32_t DeleteNamedCallbackOfKind(World* world, void* object) {
+  return DeleteCallback(world, static_cast<NamedCallback*>(object));
+}
+
+const bool kNamedCallbackKindRegistered = [] {
+  ObjectKindOps ops{};
+  ops.deleteObject = DeleteNamedCallbackOfKind;
+  SetObjectKindOps(kNamedCallback, ops);
+  return true;
+}();
+
+int32_t QueueObjectTag(World* world, void* object, uint32_t bits) {
+  int32_t type = ObjectTypeOf(object);
+  if (world == nullptr || type < kFirstListedType || type > kLastListedType) return kErrGeneral;
+  auto* head = static_cast<ObjectHeader*>(object);
+  if ((head->flags & (kObjectTagRemovalQueued | kObjectTagFreeQueued)) == 0) {
+    if (world->pendingTagCount == world->pendingTagCapacity) {
+      int64_t grown = world->pendingTagCapacity == 0
+                          ? kPendingTagsInitialCapacity
+                          : static_cast<int64_t>(world->pendingTagCapacity) + world->pendingTagCapacity / 4 + 1;
+      int64_t bytes = grown * static_cast<int64_t>(sizeof(void*));
+      if (bytes > INT32_MAX) return kErrGeneral;
+      auto* tags = static_cast<void**>(_vxeRealloc(world->pendingTags, static_cast<int32_t>(bytes)));
+      if (tags == nullptr) return kErrGeneral;
+      world->pendingTags = tags;
+      world->pendingTagCapacity = static_cast<int32_t>(grown);
+    }
+    world->pendingTags[world->pendingTagCount++] = object;
+  }
+  head->flags |= bits;
+  return 0;
+}
+
+int32_t CopyOut(const char* text, char* buffer) {
+  if (buffer == nullptr) return kErrGeneral;
+  if (text == nullptr) {
+    buffer[0] = '\0';
+  } else {
+    std::memcpy(buffer, text, std::strlen(text) + 1);
+  }
+  return 0;
+}
+
+int32_t LengthOf(const char* text) { return text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)); }
+
+}  // namespace
+
+int32_t _vxeNullCallback(const int32_t*, World*, void*) { return 0; }
+
+World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display) {
+  auto* world = _vxeNew<World>();
+  if (world == nullptr) return nullptr;
+  world->type = kWorld;
+  world->window = window;
+  world->worldCallback = _vxeNullCallback;
+  for (const ListCapacity& list : kListCapacities) {
+    if (InitItemList(world, list.type, list.capacity) != 0) {
+      DestroyWorld(world);
+      return nullptr;
+    }
+  }
+  if (InitActiveAIList(world) != 0 || CreateDictionary(world) != 0) {
+    DestroyWorld(world);
+    return nullptr;
+  }
+  // The sound manager (for a nonzero channel count) and the attachment to a
+  // display's Direct3D back end join here once those exist.
+  (void)soundChannels;
+  (void)display;
+  return world;
+}
+
+int32_t DestroyWorld(World* world) {
+  if (world == nullptr) return 0;
+  if (world->activeAIFirstPool != nullptr) FreeActiveAIList(world);
+  for (int32_t step : kDestroyOrder) {
+    if (step < 0) {
+      FreeSlotArray(&world->itemLists[-step]);
+    } else if (world->itemLists[step].slots != nullptr) {
+      DeleteItemList(world, step);
+    }
+  }
+  // A list whose objects refused deletion keeps its array; do not leak it.
+  for (int32_t type = kFirstListedType; type <= kLastListedType; ++type) {
+    if (world->itemLists[type].slots != nullptr) FreeSlotArray(&world->itemLists[type]);
+  }
+  _vxeFree(world->pendingTags);
+  world->pendingTags = nullptr;
+  world->pendingTagCount = 0;
+  world->pendingTagCapacity = 0;
+  // The display detachment and the sound manager's destruction join here.
+  _vxeFree(world->defaultPaletteFile);
+  _vxeFree(world->name);
+  DestroyDictionary(world);
+  _vxeFree(world->worldTree);
+  _vxeFree(world->userData);
+  _vxeFree(world);
+  return 0;
+}
+
+NamedCallback* DefineCallback(World* world, const char* name, ObjectCallback function) {
+  if (world == nullptr || name == nullptr) return nullptr;
+  if (void* existing = FindEntryInDictionary(world, name)) {
+    return ObjectTypeOf(existing) == kNamedCallback ? static_cast<NamedCallback*>(existing) : nullptr;
+  }
+  auto* callback = _vxeNew<NamedCallback>();
+  if (callback == nullptr) return nullptr;
+  callback->header.type = kNamedCallback;
+  callback->header.tag = _vxeCopyString(name);
+  if (callback->header.tag == nullptr) {
+    _vxeFree(callback);
+    return nullptr;
+  }
+  callback->function = function;
+  if (AddItemToList(world, callback) != 0) {
+    _vxeFree(callback->header.tag);
+    _vxeFree(callback);
+    return nullptr;
+  }
+  if (AddEntryToDictionary(world, callback) != 0) {
+    RemoveItemFromList(world, callback);
+    _vxeFree(callback->header.tag);
+    _vxeFree(callback);
+    return nullptr;
+  }
+  return callback;
+}
+
+int32_t DeleteCallback(World* world, NamedCallback* callback) {
+  if (world == nullptr || ObjectTypeOf(callback) != kNamedCallback) return kErrGeneral;
+  if (callback->header.flags & kObjectInDictionary) {
+    _vxeRemoveObjectFromDictionary(world, callback);
+    callback->header.flags &= ~kObjectInDictionary;
+  }
+  int32_t result = RemoveItemFromList(world, callback);
+  _vxeFree(callback->header.tag);
+  _vxeFree(callback);
+  return result;
+}
+
+int32_t SetWorldCallback(World* world, ObjectCallback function) {
+  world->worldCallback = function != nullptr ? function : _vxeNullCallback;
+  return 0;
+}
+
+int32_t CallWorldCallback(World* world, const int32_t* event) {
+  return world->worldCallback(event, world, world);
+}
+
+int32_t QueueObjectTagRemoval(World* world, void* object) {
+  return QueueObjectTag(world, object, kObjectTagRemovalQueued);
+}
+
+int32_t QueueObjectTagFree(World* world, void* object) {
+  return QueueObjectTag(world, object, kObjectTagRemovalQueued | kObjectTagFreeQueued);
+}
+
+int32_t FlushPendingTags(World* world) {
+  if (world == nullptr) return 0;
+  constexpr uint32_t kQueued = kObjectTagRemovalQueued | kObjectTagFreeQueued;
+  // Tracks are worked off like every other kind, so that no object keeps
+  // queued bits after the list is gone.
+  for (int32_t i = 0; i < world->pendingTagCount; ++i) {
+    auto* head = static_cast<ObjectHeader*>(world->pendingTags[i]);
+    if ((head->flags & kObjectInDictionary) && (head->flags & kQueued)) {
+      _vxeRemoveObjectFromDictionary(world, head);
+      head->flags &= ~kObjectInDictionary;
+    }
+    if (head->flags & kObjectTagFreeQueued) {
+      _vxeFree(head->tag);
+      head->tag = nullptr;
+    }
+    head->flags &= ~kQueued;
+  }
+  _vxeFree(world->pendingTags);
+  world->pendingTags = nullptr;
+  world->pendingTagCount = 0;
+  world->pendingTagCapacity = 0;
+  return 0;
+}
+
+int32_t GetObjectList(World* world, int32_t kind, void*** result) {
+  if (result == nullptr) return 0;
+  *result = nullptr;
+  ItemList* list = GetItemList(world, kind);
+  if (list == nullptr || list->slots == nullptr) return 0;
+  int32_t count = list->count;
+  if (IsInstanceType(kind)) {
+    count -= GetItemListCount(world, DefinitionTypeOf(kind));
+    if (count < 0) count = 0;
+  }
+  if (count == 0) return 0;
+  auto* objects = static_cast<void**>(_vxeMalloc(count * static_cast<int32_t>(sizeof(void*))));
+  if (objects == nullptr) return 0;
+
+  void** live = static_cast<void**>(_vxeMalloc(list->capacity * static_cast<int32_t>(sizeof(void*))));
+  if (live == nullptr) {
+    _vxeFree(objects);
+    return 0;
+  }
+  // Later additions take the lowest free slot first from here on.
+  _vxeSortItemListFreeChain(list);
+  for (int32_t i = 0; i < list->capacity; ++i) live[i] = GetItemListObject(list, i);
+  _vxeDropDefaultInstances(world, kind, live, list->capacity);
+  int32_t found = 0;
+  for (int32_t i = 0; i < list->capacity && found < count; ++i) {
+    if (live[i] != nullptr) objects[found++] = live[i];
+  }
+  _vxeFree(live);
+  if (found == 0) {
+    _vxeFree(objects);
+    return 0;
+  }
+  *result = objects;
+  return found;
+}
+
+uint32_t GetWorldTime(World* world) { return world->worldTime; }
+
+int32_t SetWorldTime(World* world, uint32_t milliseconds) {
+  world->worldTime = milliseconds;
+  return 0;
+}
+
+void* GetWorldUserData(World* world) { return world->userData; }
+
+int32_t SetWorldUserData(World* world, void* block) {
+  world->userData = block;
+  return 0;
+}
+
+int32_t GetWorldNameLength(World* world) { return LengthOf(world->name); }
+
+int32_t GetWorldName(World* world, char* buffer) { return CopyOut(world->name, buffer); }
+
+int32_t SetWorldName(World* world, const char* name) {
+  _vxeFree(world->name);
+  world->name = nullptr;
+  if (name == nullptr) return 0;
+  world->name = _vxeCopyString(name);
+  return world->name == nullptr ? kErrCopyOutOfMemory : 0;
+}
+
+int32_t GetDefaultPaletteFileLength(World* world) { return LengthOf(world->defaultPaletteFile); }
+
+int32_t GetDefaultPaletteFile(World* world, char* buffer) { return CopyOut(world->defaultPaletteFile, buffer); }
+
+int32_t SetDefaultPaletteFile(World* world, const char* name) {
+  _vxeFree(world->defaultPaletteFile);
+  world->defaultPaletteFile = nullptr;
+  if (name == nullptr) return 0;
+  world->defaultPaletteFile = _vxeCopyString(name);
+  return world->defaultPaletteFile == nullptr ? kErrGeneral : 0;
+}
+
+int32_t GetRegionCount(World* world) { return GetItemListCount(world, kRegion); }
+int32_t GetNamedCallbackCount(World* world) { return GetItemListCount(world, kNamedCallback); }
+int32_t GetBMInfoCount(World* world) { return GetItemListCount(world, kBMInfo); }
+int32_t GetLightDefinitionCount(World* world) { return GetItemListCount(world, kLightDefinition); }
+int32_t GetLightCount(World* world) { return GetItemListCount(world, kLightInstance); }
+int32_t GetPointLightCount(World* world) { return GetItemListCount(world, kPointLight); }
+int32_t GetWorldSimpleSpriteDefinitionCount(World* world) { return GetItemListCount(world, kSimpleSpriteDefinition); }
+int32_t GetWorldSprite2DDefinitionCount(World* world) { return GetItemListCount(world, kSprite2DDefinition); }
+int32_t GetWorldSprite3DDefinitionCount(World* world) { return GetItemListCount(world, kSprite3DDefinition); }
+int32_t GetWorldSprite4DDefinitionCount(World* world) { return GetItemListCount(world, kSprite4DDefinition); }
+int32_t GetWorldParticleSpriteDefinitionCount(World* world) { return GetItemListCount(world, kParticleSpriteDefinition); }
+int32_t GetWorldCompositeSpriteDefinitionCount(World* world) { return GetItemListCount(world, kCompositeSpriteDefinition); }
+int32_t GetWorldHierarchicalSpriteDefinitionCount(World* world) {
+  return GetItemListCount(world, kHierarchicalSpriteDefinition);
+}
+int32_t GetWorldActorDefinitionCount(World* world) { return GetItemListCount(world, kActorDefinition); }
+int32_t GetSimpleSpriteCount(World* world) { return GetItemListCount(world, kSimpleSpriteInstance); }
+int32_t GetSprite2DCount(World* world) { return GetItemListCount(world, kSprite2DInstance); }
+int32_t GetSprite3DCount(World* world) { return GetItemListCount(world, kSprite3DInstance); }
+int32_t GetSprite4DCount(World* world) { return GetItemListCount(world, kSprite4DInstance); }
+int32_t GetParticleSpriteCount(World* world) { return GetItemListCount(world, kParticleSpriteInstance); }
+int32_t GetCompositeSpriteCount(World* world) { return GetItemListCount(world, kCompositeSpriteInstance); }
+int32_t GetHierarchicalSpriteCount(World* world) { return GetItemListCount(world, kHierarchicalSpriteInstance); }
+
+int32_t GetActorCount(World* world) {
+  int32_t count = GetItemListCount(world, kActorInstance) - GetItemListCount(world, kActorDefinition);
+  return count > 0 ? count : 0;
+}
+
+int32_t GetActiveAIListCount(World* world) { return world->activeAICount; }
+
+}  // namespace vxe
