@@ -10,3 +10,5 @@
 #include "engine/core/active_ai.h"
 #include "engine/core/world.h"
 #include "engine/core/quaternion.h"
+#include "engine/scene/bitmap_file.h"
+#include "engine/scene/bitmap_info.h"
