@@ -12,3 +12,4 @@
 #include "engine/core/quaternion.h"
 #include "engine/scene/bitmap_file.h"
 #include "engine/scene/bitmap_info.h"
+#include "engine/scene/track.h"
