@@ -1,0 +1,30 @@
+// Engine start and stop and the version queries.
+#pragma once
+
+#include <cstdint>
+
+namespace vxe {
+
+constexpr int32_t kEngineVersionNumber = 0x15600;
+constexpr int32_t kEngineRevision = 5;
+// Buffer sizes the text queries need, terminator included.
+constexpr int kEngineVersionStringSize = 5;  // "1.56"
+constexpr int kEngineDateSize = 12;          // "Aug 08 1996"
+
+// Starts the engine: fills the render-method dispatch tables, then builds the
+// math tables. 1 on success, -10240 when the math tables cannot be allocated,
+// or a table builder's negative code. Call once before any other engine
+// function; a second call rebuilds the tables.
+int32_t vxeInit();
+// Frees the math tables; returns 0. Safe when the engine is not started.
+int32_t vxeShutdown();
+
+int32_t vxeGetVersionNumber();
+int32_t vxeGetRevision();
+// Each copies its text and terminator into buffer and returns 1 (-49858 for
+// a null buffer).
+int32_t vxeGetVersionString(char* buffer);
+int32_t vxeGetReleaseDate(char* buffer);
+int32_t vxeGetBuildDate(char* buffer);
+
+}  // namespace vxe

@@ -1,0 +1,60 @@
+// Float math over the math tables: sine and cosine of angles in 512ths of a
+// turn, the fast square root and reciprocal square root, the table
+// arctangent, rotations from and to heading, pitch and roll, vector and
+// matrix products, and polygon planes. None checks that the engine was
+// started; all read g_mathTables.
+//
+// A matrix is nine floats in row order; a transform is a matrix followed by
+// a translation of three floats. Vectors are rows: p is rotated as p M and
+// transformed as p M + t. Outputs may alias inputs.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/geometry.h"
+
+namespace vxe {
+
+// Entries trunc(angle) & 511 of the float tables.
+float vxeSin(float angle);
+float vxeCos(float angle);
+// Linear interpolation between neighbouring table entries; the cosine is
+// taken of |angle|.
+float vxeSinInterp(float angle);
+float vxeCosInterp(float angle);
+// Tangent of the table step trunc(angle) & 511; a quarter or three quarters
+// of a turn gives -1e30.
+float vxeTan(float angle);
+// Square root (x >= 0) and reciprocal square root (x > 0): a table seed and
+// two Newton steps, no division. vxeSqrt(0) is 0, vxeInvSqrt(0) large and
+// finite.
+float vxeSqrt(float x);
+float vxeInvSqrt(float x);
+// x rounded in the current rounding mode through a 64-bit integer, low 32
+// bits kept: beyond the int32 range the result wraps; beyond the int64 range
+// and for NaN it is 0.
+int32_t vxeFloatToInt(float x);
+// Angle of (x, y) in 512ths as a whole-numbered float, 0 to 512. *exact (may
+// be null) is 1 when the ratio met a table tangent exactly or x is zero.
+float vxeAtan2(float y, float x, int32_t* exact);
+
+float vxeDotProduct(const Vector3* a, const Vector3* b);
+int32_t vxeCrossProduct(const Vector3* a, const Vector3* b, Vector3* out);
+int32_t vxeNormalizeVector(const Vector3* v, Vector3* out);
+int32_t vxeMatrixMultiply(const float* a, const float* b, float* out);
+// The transform that applies a, then b.
+int32_t vxeTransformMultiply(const float* a, const float* b, float* out);
+int32_t vxeRotateVector(const Vector3* v, const float* m, Vector3* out);
+int32_t vxeTransformPoint(const Vector3* v, const float* t, Vector3* out);
+// The rotation of heading, pitch and roll (angles in 512ths); returns 1.
+int32_t vxeAnglesToMatrix(float heading, float pitch, float roll, float* out);
+// The angles of a rotation: 1, or -1 with all three 0 when the first row is
+// zero.
+int32_t vxeMatrixToAngles(const float* m, float* heading, float* pitch, float* roll);
+// Unit normal and plane distance from the corners named by the first three
+// indices (or the first vertices of the first three edges): 1, or -1 without
+// writing when there are fewer than three (or a pointer is missing).
+int32_t vxePolygonPlane(IndexedPolygon* polygon);
+int32_t vxeEdgePolygonPlane(EdgePolygon* polygon);
+
+}  // namespace vxe

@@ -1,0 +1,65 @@
+#include "engine/core/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/core/math_tables.h"
+#include "engine/core/types.h"
+#include "platform/diagnostics.h"
+
+namespace vxe {
+namespace {
+
+TEST(EngineStart, InitBuildsEveryTableQuietlyAndShutdownReleasesThem) {
+  platform::DiagnosticsCapture capture;
+  ASSERT_EQ(vxeInit(), 1);  // 1, not 0, is success
+  ASSERT_NE(g_mathTables, nullptr);
+  // The last builder ran (and the divide it uses never saturated).
+  EXPECT_EQ(g_mathTables->reciprocalTable[4095], static_cast<int32_t>((int64_t{1} << 40) / 4095));
+  EXPECT_EQ(capture.Text(), "");
+
+  // A second start rebuilds; the first block must not leak (LeakSanitizer).
+  ASSERT_EQ(vxeInit(), 1);
+  EXPECT_EQ(g_mathTables->sinFloat[128], 1.0f);
+
+  EXPECT_EQ(vxeShutdown(), 0);
+  EXPECT_EQ(g_mathTables, nullptr);
+  EXPECT_EQ(vxeShutdown(), 0);  // stopping a stopped engine does nothing
+  EXPECT_EQ(g_mathTables, nullptr);
+}
+
+TEST(EngineStart, TangentTreeRefusesIndexesOutsideTheTable) {
+  ASSERT_EQ(vxeInit(), 1);
+  EXPECT_EQ(_vxeBuildTangentTree(120, 140), kErrTangentTreeRange);
+  EXPECT_EQ(_vxeBuildTangentTree(5, 4), 1);  // an empty range succeeds
+  vxeShutdown();
+}
+
+TEST(EngineVersion, NumbersAndTexts) {
+  EXPECT_EQ(vxeGetVersionNumber(), 0x15600);
+  EXPECT_EQ(vxeGetRevision(), 5);
+
+  struct Case {
+    const char* name;
+    int32_t (*query)(char*);
+    std::string text;  // with its terminator
+  };
+  const Case cases[] = {
+      {"version", vxeGetVersionString, std::string("1.56", 5)},
+      {"release date", vxeGetReleaseDate, std::string("Aug 08 1996", 12)},
+      {"build date", vxeGetBuildDate, std::string("Aug  8 1996", 12)},  // day padded with a blank
+  };
+  for (const Case& c : cases) {
+    char buffer[32];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(c.query(buffer), 1) << c.name;
+    EXPECT_EQ(std::string(buffer, c.text.size()), c.text) << c.name;
+    EXPECT_EQ(buffer[c.text.size()], '#') << c.name << ": wrote past its terminator";
+    EXPECT_EQ(c.query(nullptr), kErrGeneral) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vxe
