@@ -6,6 +6,7 @@ VXE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  bison
 )
 
 vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -19,3 +19,4 @@
 #include "engine/scene/bitmap_file.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/track.h"
+#include "engine/worldfile/world_loader.h"
