@@ -130,4 +130,11 @@ void UnmapSharedMemory(void* view, uint64_t size) {
   if (view != nullptr && size > 0) ::munmap(view, size);
 }
 
+void RemoveSharedMemory(const char* name) {
+  if (name == nullptr || name[0] == '\0') return;
+  std::string systemName = SharedMemorySystemName(name);
+  ::shm_unlink(systemName.c_str());
+  ForgetCreated(systemName);
+}
+
 }  // namespace platform

@@ -31,6 +31,10 @@ void CloseSharedMemoryHandle(int handle);
 // Unmaps a view of `size` bytes got from the calls above.
 void UnmapSharedMemory(void* view, uint64_t size);
 
+// Removes the name at once (views already mapped stay valid); for tools and
+// tests that publish many blocks in one process.
+void RemoveSharedMemory(const char* name);
+
 // The system name used for `name`: "/vxe." followed by the name with every
 // byte outside [A-Za-z0-9._-] written as "%XX".
 std::string SharedMemorySystemName(const char* name);

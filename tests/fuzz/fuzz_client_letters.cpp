@@ -1,0 +1,84 @@
+// Untrusted server bytes through the client: every record body reader, and
+// the network link reading the bytes as a stream of wire messages from a
+// loopback peer. Whatever arrives, the link must neither read nor write
+// outside its buffers, nor hang, and every letter it posts must fit a
+// message.
+#include <cstdlib>
+#include <cstring>
+
+#include "client/mailbox.h"
+#include "client/net_connection.h"
+#include "client/wire_bodies.h"
+#include "platform/diagnostics.h"
+#include "platform/socket.h"
+
+using namespace client;
+
+namespace {
+
+void Bodies(const uint8_t* data, size_t size) {
+  {
+    CPlayer p;
+    if (ReadPlayerBody(data, size, &p)) (void)WritePlayerBody(p);
+  }
+  {
+    CCharacterRecord c;
+    if (ReadCharacterBody(data, size, &c)) (void)WriteCharacterBody(c);
+  }
+  {
+    CEquipment item;
+    if (ReadItemBody(data, size, &item)) (void)WriteItemBody(item);
+    CContainer box;
+    if (ReadContainerBody(data, size, &box)) (void)WriteContainerBody(box);
+  }
+  {
+    CGroundItem g;
+    if (ReadGroundItemBody(data, size, &g)) (void)WriteGroundItemBody(g);
+    CGroundMoney m;
+    if (ReadGroundMoneyBody(data, size, &m)) (void)WriteGroundMoneyBody(m);
+  }
+}
+
+void Link(const uint8_t* data, size_t size) {
+  static platform::TcpListener listener;
+  if (listener.Port() == 0 && !listener.Listen(0)) std::abort();
+
+  CMailBox app;
+  app.id = kApplicationBoxId;
+  CNetConnection link;
+  link.redirect_port = 1;  // connect orders lead nowhere
+  if (link.Connect("127.0.0.1", listener.Port()) != 1) std::abort();
+  platform::TcpSocket peer = listener.Accept(5000);
+  if (!peer.IsOpen()) std::abort();
+  size_t at = 0;
+  while (at < size) {
+    platform::IoResult r = peer.Send(data + at, size - at);
+    if (r.status != platform::IoStatus::kOk) break;
+    at += r.bytes;
+  }
+  peer.Close();
+
+  for (int pass = 0; pass < 200 && link.connected; ++pass) {
+    link.Pump();
+    int16_t length = 0;
+    while (uint8_t* body = app.Take(&length)) {
+      if (length < 0 || length > kMaxWireData) std::abort();
+      FreeLetterBody(body);
+    }
+    if (link.connected) link.socket.WaitReadable(10);
+  }
+  if (link.connected) std::abort();  // the peer is gone: the link must have noticed
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool quiet = [] {
+    platform::SetDiagnosticsEcho(false);
+    return true;
+  }();
+  (void)quiet;
+  Bodies(data, size);
+  Link(data, size);
+  return 0;
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer harness of a fuzz build over its seed corpus and fails
+# on the first crash, leak or sanitizer report.
+#
+#   tests/fuzz/run_corpora.sh BUILD_DIR
+#
+# Harnesses are the executables BUILD_DIR/tests/fuzz/fuzz_*; the seeds of
+# fuzz_NAME are the files in tests/fuzz/corpus/fuzz_NAME/. With FUZZ_SECONDS
+# set, each harness then also fuzzes for that many seconds from its seeds
+# (new inputs go to a scratch folder, crashes to tests/fuzz/findings/).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?usage: run_corpora.sh BUILD_DIR}
+bin_dir="$build/tests/fuzz"
+findings="$here/findings"
+
+shopt -s nullglob
+harnesses=("$bin_dir"/fuzz_*)
+if [ ${#harnesses[@]} -eq 0 ]; then
+  echo "run_corpora: no harness in $bin_dir" >&2
+  exit 1
+fi
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+failed=0
+ran=0
+for exe in "${harnesses[@]}"; do
+  [ -x "$exe" ] && [ -f "$exe" ] || continue
+  name=$(basename "$exe")
+  corpus="$here/corpus/$name"
+  seeds=("$corpus"/*)
+  if [ ${#seeds[@]} -eq 0 ]; then
+    echo "run_corpora: $name has no seeds in $corpus" >&2
+    failed=1
+    continue
+  fi
+  echo "== $name: ${#seeds[@]} seeds"
+  if ! "$exe" -runs=0 "$corpus" >"$build/$name.log" 2>&1; then
+    echo "run_corpora: $name FAILED over its seeds (log: $build/$name.log)" >&2
+    tail -n 40 "$build/$name.log" >&2
+    failed=1
+    continue
+  fi
+  if [ -n "${FUZZ_SECONDS:-}" ]; then
+    scratch=$(mktemp -d)
+    mkdir -p "$findings"
+    if ! "$exe" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$findings/$name-" \
+        "$scratch" "$corpus" >"$build/$name.fuzz.log" 2>&1; then
+      echo "run_corpora: $name FAILED while fuzzing (log: $build/$name.fuzz.log)" >&2
+      tail -n 40 "$build/$name.fuzz.log" >&2
+      failed=1
+    fi
+    rm -rf "$scratch"
+  fi
+  ran=$((ran + 1))
+done
+
+if [ $failed -ne 0 ]; then
+  echo "run_corpora: a harness failed" >&2
+  exit 1
+fi
+echo "run_corpora: $ran harnesses ran clean"
