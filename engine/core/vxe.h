@@ -26,3 +26,4 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
+#include "engine/scene/light.h"
