@@ -5,6 +5,7 @@
 #include "engine/core/math_tables.h"
 #include "engine/core/types.h"
 #include "engine/render/draw_tables.h"
+#include "engine/scene/bitmap_file.h"
 
 namespace vxe {
 namespace {
@@ -25,6 +26,10 @@ int32_t vxeInit() {
 int32_t vxeShutdown() {
   _vxeFreeMathTables();
   return 0;
+}
+
+int32_t vxeLoadSharedBitmap(ResourceArchive* archive, const char* memberName, BMInfo* bitmap) {
+  return LoadBitmapToSharedMemory(archive, memberName, bitmap);
 }
 
 int32_t vxeGetVersionNumber() { return kEngineVersionNumber; }

@@ -5,6 +5,9 @@
 
 namespace vxe {
 
+struct BMInfo;
+struct ResourceArchive;
+
 constexpr int32_t kEngineVersionNumber = 0x15600;
 constexpr int32_t kEngineRevision = 5;
 // Buffer sizes the text queries need, terminator included.
@@ -18,6 +21,11 @@ constexpr int kEngineDateSize = 12;          // "Aug 08 1996"
 int32_t vxeInit();
 // Frees the math tables; returns 0. Safe when the engine is not started.
 int32_t vxeShutdown();
+
+// Publishes an archive member's bitmap in the named shared memory that the
+// bitmap info's tag names: LoadBitmapToSharedMemory with the same arguments
+// and result.
+int32_t vxeLoadSharedBitmap(ResourceArchive* archive, const char* memberName, BMInfo* bitmap);
 
 int32_t vxeGetVersionNumber();
 int32_t vxeGetRevision();

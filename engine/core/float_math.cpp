@@ -94,8 +94,8 @@ float vxeAtan2(float y, float x, int32_t* exact) {
     } else {
       const auto tangentOf = [](const TangentNode& node) { return node.tangent; };
       const int32_t k = detail::DescendTangentTree(r, tangentOf, &exactFlag);
-      result = detail::FoldArctangent(k, g_mathTables->tangentNodes[k].tangent, r, yNegative,
-                                      xNegative);
+      result =
+          detail::FoldArctangent(k, g_mathTables->tangentNodes[k].tangent, r, yNegative, xNegative);
     }
   }
   if (exact) *exact = exactFlag;

@@ -20,10 +20,10 @@ static_assert(sizeof(Vector3) == 12);
 struct IndexedPolygon {
   int32_t kind;
   int32_t vertexCount;
-  int32_t* indices;    // vertexCount 0-based indices, owned by the polygon
-  Vector3* vertices;   // the owner's vertex array, not owned
-  Vector3 normal;      // unit normal of the plane
-  float planeDistance; // normal . p + planeDistance = 0 on the plane
+  int32_t* indices;     // vertexCount 0-based indices, owned by the polygon
+  Vector3* vertices;    // the owner's vertex array, not owned
+  Vector3 normal;       // unit normal of the plane
+  float planeDistance;  // normal . p + planeDistance = 0 on the plane
 };
 
 // A 3D edge between two vertices of its owner. Kind 47.

@@ -114,7 +114,8 @@ int32_t _vxeBuildPowerOfTwoTable() {
 int32_t _vxeBuildReciprocalTable() {
   MathTables& t = *g_mathTables;
   for (int i = 0; i < 4; ++i) t.reciprocalTable[i] = 0x7FFFFFFF;
-  for (int i = 4; i <= 512; ++i) t.reciprocalTable[i] = static_cast<int32_t>((int64_t{1} << 32) / i);
+  for (int i = 4; i <= 512; ++i)
+    t.reciprocalTable[i] = static_cast<int32_t>((int64_t{1} << 32) / i);
   for (int i = 513; i < 4096; ++i) t.reciprocalTable[i] = F1220Div(kF1220One, i);
   return 1;
 }
@@ -126,8 +127,9 @@ int32_t _vxeInitMathTables() {
   if (!g_mathTables) return kErrMathTablesNoMemory;
   using Builder = int32_t (*)();
   constexpr Builder kBuilders[] = {
-      _vxeBuildSqrtTables,       _vxeBuildTrigTables,       _vxeBuildTangentTable,
-      _vxeBuildReciprocalSquareTable, _vxeBuildInvSqrtSeedTable, _vxeBuildPowerOfTwoTable,
+      _vxeBuildSqrtTables,       _vxeBuildTrigTables,
+      _vxeBuildTangentTable,     _vxeBuildReciprocalSquareTable,
+      _vxeBuildInvSqrtSeedTable, _vxeBuildPowerOfTwoTable,
   };
   for (Builder build : kBuilders) {
     const int32_t result = build();

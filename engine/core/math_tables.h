@@ -21,8 +21,8 @@ struct TangentNode {
   int32_t tangentF16;    // tan(k step) in 16.16
   int32_t cotangentF16;  // 0x7FFFFFFF for k = 0
   float tangent;
-  float cotangent;       // 1e30 for k = 0
-  TangentNode* left;     // a node with an empty side points to itself there
+  float cotangent;    // 1e30 for k = 0
+  TangentNode* left;  // a node with an empty side points to itself there
   TangentNode* right;
 };
 
@@ -32,9 +32,9 @@ struct ReciprocalPair {
 };
 
 struct PowerOfTwo {
-  int32_t value;          // 2^k
-  int32_t doubleMinusOne; // 2k - 1, 0 for k = 0
-  float reciprocal;       // 2^-k
+  int32_t value;           // 2^k
+  int32_t doubleMinusOne;  // 2k - 1, 0 for k = 0
+  float reciprocal;        // 2^-k
 };
 
 struct MathTables {

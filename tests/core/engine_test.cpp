@@ -37,6 +37,10 @@ TEST(EngineStart, TangentTreeRefusesIndexesOutsideTheTable) {
   vxeShutdown();
 }
 
+TEST(EngineSharedBitmap, ForwardsToTheArchiveLoader) {
+  EXPECT_EQ(vxeLoadSharedBitmap(nullptr, "palette.bmp", nullptr), -1);  // no archive: cannot open
+}
+
 TEST(EngineVersion, NumbersAndTexts) {
   EXPECT_EQ(vxeGetVersionNumber(), 0x15600);
   EXPECT_EQ(vxeGetRevision(), 5);

@@ -63,7 +63,8 @@ long double ExactProduct(int32_t a, int32_t b, int shift) {
 }
 
 int32_t Wrap(long double x) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
 }
 
 TEST(FixedProduct, PlainProductsFloorAndWrap) {

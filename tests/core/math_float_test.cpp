@@ -1,5 +1,3 @@
-#include "engine/core/float_math.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "engine/core/float_math.h"
 #include "engine/core/math_tables.h"
 #include "engine/core/types.h"
 #include "tests/core/math_fixture.h"
@@ -36,9 +35,9 @@ TEST_F(FloatMathTest, SineAndCosineTruncateAndMaskTheAngle) {
     int index;
   };
   const Case cases[] = {
-      {0.0f, 0},   {128.0f, 128}, {127.99f, 127}, {-1.0f, 511}, {-0.5f, 0},  // toward zero
-      {511.9f, 511}, {512.0f, 0}, {1000.0f, 488}, {-513.0f, 511},
-      {3e9f, 0}, {-3e9f, 0}, {kNaN, 0}, {kInf, 0},  // no integer value: index 0
+      {0.0f, 0},     {128.0f, 128}, {127.99f, 127}, {-1.0f, 511},   {-0.5f, 0},  // toward zero
+      {511.9f, 511}, {512.0f, 0},   {1000.0f, 488}, {-513.0f, 511}, {3e9f, 0},
+      {-3e9f, 0},    {kNaN, 0},     {kInf, 0},  // no integer value: index 0
   };
   for (const Case& c : cases) {
     EXPECT_EQ(vxeSin(c.angle), t.sinFloat[c.index]) << c.angle;
@@ -53,8 +52,8 @@ TEST_F(FloatMathTest, InterpolatedSineAndCosine) {
   // 511.5 lies between the last entry and the first.
   EXPECT_FLOAT_EQ(vxeSinInterp(511.5f), t.sinFloat[511] + 0.5f * (t.sinFloat[0] - t.sinFloat[511]));
   EXPECT_EQ(vxeSinInterp(37.0f), t.sinFloat[37]);
-  for (float angle : {0.25f, 10.5f, 100.75f, 200.125f, 300.5f, 450.9f, -1.0f, -1.5f, -0.5f,
-                      -200.25f}) {
+  for (float angle :
+       {0.25f, 10.5f, 100.75f, 200.125f, 300.5f, 450.9f, -1.0f, -1.5f, -0.5f, -200.25f}) {
     EXPECT_NEAR(vxeSinInterp(angle), std::sin(Radians(angle)), 2e-4) << angle;
     EXPECT_NEAR(vxeCosInterp(angle), std::cos(Radians(angle)), 2e-4) << angle;
     EXPECT_EQ(vxeCosInterp(angle), vxeCosInterp(-angle)) << angle;
@@ -62,8 +61,8 @@ TEST_F(FloatMathTest, InterpolatedSineAndCosine) {
 }
 
 TEST_F(FloatMathTest, TangentInEveryQuarter) {
-  for (int step : {0, 1, 10, 63, 64, 100, 127, 129, 130, 200, 255, 256, 257, 300, 383, 385, 400,
-                   500, 511, -10}) {
+  for (int step : {0,   1,   10,  63,  64,  100, 127, 129, 130, 200,
+                   255, 256, 257, 300, 383, 385, 400, 500, 511, -10}) {
     const double expected = std::tan(Radians(step));
     EXPECT_NEAR(vxeTan(static_cast<float>(step)), expected, 1e-5 * (1 + std::fabs(expected)))
         << step;
@@ -102,15 +101,22 @@ TEST_F(FloatMathTest, FloatToIntRoundsToEvenAndWrapsThroughSixtyFourBits) {
     int32_t expected;
   };
   const Case cases[] = {
-      {0.5f, 0},          {1.5f, 2},
-      {2.5f, 2},          {-0.5f, 0},
-      {-1.5f, -2},        {3.4f, 3},
-      {-3.6f, -4},        {2147483520.0f, 2147483520},
+      {0.5f, 0},
+      {1.5f, 2},
+      {2.5f, 2},
+      {-0.5f, 0},
+      {-1.5f, -2},
+      {3.4f, 3},
+      {-3.6f, -4},
+      {2147483520.0f, 2147483520},
       {2147483648.0f, std::numeric_limits<int32_t>::min()},  // 2^31 wraps
-      {4294967296.0f, 0}, {4294967808.0f, 512},
+      {4294967296.0f, 0},
+      {4294967808.0f, 512},
       {-2147483904.0f, 2147483392},
-      {1e19f, 0},         {-1e19f, 0},  // beyond 64 bits
-      {kNaN, 0},          {kInf, 0},
+      {1e19f, 0},
+      {-1e19f, 0},  // beyond 64 bits
+      {kNaN, 0},
+      {kInf, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(vxeFloatToInt(c.x), c.expected) << c.x;
 }
@@ -121,10 +127,10 @@ TEST_F(FloatMathTest, Arctangent) {
     int32_t exact;
   };
   const Case cases[] = {
-      {0.0f, 1.0f, 0.0f, 1},      {1.0f, 0.0f, 128.0f, 1},    {-1.0f, 0.0f, 384.0f, 1},
-      {0.0f, -1.0f, 256.0f, 1},   {1.0f, 1.0f, 64.0f, 1},     {1.0f, 1000.0f, 0.0f, 0},
-      {-1.0f, -1.0f, 320.0f, 1},  {-1.0f, 1.0f, 448.0f, 1},   {1.0f, -1.0f, 192.0f, 1},
-      {-0.0f, 1.0f, 0.0f, 1},     {0.0f, -0.0f, 128.0f, 1},   {-0.0f, -0.0f, 128.0f, 1},
+      {0.0f, 1.0f, 0.0f, 1},      {1.0f, 0.0f, 128.0f, 1},     {-1.0f, 0.0f, 384.0f, 1},
+      {0.0f, -1.0f, 256.0f, 1},   {1.0f, 1.0f, 64.0f, 1},      {1.0f, 1000.0f, 0.0f, 0},
+      {-1.0f, -1.0f, 320.0f, 1},  {-1.0f, 1.0f, 448.0f, 1},    {1.0f, -1.0f, 192.0f, 1},
+      {-0.0f, 1.0f, 0.0f, 1},     {0.0f, -0.0f, 128.0f, 1},    {-0.0f, -0.0f, 128.0f, 1},
       {1e30f, 1e-30f, 127.0f, 0}, {-1e-30f, 1e30f, 512.0f, 1},  // ratio underflows to 0
   };
   for (const Case& c : cases) {
@@ -138,8 +144,8 @@ TEST_F(FloatMathTest, Arctangent) {
   // one (the table's step is a little short of a 512th of a turn).
   for (int step = 0; step < 512; ++step) {
     const double a = Radians(step + 0.5);
-    const float result = vxeAtan2(static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)),
-                                  nullptr);
+    const float result =
+        vxeAtan2(static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), nullptr);
     ASSERT_EQ(result, std::trunc(result)) << step;
     ASSERT_LE(CircularDistance(result, static_cast<float>(step)), 1) << step;
   }
@@ -218,7 +224,8 @@ TEST_F(FloatMathTest, AnglesToMatrix) {
   vxeAnglesToMatrix(37, 401, 90, m);
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
-      const float dot = m[r * 3] * m[c * 3] + m[r * 3 + 1] * m[c * 3 + 1] + m[r * 3 + 2] * m[c * 3 + 2];
+      const float dot =
+          m[r * 3] * m[c * 3] + m[r * 3 + 1] * m[c * 3 + 1] + m[r * 3 + 2] * m[c * 3 + 2];
       EXPECT_NEAR(dot, r == c ? 1.0f : 0.0f, 1e-5) << r << c;
     }
   }
