@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/diagnostics.h"
@@ -167,6 +168,23 @@ TEST(MailBox, RegistryTracksBoxesAndDestroyingABoxPurgesIt) {
   delete a;
   EXPECT_EQ(MailRegistry.count, 0);
   EXPECT_EQ(MailRegistry.head, nullptr);
+}
+
+}  // namespace
+}  // namespace client
+
+namespace client {
+namespace {
+
+TEST(MailBoxDeathTest, UseFromAnotherThreadIsCaughtInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the thread check exists in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CMailBox box;
+  box.id = 9;
+  EXPECT_DEATH(std::thread([&] { box.Post(9, 1, 0, nullptr); }).join(), "OnOwnerThread");
+#endif
 }
 
 }  // namespace
