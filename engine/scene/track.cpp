@@ -44,11 +44,12 @@ const bool kTrackKindsRegistered = [] {
 }();
 
 // A new instance copied from `source` and entered in the world's list; the
-// definition gains one count. `who` names the caller in the diagnostics.
-TrackInstance* CopyInstance(World* world, const TrackInstance* source, const char* who) {
+// definition gains one count. Creation and duplication report failures with
+// the same lines.
+TrackInstance* CopyInstance(World* world, const TrackInstance* source) {
   auto* instance = _vxeNew<TrackInstance>();
   if (instance == nullptr) {
-    platform::DebugPrintf("%s: Allocation of instance failed\n", who);
+    platform::DebugWrite("CreateTrack: Allocation of instance failed\n");
     return nullptr;
   }
   *instance = *source;
@@ -58,7 +59,7 @@ TrackInstance* CopyInstance(World* world, const TrackInstance* source, const cha
   instance->lastUpdateTime =
       WrapAdd(static_cast<int32_t>(GetWorldTime(world)), instance->frameTime);
   if (AddItemToList(world, instance) != 0) {
-    platform::DebugPrintf("%s: AddItemToList failed\n", who);
+    platform::DebugWrite("CreateTrack: AddItemToList failed\n");
     _vxeFree(instance);
     return nullptr;
   }
@@ -168,13 +169,13 @@ int32_t DeleteTrackDefinition(World* world, TrackDefinition* definition) {
 TrackInstance* CreateTrack(World* world, TrackDefinition* definition) {
   if (world == nullptr || definition == nullptr || definition->defaultInstance == nullptr)
     return nullptr;
-  return CopyInstance(world, definition->defaultInstance, "CreateTrack");
+  return CopyInstance(world, definition->defaultInstance);
 }
 
 TrackInstance* DuplicateTrack(World* world, TrackInstance* instance) {
   if (world == nullptr || instance == nullptr || instance->definition == nullptr)
     return nullptr;
-  return CopyInstance(world, instance, "DuplicateTrack");
+  return CopyInstance(world, instance);
 }
 
 int32_t DeleteTrack(World* world, TrackInstance* instance) {
