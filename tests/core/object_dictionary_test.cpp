@@ -298,6 +298,12 @@ TEST_F(DictionaryTest, RandomisedRunAgreesWithAnOrderedMap) {
   CheckInvariants();
   EXPECT_LE(dict()->pageCount, pagesBefore);
   EXPECT_EQ(dict()->highestBucket, dict()->bucketsInUse);
+  for (int32_t slot = 0; slot < dict()->slotCount; ++slot) {
+    for (int32_t b = dict()->slots[slot]; b != -1; b = GetDictionaryBucket(dict(), b)->next) {
+      DictionaryBucket* bucket = GetDictionaryBucket(dict(), b);
+      if (bucket->next != -1) EXPECT_NE(bucket->entries[2].key, 0u) << "gap before the chain's end";
+    }
+  }
   for (const auto& [key, object] : model) ASSERT_EQ(FindEntryInDictionary(world_, key.c_str()), object);
 }
 
