@@ -98,19 +98,19 @@ TEST_F(VolumeTest, SettersOfAnOwnedVolumeMarkTheActorStale) {
   EXPECT_EQ(SetSphereVolumeRadius(copy, 9.0f), 0);
   EXPECT_EQ(actor->orientedAngles[0], 0.0f);
 
-  struct Case {
+  using Setter = int32_t (*)(SphereVolume*, BoundingVolume*);
+  const struct {
     const char* name;
-    int32_t (*set)(void*);
+    Setter set;
   } cases[] = {
-      {"sphere radius", [](void* v) { return SetSphereVolumeRadius(static_cast<SphereVolume*>(v), 4.0f); }},
-      {"bounding extent", [](void* v) { return SetBoundingVolumeExtent(static_cast<BoundingVolume*>(v), 4.0f); }},
-      {"bounding radius", [](void* v) { return SetBoundingVolumeRadius(static_cast<BoundingVolume*>(v), 4.0f); }},
+      {"sphere radius", [](SphereVolume* s, BoundingVolume*) { return SetSphereVolumeRadius(s, 4.0f); }},
+      {"bounding extent", [](SphereVolume*, BoundingVolume* b) { return SetBoundingVolumeExtent(b, 4.0f); }},
+      {"bounding radius", [](SphereVolume*, BoundingVolume* b) { return SetBoundingVolumeRadius(b, 4.0f); }},
   };
-  void* targets[] = {sphere, bounding, bounding};
-  for (int i = 0; i < 3; ++i) {
+  for (const auto& c : cases) {
     actor->orientedAngles[0] = 7.0f;
-    EXPECT_EQ(cases[i].set(targets[i]), 0);
-    EXPECT_EQ(actor->orientedAngles[0], 1e30f) << cases[i].name;
+    EXPECT_EQ(c.set(sphere, bounding), 0);
+    EXPECT_EQ(actor->orientedAngles[0], 1e30f) << c.name;
   }
   // The actor's size is not taken again from the volume.
   EXPECT_EQ(actor->size, 1.0f);
