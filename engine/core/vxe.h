@@ -27,3 +27,5 @@
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/light.h"
+#include "engine/scene/frame_advance.h"
+#include "engine/scene/simple_sprite.h"

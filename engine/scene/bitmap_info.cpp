@@ -1,0 +1,195 @@
+#include "engine/scene/bitmap_info.h"
+
+#include <cstring>
+
+#include "engine/core/dictionary.h"
+#include "engine/core/memory.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
+#include "engine/scene/bitmap_file.h"
+#include "engine/worldfile/archive.h"
+
+namespace vxe {
+namespace {
+
+BMInfoHandle HandleOf(World* world, const BMInfo* bitmap) {
+  return &world->itemLists[kBMInfo].slots[bitmap->header.listIndex];
+}
+
+// Frees a bitmap that is in neither the list nor the dictionary.
+void FreeBitmap(BMInfo* bitmap) {
+  _vxeFree(bitmap->pixels);
+  _vxeFree(bitmap->fileName);
+  _vxeFree(bitmap->header.tag);
+  ReleaseArchive(bitmap->archive);
+  _vxeFree(bitmap);
+}
+
+BMInfo* ValidBitmap(BMInfoHandle handle) {
+  if (handle == nullptr || *handle == nullptr || IsFreeSlotValue(*handle)) return nullptr;
+  auto* bitmap = static_cast<BMInfo*>(*handle);
+  return bitmap->header.type == kBMInfo ? bitmap : nullptr;
+}
+
+// World destruction deletes bitmaps through their handles.
+const bool kBMInfoKindRegistered = [] {
+  ObjectKindOps ops{};
+  ops.deleteObject = [](World* world, void* handle) {
+    return vxeDeleteBMInfo(world, static_cast<BMInfoHandle>(handle));
+  };
+  SetObjectKindOps(kBMInfo, ops);
+  return true;
+}();
+
+}  // namespace
+
+BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName,
+                             ResourceArchive* archive) {
+  (void)kBMInfoKindRegistered;
+  if (world == nullptr || fileName == nullptr) return nullptr;
+  if (tag != nullptr) {
+    if (void* existing = FindEntryInDictionary(world, tag)) {
+      return ObjectTypeOf(existing) == kBMInfo
+                 ? HandleOf(world, static_cast<const BMInfo*>(existing))
+                 : nullptr;
+    }
+  }
+  auto* bitmap = _vxeNew<BMInfo>();
+  if (bitmap == nullptr) return nullptr;
+  bitmap->header.type = kBMInfo;
+  // The bitmap reads its archive again on every reload, so it keeps it open
+  // for as long as it lives.
+  bitmap->archive = RetainArchive(archive);
+  if (tag != nullptr) bitmap->header.tag = _vxeCopyString(tag);
+  bitmap->fileName = _vxeCopyString(fileName);
+  if ((tag != nullptr && bitmap->header.tag == nullptr) || bitmap->fileName == nullptr ||
+      _vxeLoadBMInfoPixels(world, bitmap) != 0) {
+    FreeBitmap(bitmap);
+    return nullptr;
+  }
+  // A Direct3D back end would add the bitmap's texture node here; worlds
+  // have no back end yet, so there is none to add.
+  if (AddItemToList(world, bitmap) != 0) {
+    FreeBitmap(bitmap);
+    return nullptr;
+  }
+  if (tag != nullptr && AddEntryToDictionary(world, bitmap) != 0) {
+    RemoveItemFromList(world, bitmap);
+    FreeBitmap(bitmap);
+    return nullptr;
+  }
+  return HandleOf(world, bitmap);
+}
+
+int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap) {
+  (void)world;
+  if (bitmap == nullptr) return kErrGeneral;
+  if (bitmap->pixels != nullptr) {
+    _vxeFree(bitmap->pixels);
+    bitmap->pixels = nullptr;
+    // With a texture node, its texture and surface would be released here
+    // so that the back end rebuilds them; nodes exist only with a back end.
+  }
+  int32_t result = LoadBitmapTexture(bitmap->fileName, bitmap, bitmap->archive);
+  if (result != 0) return result;
+  // Displays here are 8-bit (the emulated palettised display), so the
+  // pixels stay palette indices; _vxeConvertBMInfoTo16Bit serves a deeper one.
+  return 0;
+}
+
+int32_t _vxeConvertBMInfoTo16Bit(BMInfo* bitmap, const uint8_t rgb[256][3]) {
+  if (bitmap == nullptr || bitmap->pixels == nullptr || rgb == nullptr) return kErrGeneral;
+  int64_t count = static_cast<int64_t>(bitmap->width) * bitmap->height;
+  auto* deep = count * 2 <= INT32_MAX
+                   ? static_cast<uint16_t*>(_vxeMalloc(static_cast<int32_t>(count * 2)))
+                   : nullptr;
+  if (deep == nullptr) {
+    _vxeFree(bitmap->pixels);
+    bitmap->pixels = nullptr;
+    return kErrGeneral;
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    const uint8_t* c = rgb[bitmap->pixels[i]];
+    deep[i] = _vxePixel16FromRgb(c[0], c[1], c[2]);
+  }
+  _vxeFree(bitmap->pixels);
+  bitmap->pixels = reinterpret_cast<uint8_t*>(deep);
+  return 0;
+}
+
+int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
+  // Only a bitmap with a texture node gets a surface, and nodes come from a
+  // back end; without one there is nothing to make.
+  (void)backEnd;
+  if (bitmap == nullptr || bitmap->textureNode == nullptr) return 0;
+  return kErrGeneral;
+}
+
+int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  if (world == nullptr || bitmap == nullptr) return kErrGeneral;
+  if (bitmap->header.count != 0) return kErrBMInfoInUse;
+  if ((bitmap->header.flags & kObjectInDictionary) != 0) {
+    RemoveEntryFromDictionary(world, bitmap->header.tag);
+  }
+  int32_t result = RemoveItemFromList(world, bitmap);
+  FreeBitmap(bitmap);
+  return result;
+}
+
+int32_t vxeGetBMInfoWidth(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  return bitmap != nullptr ? bitmap->width : 0;
+}
+
+int32_t vxeGetBMInfoHeight(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  return bitmap != nullptr ? bitmap->height : 0;
+}
+
+uint8_t* vxeGetBMInfoPixels(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  return bitmap != nullptr ? bitmap->pixels : nullptr;
+}
+
+int32_t vxeGetBMInfoUseCount(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  return bitmap != nullptr ? bitmap->header.count : 0;
+}
+
+int32_t _vxeIncrementBMInfoUse(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  if (bitmap == nullptr) return kErrGeneral;
+  ++bitmap->header.count;
+  return 0;
+}
+
+int32_t _vxeDecrementBMInfoUse(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  if (bitmap == nullptr) return kErrGeneral;
+  --bitmap->header.count;
+  return 0;
+}
+
+int32_t vxeGetBMInfoTagLength(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  if (bitmap == nullptr || bitmap->header.tag == nullptr) return 0;
+  return static_cast<int32_t>(std::strlen(bitmap->header.tag));
+}
+
+int32_t vxeGetBMInfoTag(BMInfoHandle handle, char* buffer) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  if (buffer == nullptr) return kErrGeneral;
+  const char* tag = bitmap != nullptr && bitmap->header.tag != nullptr ? bitmap->header.tag : "";
+  std::memcpy(buffer, tag, std::strlen(tag) + 1);
+  return 0;
+}
+
+int32_t vxeIsBMInfo(BMInfoHandle handle) { return ValidBitmap(handle) != nullptr ? 0 : kErrGeneral; }
+
+int32_t vxeIsBMInfoInDictionary(BMInfoHandle handle) {
+  BMInfo* bitmap = ValidBitmap(handle);
+  return bitmap != nullptr ? static_cast<int32_t>(bitmap->header.flags & kObjectInDictionary) : 0;
+}
+
+}  // namespace vxe
