@@ -35,10 +35,11 @@ constexpr ListCapacity kListCapacities[] = {
 // Teardown order: every kind before the kinds it holds references on, each
 // instance list before its definitions. A negative entry frees the slot array
 // of that instance list, which DeleteItemList keeps while default instances
-// remain. Hierarchical sprites hold 4D sprites (and tracks), so they go first.
+// remain. Hierarchical sprites hold 4D sprites (and tracks), so they go first;
+// regions hold references on their ambient lights, so they go before lights.
 constexpr int32_t kDestroyOrder[] = {
     22, 21, -22, 18, 17, -18, 12, 11, -12, 16, 15, -16, 20, 19, -20, 14, 13, -14,
-    10, 9,  -10, 8,  7,  -8,  31, 28, 27,  23, 6,  5,  -6,  24, 25, 30, -31, 29,
+    10, 9,  -10, 8,  7,  -8,  31, 28, 23,  27, 6,  5,  -6,  24, 25, 30, -31, 29,
     26, -27, 2,  1,  -2, 4,  3,  -4, 33, 32,
 };
 

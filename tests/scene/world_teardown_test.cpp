@@ -1,0 +1,33 @@
+// Destroying a world whose scene objects hold references on each other must
+// free every object once: run under the leak checker, a kind deleted before
+// the kinds that reference it shows up as a leak or a use after free.
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "engine/core/world.h"
+#include "engine/scene/light.h"
+#include "engine/scene/region_query.h"
+#include "tests/support/test_world.h"
+
+namespace vxe {
+namespace {
+
+TEST(WorldTeardown, RegionsReleaseTheirAmbientLightsBeforeLightsAreDeleted) {
+  ASSERT_EQ(vxeInit(), 1);
+  World* world = testing::BuildTwoRoomWorld();
+  ASSERT_NE(world, nullptr);
+  const float levels[] = {0.25f, 0.75f};
+  LightDefinition* definition = DefineLight(world, "ambient", 2, levels, 0, 100, 0);
+  ASSERT_NE(definition, nullptr);
+  LightInstance* light = CreateLight(world, definition);
+  ASSERT_NE(light, nullptr);
+  ASSERT_EQ(SetRegionAmbientLight(GetRegion(world, 0), light), 0);
+  ASSERT_EQ(SetRegionAmbientLight(GetRegion(world, 1), light), 0);
+  EXPECT_EQ(GetLightUseCount(light), 2);
+
+  DestroyWorld(world);  // the light must not be refused as still in use and leak
+  vxeShutdown();
+}
+
+}  // namespace
+}  // namespace vxe
