@@ -243,6 +243,9 @@ TEST_F(ItemListTest, DeletingAListPassesOverObjectsDeletedOnTheWay) {
 }
 
 TEST_F(ItemListTest, DeletingTheRegionListFreesTheReadersBlock) {
+  // Bare headers stand in for regions here, which only the generic teardown
+  // can take; with the region module linked in, its own tests cover this.
+  if (GetObjectKindOps(kRegion).deleteObject != nullptr) GTEST_SKIP();
   // The readers allocate a file's regions as one block; region 0 starts it.
   auto* block = static_cast<ObjectHeader*>(_vxeMalloc(3 * static_cast<int32_t>(sizeof(ObjectHeader))));
   const char* tags[] = {"hall", nullptr, "cellar"};
