@@ -1,0 +1,126 @@
+// Resource archives and bitmap reading: member look-up (one binary search and
+// a scan of the handle table), member reads (one copy from the mapping) and
+// loading a 256 x 256 texture from a member.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/memory.h"
+#include "engine/scene/bitmap_file.h"
+#include "engine/scene/bitmap_info.h"
+#include "engine/worldfile/archive.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32(Bytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes Texture256() {
+  Bytes out = {'B', 'M'};
+  const uint32_t offset = 14 + 40 + 1024;
+  Put32(out, offset + 256 * 256);
+  Put32(out, 0);
+  Put32(out, offset);
+  for (uint32_t v : {40u, 256u, 256u}) Put32(out, v);
+  out.push_back(1), out.push_back(0), out.push_back(8), out.push_back(0);
+  for (int i = 0; i < 6; ++i) Put32(out, 0);
+  out.resize(offset, 0x40);
+  for (int i = 0; i < 256 * 256; ++i) out.push_back(static_cast<uint8_t>(i * 31));
+  return out;
+}
+
+// An archive of 1,000 members "m0000.dat" ... of 64 KB each, plus "tex.bmp".
+class ArchiveFile {
+ public:
+  ArchiveFile() {
+    std::vector<std::pair<std::string, Bytes>> members;
+    for (int i = 0; i < 1000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "m%04d.dat", i);
+      members.emplace_back(name, Bytes(65536, static_cast<uint8_t>(i)));
+    }
+    members.emplace_back("tex.bmp", Texture256());
+    std::sort(members.begin(), members.end());
+    const uint32_t n = static_cast<uint32_t>(members.size()) + 1;
+    Bytes out;
+    Put32(out, n);
+    uint32_t offset = 4 + 17 * n;
+    auto entry = [&](uint32_t at, const std::string& name) {
+      Put32(out, at);
+      for (int i = 0; i < 13; ++i) out.push_back(i < static_cast<int>(name.size()) ? name[i] : 0);
+    };
+    for (const auto& m : members) {
+      entry(offset, m.first);
+      offset += static_cast<uint32_t>(m.second.size());
+    }
+    entry(offset, "");
+    for (const auto& m : members) out.insert(out.end(), m.second.begin(), m.second.end());
+    path_ = (std::filesystem::temp_directory_path() /
+             ("vxe-bench-" + std::to_string(std::random_device{}()) + ".vxe"))
+                .string();
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  }
+  ~ArchiveFile() { std::filesystem::remove(path_); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+ArchiveFile& File() {
+  static ArchiveFile file;
+  return file;
+}
+
+void BM_OpenAndCloseMember(benchmark::State& state) {
+  vxe::ResourceArchive* archive = vxe::OpenArchive(File().path(), 20);
+  int i = 0;
+  char name[16];
+  for (auto _ : state) {
+    std::snprintf(name, sizeof name, "M%04d.DAT", (i++ * 7919) % 1000);
+    vxe::ArchiveEntry* e = vxe::OpenArchiveEntry(archive, name);
+    benchmark::DoNotOptimize(e);
+    vxe::CloseArchiveEntry(e);
+  }
+  vxe::CloseArchive(archive);
+}
+BENCHMARK(BM_OpenAndCloseMember);
+
+void BM_ReadMember(benchmark::State& state) {
+  vxe::ResourceArchive* archive = vxe::OpenArchive(File().path(), 20);
+  vxe::ArchiveEntry* e = vxe::OpenArchiveEntry(archive, "m0500.dat");
+  std::vector<uint8_t> buffer(65536);
+  for (auto _ : state) {
+    vxe::SeekArchiveEntry(e, 0, 0);
+    vxe::ReadArchiveEntry(e, buffer.data(), 65536);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(state.iterations() * 65536);
+  vxe::CloseArchiveEntry(e);
+  vxe::CloseArchive(archive);
+}
+BENCHMARK(BM_ReadMember);
+
+void BM_LoadTextureFromArchive(benchmark::State& state) {
+  vxe::ResourceArchive* archive = vxe::OpenArchive(File().path(), 20);
+  for (auto _ : state) {
+    vxe::BMInfo bm{};
+    if (vxe::LoadBitmapTexture("tex.bmp", &bm, archive) != 0) state.SkipWithError("load failed");
+    vxe::_vxeFree(bm.pixels);
+  }
+  state.SetBytesProcessed(state.iterations() * 256 * 256);
+  vxe::CloseArchive(archive);
+}
+BENCHMARK(BM_LoadTextureFromArchive);
+
+}  // namespace
