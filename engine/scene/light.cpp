@@ -7,6 +7,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/frame_advance.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
 
@@ -163,27 +164,11 @@ PointLight* MakePointLight(World* world, LightInstance* light, const float* posi
   return p;
 }
 
-// World teardown deletes light instances before the regions that hold
-// references on them as ambient lights; those instances are refused then and
-// become free once the regions are gone. The definition's teardown sweeps
-// them before deleting itself, so that nothing is left behind.
-int32_t DeleteDefinitionAtTeardown(World* world, void* object) {
-  auto* definition = static_cast<LightDefinition*>(object);
-  const ItemList* lights = GetItemList(world, kLightInstance);
-  if (lights != nullptr) {
-    for (int32_t i = 0; i < lights->capacity && definition->header.count > 1; ++i) {
-      auto* light = static_cast<LightInstance*>(GetItemListObject(lights, i));
-      if (light != nullptr && light->definition == definition &&
-          light != definition->defaultInstance && light->header.count == 0)
-        DeleteLight(world, light);
-    }
-  }
-  return DeleteLightDefinition(world, definition);
-}
-
 const bool kLightKindsRegistered = [] {
   ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = DeleteDefinitionAtTeardown;
+  definitionOps.deleteObject = [](World* world, void* object) {
+    return DeleteLightDefinition(world, static_cast<LightDefinition*>(object));
+  };
   definitionOps.defaultInstance = [](void* definition) -> void* {
     return static_cast<LightDefinition*>(definition)->defaultInstance;
   };
@@ -363,31 +348,18 @@ float _vxeUpdateLightLevel(LightInstance* light, uint32_t now) {
   const LightDefinition* definition = light->definition;
   const uint32_t n = definition->levelCount;
   if (n < 2) return definition->levels.inlineLevel;
-  if (light->nextChange < now) {
-    const uint32_t f = light->frameTime;
-    auto step = [&] { light->currentLevel = light->currentLevel + 1 >= n ? 0 : light->currentLevel + 1; };
-    if (f == 0) {
-      // No frame time to count missed steps with: one step per read.
-      step();
+  if (light->frameTime == 0) {
+    // No frame time to count missed steps with: one step per read once the
+    // change time has passed.
+    if (light->nextChange < now) {
+      light->currentLevel = light->currentLevel + 1 >= n ? 0 : light->currentLevel + 1;
       light->nextChange = now;
-    } else if (light->catchUp != 0) {
-      uint32_t e = now - light->nextChange;
-      if (16 * static_cast<uint64_t>(f) < e) {
-        light->currentLevel = static_cast<uint32_t>(
-            (static_cast<uint64_t>(light->currentLevel) + e / f + 1) % n);
-        e %= f;
-      } else {
-        while (f < e) {
-          step();
-          e -= f;
-        }
-        step();
-      }
-      light->nextChange = f + now - e;
-    } else {
-      step();
-      light->nextChange = now + f;
     }
+  } else {
+    int32_t level = static_cast<int32_t>(light->currentLevel);
+    _vxeAdvanceFrame(static_cast<int32_t>(n), &level, static_cast<int32_t>(light->frameTime),
+                     &light->nextChange, light->catchUp, now);
+    light->currentLevel = static_cast<uint32_t>(level);
   }
   return definition->levels.array[light->currentLevel];
 }
