@@ -64,6 +64,8 @@ seeds = {
     "include_chain": b"ZOTWORLD w\nINCLUDE \"b.wld\"\n" + PAD + SEP
                      + SIGNATURE + integer(1) + kw(INCLUDE) + string(b"c.wld") + SEP
                      + b"INCLUDE \"d.wld\" // ascii again\n" + SEP + b"ENDFILE ignored",
+    "token_overflow": b"INCLUDE \"b.wld\"\nINCLUDE \"c.wld\"" + PAD + SEP + b"n" * 1100 + SEP
+                      + b"USERDATA 2 " + b"A" * 1030,
     "self_include": b"INCLUDE \"a.wld\"" + PAD,
     "fragment_header": b"\x02\x3dQZ" + struct.pack("<6i", 0x15400, 0, 0, 0, 0, 0),
 }
