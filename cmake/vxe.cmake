@@ -6,7 +6,9 @@ function(vxe_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
-  list(FILTER srcs EXCLUDE REGEX "/(sdl)/")
+  # platform/sdl is the real back end (only the program links it); a
+  # program/ folder holds a program entry point, not library code.
+  list(FILTER srcs EXCLUDE REGEX "/(sdl|program)/")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
