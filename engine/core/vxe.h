@@ -29,3 +29,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/frame_advance.h"
 #include "engine/scene/simple_sprite.h"
+#include "engine/render/render_method.h"
+#include "engine/render/draw_tables.h"
+#include "engine/render/shade_tables.h"
+#include "engine/render/palette.h"

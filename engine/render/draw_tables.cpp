@@ -1,8 +1,51 @@
 #include "engine/render/draw_tables.h"
 
+#include "engine/core/types.h"
+
 namespace vxe {
 
-// No draw entry exists yet, so there is nothing to store.
-int32_t _vxeInitDrawTables() { return 1; }
+RegionDrawEntry DrawTableRegion[kDrawTableSize];
+SpriteDrawEntry DrawTableSprite[kDrawTableSize];
+RegionDrawEntry DrawTableRegionFog[kDrawTableSize];
+SpriteDrawEntry DrawTableSpriteFog[kDrawTableSize];
+
+int32_t _vxeDrawNone(RenderContext*, IndexedPolygon*, RenderInfo*) { return 1; }
+
+int32_t _vxeDrawNoneSprite(RenderContext*, int32_t, RenderInfo*) { return 1; }
+
+int32_t _vxeSetDrawEntries(uint32_t method, const DrawEntrySet& entries) {
+  if (!_vxeRenderMethodHasDrawEntry(method)) return kErrGeneral;
+  if (entries.region == nullptr || entries.sprite == nullptr || entries.regionFog == nullptr ||
+      entries.spriteFog == nullptr) {
+    return kErrGeneral;
+  }
+  DrawTableRegion[method] = entries.region;
+  DrawTableSprite[method] = entries.sprite;
+  DrawTableRegionFog[method] = entries.regionFog;
+  DrawTableSpriteFog[method] = entries.spriteFog;
+  return 0;
+}
+
+int32_t _vxeInitDrawTables() {
+  for (int32_t slot = 0; slot < kDrawTableSize; ++slot) {
+    DrawTableRegion[slot] = nullptr;
+    DrawTableSprite[slot] = nullptr;
+    DrawTableRegionFog[slot] = nullptr;
+    DrawTableSpriteFog[slot] = nullptr;
+  }
+
+  // The sprite tables are called with sprite arguments, so both hold the
+  // sprite form of the empty entry.
+  _vxeSetDrawEntries(kRenderMethodTransparent,
+                     {_vxeDrawNone, _vxeDrawNoneSprite, _vxeDrawNone, _vxeDrawNoneSprite});
+
+  _vxeFillUntexturedDrawEntries();
+  _vxeFillTexture1DrawEntries();
+  _vxeFillTexture2DrawEntries();
+  _vxeFillTexture3DrawEntries();
+  _vxeFillTexture4DrawEntries();
+  _vxeFillTexture5DrawEntries();
+  return 1;
+}
 
 }  // namespace vxe

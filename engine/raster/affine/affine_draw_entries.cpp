@@ -1,0 +1,10 @@
+// Draw entries of texture method 4 (affine).
+// None exist yet: this filler stores nothing, so their methods' slots stay
+// empty. The family's own filler replaces this file.
+#include "engine/render/draw_tables.h"
+
+namespace vxe {
+
+void _vxeFillTexture4DrawEntries() {}
+
+}  // namespace vxe
