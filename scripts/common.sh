@@ -7,6 +7,7 @@ VXE_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   bison
+  libsdl2-dev libsdl2-ttf-dev fonts-liberation
 )
 
 vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

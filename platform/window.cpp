@@ -1,0 +1,421 @@
+#include "platform/window.h"
+
+#include <cstdlib>
+#include <deque>
+
+#include "platform/display_state.h"
+#include "platform/keys.h"
+
+namespace platform {
+namespace detail {
+std::unique_ptr<DisplayBackend> MakeHeadlessBackend();
+void ResetDefaultFont();
+}  // namespace detail
+
+namespace {
+
+struct Window {
+  WindowHandle handle = 0;
+  WindowDesc desc;
+  bool visible = false;
+};
+
+struct ClickMemory {
+  bool valid = false;
+  int32_t x = 0, y = 0;
+  uint32_t timeMs = 0;
+};
+
+struct WindowSystem {
+  Window window;  // handle 0: none
+  WindowHandle nextHandle = 0x100;
+  std::deque<Message> queue;
+  bool quitPending = false;
+  int32_t quitCode = 0;
+  int32_t cursorX = 0, cursorY = 0;
+  bool leftDown = false, rightDown = false;
+  ClickMemory lastClick[3];  // by button
+  bool shiftLeft = false;
+};
+
+WindowSystem& Windows() {
+  static WindowSystem* w = new WindowSystem;
+  return *w;
+}
+
+Window* Live(WindowHandle handle) {
+  Window& w = Windows().window;
+  return handle != 0 && w.handle == handle ? &w : nullptr;
+}
+
+int32_t FrameWidth(uint32_t style) {
+  if (style & kStyleSizingFrame) return kSizingFrameWidth;
+  if (style & kStyleCaption) return kThinFrameWidth;
+  return 0;
+}
+
+Rect OuterRect(const Window& w) {
+  return Rect{w.desc.x, w.desc.y, w.desc.x + w.desc.width, w.desc.y + w.desc.height};
+}
+
+Rect ClientScreenRect(const Window& w) {
+  int32_t f = FrameWidth(w.desc.style);
+  int32_t caption = (w.desc.style & kStyleCaption) ? kCaptionHeight : 0;
+  Rect r{w.desc.x + f, w.desc.y + f + caption, w.desc.x + w.desc.width - f,
+         w.desc.y + w.desc.height - f};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+WindowState StateOf(const Window& w) {
+  WindowState s;
+  s.title = w.desc.title;
+  s.outer = OuterRect(w);
+  s.client = ClientScreenRect(w);
+  s.style = w.desc.style;
+  s.topMost = w.desc.topMost;
+  s.visible = w.visible;
+  return s;
+}
+
+void Push(uint32_t type, uintptr_t wParam, intptr_t lParam) {
+  WindowSystem& ws = Windows();
+  if (ws.window.handle == 0) return;
+  ws.queue.push_back(Message{ws.window.handle, type, wParam, lParam});
+}
+
+uintptr_t MouseFlags() {
+  WindowSystem& ws = Windows();
+  uintptr_t f = 0;
+  if (ws.leftDown) f |= kMkLButton;
+  if (ws.rightDown) f |= kMkRButton;
+  if (IsKeyDown(kVkShift)) f |= kMkShift;
+  if (IsKeyDown(kVkControl)) f |= kMkControl;
+  return f;
+}
+
+void PostGeometry(const Rect& oldClient, const Rect& newClient) {
+  if (oldClient.left != newClient.left || oldClient.top != newClient.top)
+    Push(kMsgMove, 0, PackPoint(newClient.left, newClient.top));
+  if (oldClient.right - oldClient.left != newClient.right - newClient.left ||
+      oldClient.bottom - oldClient.top != newClient.bottom - newClient.top)
+    Push(kMsgSize, 0,
+         PackPoint(newClient.right - newClient.left, newClient.bottom - newClient.top));
+}
+
+void Pump() {
+  std::vector<RawEvent> events;
+  CurrentDisplayBackend().PollEvents(&events);
+  for (const RawEvent& e : events) DeliverRawEvent(e);
+}
+
+}  // namespace
+
+namespace detail {
+
+bool VisibleClientRect(Rect* out) {
+  Window& w = Windows().window;
+  if (w.handle == 0 || !w.visible) return false;
+  *out = ClientScreenRect(w);
+  return true;
+}
+
+void RefreshWindow() {
+  Window& w = Windows().window;
+  if (w.handle != 0) CurrentDisplayBackend().UpdateWindow(StateOf(w));
+}
+
+void ResetWindows() {
+  WindowSystem& ws = Windows();
+  if (ws.window.handle != 0) DestroyWindow(ws.window.handle);
+  ws.queue.clear();
+  ws.quitPending = false;
+  ws.quitCode = 0;
+  ws.cursorX = ws.cursorY = 0;
+  ws.leftDown = ws.rightDown = false;
+  for (auto& c : ws.lastClick) c = ClickMemory{};
+  ReleaseAllKeys();
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- back end
+
+void SetDisplayBackend(std::unique_ptr<DisplayBackend> backend) {
+  detail::ResetDefaultFont();
+  auto& s = detail::Screen();
+  s.backend = backend ? std::move(backend) : detail::MakeHeadlessBackend();
+  s.desktopRead = false;
+}
+
+DisplayBackend& CurrentDisplayBackend() {
+  auto& s = detail::Screen();
+  if (!s.backend) s.backend = detail::MakeHeadlessBackend();
+  return *s.backend;
+}
+
+// ---------------------------------------------------------------- window
+
+WindowHandle CreateMainWindow(const WindowDesc& desc) {
+  WindowSystem& ws = Windows();
+  if (detail::Fault(headless::Op::kCreateWindow) != 0) return 0;
+  if (ws.window.handle != 0 || desc.width <= 0 || desc.height <= 0) return 0;
+  Window w;
+  w.handle = ws.nextHandle++;
+  w.desc = desc;
+  w.visible = false;
+  if (!CurrentDisplayBackend().OpenWindow(StateOf(w))) return 0;
+  ws.window = w;
+  ws.queue.clear();
+  ws.quitPending = false;
+  return w.handle;
+}
+
+void DestroyWindow(WindowHandle handle) {
+  if (Live(handle) == nullptr) return;
+  WindowSystem& ws = Windows();
+  CurrentDisplayBackend().CloseWindow();
+  ws.window = Window{};
+  ws.queue.clear();
+  ReleaseAllKeys();
+}
+
+bool IsWindow(WindowHandle handle) { return Live(handle) != nullptr; }
+
+WindowHandle MainWindow() { return Windows().window.handle; }
+
+bool SetWindowTitle(WindowHandle handle, std::string_view title) {
+  Window* w = Live(handle);
+  if (w == nullptr) return false;
+  w->desc.title = std::string(title);
+  CurrentDisplayBackend().UpdateWindow(StateOf(*w));
+  return true;
+}
+
+std::string GetWindowTitle(WindowHandle handle) {
+  Window* w = Live(handle);
+  return w != nullptr ? w->desc.title : std::string();
+}
+
+bool MoveWindow(WindowHandle handle, int32_t x, int32_t y, int32_t width, int32_t height) {
+  Window* w = Live(handle);
+  if (w == nullptr || width <= 0 || height <= 0) return false;
+  Rect before = ClientScreenRect(*w);
+  w->desc.x = x;
+  w->desc.y = y;
+  w->desc.width = width;
+  w->desc.height = height;
+  CurrentDisplayBackend().UpdateWindow(StateOf(*w));
+  PostGeometry(before, ClientScreenRect(*w));
+  return true;
+}
+
+bool SetWindowStyle(WindowHandle handle, uint32_t style) {
+  Window* w = Live(handle);
+  if (w == nullptr) return false;
+  Rect before = ClientScreenRect(*w);
+  w->desc.style = style;
+  CurrentDisplayBackend().UpdateWindow(StateOf(*w));
+  PostGeometry(before, ClientScreenRect(*w));
+  return true;
+}
+
+uint32_t GetWindowStyle(WindowHandle handle) {
+  Window* w = Live(handle);
+  return w != nullptr ? w->desc.style : 0;
+}
+
+bool SetWindowTopMost(WindowHandle handle, bool topMost) {
+  Window* w = Live(handle);
+  if (w == nullptr) return false;
+  w->desc.topMost = topMost;
+  CurrentDisplayBackend().UpdateWindow(StateOf(*w));
+  return true;
+}
+
+bool IsWindowTopMost(WindowHandle handle) {
+  Window* w = Live(handle);
+  return w != nullptr && w->desc.topMost;
+}
+
+bool ShowWindow(WindowHandle handle, bool show) {
+  Window* w = Live(handle);
+  if (w == nullptr) return false;
+  bool was = w->visible;
+  w->visible = show;
+  CurrentDisplayBackend().UpdateWindow(StateOf(*w));
+  if (show && !was) Push(kMsgPaint, 0, 0);
+  return true;
+}
+
+bool IsWindowVisible(WindowHandle handle) {
+  Window* w = Live(handle);
+  return w != nullptr && w->visible;
+}
+
+bool GetWindowRect(WindowHandle handle, Rect* out) {
+  Window* w = Live(handle);
+  if (w == nullptr || out == nullptr) return false;
+  *out = OuterRect(*w);
+  return true;
+}
+
+bool GetClientRect(WindowHandle handle, Rect* out) {
+  Window* w = Live(handle);
+  if (w == nullptr || out == nullptr) return false;
+  Rect c = ClientScreenRect(*w);
+  *out = Rect{0, 0, c.right - c.left, c.bottom - c.top};
+  return true;
+}
+
+bool ClientOrigin(WindowHandle handle, int32_t* x, int32_t* y) {
+  Window* w = Live(handle);
+  if (w == nullptr) return false;
+  Rect c = ClientScreenRect(*w);
+  if (x != nullptr) *x = c.left;
+  if (y != nullptr) *y = c.top;
+  return true;
+}
+
+// ---------------------------------------------------------------- messages
+
+bool PeekMessage(Message* out) {
+  if (out == nullptr) return false;
+  Pump();
+  WindowSystem& ws = Windows();
+  if (!ws.queue.empty()) {
+    *out = ws.queue.front();
+    ws.queue.pop_front();
+    return true;
+  }
+  if (ws.quitPending) {
+    ws.quitPending = false;
+    *out = Message{0, kMsgQuit, static_cast<uintptr_t>(ws.quitCode), 0};
+    return true;
+  }
+  return false;
+}
+
+bool WaitMessage(uint32_t timeoutMs) {
+  WindowSystem& ws = Windows();
+  if (!ws.queue.empty() || ws.quitPending) return true;
+  return CurrentDisplayBackend().WaitEvents(timeoutMs);
+}
+
+bool PostMessage(WindowHandle handle, uint32_t type, uintptr_t wParam, intptr_t lParam) {
+  if (Live(handle) == nullptr) return false;
+  if (type == kMsgQuit) {
+    PostQuitMessage(static_cast<int32_t>(wParam));
+    return true;
+  }
+  Windows().queue.push_back(Message{handle, type, wParam, lParam});
+  return true;
+}
+
+void PostQuitMessage(int32_t exitCode) {
+  WindowSystem& ws = Windows();
+  ws.quitPending = true;
+  ws.quitCode = exitCode;
+}
+
+intptr_t DispatchMessage(const Message& message) {
+  if (message.type == kMsgQuit) return 0;
+  return SendMessage(message.window, message.type, message.wParam, message.lParam);
+}
+
+intptr_t SendMessage(WindowHandle handle, uint32_t type, uintptr_t wParam, intptr_t lParam) {
+  Window* w = Live(handle);
+  if (w == nullptr) return 0;
+  WindowProc proc = w->desc.proc != nullptr ? w->desc.proc : DefaultWindowProc;
+  return proc(handle, type, wParam, lParam);
+}
+
+intptr_t DefaultWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+bool GetCursorPosition(int32_t* x, int32_t* y) {
+  WindowSystem& ws = Windows();
+  if (x != nullptr) *x = ws.cursorX;
+  if (y != nullptr) *y = ws.cursorY;
+  return ws.window.handle != 0;
+}
+
+void DeliverRawEvent(const RawEvent& e) {
+  WindowSystem& ws = Windows();
+  switch (e.kind) {
+    case RawEventKind::kKeyDown: {
+      bool was = IsKeyDown(e.key);
+      SetKeyDown(e.key, true);
+      Push(kMsgKeyDown, static_cast<uintptr_t>(e.key & 0xFF),
+           1 | ((was || e.repeat) ? (intptr_t{1} << 30) : 0));
+      break;
+    }
+    case RawEventKind::kKeyUp:
+      SetKeyDown(e.key, false);
+      Push(kMsgKeyUp, static_cast<uintptr_t>(e.key & 0xFF), 1 | (intptr_t{3} << 30));
+      break;
+    case RawEventKind::kMouseMove:
+      ws.cursorX = e.x;
+      ws.cursorY = e.y;
+      Push(kMsgMouseMove, MouseFlags(), PackPoint(e.x, e.y));
+      break;
+    case RawEventKind::kMouseDown: {
+      if (e.button != 1 && e.button != 2) break;
+      ws.cursorX = e.x;
+      ws.cursorY = e.y;
+      (e.button == 1 ? ws.leftDown : ws.rightDown) = true;
+      ClickMemory& last = ws.lastClick[e.button];
+      bool doubleClick = ws.window.desc.doubleClicks && last.valid &&
+                         e.timeMs - last.timeMs <= kDoubleClickTimeMs &&
+                         std::abs(e.x - last.x) <= kDoubleClickDistance &&
+                         std::abs(e.y - last.y) <= kDoubleClickDistance;
+      // A double click ends the pair: the next press starts a new one.
+      last = doubleClick ? ClickMemory{} : ClickMemory{true, e.x, e.y, e.timeMs};
+      uint32_t type = e.button == 1 ? (doubleClick ? kMsgLButtonDoubleClick : kMsgLButtonDown)
+                                    : (doubleClick ? kMsgRButtonDoubleClick : kMsgRButtonDown);
+      Push(type, MouseFlags(), PackPoint(e.x, e.y));
+      break;
+    }
+    case RawEventKind::kMouseUp:
+      if (e.button != 1 && e.button != 2) break;
+      ws.cursorX = e.x;
+      ws.cursorY = e.y;
+      (e.button == 1 ? ws.leftDown : ws.rightDown) = false;
+      Push(e.button == 1 ? kMsgLButtonUp : kMsgRButtonUp, MouseFlags(), PackPoint(e.x, e.y));
+      break;
+    case RawEventKind::kCloseRequested:
+      Push(kMsgClose, 0, 0);
+      break;
+    case RawEventKind::kFocusGained:
+      Push(kMsgActivateApp, 1, 0);
+      break;
+    case RawEventKind::kFocusLost:
+      // Keys released while the window had no focus never report it.
+      ReleaseAllKeys();
+      Push(kMsgActivateApp, 0, 0);
+      break;
+    case RawEventKind::kExposed:
+      Push(kMsgPaint, 0, 0);
+      break;
+    case RawEventKind::kMoved: {
+      Window& w = ws.window;
+      if (w.handle == 0) break;
+      Rect before = ClientScreenRect(w);
+      w.desc.x += e.x - before.left;
+      w.desc.y += e.y - before.top;
+      PostGeometry(before, ClientScreenRect(w));
+      break;
+    }
+    case RawEventKind::kResized: {
+      Window& w = ws.window;
+      if (w.handle == 0 || e.x <= 0 || e.y <= 0) break;
+      Rect before = ClientScreenRect(w);
+      w.desc.width += e.x - (before.right - before.left);
+      w.desc.height += e.y - (before.bottom - before.top);
+      PostGeometry(before, ClientScreenRect(w));
+      break;
+    }
+  }
+}
+
+}  // namespace platform
