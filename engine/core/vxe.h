@@ -33,3 +33,6 @@
 #include "engine/render/draw_tables.h"
 #include "engine/render/shade_tables.h"
 #include "engine/render/palette.h"
+#include "engine/render/span_buffer.h"
+#include "engine/render/line_records.h"
+#include "engine/render/render_context.h"
