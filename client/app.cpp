@@ -1,0 +1,522 @@
+#include "client/app.h"
+
+#include <cstring>
+#include <new>
+
+#include "client/dialogs.h"
+#include "client/game_letters.h"
+#include "client/ui_stub.h"
+#include "client/wire_bodies.h"
+#include "client/wire_bytes.h"
+#include "client/world_view_stub.h"
+#include "platform/diagnostics.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+
+namespace client {
+
+CPlayerClient* PlayerClient = nullptr;
+AppWindow* MainWindow = nullptr;
+CPlayer* LocalPlayer = nullptr;
+CPlayer* TargetPlayer = nullptr;
+CPlayer* MerchantPlayer = nullptr;
+int32_t SoloMode = 0;
+std::atomic<int32_t> PendingAction{0};
+int32_t ShiftDown = 0;
+CCharacterRecord* CharRecord = nullptr;
+CSound* SoundFX = nullptr;
+CWorldView* WorldView = nullptr;
+CChatWindow* ChatWindow = nullptr;
+
+std::atomic<int32_t> ViewSizeMode{1};
+std::atomic<int32_t> FullScreen{0};
+std::atomic<int32_t> FirstPerson{1};
+std::atomic<int32_t> ShowStats{0};
+std::atomic<int32_t> TitleCoords{0};
+
+std::atomic<int32_t> RunMode{0};
+std::atomic<float> Gravity{0};
+std::atomic<float> IdleDamping{0};
+std::atomic<float> MovingDamping{0};
+
+std::mutex PlayerRecordsMutex;
+
+namespace {
+
+constexpr const char* kWindowClass = "_Veltmoorwndclass";
+constexpr const char* kTitle = "Veltmoor";
+
+// The US key layout's shifted digits 0 to 9.
+constexpr char kShiftedDigits[] = ")!@#$%^&*(";
+
+struct PunctuationKey {
+  uint8_t key;
+  char plain;
+  char shifted;
+};
+constexpr PunctuationKey kPunctuation[] = {
+    {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
+    {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
+    {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
+};
+
+// The character a released key types, or 0.
+char TypedCharacter(uint8_t key) {
+  if (key == ' ') return ' ';
+  if (key >= 'A' && key <= 'Z') return ShiftDown == 0 ? static_cast<char>(key - 'A' + 'a') : key;
+  if (key >= '0' && key <= '9') return ShiftDown == 1 ? kShiftedDigits[key - '0'] : key;
+  for (const PunctuationKey& p : kPunctuation) {
+    if (p.key == key) return ShiftDown == 0 ? p.plain : p.shifted;
+  }
+  return 0;
+}
+
+template <typename T>
+void DeleteOverlay(T*& overlay) {
+  delete overlay;
+  overlay = nullptr;
+}
+
+template <typename T>
+void CreateOverlay(T*& overlay) {
+  if (overlay == nullptr) overlay = new (std::nothrow) T;
+}
+
+// One solo character: the constructor's defaults but for these.
+bool AddSoloCharacter(const char* name, float x, float y, float z, const char* actor_tag,
+                      uint8_t char_class) {
+  std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
+  auto* player = new (std::nothrow) CPlayer;
+  if (player == nullptr) return false;
+  CopyTextField(player->name, sizeof player->name, name);
+  CopyTextField(player->actor_tag, sizeof player->actor_tag, actor_tag);
+  player->x = x;
+  player->y = y;
+  player->z = z;
+  player->npc = 1;
+  player->char_class = char_class;
+  return true;
+}
+
+}  // namespace
+
+CPlayerClient::CPlayerClient(AppWindow* window) {
+  failed = 0;
+  chat_active = 0;
+
+  PendingAction = 0;
+  SoloMode = 0;
+  RunMode = 0;
+  Gravity = 0;
+  IdleDamping = 0;
+  MovingDamping = 0;
+  main_window = window;
+
+  ViewSizeMode = 1;
+  FullScreen = 0;
+  ShowStats = 0;
+  FirstPerson = 1;
+  TitleCoords = 0;
+
+  SoundFX = new (std::nothrow) CSound(window, 1);
+  CharRecord = new (std::nothrow) CCharacterRecord;
+  WorldView = new (std::nothrow) CWorldView(window);
+  if (WorldView == nullptr || WorldView->status == 1) failed = 1;
+  // Without the character record no letter can be handled.
+  if (CharRecord == nullptr) failed = 1;
+  EmptyHook();
+}
+
+CPlayerClient::~CPlayerClient() {
+  delete CharRecord;
+  CharRecord = nullptr;
+  delete SoundFX;
+  SoundFX = nullptr;
+  delete ChatWindow;
+  ChatWindow = nullptr;
+  for (COverlayImagePiece*& piece : ImagePieces) {
+    delete piece;
+    piece = nullptr;
+  }
+  delete WorldView;
+  WorldView = nullptr;
+  for (CItem* item : retired_items) delete item;
+  retired_items.clear();
+}
+
+void CPlayerClient::FailAndQuit() {
+  failed = 1;
+  PostAppQuit();
+}
+
+void CPlayerClient::Run(AppWindow* window) {
+  // Start-up.
+  if (DisplayBitsPerPixel() != 8) {
+    platform::ShowMessageBox("This Program requires a 256 color video mode", kTitle);
+    failed = 1;
+    return;
+  }
+  if (ShowLoginDialog() == 0) {
+    LoginDialog.ClearPassword();
+    failed = 1;
+    return;
+  }
+  ShowAppWindow(window);
+
+  int32_t solo = Login();
+  LoginDialog.ClearPassword();
+  if (solo) {
+    SoloMode = 1;
+    if (std::strcmp(LoginDialog.login, "solo") != 0) {
+      platform::ShowMessageBox("Error:  Cannot connect to network", "Veltmoor Player Client");
+    }
+    {
+      std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
+      auto* player = new (std::nothrow) CPlayer;
+      if (player != nullptr) CopyTextField(player->name, sizeof player->name, LoginDialog.login);
+      if (player == nullptr) {
+        platform::DebugWrite("Couldn't create new player (not connected)\n");
+        failed = 1;
+        return;
+      }
+    }
+    platform::DebugWrite("\nCouldn't connect to network, creating solo player...\n");
+    SetAppWindowTitle(window, "Couldn't connect to network, creating solo player...");
+    LocalPlayer = FindPlayerByName(LoginDialog.login);
+    if (LocalPlayer == nullptr) {
+      platform::DebugWrite("LocalPlayer is NULL\n");
+      failed = 1;
+      return;
+    }
+  } else {
+    SoloMode = 0;
+    SetAppWindowTitle(window, "Connected to network, getting players info...");
+    for (;;) {
+      WindowMessage message;
+      if (PeekAppMessage(&message)) {
+        if (message.message == kWmQuit) return;
+        DispatchAppMessage(window, message);
+      }
+      NetLink->Pump();
+      if (!HandleSessionLetters()) {
+        FailAndQuit();
+        return;
+      }
+      if (PlayerList != nullptr) {
+        if (CPlayer* own = FindPlayerByName(LoginDialog.login)) {
+          LocalPlayer = own;
+          break;
+        }
+      }
+      // The wait has nothing else to do: rest on the socket, not the CPU.
+      if (PendingAppMessages() == 0) NetLink->socket.WaitReadable(10);
+    }
+  }
+
+  SetAppWindowTitle(window, "Entering World...");
+  WorldView->LoadWorld();
+  if (WorldView->status != 0) {
+    failed = 1;
+    return;
+  }
+  if (!SoloMode) Post(kNetLinkBoxId, MSG_IN_WORLD, 0, nullptr);
+  if (SoloMode) {
+    // The merchant gets the merchant class so that trading works solo.
+    bool made = AddSoloCharacter("Tobin", 0, 10, 14, "MERCHANT_ACTORDEF", kMerchantClass) &&
+                AddSoloCharacter("Arlo", 10, 10, 14, "WARRIOR_ACTORDEF", 0) &&
+                AddSoloCharacter("Marek", -10, 10, 14, "WARRIOR_ACTORDEF", 0);
+    if (!made) platform::DebugWrite("Couldn't create the solo characters\n");
+  }
+  AddAllActors();
+  CreateOverlays();
+  LoadOverlayBitmaps();
+
+  ChatWindow = new (std::nothrow) CChatWindow(OverlayIOView != nullptr ? OverlayIOView->surface : -1);
+  if (ChatWindow == nullptr) {
+    // Nothing can be shown to the player without it: end the run cleanly.
+    failed = 1;
+    UnloadAndDestroy();
+    return;
+  }
+  chat_line[0] = 0;
+  RedrawChatLine();
+  ChatWindow->AddText("Welcome to Veltmoor!");
+  RedrawScreenOverlays();
+  SetAppWindowTitle(window, kTitle);
+  chat_active = 1;
+
+  // Main loop.
+  for (;;) {
+    if (!SoloMode) {
+      NetLink->Pump();
+      if (!HandleSessionLetters()) {
+        FailAndQuit();
+        break;
+      }
+    }
+    WindowMessage message;
+    if (PeekAppMessage(&message)) {
+      if (message.message == kWmQuit) break;
+      DispatchAppMessage(window, message);
+      continue;
+    }
+    // An action the input thread stores meanwhile waits for the next pass.
+    int32_t action = PendingAction.exchange(kActionNone);
+    if (action != kActionNone) CarryOutPendingAction(action);
+    WorldView->RenderFrame();
+  }
+  UnloadAndDestroy();
+}
+
+void CPlayerClient::UnloadAndDestroy() {
+  chat_active = 0;
+  WorldView->UnloadWorld();
+  LocalPlayer = nullptr;
+  TargetPlayer = nullptr;
+  MerchantPlayer = nullptr;
+  DestroyOverlays();
+}
+
+void CPlayerClient::CarryOutPendingAction(int32_t action) {
+  switch (action) {
+    case kActionQuit:
+      SaveCharacter(0);
+      if (FullScreen == 1) {
+        FullScreen = 0;
+        WorldView->SetupViewport();
+        LoadOverlayBitmaps();
+        if (ChatWindow != nullptr && OverlayIOView != nullptr) {
+          ChatWindow->overlay = OverlayIOView->surface;
+        }
+        RedrawScreenOverlays();
+        RestoreWindowPos();
+      }
+      PostAppQuit();
+      break;
+    case kActionFirstPerson:
+      ToggleFirstPerson();
+      break;
+    case kActionViewSize:
+      ViewSizeMode = ViewSizeMode >= 5 ? 1 : ViewSizeMode + 1;
+      ReloadOverlaysForNewView();
+      break;
+    case kActionStats:
+      WorldView->ToggleStats();
+      break;
+    case kActionFullScreen:
+      FullScreen = FullScreen == 0 ? 1 : 0;
+      ReloadOverlaysForNewView();
+      if (FullScreen == 0) RestoreWindowPos();
+      break;
+    case kActionSendUpdate:
+      if (!SoloMode && LocalPlayer != nullptr) {
+        std::array<uint8_t, kPlayerBodySize> body;
+        {
+          std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
+          body = WritePlayerBody(*LocalPlayer);
+        }
+        Post(kNetLinkBoxId, kMsgPlayerUpdate, static_cast<int32_t>(body.size()), body.data());
+      }
+      break;
+    case kActionTargetJump:
+      MakeTargetJump();
+      break;
+    default:
+      break;
+  }
+}
+
+void CPlayerClient::ReloadOverlaysForNewView() {
+  WorldView->SetupViewport();
+  LoadOverlayBitmaps();
+  if (ChatWindow != nullptr) {
+    if (OverlayIOView != nullptr) ChatWindow->overlay = OverlayIOView->surface;
+    ChatWindow->AddText(" ");
+  }
+  RedrawScreenOverlays();
+}
+
+void CPlayerClient::AddAllActors() {
+  for (CPlayer* p = PlayerList; p != nullptr; p = p->next) WorldView->AddPlayerActor(p);
+  for (CGroundItem* g = GroundItemList; g != nullptr; g = g->next) WorldView->AddItemActor(g);
+  // Money that arrived before the world was loaded gets its actor too.
+  for (CGroundMoney* m = GroundMoneyList; m != nullptr; m = m->next) WorldView->AddMoneyActor(m);
+}
+
+void CPlayerClient::CreateOverlays() {
+  DestroyOverlays();
+  CreateOverlay(OverlayButtons1);
+  CreateOverlay(OverlayHSlider);
+  CreateOverlay(OverlayDragItem);
+  CreateOverlay(OverlayTextO);
+  CreateOverlay(OverlayBag1);
+  CreateOverlay(OverlayBag2);
+  CreateOverlay(Overlay3DView);
+  CreateOverlay(OverlayPartyView);
+  CreateOverlay(OverlayScreenSelect);
+  CreateOverlay(OverlayGeneralSS);
+  CreateOverlay(OverlaySocialsSS);
+  CreateOverlay(OverlayInventory);
+  CreateOverlay(OverlayMerchant);
+  CreateOverlay(OverlayIOView);
+}
+
+void CPlayerClient::DestroyOverlays() {
+  DeleteOverlay(Overlay3DView);
+  DeleteOverlay(OverlayPartyView);
+  DeleteOverlay(OverlayScreenSelect);
+  DeleteOverlay(OverlayGeneralSS);
+  DeleteOverlay(OverlaySocialsSS);
+  DeleteOverlay(OverlayInventory);
+  DeleteOverlay(OverlayMerchant);
+  DeleteOverlay(OverlayIOView);
+  DeleteOverlay(OverlayHSlider);
+  DeleteOverlay(OverlayBag1);
+  DeleteOverlay(OverlayBag2);
+  DeleteOverlay(OverlayButtons1);
+  DeleteOverlay(OverlayDragItem);
+  DeleteOverlay(OverlayTextO);
+}
+
+void LoadOverlayBitmaps() {
+  if (OverlayButtons1 != nullptr) OverlayButtons1->LoadBitmap(0, -1);
+  if (OverlayDragItem != nullptr) OverlayDragItem->LoadBitmap(1, -1);
+  if (OverlayTextO != nullptr) OverlayTextO->LoadBitmap(1, -1);
+  if (OverlayHSlider != nullptr) OverlayHSlider->Load(1, -1);
+  if (OverlayBag1 != nullptr) OverlayBag1->LoadBitmap(1, -1);
+  if (OverlayBag2 != nullptr) OverlayBag2->LoadBitmap(1, -1);
+  if (Overlay3DView != nullptr) Overlay3DView->LoadBitmap(0, -1);
+  if (OverlayPartyView != nullptr) OverlayPartyView->LoadBitmap(0, -1);
+  if (OverlayScreenSelect != nullptr) OverlayScreenSelect->LoadBitmap(0, -1);
+  if (OverlayGeneralSS != nullptr) OverlayGeneralSS->LoadBitmap(0, -1);
+  if (OverlaySocialsSS != nullptr) OverlaySocialsSS->LoadBitmap(0, -1);
+  if (OverlayInventory != nullptr) OverlayInventory->Load(0, -1);
+  if (OverlayMerchant != nullptr) OverlayMerchant->LoadBitmap(0, -1);
+  if (OverlayIOView != nullptr) OverlayIOView->LoadBitmap(0, -1);
+}
+
+void RedrawScreenOverlays() {
+  if (Overlay3DView != nullptr) Overlay3DView->Draw();
+  if (OverlayPartyView != nullptr) OverlayPartyView->Draw();
+  if (OverlayScreenSelect != nullptr) OverlayScreenSelect->Draw();
+  if (OverlayGeneralSS != nullptr) OverlayGeneralSS->Draw();
+  if (OverlaySocialsSS != nullptr) OverlaySocialsSS->Draw();
+  if (OverlayInventory != nullptr) OverlayInventory->DrawSheet(0);
+  if (OverlayMerchant != nullptr) OverlayMerchant->Refresh();
+  if (OverlayIOView != nullptr) OverlayIOView->Draw();
+}
+
+int32_t ToggleFirstPerson() {
+  FirstPerson = FirstPerson == 0 ? 1 : 0;
+  return FirstPerson;
+}
+
+void OnAppActivate() {
+  if (WorldView != nullptr) WorldView->PaletteOn();
+}
+
+void OnAppDeactivate() {
+  if (WorldView != nullptr) WorldView->PaletteOff();
+}
+
+void OnMainWindowMoved() {
+  if (WorldView != nullptr) WorldView->OnWindowMoved();
+}
+
+void RestoreWindowPos() { PlaceAppWindow(MainWindow, 200, 100, 650, 500); }
+
+void CPlayerClient::OnKeyDown(uint32_t key) {
+  if (key == 16) {
+    ShiftDown = 1;
+  } else if (key == 8 && chat_active == 1) {
+    size_t n = strnlen(chat_line, sizeof chat_line);
+    if (n > 0) chat_line[n - 1] = 0;
+    RedrawChatLine();
+  }
+}
+
+void CPlayerClient::OnKeyUp(uint32_t key) {
+  if (chat_active != 1) return;
+  size_t n = strnlen(chat_line, sizeof chat_line - 1);
+  if (n >= kMaxChatLine) {
+    Say();
+    return;
+  }
+  auto low = static_cast<uint8_t>(key & 0xFF);
+  if (low == 13) {
+    ParseCommand(LocalPlayer, chat_line);
+    RedrawChatLine();
+    return;
+  }
+  if (low == 16) {
+    ShiftDown = 0;
+    RedrawChatLine();
+    return;
+  }
+  char c = TypedCharacter(low);
+  if (c == 0) return;
+  chat_line[n] = c;
+  chat_line[n + 1] = 0;
+  RedrawChatLine();
+}
+
+intptr_t MainWndProc(AppWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (PlayerClient == nullptr) return DefaultWindowProc(window, message, wparam, lparam);
+  auto x = static_cast<int16_t>(lparam & 0xFFFF);
+  auto y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
+  switch (message) {
+    case kWmPaint:
+      return 0;
+    case kWmMove:
+    case kWmSize:
+      OnMainWindowMoved();
+      return 1;
+    case kWmActivateApp:
+      if (wparam != 0) {
+        OnAppActivate();
+      } else {
+        OnAppDeactivate();
+      }
+      return 0;
+    case kWmClose:
+      PostAppQuit();
+      return 0;
+    case kWmMouseMove:
+      OnMouseMove(x, y);
+      return 0;
+    case kWmLButtonDown:
+      OnLeftButtonDown(x, y);
+      return 0;
+    case kWmLButtonUp:
+      PlayerClient->OnLeftButtonUp(x, y);
+      return 0;
+    case kWmLButtonDblClk:
+      PlayerClient->OnDoubleClick(x, y);
+      return 0;
+    case kWmRButtonUp:
+      PlayerClient->OnRightClick(x, y);
+      return 0;
+    case kWmKeyDown:
+      PlayerClient->OnKeyDown(static_cast<uint32_t>(wparam));
+      return 0;
+    case kWmKeyUp:
+      PlayerClient->OnKeyUp(static_cast<uint32_t>(wparam));
+      return 0;
+    default:
+      return DefaultWindowProc(window, message, wparam, lparam);
+  }
+}
+
+int WinMain() {
+  if (!RegisterAppWindowClass(kWindowClass, MainWndProc)) return 0;
+  MainWindow = CreateAppWindow(kWindowClass, kTitle, kStyleCaptionFrame, true, 500, 100, 650, 500);
+  if (MainWindow == nullptr) return 0;
+  PlayerClient = new (std::nothrow) CPlayerClient(MainWindow);
+  if (PlayerClient != nullptr && PlayerClient->failed == 0) PlayerClient->Run(MainWindow);
+  delete PlayerClient;
+  PlayerClient = nullptr;
+  DestroyAppWindow(MainWindow);
+  return 1;
+}
+
+}  // namespace client

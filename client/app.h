@@ -1,0 +1,158 @@
+// The application: the program entry, the main window's procedure and the
+// one application object, which creates the process-wide singletons, runs
+// the start-up (colour depth, login dialog, login or solo start, waiting for
+// the own player record, world entry, overlays, chat window), the main loop
+// and the shut-down. Everything here runs on the main thread except the
+// writer of PendingAction (the input thread's key callback).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "client/app_window.h"
+#include "client/mailbox.h"
+#include "client/net_connection.h"
+#include "client/records.h"
+
+namespace client {
+
+class CWorldView;
+class CChatWindow;
+class CSound;
+
+class CPlayerClient : public CMailBox {
+ public:
+  explicit CPlayerClient(AppWindow* window);
+  ~CPlayerClient();
+
+  // Start-up, main loop and shut-down; returns when the run ends.
+  void Run(AppWindow* window);
+
+  // Game letters and login (game_letters.cpp, login.cpp).
+  // 1: play solo; 0: logged in.
+  int32_t Login();
+  // 1 when the application's box is empty; 0 when a fatal letter or an
+  // allocation failure ends the run.
+  int32_t HandleSessionLetters();
+  // Non-zero: "%s saved." goes to the chat window.
+  void SaveCharacter(int32_t with_message);
+
+  void CreateOverlays();
+  void DestroyOverlays();
+  void AddAllActors();
+
+  // Members of later modules (chat, commands, mouse, actors); their bodies
+  // live with those modules or, until then, with the stand-ins.
+  void PrintToChat(const char* text);
+  void RedrawChatLine();
+  void ParseCommand(CPlayer* player, char* line);
+  void Say();
+  void MakeTargetJump();
+  void EmptyHook();
+  void OnLeftButtonUp(int16_t x, int16_t y);
+  void OnDoubleClick(int16_t x, int16_t y);
+  void OnRightClick(int16_t x, int16_t y);
+
+  // The main loop's step for a key action left by the input thread.
+  void CarryOutPendingAction(int32_t action);
+
+  // Window procedure parts.
+  void OnKeyDown(uint32_t key);
+  void OnKeyUp(uint32_t key);
+
+  int32_t failed = 0;
+  char chat_line[128] = {};  // typing stops at kMaxChatLine characters
+  int32_t chat_active = 0;
+  AppWindow* main_window = nullptr;
+
+  // Where Login connects; tests give their own port.
+  const char* server_address = kServerAddress;
+  uint16_t login_port = kLoginPort;
+  // Login gives up on a server that sends no go-ahead within this time.
+  uint32_t login_wait_ms = 30000;
+
+ private:
+  int32_t HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size);
+  int32_t ItemAllocationFailed();
+  void RetireItem(CItem* item);
+  // Stores `item` in the slot; the item it replaces is retired.
+  void PutItem(CItem** slot, CItem* item);
+  void ReloadOverlaysForNewView();
+  void FailAndQuit();
+  // The end of a run: the world unloaded, the overlays destroyed.
+  void UnloadAndDestroy();
+
+  // Items replaced by letters, freed with the application object.
+  std::vector<CItem*> retired_items;
+};
+
+constexpr int kMaxChatLine = 79;
+
+// Pending key actions the input thread leaves for the main loop.
+enum PendingActionCode : int32_t {
+  kActionNone = 0,
+  kActionQuit = 1,
+  kActionFirstPerson = 3,
+  kActionViewSize = 5,
+  kActionStats = 6,
+  kActionFullScreen = 7,
+  kActionSendUpdate = 8,
+  kActionTargetJump = 9,
+};
+
+// Letter types the application itself sends.
+constexpr uint16_t kMsgLogin = 257;
+constexpr uint16_t kMsgSay = 769;
+constexpr uint16_t kMsgPlayerUpdate = 1026;
+constexpr uint16_t kMsgSaveCharacter = 1028;
+constexpr uint16_t kMsgInWorld = 1046;
+
+// Process-wide state.
+extern CPlayerClient* PlayerClient;
+extern AppWindow* MainWindow;
+extern CPlayer* LocalPlayer;
+extern CPlayer* TargetPlayer;    // the player the 3D view's click selected
+extern CPlayer* MerchantPlayer;  // the merchant of the trade under way
+extern int32_t SoloMode;
+extern std::atomic<int32_t> PendingAction;
+extern int32_t ShiftDown;
+extern CCharacterRecord* CharRecord;
+extern CSound* SoundFX;
+extern CWorldView* WorldView;
+extern CChatWindow* ChatWindow;
+
+// View configuration words (the input thread reads some of them).
+extern std::atomic<int32_t> ViewSizeMode;
+extern std::atomic<int32_t> FullScreen;
+extern std::atomic<int32_t> FirstPerson;
+extern std::atomic<int32_t> ShowStats;
+extern std::atomic<int32_t> TitleCoords;
+
+// Motion settings, read on the input thread, written on the main thread.
+extern std::atomic<int32_t> RunMode;
+extern std::atomic<float> Gravity;
+extern std::atomic<float> IdleDamping;
+extern std::atomic<float> MovingDamping;
+
+// Guards the player list and the players' records between the input
+// thread's motion steps and the main thread, which inserts, replaces and
+// deletes records. Held only around the list or record change itself, never
+// across a call into the world view or the engine.
+extern std::mutex PlayerRecordsMutex;
+
+// The program entry: returns 1 (0 when the window could not be made).
+int WinMain();
+intptr_t MainWndProc(AppWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+int32_t ToggleFirstPerson();
+void OnAppActivate();
+void OnAppDeactivate();
+void OnMainWindowMoved();
+// Places the main window at (200, 100), 650 x 500, and shows it.
+void RestoreWindowPos();
+void LoadOverlayBitmaps();
+void RedrawScreenOverlays();
+
+}  // namespace client

@@ -1,0 +1,98 @@
+// Shared set-up of the application tests: a clean windowing stand-in, empty
+// message-box and dialog recorders, empty record lists, and helpers that
+// build letter bodies.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/app.h"
+#include "client/app_window.h"
+#include "client/dialogs.h"
+#include "client/ui_stub.h"
+#include "client/wire_bodies.h"
+#include "client/world_view_stub.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+
+namespace client {
+
+inline void ClearClientRecords() {
+  while (PlayerList != nullptr) delete PlayerList;
+  while (GroundItemList != nullptr) delete GroundItemList;
+  while (GroundMoneyList != nullptr) delete GroundMoneyList;
+  LocalPlayer = TargetPlayer = MerchantPlayer = nullptr;
+}
+
+class AppFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAppWindowing();
+    platform::TakeRecordedMessageBoxes();
+    platform::TakeRecordedDialogs();
+    platform::ScriptDialogs({});
+    platform::ScriptMessageBoxAnswers({});
+    CWorldView::start_status = 0;
+    CWorldView::load_status = 0;
+    CWorldView::frame_hook = nullptr;
+    ClearClientRecords();
+    std::memset(LoginDialog.login, 0, sizeof LoginDialog.login);
+    LoginDialog.ClearPassword();
+    PendingAction = 0;
+    SoloMode = 0;
+  }
+  void TearDown() override {
+    CWorldView::frame_hook = nullptr;
+    if (PlayerClient != nullptr) PlayerClient->DestroyOverlays();
+    ClearClientRecords();
+    ResetAppWindowing();
+  }
+};
+
+// A player body with the given name (other fields as a new record has them).
+inline std::vector<uint8_t> PlayerBody(const char* name, float x = 0, float y = 0) {
+  CPlayer* p = new CPlayer;
+  std::strncpy(p->name, name, sizeof p->name - 1);
+  p->x = x;
+  p->y = y;
+  auto body = WritePlayerBody(*p);
+  delete p;
+  return std::vector<uint8_t>(body.begin(), body.end());
+}
+
+inline std::vector<uint8_t> ItemBody(uint8_t slot, int16_t id, const char* name = "item") {
+  CEquipment item;
+  std::strncpy(item.name, name, sizeof item.name - 1);
+  item.slot = slot;
+  item.id = id;
+  auto body = WriteItemBody(item);
+  return std::vector<uint8_t>(body.begin(), body.end());
+}
+
+inline std::vector<uint8_t> ContainerBody(uint8_t slot, int16_t id) {
+  CContainer c;
+  c.slot = slot;
+  c.id = id;
+  auto body = WriteContainerBody(c);
+  return std::vector<uint8_t>(body.begin(), body.end());
+}
+
+// Everything waiting in a box, as (type, data).
+struct TakenLetter {
+  uint16_t type;
+  std::vector<uint8_t> data;
+};
+inline std::vector<TakenLetter> TakeLetters(CMailBox& box) {
+  std::vector<TakenLetter> out;
+  int16_t length = 0;
+  while (uint8_t* body = box.Take(&length)) {
+    out.push_back({LetterType(body), std::vector<uint8_t>(LetterData(body), LetterData(body) + length)});
+    FreeLetterBody(body);
+  }
+  return out;
+}
+
+}  // namespace client

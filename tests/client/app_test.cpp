@@ -1,0 +1,464 @@
+#include "client/app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/game_letters.h"
+#include "platform/diagnostics.h"
+#include "tests/client/app_fixture.h"
+#include "tests/support/fake_server.h"
+
+namespace client {
+namespace {
+
+using testing_support::ClientFrame;
+using testing_support::FakePeer;
+using testing_support::FakeServer;
+using testing_support::ServerFrame;
+
+constexpr uint16_t kSrv = kServerTypeBit;
+
+platform::DialogScript LoginAs(const std::string& name, const std::string& password = "pw") {
+  return {{{kLoginEditId, name}, {kPasswordEditId, password}}, platform::kDialogOk};
+}
+
+std::vector<std::string> Names() {
+  std::vector<std::string> out;
+  for (CPlayer* p = PlayerList; p != nullptr; p = p->next) out.emplace_back(p->name);
+  return out;
+}
+
+// The application made as the program entry makes it, with a window.
+class AppTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    ASSERT_TRUE(RegisterAppWindowClass("_Veltmoorwndclass", MainWndProc));
+    MainWindow = CreateAppWindow("_Veltmoorwndclass", "Veltmoor", kStyleCaptionFrame, true, 500,
+                                 100, 650, 500);
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+    link->redirect_port = server.redirect_port();
+  }
+  void TearDown() override {
+    if (PlayerClient != nullptr) PlayerClient->DestroyOverlays();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    NetLink = nullptr;
+    link.reset();
+    MainWindow = nullptr;
+    AppFixture::TearDown();
+  }
+
+  CPlayerClient* MakeApp() {
+    PlayerClient = new CPlayerClient(MainWindow);
+    PlayerClient->login_port = server.login_port();
+    return PlayerClient;
+  }
+
+  FakeServer server;
+  std::unique_ptr<CNetConnection> link;
+};
+
+TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
+  platform::ScriptDialogs({LoginAs("solo")});
+  CPlayerClient* app = MakeApp();
+  std::vector<std::string> names_in_loop;
+  CWorldView::frame_hook = [&](CWorldView& view) {
+    EXPECT_EQ(view.IsWorldLoaded(), 1);
+    names_in_loop = Names();
+    PostAppQuit();
+  };
+  app->Run(MainWindow);
+
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(SoloMode, 1);
+  EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());  // "solo" shows no box
+  EXPECT_EQ(names_in_loop, (std::vector<std::string>{"Marek", "Arlo", "Tobin", "solo"}));
+  EXPECT_EQ(MainWindow->titles,
+            (std::vector<std::string>{"Couldn't connect to network, creating solo player...",
+                                      "Entering World...", "Veltmoor"}));
+  EXPECT_TRUE(MainWindow->visible);
+  EXPECT_STREQ(ChatWindow->lines[0], "Welcome to Veltmoor!");
+  EXPECT_EQ(ChatWindow->overlay, 14);  // the chat panel's surface, the last one opened
+  EXPECT_EQ(app->chat_active, 0);
+  // The end of the run unloaded the world and destroyed the overlays.
+  EXPECT_EQ(PlayerList, nullptr);
+  EXPECT_EQ(LocalPlayer, nullptr);
+  EXPECT_EQ(OverlayIOView, nullptr);
+  EXPECT_EQ(WorldView->IsWorldLoaded(), 0);
+}
+
+TEST_F(AppTest, SoloCharactersStandWhereTheyBelong) {
+  platform::ScriptDialogs({LoginAs("solo")});
+  CPlayerClient* app = MakeApp();
+  CWorldView::frame_hook = [&](CWorldView&) {
+    CPlayer* tobin = FindPlayerByName("Tobin");
+    CPlayer* marek = FindPlayerByName("Marek");
+    ASSERT_NE(tobin, nullptr);
+    ASSERT_NE(marek, nullptr);
+    EXPECT_STREQ(tobin->actor_tag, "MERCHANT_ACTORDEF");
+    EXPECT_EQ(tobin->char_class, kMerchantClass);
+    EXPECT_EQ(tobin->y, 10);
+    EXPECT_EQ(tobin->z, 14);
+    EXPECT_STREQ(marek->actor_tag, "WARRIOR_ACTORDEF");
+    EXPECT_EQ(marek->x, -10);
+    EXPECT_EQ(LocalPlayer->z, 5);  // the local player keeps the defaults
+    PostAppQuit();
+  };
+  app->Run(MainWindow);
+}
+
+TEST_F(AppTest, StartUpFailuresEndTheRun) {
+  // Not an 8-bit display.
+  SetDisplayBitsPerPixel(16);
+  CPlayerClient* app = MakeApp();
+  app->Run(MainWindow);
+  EXPECT_EQ(app->failed, 1);
+  auto boxes = platform::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "This Program requires a 256 color video mode");
+  EXPECT_EQ(boxes[0].title, "Veltmoor");
+  EXPECT_TRUE(platform::TakeRecordedDialogs().empty());
+  delete PlayerClient;
+  PlayerClient = nullptr;
+
+  // Login dialog cancelled: silently, the window never shown.
+  SetDisplayBitsPerPixel(8);
+  platform::ScriptDialogs({{{}, platform::kDialogCancel}});
+  app = MakeApp();
+  app->Run(MainWindow);
+  EXPECT_EQ(app->failed, 1);
+  EXPECT_FALSE(MainWindow->visible);
+  EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+  delete PlayerClient;
+  PlayerClient = nullptr;
+
+  // The world does not load.
+  CWorldView::load_status = -49858;
+  platform::ScriptDialogs({LoginAs("solo")});
+  app = MakeApp();
+  app->Run(MainWindow);
+  EXPECT_EQ(app->failed, 1);
+  EXPECT_EQ(OverlayIOView, nullptr);  // nothing after the load was made
+}
+
+TEST_F(AppTest, ProgramEntryEndsCleanlyOnEveryPath) {
+  // Engine start fails: Run is never called.
+  CWorldView::start_status = 1;
+  ResetAppWindowing();
+  EXPECT_EQ(WinMain(), 1);
+  EXPECT_TRUE(platform::TakeRecordedDialogs().empty());
+  EXPECT_EQ(PlayerClient, nullptr);
+
+  // No window class or no window: exit code 0.
+  CWorldView::start_status = 0;
+  ResetAppWindowing();
+  FailAppWindowing(true, false);
+  EXPECT_EQ(WinMain(), 0);
+  ResetAppWindowing();
+  FailAppWindowing(false, true);
+  EXPECT_EQ(WinMain(), 0);
+
+  // A full solo run ended by closing the window.
+  ResetAppWindowing();
+  platform::ScriptDialogs({LoginAs("solo")});
+  CWorldView::frame_hook = [](CWorldView&) { PostAppMessage({kWmClose, 0, 0}); };
+  EXPECT_EQ(WinMain(), 1);
+  EXPECT_EQ(PlayerClient, nullptr);
+  EXPECT_TRUE(MainWindow->destroyed);
+  MainWindow = nullptr;
+}
+
+TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
+  platform::ScriptDialogs({LoginAs("Solo")});  // a capital: a real attempt
+  CPlayerClient* app = MakeApp();
+  platform::TcpListener gone;
+  ASSERT_TRUE(gone.Listen(0));
+  app->login_port = gone.Port();
+  gone.Close();
+  CWorldView::frame_hook = [&](CWorldView&) {
+    ASSERT_NE(LocalPlayer, nullptr);
+    EXPECT_STREQ(LocalPlayer->name, "Solo");
+    PostAppQuit();
+  };
+  app->Run(MainWindow);
+  EXPECT_EQ(SoloMode, 1);
+  auto boxes = platform::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
+  EXPECT_EQ(boxes[0].title, "Veltmoor Player Client");
+}
+
+// An online run against the fake server: the peer thread logs the client in,
+// sends its player record and then the given frames, and collects what the
+// client sends until it closes.
+class OnlineAppTest : public AppTest {
+ protected:
+  void Serve(std::vector<uint8_t> after_enter) {
+    serve = std::thread([this, after_enter] {
+      peer = server.AcceptLogin();
+      if (peer == nullptr) return;
+      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
+      ClientFrame login;
+      if (!peer->ReadFrame(&login)) return;
+      frames.push_back(login);
+      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight")));
+      if (!after_enter.empty()) peer->Send(after_enter);
+    });
+  }
+  void Finish() {
+    if (serve.joinable()) serve.join();
+    link.reset();  // sends the logout letter
+    NetLink = nullptr;
+    if (peer != nullptr) peer->WaitForClose(&frames);
+  }
+  std::vector<uint16_t> Letters() const {
+    std::vector<uint16_t> out;
+    for (const ClientFrame& f : frames) out.push_back(f.letter);
+    return out;
+  }
+
+  std::thread serve;
+  std::unique_ptr<FakePeer> peer;
+  std::vector<ClientFrame> frames;
+};
+
+TEST_F(OnlineAppTest, LogsInWaitsForItsRecordAndEntersTheWorld) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  Serve({});
+  int frames_seen = 0;
+  CWorldView::frame_hook = [&](CWorldView&) {
+    if (++frames_seen == 1) {
+      EXPECT_STREQ(LocalPlayer->name, "knight");
+      PendingAction = kActionSendUpdate;
+    } else {
+      PostAppQuit();
+    }
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(SoloMode, 0);
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(MainWindow->titles.front(), "Connected to network, getting players info...");
+  // Login, in the world, the movement update, and the logout at the end.
+  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_PLAYER_UPDATE,
+                                              kMsgLogout}));
+}
+
+TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  Serve(ServerFrame(kApplicationBoxId, kSrv | MSG_INVALID_PASSWORD));
+  CWorldView::frame_hook = [](CWorldView&) {};  // the letter must end it
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(app->failed, 1);
+  auto boxes = platform::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Invalid Password");
+  EXPECT_EQ(PlayerList, nullptr);  // unloaded
+}
+
+TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  // The server never sends the own record.
+  serve = std::thread([this] {
+    peer = server.AcceptLogin();
+    if (peer != nullptr) peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
+  });
+  PostAppMessage({kWmClose, 0, 0});
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(WorldView->IsWorldLoaded(), 0);
+  EXPECT_EQ(WorldView->frames_rendered, 0);
+  EXPECT_EQ(app->failed, 0);
+}
+
+TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
+  platform::ScriptDialogs({LoginAs("solo")});
+  CPlayerClient* app = MakeApp();
+  for (int i = 0; i < 5; ++i) PostAppMessage({kWmMouseMove, 0, MakePointParam(i, i)});
+  PostAppQuit();
+  CWorldView::frame_hook = [](CWorldView&) { ADD_FAILURE() << "frame drawn"; };
+  app->Run(MainWindow);
+  EXPECT_EQ(WorldView->frames_rendered, 0);
+}
+
+// ---- Typing into the chat line ----
+
+class ChatLineTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    NetLink = nullptr;
+    link.reset();  // the letters stay in link_box
+    app = MakeApp();
+    app->CreateOverlays();
+    ChatWindow = new CChatWindow(1);
+    app->chat_active = 1;
+    ShiftDown = 0;
+    link_box.id = kNetLinkBoxId;
+  }
+  void Key(uint32_t message, uint32_t key) { MainWndProc(MainWindow, message, key, 0); }
+  void Type(const std::string& keys) {
+    for (char k : keys) Key(kWmKeyUp, static_cast<uint8_t>(k));
+  }
+  CPlayerClient* app = nullptr;
+  CMailBox link_box;
+};
+
+TEST_F(ChatLineTest, KeysTypeTheUsLayout) {
+  struct Case {
+    uint32_t key;
+    bool shift;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {'A', false, "a"}, {'Z', true, "Z"},  {'0', false, "0"}, {'0', true, ")"},
+      {'2', true, "@"},  {'9', true, "("},  {32, false, " "},  {0xBA, false, ";"},
+      {0xBA, true, ":"}, {0xBB, true, "+"}, {0xBC, true, "<"}, {0xBD, true, "_"},
+      {0xBE, true, ">"}, {0xBF, true, "?"}, {0xC0, false, "`"}, {0xC0, true, "~"},
+      {0xDB, true, "{"}, {0xDC, false, "\\"}, {0xDC, true, "|"}, {0xDD, true, "}"},
+      {0xDE, false, "'"}, {0xDE, true, "\""}, {0x170, false, ""}, {0x70, false, ""},
+  };
+  for (const Case& c : cases) {
+    app->chat_line[0] = 0;
+    ShiftDown = c.shift ? 1 : 0;
+    Key(kWmKeyUp, c.key);
+    EXPECT_STREQ(app->chat_line, c.typed) << std::hex << c.key;
+  }
+  // Shift goes down and comes up again: only the state changes.
+  ShiftDown = 0;
+  app->chat_line[0] = 0;
+  Key(kWmKeyDown, 16);
+  EXPECT_EQ(ShiftDown, 1);
+  Type("A");
+  Key(kWmKeyUp, 16);
+  EXPECT_EQ(ShiftDown, 0);
+  Type("B");
+  EXPECT_STREQ(app->chat_line, "Ab");
+  EXPECT_STREQ(ChatWindow->input_line, "Ab");
+}
+
+TEST_F(ChatLineTest, BackspaceEnterAndTheInactiveLine) {
+  Type("AB");
+  Key(kWmKeyDown, 8);
+  EXPECT_STREQ(app->chat_line, "a");
+  Key(kWmKeyDown, 8);
+  Key(kWmKeyDown, 8);  // on an empty line: still empty
+  EXPECT_STREQ(app->chat_line, "");
+  Type("HI");
+  Key(kWmKeyUp, 13);  // the command parser takes and empties the line
+  EXPECT_STREQ(app->chat_line, "");
+
+  app->chat_active = 0;
+  Type("XY");
+  Key(kWmKeyDown, 8);
+  EXPECT_STREQ(app->chat_line, "");
+}
+
+TEST_F(ChatLineTest, TheEightiethKeySaysTheLine) {
+  std::string line(78, 'A');
+  Type(line);
+  Type("B");
+  EXPECT_EQ(std::strlen(app->chat_line), 79u);
+  Key(kWmKeyUp, 13);  // any key, Enter included, now says the line
+  EXPECT_STREQ(app->chat_line, "");
+  std::string said = "You say '" + std::string(78, 'a') + "b'";
+  EXPECT_EQ(std::string(ChatWindow->lines[0]), said.substr(0, 79));
+  auto letters = TakeLetters(link_box);
+  ASSERT_EQ(letters.size(), 1u);
+  EXPECT_EQ(letters[0].type, kMsgSay);
+  EXPECT_EQ(letters[0].data.size(), 80u);  // the text and its terminator
+}
+
+// ---- Pending key actions ----
+
+TEST_F(ChatLineTest, PendingActionsChangeTheView) {
+  // View size runs 1..5 and back to 1; the chat window follows its panel.
+  int32_t first_surface = OverlayIOView->surface;
+  for (int expected : {2, 3, 4, 5, 1}) {
+    app->CarryOutPendingAction(kActionViewSize);
+    EXPECT_EQ(ViewSizeMode, expected);
+  }
+  EXPECT_NE(OverlayIOView->surface, first_surface);
+  EXPECT_EQ(ChatWindow->overlay, OverlayIOView->surface);
+  EXPECT_STREQ(ChatWindow->lines[0], " ");
+
+  app->CarryOutPendingAction(kActionStats);
+  EXPECT_EQ(ShowStats, 1);
+  app->CarryOutPendingAction(kActionStats);
+  EXPECT_EQ(ShowStats, 0);
+  app->CarryOutPendingAction(kActionFirstPerson);
+  EXPECT_EQ(FirstPerson, 0);
+
+  // Full screen and back: windowed again puts the window at (200, 100).
+  app->CarryOutPendingAction(kActionFullScreen);
+  EXPECT_EQ(FullScreen, 1);
+  EXPECT_EQ(MainWindow->x, 500);
+  app->CarryOutPendingAction(kActionFullScreen);
+  EXPECT_EQ(FullScreen, 0);
+  EXPECT_EQ(MainWindow->x, 200);
+  EXPECT_EQ(MainWindow->width, 650);
+  EXPECT_EQ(ChatWindow->overlay, OverlayIOView->surface);
+}
+
+TEST_F(ChatLineTest, EscInFullScreenSavesRestoresTheWindowAndQuits) {
+  FullScreen = 1;
+  MainWindow->x = 0;
+  SoloMode = 0;
+  app->CarryOutPendingAction(kActionQuit);
+  EXPECT_EQ(FullScreen, 0);
+  EXPECT_EQ(MainWindow->x, 200);
+  EXPECT_EQ(MainWindow->y, 100);
+  EXPECT_EQ(MainWindow->height, 500);
+  EXPECT_STRNE(ChatWindow->lines[0], " ");  // no blank line on this path
+  auto letters = TakeLetters(link_box);
+  ASSERT_EQ(letters.size(), 1u);
+  EXPECT_EQ(letters[0].type, MSG_SAVE_CHARACTER);
+  WindowMessage m;
+  ASSERT_TRUE(PeekAppMessage(&m));
+  EXPECT_EQ(m.message, kWmQuit);
+}
+
+TEST_F(ChatLineTest, UpdatesAndJumpsGoOutOnlyOnline) {
+  auto* me = new CPlayer;
+  std::strcpy(me->name, "me");
+  LocalPlayer = me;
+  auto* target = new CPlayer;
+  std::strcpy(target->name, "target");
+  target->jump_strength = 2.5f;
+
+  for (int32_t solo : {1, 0}) {
+    SoloMode = solo;
+    TargetPlayer = nullptr;
+    app->CarryOutPendingAction(kActionTargetJump);  // no target: nothing
+    TargetPlayer = target;
+    target->velocity[2] = 0;
+    app->CarryOutPendingAction(kActionTargetJump);
+    EXPECT_EQ(target->velocity[2], 2.5f);
+    app->CarryOutPendingAction(kActionSendUpdate);
+    auto letters = TakeLetters(link_box);
+    if (solo) {
+      EXPECT_TRUE(letters.empty());
+    } else {
+      ASSERT_EQ(letters.size(), 2u);
+      EXPECT_EQ(letters[0].type, kMsgPlayerUpdate);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(letters[0].data.data()) + 10), "target");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(letters[1].data.data()) + 10), "me");
+      EXPECT_EQ(letters[1].data.size(), kPlayerBodySize);
+    }
+  }
+  SoloMode = 0;
+}
+
+}  // namespace
+}  // namespace client
