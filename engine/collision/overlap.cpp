@@ -1,0 +1,264 @@
+#include "engine/collision/overlap.h"
+
+#include <cmath>
+
+#include "engine/collision/actor_passes.h"
+#include "engine/collision/sweep_tests.h"
+#include "engine/collision/vec3.h"
+#include "engine/core/object.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
+#include "engine/scene/actor.h"
+#include "engine/scene/region_query.h"
+#include "engine/scene/volume.h"
+
+namespace vxe {
+
+using collision::Cross;
+using collision::Dot;
+using collision::LengthSquared;
+using collision::Load;
+using collision::V3;
+
+int32_t _vxeSphereOverlapsVertex2D(const float* p, float r, const float* v) {
+  const float dx = p[0] - v[0];
+  const float dy = p[1] - v[1];
+  return dx * dx + dy * dy < r * r ? 1 : 0;
+}
+
+int32_t _vxeSphereOverlapsVertex3D(const float* p, float r, const float* v) {
+  return LengthSquared(Load(p) - Load(v)) < r * r ? 1 : 0;
+}
+
+namespace {
+
+int32_t WithinSlab(float s, float r) { return (-r < s && s < r) ? 1 : 0; }
+
+}  // namespace
+
+int32_t _vxeSphereOverlapsLine2D(const float* p, float r, const Edge2D* line) {
+  return WithinSlab(line->a * p[0] + line->b * p[1] + line->c, r);
+}
+
+int32_t _vxeSphereOverlapsPlane(const float* p, float r, const Plane* plane) {
+  return WithinSlab(plane->a * p[0] + plane->b * p[1] + plane->c * p[2] + plane->d, r);
+}
+
+int32_t _vxeSphereOverlapsPolygonPlane(const float* p, float r, const RegionPolygon* polygon) {
+  const IndexedPolygon& poly = polygon->polygon;
+  return WithinSlab(Dot(Load(&poly.normal), Load(p)) + poly.planeDistance, r);
+}
+
+int32_t _vxeSphereOverlapsEdge2D(const float* p, float r, const Edge2D* edge) {
+  if (!WithinSlab(edge->a * p[0] + edge->b * p[1] + edge->c, r)) return 0;
+  if (edge->v0 == nullptr || edge->v1 == nullptr) return 0;
+  const Vector3* v0 = edge->v0;
+  const float t = edge->a * (p[1] - v0->y) - edge->b * (p[0] - v0->x);
+  if (0.0f <= t && t <= edge->length) return 1;
+  return _vxeSphereOverlapsVertex2D(p, r, t > edge->length ? &edge->v1->x : &v0->x);
+}
+
+int32_t _vxeSphereOverlapsEdge3D(const float* p, float r, const Edge* edge) {
+  if (edge->v0 == nullptr || edge->v1 == nullptr) return 0;
+  const float Le = edge->length;
+  // A degenerate edge is its one point; the general form divides by its length.
+  if (!(Le > 0.0f)) return _vxeSphereOverlapsVertex3D(p, r, &edge->v0->x);
+  const V3 v0 = Load(edge->v0);
+  const V3 e = (Load(edge->v1) - v0) * (1.0f / Le);
+  const V3 w = Load(p) - v0;
+  if (!(LengthSquared(Cross(e, w)) < r * r)) return 0;
+  const float t = Dot(e, w);
+  if (0.0f <= t && t <= Le) return 1;
+  if (Le < t && t < Le + r) return _vxeSphereOverlapsVertex3D(p, r, &edge->v1->x);
+  if (-r < t && t < 0.0f) return _vxeSphereOverlapsVertex3D(p, r, &edge->v0->x);
+  return 0;
+}
+
+int32_t _vxeSphereOverlapsEdgePolygon(const float* p, float r, const EdgePolygon* polygon) {
+  if (polygon->edges == nullptr) return 0;
+  const V3 n = Load(&polygon->normal);
+  const V3 P = Load(p);
+  const float s = Dot(n, P) + polygon->planeDistance;
+  if (!WithinSlab(s, r)) return 0;
+  float projected[3];
+  collision::Store(P - n * s, projected);
+  if (_vxePointInEdgePolygon(projected, polygon) == 1) return 1;
+  for (int32_t i = 0; i < polygon->edgeCount; ++i) {
+    const Edge& edge = polygon->edges[i];
+    if (edge.v0 == nullptr || edge.v1 == nullptr) continue;
+    const float Le = edge.length;
+    const V3 v0 = Load(edge.v0);
+    V3 w = P - v0;
+    if (Le > 0.0f) {
+      const V3 e = (Load(edge.v1) - v0) * (1.0f / Le);
+      const float t = Dot(w, e);
+      if (t > Le) {
+        w = P - Load(edge.v1);
+      } else if (0.0f < t) {
+        w = e * t - w;
+      }
+    }
+    if (LengthSquared(w) < r * r) return 1;
+  }
+  return 0;
+}
+
+int32_t _vxeSphereTouchesCuttingObstacle(const float* p, float r, const Obstacle* obstacle) {
+  const void* g = obstacle->geometry;
+  switch (obstacle->type) {
+    case 3:
+      return g != nullptr ? _vxeSphereOverlapsPolygonPlane(p, r, static_cast<const RegionPolygon*>(g)) : 0;
+    case kObstacle2DLine:
+      return g != nullptr ? _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g)) : 0;
+    case kObstacle2DEdge:
+      return g != nullptr ? _vxeSphereOverlapsEdge2D(p, r, static_cast<const Edge2D*>(g)) : 0;
+    case kObstaclePlane:
+      return g != nullptr ? _vxeSphereOverlapsPlane(p, r, static_cast<const Plane*>(g)) : 0;
+    case kObstacleEdgePolygon:
+      return g != nullptr ? _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g))
+                          : 0;
+    default:
+      return -1;
+  }
+}
+
+namespace {
+
+// The static test of an obstacle of the types 8 to 14: 1, 0, or -1 for
+// another type.
+int32_t OverlapsObstacle(const float* p, float r, const Obstacle* obstacle) {
+  const void* g = obstacle->geometry;
+  const int32_t type = obstacle->type;
+  if (type < kObstacle2DVertex || type > kObstacleEdgePolygon) return -1;
+  if (g == nullptr) return 0;
+  switch (type) {
+    case kObstacle2DVertex:
+      return _vxeSphereOverlapsVertex2D(p, r, &static_cast<const Vector3*>(g)->x);
+    case kObstacle3DVertex:
+      return _vxeSphereOverlapsVertex3D(p, r, &static_cast<const Vector3*>(g)->x);
+    case kObstacle2DLine:
+      return _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g));
+    case kObstacle2DEdge:
+      return _vxeSphereOverlapsEdge2D(p, r, static_cast<const Edge2D*>(g));
+    case kObstacle3DEdge:
+      return _vxeSphereOverlapsEdge3D(p, r, static_cast<const Edge*>(g));
+    case kObstaclePlane:
+      return _vxeSphereOverlapsPlane(p, r, static_cast<const Plane*>(g));
+    default:
+      return _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g));
+  }
+}
+
+// The obstacles of one region; 1 or the last recording result, a result
+// below 1, or -1.
+int32_t OverlapObstacles(CollisionQuery* query, Region* region, int32_t flags, int32_t* last) {
+  if (ObjectTypeOf(region->collision) != kCollisionInfo) return 1;
+  auto* info = static_cast<CollisionInfo*>(region->collision);
+  if (info->obstacles == nullptr) return 1;
+  const float* p = &query->from->x;
+  const float r = query->segment.radius;
+  const int32_t own = region->header.listIndex;
+  const int32_t cutting = info->cuttingObstacleCount;
+  for (int32_t k = 0; k < info->obstacleCount; ++k) {
+    Obstacle* obstacle = &info->obstacles[k];
+    if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
+    if (obstacle->type == 1) continue;
+    const int32_t overlap = OverlapsObstacle(p, r, obstacle);
+    if (overlap < 0) return -1;
+    if (overlap == 0) continue;
+    const int32_t crossable = obstacle->nextRegion != own ? 1 : 0;
+    if (crossable && k < cutting) {
+      const int32_t pushed = _vxeRegionListPush(&query->workList, obstacle->nextRegion);
+      if (pushed < 1) return pushed;
+    }
+    const int32_t recorded =
+        _vxePushObstacleHit(query, kHitTouch, region, obstacle, obstacle->type,
+                            obstacle->geometry, crossable, 0.0f, 0);
+    if (recorded < 1) return recorded;
+    *last = recorded;
+  }
+  return 1;
+}
+
+// The actors listed in one region; 1, a result below 1, or -1.
+int32_t OverlapActors(CollisionQuery* query, Region* region, int32_t* last) {
+  const int32_t kind = ObjectTypeOf(region->dynamic);
+  if (kind != kRegionDynamicInfo && kind != kRegionDynamicInfoActive) return 1;
+  auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
+  if (dynamic->actors == nullptr) return 1;
+  const int32_t count =
+      dynamic->actorCount < dynamic->actorCapacity ? dynamic->actorCount : dynamic->actorCapacity;
+  const float* p = &query->from->x;
+  const float r = query->segment.radius;
+  ItemList* actors = GetItemList(query->world, kActorInstance);
+  for (int32_t i = 0; i < count; ++i) {
+    auto* actor = static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
+    if (ObjectTypeOf(actor) != kActorInstance) return -1;
+    void* volume = actor->collisionVolume;
+    const float* position = &actor->location.x;
+    int32_t bounding = 0;
+    int32_t elementKind = 0;
+    const void* element = nullptr;
+    switch (ObjectTypeOf(volume)) {
+      case kNullObject:
+        continue;
+      case kPolyhedronInstance:
+      case kSphereListInstance: {
+        const float reach = r + GetVolumeRadius(volume) * actor->size;
+        bounding = _vxeSphereOverlapsVertex3D(p, reach, position);
+        if (bounding &&
+            _vxeOverlapListedVolume(actor, volume, p, r, &elementKind, &element) < 0) {
+          return -1;
+        }
+        break;
+      }
+      case kSphereVolume: {
+        const float reach = r + static_cast<SphereVolume*>(volume)->radius * actor->size;
+        bounding = _vxeSphereOverlapsVertex3D(p, reach, position);
+        if (bounding) {
+          elementKind = kObstacle3DVertex;
+          element = position;
+        }
+        break;
+      }
+      case kOwnVolumeMarker:
+        bounding = 1;
+        break;
+      default:
+        return -1;
+    }
+    if (element != nullptr) {
+      const int32_t recorded = _vxePushActorHit(query, kHitTouch, actor, nullptr, volume,
+                                                elementKind, element, nullptr, 0, 0.0f, 0);
+      if (recorded < 1) return recorded;
+      *last = recorded;
+    }
+    if (bounding) {
+      const int32_t sprite = _vxeTestSphereSprite(query, actor);
+      if (sprite < 1) return sprite;
+      *last = sprite;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t _vxeTestSphereOverlap(CollisionQuery* query, int32_t flags) {
+  int32_t pushed = _vxeRegionListPush(&query->workList, query->from->regionIndex);
+  if (pushed < 1) return pushed;
+  int32_t last = 1;
+  // The list grows while it is walked.
+  while (RegionWorkEntry* entry = _vxeRegionListNextUnvisited(&query->workList)) {
+    entry->visited = 1;
+    Region* region = GetRegion(query->world, entry->region);
+    if (region == nullptr) continue;
+    int32_t result = OverlapObstacles(query, region, flags, &last);
+    if (result < 1) return result;
+    result = OverlapActors(query, region, &last);
+    if (result < 1) return result;
+  }
+  return last;
+}
+
+}  // namespace vxe

@@ -1,0 +1,78 @@
+// Geometric tests behind every swept query: where along a straight move a
+// sphere first touches a point, a 2D line, a plane, a 2D edge, a 3D edge or a
+// convex polygon, where its centre crosses a line or plane, and whether a
+// point lies inside a convex polygon. Distances are measured along the
+// segment's direction from its start. The 2D tests use x and y only: a 2D
+// obstacle is a vertical wall of unlimited height.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/collision/collision_query.h"
+#include "engine/core/geometry.h"
+#include "engine/scene/region.h"
+
+namespace vxe {
+
+// Test flags (other bits are ignored).
+constexpr int32_t kTestTouch = 0x1;      // the touch of the sphere's surface
+constexpr int32_t kTestCrossing = 0x4;   // where the centre crosses the line or plane
+constexpr int32_t kTestPrefilter = 0x80; // the box prefilter first (point and 3D edge tests)
+constexpr int32_t kTestAll = 255;        // what the region passes give
+
+constexpr float kCollisionTolerance = 1.0f / 1024.0f;
+
+// Outputs. The flags are cleared on entry; a distance is valid only with its
+// flag. elementKind and element name what was touched (an obstacle type code
+// and its record; for kinds 8 and 9 a point of three floats).
+struct SweepTestResult {
+  int32_t hit;
+  float distance;
+  int32_t startsBehind;  // the move began on the negative side
+  int32_t crossing;
+  float crossingDistance;
+  int32_t elementKind;
+  const void* element;
+};
+
+// A vertical cylinder standing on its base point.
+struct CollisionCylinder {
+  float radius;
+  float height;
+};
+
+// Limits x to -1e30 .. 1e30.
+float _vxeClampCollision(float x);
+
+void _vxeSweepCircleVertex2D(const SweepSegment* segment, const float* vertex, int32_t flags,
+                             SweepTestResult* out);
+void _vxeSweepSphereVertex3D(const SweepSegment* segment, const float* vertex, int32_t flags,
+                             SweepTestResult* out);
+// 1 when the moving sphere reaches the point anywhere along the move, also
+// beside or behind the start; a bounding test.
+int32_t _vxeSweepSphereHitsVertex3D(const SweepSegment* segment, const float* vertex);
+void _vxeSweepCircleLine2D(const SweepSegment* segment, const Edge2D* line, int32_t flags,
+                           SweepTestResult* out);
+void _vxeSweepSpherePlane(const SweepSegment* segment, const Plane* plane, int32_t flags,
+                          SweepTestResult* out);
+void _vxeSweepCircleEdge2D(const SweepSegment* segment, const Edge2D* edge, int32_t flags,
+                           SweepTestResult* out);
+void _vxeSweepSphereEdge3D(const SweepSegment* segment, const Edge* edge, int32_t flags,
+                           SweepTestResult* out);
+void _vxeSweepSphereEdgePolygon(const SweepSegment* segment, const EdgePolygon* polygon,
+                                int32_t flags, SweepTestResult* out);
+void _vxeSweepSphereCylinder(const SweepSegment* segment, const CollisionCylinder* cylinder,
+                             const float* base, int32_t flags, SweepTestResult* out);
+
+// 1 inside, 0 on the boundary (within 1/1024), -1 outside.
+int32_t _vxePointInEdgePolygon(const float* point, const EdgePolygon* polygon);
+
+// Box prefilters: 1 pass, 0 reject.
+int32_t _vxeSweepBoxPrefilter2D(const float* point, const float* start, const float* end,
+                                float radius);
+int32_t _vxeSweepBoxPrefilter3D(const float* point, const float* start, const float* end,
+                                float radius);
+int32_t _vxeSweepBoxPrefilterEdge(const float* start, const float* end, const float* v0,
+                                  const float* v1, float radius);
+
+}  // namespace vxe
