@@ -12,11 +12,13 @@
 #include "platform/diagnostics.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
+#include "platform/system_palette.h"
+#include "platform/window.h"
 
 namespace client {
 
 CPlayerClient* PlayerClient = nullptr;
-AppWindow* MainWindow = nullptr;
+platform::WindowHandle MainWindow = 0;
 CPlayer* LocalPlayer = nullptr;
 CPlayer* TargetPlayer = nullptr;
 CPlayer* MerchantPlayer = nullptr;
@@ -43,7 +45,6 @@ std::mutex PlayerRecordsMutex;
 
 namespace {
 
-constexpr const char* kWindowClass = "_Veltmoorwndclass";
 constexpr const char* kTitle = "Veltmoor";
 
 // The US key layout's shifted digits 0 to 9.
@@ -100,7 +101,7 @@ bool AddSoloCharacter(const char* name, float x, float y, float z, const char* a
 
 }  // namespace
 
-CPlayerClient::CPlayerClient(AppWindow* window) {
+CPlayerClient::CPlayerClient(platform::WindowHandle window) {
   failed = 0;
   chat_active = 0;
 
@@ -146,12 +147,12 @@ CPlayerClient::~CPlayerClient() {
 
 void CPlayerClient::FailAndQuit() {
   failed = 1;
-  PostAppQuit();
+  platform::PostQuitMessage(0);
 }
 
-void CPlayerClient::Run(AppWindow* window) {
+void CPlayerClient::Run(platform::WindowHandle window) {
   // Start-up.
-  if (DisplayBitsPerPixel() != 8) {
+  if (platform::GetScreenBitsPerPixel() != 8) {
     platform::ShowMessageBox("This Program requires a 256 color video mode", kTitle);
     failed = 1;
     return;
@@ -161,7 +162,7 @@ void CPlayerClient::Run(AppWindow* window) {
     failed = 1;
     return;
   }
-  ShowAppWindow(window);
+  platform::ShowWindow(window, true);
 
   int32_t solo = Login();
   LoginDialog.ClearPassword();
@@ -181,7 +182,7 @@ void CPlayerClient::Run(AppWindow* window) {
       }
     }
     platform::DebugWrite("\nCouldn't connect to network, creating solo player...\n");
-    SetAppWindowTitle(window, "Couldn't connect to network, creating solo player...");
+    platform::SetWindowTitle(window, "Couldn't connect to network, creating solo player...");
     LocalPlayer = FindPlayerByName(LoginDialog.login);
     if (LocalPlayer == nullptr) {
       platform::DebugWrite("LocalPlayer is NULL\n");
@@ -190,12 +191,13 @@ void CPlayerClient::Run(AppWindow* window) {
     }
   } else {
     SoloMode = 0;
-    SetAppWindowTitle(window, "Connected to network, getting players info...");
+    platform::SetWindowTitle(window, "Connected to network, getting players info...");
     for (;;) {
-      WindowMessage message;
-      if (PeekAppMessage(&message)) {
-        if (message.message == kWmQuit) return;
-        DispatchAppMessage(window, message);
+      platform::Message message;
+      bool had_message = platform::PeekMessage(&message);
+      if (had_message) {
+        if (message.type == platform::kMsgQuit) return;
+        platform::DispatchMessage(message);
       }
       NetLink->Pump();
       if (!HandleSessionLetters()) {
@@ -209,11 +211,11 @@ void CPlayerClient::Run(AppWindow* window) {
         }
       }
       // The wait has nothing else to do: rest on the socket, not the CPU.
-      if (PendingAppMessages() == 0) NetLink->socket.WaitReadable(10);
+      if (!had_message) NetLink->socket.WaitReadable(10);
     }
   }
 
-  SetAppWindowTitle(window, "Entering World...");
+  platform::SetWindowTitle(window, "Entering World...");
   WorldView->LoadWorld();
   if (WorldView->status != 0) {
     failed = 1;
@@ -242,7 +244,7 @@ void CPlayerClient::Run(AppWindow* window) {
   RedrawChatLine();
   ChatWindow->AddText("Welcome to Veltmoor!");
   RedrawScreenOverlays();
-  SetAppWindowTitle(window, kTitle);
+  platform::SetWindowTitle(window, kTitle);
   chat_active = 1;
 
   // Main loop.
@@ -254,10 +256,10 @@ void CPlayerClient::Run(AppWindow* window) {
         break;
       }
     }
-    WindowMessage message;
-    if (PeekAppMessage(&message)) {
-      if (message.message == kWmQuit) break;
-      DispatchAppMessage(window, message);
+    platform::Message message;
+    if (platform::PeekMessage(&message)) {
+      if (message.type == platform::kMsgQuit) break;
+      platform::DispatchMessage(message);
       continue;
     }
     // An action the input thread stores meanwhile waits for the next pass.
@@ -291,7 +293,7 @@ void CPlayerClient::CarryOutPendingAction(int32_t action) {
         RedrawScreenOverlays();
         RestoreWindowPos();
       }
-      PostAppQuit();
+      platform::PostQuitMessage(0);
       break;
     case kActionFirstPerson:
       ToggleFirstPerson();
@@ -423,7 +425,10 @@ void OnMainWindowMoved() {
   if (WorldView != nullptr) WorldView->OnWindowMoved();
 }
 
-void RestoreWindowPos() { PlaceAppWindow(MainWindow, 200, 100, 650, 500); }
+void RestoreWindowPos() {
+  platform::MoveWindow(MainWindow, 200, 100, 650, 500);
+  platform::ShowWindow(MainWindow, true);
+}
 
 void CPlayerClient::OnKeyDown(uint32_t key) {
   if (key == 16) {
@@ -460,62 +465,74 @@ void CPlayerClient::OnKeyUp(uint32_t key) {
   RedrawChatLine();
 }
 
-intptr_t MainWndProc(AppWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-  if (PlayerClient == nullptr) return DefaultWindowProc(window, message, wparam, lparam);
+intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wparam,
+                     intptr_t lparam) {
+  if (PlayerClient == nullptr) return platform::DefaultWindowProc(window, message, wparam, lparam);
   auto x = static_cast<int16_t>(lparam & 0xFFFF);
   auto y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
   switch (message) {
-    case kWmPaint:
+    case platform::kMsgPaint:
       return 0;
-    case kWmMove:
-    case kWmSize:
+    case platform::kMsgMove:
+    case platform::kMsgSize:
       OnMainWindowMoved();
       return 1;
-    case kWmActivateApp:
+    case platform::kMsgActivateApp:
       if (wparam != 0) {
         OnAppActivate();
       } else {
         OnAppDeactivate();
       }
       return 0;
-    case kWmClose:
-      PostAppQuit();
+    case platform::kMsgClose:
+      platform::PostQuitMessage(0);
       return 0;
-    case kWmMouseMove:
+    case platform::kMsgMouseMove:
       OnMouseMove(x, y);
       return 0;
-    case kWmLButtonDown:
+    case platform::kMsgLButtonDown:
       OnLeftButtonDown(x, y);
       return 0;
-    case kWmLButtonUp:
+    case platform::kMsgLButtonUp:
       PlayerClient->OnLeftButtonUp(x, y);
       return 0;
-    case kWmLButtonDblClk:
+    case platform::kMsgLButtonDoubleClick:
       PlayerClient->OnDoubleClick(x, y);
       return 0;
-    case kWmRButtonUp:
+    case platform::kMsgRButtonUp:
       PlayerClient->OnRightClick(x, y);
       return 0;
-    case kWmKeyDown:
+    case platform::kMsgKeyDown:
       PlayerClient->OnKeyDown(static_cast<uint32_t>(wparam));
       return 0;
-    case kWmKeyUp:
+    case platform::kMsgKeyUp:
       PlayerClient->OnKeyUp(static_cast<uint32_t>(wparam));
       return 0;
     default:
-      return DefaultWindowProc(window, message, wparam, lparam);
+      return platform::DefaultWindowProc(window, message, wparam, lparam);
   }
 }
 
 int WinMain() {
-  if (!RegisterAppWindowClass(kWindowClass, MainWndProc)) return 0;
-  MainWindow = CreateAppWindow(kWindowClass, kTitle, kStyleCaptionFrame, true, 500, 100, 650, 500);
-  if (MainWindow == nullptr) return 0;
+  platform::WindowDesc desc;
+  desc.title = kTitle;
+  desc.x = 500;
+  desc.y = 100;
+  desc.width = 650;
+  desc.height = 500;
+  desc.style = platform::kStylePopup | platform::kStyleCaption | platform::kStyleSystemMenu |
+               platform::kStyleSizingFrame;
+  desc.topMost = true;
+  desc.doubleClicks = true;
+  desc.proc = MainWndProc;
+  MainWindow = platform::CreateMainWindow(desc);
+  if (MainWindow == 0) return 0;
   PlayerClient = new (std::nothrow) CPlayerClient(MainWindow);
   if (PlayerClient != nullptr && PlayerClient->failed == 0) PlayerClient->Run(MainWindow);
   delete PlayerClient;
   PlayerClient = nullptr;
-  DestroyAppWindow(MainWindow);
+  platform::DestroyWindow(MainWindow);
+  MainWindow = 0;
   return 1;
 }
 

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <vector>
 
-#include "client/app_window.h"
 #include "client/mailbox.h"
 #include "client/net_connection.h"
 #include "client/records.h"
+#include "platform/window.h"
 
 namespace client {
 
@@ -24,11 +24,11 @@ class CSound;
 
 class CPlayerClient : public CMailBox {
  public:
-  explicit CPlayerClient(AppWindow* window);
+  explicit CPlayerClient(platform::WindowHandle window);
   ~CPlayerClient();
 
   // Start-up, main loop and shut-down; returns when the run ends.
-  void Run(AppWindow* window);
+  void Run(platform::WindowHandle window);
 
   // Game letters and login (game_letters.cpp, login.cpp).
   // 1: play solo; 0: logged in.
@@ -65,7 +65,7 @@ class CPlayerClient : public CMailBox {
   int32_t failed = 0;
   char chat_line[128] = {};  // typing stops at kMaxChatLine characters
   int32_t chat_active = 0;
-  AppWindow* main_window = nullptr;
+  platform::WindowHandle main_window = 0;
 
   // Where Login connects; tests give their own port.
   const char* server_address = kServerAddress;
@@ -111,7 +111,7 @@ constexpr uint16_t kMsgInWorld = 1046;
 
 // Process-wide state.
 extern CPlayerClient* PlayerClient;
-extern AppWindow* MainWindow;
+extern platform::WindowHandle MainWindow;
 extern CPlayer* LocalPlayer;
 extern CPlayer* TargetPlayer;    // the player the 3D view's click selected
 extern CPlayer* MerchantPlayer;  // the merchant of the trade under way
@@ -144,7 +144,8 @@ extern std::mutex PlayerRecordsMutex;
 
 // The program entry: returns 1 (0 when the window could not be made).
 int WinMain();
-intptr_t MainWndProc(AppWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wparam,
+                     intptr_t lparam);
 
 int32_t ToggleFirstPerson();
 void OnAppActivate();

@@ -91,7 +91,7 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
       return 0;
     case MSG_LOGOUT:
       platform::ShowMessageBox("Logout", "Window");
-      DestroyAppWindow(main_window);
+      platform::DestroyWindow(main_window);
       return 0;
 
     case MSG_SAY: {

@@ -75,7 +75,7 @@ void CChatWindow::DrawInputLine(const char* text) {
   CopyTextField(input_line, sizeof input_line, text != nullptr ? text : "");
 }
 
-CSound::CSound(AppWindow*, int32_t on) : enabled(on) {}
+CSound::CSound(platform::WindowHandle, int32_t on) : enabled(on) {}
 
 int32_t CSound::PlayEffect(int16_t, int16_t, int16_t) { return 1; }
 

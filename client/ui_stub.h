@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "client/app_window.h"
+#include "platform/window.h"
 #include "client/records.h"
 
 namespace client {
@@ -102,7 +102,7 @@ class CChatWindow {
 
 class CSound {
  public:
-  CSound(AppWindow* window, int32_t enabled);
+  CSound(platform::WindowHandle window, int32_t enabled);
   int32_t PlayEffect(int16_t flags, int16_t distance, int16_t angle);
   int32_t enabled = 0;
 };

@@ -12,7 +12,7 @@ int32_t CWorldView::start_status = 0;
 int32_t CWorldView::load_status = 0;
 std::function<void(CWorldView&)> CWorldView::frame_hook;
 
-CWorldView::CWorldView(AppWindow* w) : window(w) {
+CWorldView::CWorldView(platform::WindowHandle w) : window(w) {
   status = start_status;
   CameraActor = nullptr;
 }

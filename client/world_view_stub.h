@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <functional>
 
-#include "client/app_window.h"
+#include "platform/window.h"
 #include "client/records.h"
 
 namespace client {
 
 class CWorldView {
  public:
-  explicit CWorldView(AppWindow* window);
+  explicit CWorldView(platform::WindowHandle window);
   ~CWorldView();
   CWorldView(const CWorldView&) = delete;
   CWorldView& operator=(const CWorldView&) = delete;
@@ -33,7 +33,7 @@ class CWorldView {
   void OnWindowMoved();
   void RenderFrame();
   int32_t IsWorldLoaded() const { return loaded; }
-  AppWindow*& GetWindow() { return window; }
+  platform::WindowHandle& GetWindow() { return window; }
 
   void AddPlayerActor(CPlayer* player);
   void DeletePlayerActor(CPlayer* player);
@@ -49,7 +49,7 @@ class CWorldView {
   int32_t status = 0;
   int32_t cursor_item = 0;
   uint8_t cursor_coins = 0;
-  AppWindow* window = nullptr;
+  platform::WindowHandle window = 0;
   int32_t loaded = 0;
 
   // Stand-in only: what the tests of the application steer and read.

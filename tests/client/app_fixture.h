@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "client/app.h"
-#include "client/app_window.h"
 #include "client/dialogs.h"
 #include "client/ui_stub.h"
 #include "client/wire_bodies.h"
 #include "client/world_view_stub.h"
 #include "platform/dialog.h"
+#include "platform/display_headless.h"
+#include "platform/window.h"
 #include "platform/message_box.h"
 
 namespace client {
@@ -30,7 +31,7 @@ inline void ClearClientRecords() {
 class AppFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetAppWindowing();
+    platform::headless::Reset();
     platform::TakeRecordedMessageBoxes();
     platform::TakeRecordedDialogs();
     platform::ScriptDialogs({});
@@ -48,7 +49,7 @@ class AppFixture : public ::testing::Test {
     CWorldView::frame_hook = nullptr;
     if (PlayerClient != nullptr) PlayerClient->DestroyOverlays();
     ClearClientRecords();
-    ResetAppWindowing();
+    platform::headless::Reset();
   }
 };
 

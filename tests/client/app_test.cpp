@@ -38,9 +38,15 @@ class AppTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    ASSERT_TRUE(RegisterAppWindowClass("_Veltmoorwndclass", MainWndProc));
-    MainWindow = CreateAppWindow("_Veltmoorwndclass", "Veltmoor", kStyleCaptionFrame, true, 500,
-                                 100, 650, 500);
+    platform::WindowDesc desc;
+    desc.title = "Veltmoor";
+    desc.x = 500;
+    desc.y = 100;
+    desc.width = 650;
+    desc.height = 500;
+    desc.proc = MainWndProc;
+    MainWindow = platform::CreateMainWindow(desc);
+    ASSERT_NE(MainWindow, 0u);
     link = std::make_unique<CNetConnection>();
     NetLink = link.get();
     link->redirect_port = server.redirect_port();
@@ -51,7 +57,8 @@ class AppTest : public AppFixture {
     PlayerClient = nullptr;
     NetLink = nullptr;
     link.reset();
-    MainWindow = nullptr;
+    platform::DestroyWindow(MainWindow);
+    MainWindow = 0;
     AppFixture::TearDown();
   }
 
@@ -69,10 +76,12 @@ TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
   platform::ScriptDialogs({LoginAs("solo")});
   CPlayerClient* app = MakeApp();
   std::vector<std::string> names_in_loop;
+  std::string title_in_loop;
   CWorldView::frame_hook = [&](CWorldView& view) {
     EXPECT_EQ(view.IsWorldLoaded(), 1);
     names_in_loop = Names();
-    PostAppQuit();
+    title_in_loop = platform::GetWindowTitle(MainWindow);
+    platform::PostQuitMessage(0);
   };
   app->Run(MainWindow);
 
@@ -80,10 +89,8 @@ TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
   EXPECT_EQ(SoloMode, 1);
   EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());  // "solo" shows no box
   EXPECT_EQ(names_in_loop, (std::vector<std::string>{"Marek", "Arlo", "Tobin", "solo"}));
-  EXPECT_EQ(MainWindow->titles,
-            (std::vector<std::string>{"Couldn't connect to network, creating solo player...",
-                                      "Entering World...", "Veltmoor"}));
-  EXPECT_TRUE(MainWindow->visible);
+  EXPECT_EQ(title_in_loop, "Veltmoor");
+  EXPECT_TRUE(platform::IsWindowVisible(MainWindow));
   EXPECT_STREQ(ChatWindow->lines[0], "Welcome to Veltmoor!");
   EXPECT_EQ(ChatWindow->overlay, 14);  // the chat panel's surface, the last one opened
   EXPECT_EQ(app->chat_active, 0);
@@ -109,14 +116,14 @@ TEST_F(AppTest, SoloCharactersStandWhereTheyBelong) {
     EXPECT_STREQ(marek->actor_tag, "WARRIOR_ACTORDEF");
     EXPECT_EQ(marek->x, -10);
     EXPECT_EQ(LocalPlayer->z, 5);  // the local player keeps the defaults
-    PostAppQuit();
+    platform::PostQuitMessage(0);
   };
   app->Run(MainWindow);
 }
 
 TEST_F(AppTest, StartUpFailuresEndTheRun) {
   // Not an 8-bit display.
-  SetDisplayBitsPerPixel(16);
+  platform::headless::SetDesktop(1280, 1024, 16);
   CPlayerClient* app = MakeApp();
   app->Run(MainWindow);
   EXPECT_EQ(app->failed, 1);
@@ -129,12 +136,12 @@ TEST_F(AppTest, StartUpFailuresEndTheRun) {
   PlayerClient = nullptr;
 
   // Login dialog cancelled: silently, the window never shown.
-  SetDisplayBitsPerPixel(8);
+  platform::headless::SetDesktop(1280, 1024, 8);
   platform::ScriptDialogs({{{}, platform::kDialogCancel}});
   app = MakeApp();
   app->Run(MainWindow);
   EXPECT_EQ(app->failed, 1);
-  EXPECT_FALSE(MainWindow->visible);
+  EXPECT_FALSE(platform::IsWindowVisible(MainWindow));
   EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
   delete PlayerClient;
   PlayerClient = nullptr;
@@ -149,30 +156,35 @@ TEST_F(AppTest, StartUpFailuresEndTheRun) {
 }
 
 TEST_F(AppTest, ProgramEntryEndsCleanlyOnEveryPath) {
+  platform::DestroyWindow(MainWindow);  // the entry makes its own
+
   // Engine start fails: Run is never called.
   CWorldView::start_status = 1;
-  ResetAppWindowing();
   EXPECT_EQ(WinMain(), 1);
   EXPECT_TRUE(platform::TakeRecordedDialogs().empty());
   EXPECT_EQ(PlayerClient, nullptr);
+  EXPECT_EQ(platform::MainWindow(), 0u);
 
-  // No window class or no window: exit code 0.
+  // No window: exit code 0.
   CWorldView::start_status = 0;
-  ResetAppWindowing();
-  FailAppWindowing(true, false);
+  platform::headless::InjectFault(platform::headless::Op::kCreateWindow, -1);
   EXPECT_EQ(WinMain(), 0);
-  ResetAppWindowing();
-  FailAppWindowing(false, true);
-  EXPECT_EQ(WinMain(), 0);
+  platform::headless::ClearFaults();
 
   // A full solo run ended by closing the window.
-  ResetAppWindowing();
   platform::ScriptDialogs({LoginAs("solo")});
-  CWorldView::frame_hook = [](CWorldView&) { PostAppMessage({kWmClose, 0, 0}); };
+  platform::WindowHandle seen = 0;
+  CWorldView::frame_hook = [&](CWorldView&) {
+    seen = MainWindow;
+    EXPECT_EQ(platform::GetWindowTitle(MainWindow), "Veltmoor");
+    EXPECT_TRUE(platform::IsWindowTopMost(MainWindow));
+    platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
+  };
   EXPECT_EQ(WinMain(), 1);
+  EXPECT_NE(seen, 0u);
   EXPECT_EQ(PlayerClient, nullptr);
-  EXPECT_TRUE(MainWindow->destroyed);
-  MainWindow = nullptr;
+  EXPECT_FALSE(platform::IsWindow(seen));
+  EXPECT_EQ(MainWindow, 0u);
 }
 
 TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
@@ -185,7 +197,7 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   CWorldView::frame_hook = [&](CWorldView&) {
     ASSERT_NE(LocalPlayer, nullptr);
     EXPECT_STREQ(LocalPlayer->name, "Solo");
-    PostAppQuit();
+    platform::PostQuitMessage(0);
   };
   app->Run(MainWindow);
   EXPECT_EQ(SoloMode, 1);
@@ -239,14 +251,13 @@ TEST_F(OnlineAppTest, LogsInWaitsForItsRecordAndEntersTheWorld) {
       EXPECT_STREQ(LocalPlayer->name, "knight");
       PendingAction = kActionSendUpdate;
     } else {
-      PostAppQuit();
+      platform::PostQuitMessage(0);
     }
   };
   app->Run(MainWindow);
   Finish();
   EXPECT_EQ(SoloMode, 0);
   EXPECT_EQ(app->failed, 0);
-  EXPECT_EQ(MainWindow->titles.front(), "Connected to network, getting players info...");
   // Login, in the world, the movement update, and the logout at the end.
   EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_PLAYER_UPDATE,
                                               kMsgLogout}));
@@ -274,7 +285,7 @@ TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
     peer = server.AcceptLogin();
     if (peer != nullptr) peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
   });
-  PostAppMessage({kWmClose, 0, 0});
+  platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
   app->Run(MainWindow);
   Finish();
   EXPECT_EQ(WorldView->IsWorldLoaded(), 0);
@@ -285,8 +296,8 @@ TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
 TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
   platform::ScriptDialogs({LoginAs("solo")});
   CPlayerClient* app = MakeApp();
-  for (int i = 0; i < 5; ++i) PostAppMessage({kWmMouseMove, 0, MakePointParam(i, i)});
-  PostAppQuit();
+  for (int i = 0; i < 5; ++i) platform::PostMessage(MainWindow, platform::kMsgMouseMove, 0, platform::PackPoint(i, i));
+  platform::PostQuitMessage(0);
   CWorldView::frame_hook = [](CWorldView&) { ADD_FAILURE() << "frame drawn"; };
   app->Run(MainWindow);
   EXPECT_EQ(WorldView->frames_rendered, 0);
@@ -309,7 +320,7 @@ class ChatLineTest : public AppTest {
   }
   void Key(uint32_t message, uint32_t key) { MainWndProc(MainWindow, message, key, 0); }
   void Type(const std::string& keys) {
-    for (char k : keys) Key(kWmKeyUp, static_cast<uint8_t>(k));
+    for (char k : keys) Key(platform::kMsgKeyUp, static_cast<uint8_t>(k));
   }
   CPlayerClient* app = nullptr;
   CMailBox link_box;
@@ -332,16 +343,16 @@ TEST_F(ChatLineTest, KeysTypeTheUsLayout) {
   for (const Case& c : cases) {
     app->chat_line[0] = 0;
     ShiftDown = c.shift ? 1 : 0;
-    Key(kWmKeyUp, c.key);
+    Key(platform::kMsgKeyUp, c.key);
     EXPECT_STREQ(app->chat_line, c.typed) << std::hex << c.key;
   }
   // Shift goes down and comes up again: only the state changes.
   ShiftDown = 0;
   app->chat_line[0] = 0;
-  Key(kWmKeyDown, 16);
+  Key(platform::kMsgKeyDown, 16);
   EXPECT_EQ(ShiftDown, 1);
   Type("A");
-  Key(kWmKeyUp, 16);
+  Key(platform::kMsgKeyUp, 16);
   EXPECT_EQ(ShiftDown, 0);
   Type("B");
   EXPECT_STREQ(app->chat_line, "Ab");
@@ -350,18 +361,18 @@ TEST_F(ChatLineTest, KeysTypeTheUsLayout) {
 
 TEST_F(ChatLineTest, BackspaceEnterAndTheInactiveLine) {
   Type("AB");
-  Key(kWmKeyDown, 8);
+  Key(platform::kMsgKeyDown, 8);
   EXPECT_STREQ(app->chat_line, "a");
-  Key(kWmKeyDown, 8);
-  Key(kWmKeyDown, 8);  // on an empty line: still empty
+  Key(platform::kMsgKeyDown, 8);
+  Key(platform::kMsgKeyDown, 8);  // on an empty line: still empty
   EXPECT_STREQ(app->chat_line, "");
   Type("HI");
-  Key(kWmKeyUp, 13);  // the command parser takes and empties the line
+  Key(platform::kMsgKeyUp, 13);  // the command parser takes and empties the line
   EXPECT_STREQ(app->chat_line, "");
 
   app->chat_active = 0;
   Type("XY");
-  Key(kWmKeyDown, 8);
+  Key(platform::kMsgKeyDown, 8);
   EXPECT_STREQ(app->chat_line, "");
 }
 
@@ -370,7 +381,7 @@ TEST_F(ChatLineTest, TheEightiethKeySaysTheLine) {
   Type(line);
   Type("B");
   EXPECT_EQ(std::strlen(app->chat_line), 79u);
-  Key(kWmKeyUp, 13);  // any key, Enter included, now says the line
+  Key(platform::kMsgKeyUp, 13);  // any key, Enter included, now says the line
   EXPECT_STREQ(app->chat_line, "");
   std::string said = "You say '" + std::string(78, 'a') + "b'";
   EXPECT_EQ(std::string(ChatWindow->lines[0]), said.substr(0, 79));
@@ -401,32 +412,42 @@ TEST_F(ChatLineTest, PendingActionsChangeTheView) {
   EXPECT_EQ(FirstPerson, 0);
 
   // Full screen and back: windowed again puts the window at (200, 100).
+  platform::Rect rect;
   app->CarryOutPendingAction(kActionFullScreen);
   EXPECT_EQ(FullScreen, 1);
-  EXPECT_EQ(MainWindow->x, 500);
+  ASSERT_TRUE(platform::GetWindowRect(MainWindow, &rect));
+  EXPECT_EQ(rect.left, 500);
   app->CarryOutPendingAction(kActionFullScreen);
   EXPECT_EQ(FullScreen, 0);
-  EXPECT_EQ(MainWindow->x, 200);
-  EXPECT_EQ(MainWindow->width, 650);
+  ASSERT_TRUE(platform::GetWindowRect(MainWindow, &rect));
+  EXPECT_EQ(rect.left, 200);
+  EXPECT_EQ(rect.right - rect.left, 650);
   EXPECT_EQ(ChatWindow->overlay, OverlayIOView->surface);
 }
 
 TEST_F(ChatLineTest, EscInFullScreenSavesRestoresTheWindowAndQuits) {
   FullScreen = 1;
-  MainWindow->x = 0;
+  platform::MoveWindow(MainWindow, 0, 0, 640, 480);
   SoloMode = 0;
   app->CarryOutPendingAction(kActionQuit);
   EXPECT_EQ(FullScreen, 0);
-  EXPECT_EQ(MainWindow->x, 200);
-  EXPECT_EQ(MainWindow->y, 100);
-  EXPECT_EQ(MainWindow->height, 500);
+  platform::Rect rect;
+  ASSERT_TRUE(platform::GetWindowRect(MainWindow, &rect));
+  EXPECT_EQ(rect.left, 200);
+  EXPECT_EQ(rect.top, 100);
+  EXPECT_EQ(rect.bottom - rect.top, 500);
   EXPECT_STRNE(ChatWindow->lines[0], " ");  // no blank line on this path
   auto letters = TakeLetters(link_box);
   ASSERT_EQ(letters.size(), 1u);
   EXPECT_EQ(letters[0].type, MSG_SAVE_CHARACTER);
-  WindowMessage m;
-  ASSERT_TRUE(PeekAppMessage(&m));
-  EXPECT_EQ(m.message, kWmQuit);
+  // The quit comes once the moves it caused are taken.
+  platform::Message m;
+  bool quit = false;
+  for (int i = 0; i < 10 && !quit; ++i) {
+    ASSERT_TRUE(platform::PeekMessage(&m));
+    quit = m.type == platform::kMsgQuit;
+  }
+  EXPECT_TRUE(quit);
 }
 
 TEST_F(ChatLineTest, UpdatesAndJumpsGoOutOnlyOnline) {

@@ -16,7 +16,7 @@ class GameLettersTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    app = std::make_unique<CPlayerClient>(nullptr);
+    app = std::make_unique<CPlayerClient>(0);
     PlayerClient = app.get();
     app->id = kApplicationBoxId;
     link_box.id = kNetLinkBoxId;
@@ -291,8 +291,11 @@ TEST_F(GameLettersTest, FatalLettersEndTheRunWithTheirMessageBox) {
       {MSG_LOGOUT, "Logout", "Window", true},
   };
   for (const Case& c : cases) {
-    AppWindow window;
-    app->main_window = &window;
+    platform::WindowDesc desc;
+    desc.width = desc.height = 100;
+    platform::WindowHandle window = platform::CreateMainWindow(desc);
+    ASSERT_NE(window, 0u);
+    app->main_window = window;
     Deliver(c.type);
     Deliver(MSG_SAY, {'x', 0});  // stays for a later pass
     EXPECT_EQ(Handle(), 0) << c.type;
@@ -300,10 +303,11 @@ TEST_F(GameLettersTest, FatalLettersEndTheRunWithTheirMessageBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, c.text);
     EXPECT_EQ(boxes[0].title, c.title);
-    EXPECT_EQ(window.destroyed, c.destroys_window);
+    EXPECT_EQ(!platform::IsWindow(window), c.destroys_window);
+    platform::DestroyWindow(window);
     EXPECT_EQ(app->count, 1);
     app->Purge();
-    app->main_window = nullptr;
+    app->main_window = 0;
   }
 }
 

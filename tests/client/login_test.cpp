@@ -72,7 +72,7 @@ TEST_F(LoginDialogTest, EdgeCasesOfTheTwoFields) {
 }
 
 TEST_F(LoginDialogTest, ChatDialogSendsWithoutTerminatorAndAddsNoLineWithoutWindow) {
-  CPlayerClient app(nullptr);
+  CPlayerClient app(0);
   PlayerClient = &app;
   CMailBox link_box;
   link_box.id = kNetLinkBoxId;
@@ -107,7 +107,7 @@ class LoginTest : public AppFixture {
     link = std::make_unique<CNetConnection>();
     NetLink = link.get();
     link->redirect_port = server.redirect_port();
-    app = std::make_unique<CPlayerClient>(nullptr);
+    app = std::make_unique<CPlayerClient>(0);
     app->login_port = server.login_port();
   }
   void TearDown() override {
