@@ -1,0 +1,140 @@
+#include "engine/scene/sprite_common.h"
+
+#include <cstring>
+
+#include "engine/core/dictionary.h"
+#include "engine/core/memory.h"
+#include "engine/core/types.h"
+#include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/particle_sprite.h"
+#include "engine/scene/simple_sprite.h"
+#include "engine/scene/sprite3d.h"
+#include "engine/scene/sprite4d.h"
+
+namespace vxe {
+
+void _vxeUntagObject(World* world, ObjectHeader* head) {
+  if ((head->flags & kObjectInDictionary) != 0 && head->tag != nullptr) {
+    RemoveEntryFromDictionary(world, head->tag);
+  }
+  head->flags &= ~kObjectInDictionary;
+}
+
+int32_t _vxeHeadTagLength(const ObjectHeader* head) {
+  return head->tag != nullptr ? static_cast<int32_t>(std::strlen(head->tag)) : 0;
+}
+
+int32_t _vxeCopyHeadTag(const ObjectHeader* head, char* buffer) {
+  if (buffer == nullptr) return kErrGeneral;
+  const char* tag = head->tag != nullptr ? head->tag : "";
+  std::memcpy(buffer, tag, std::strlen(tag) + 1);
+  return 0;
+}
+
+int32_t _vxeReplaceSpriteTag(World* world, ObjectHeader* head, const char* tag) {
+  const bool wasEntered = (head->flags & kObjectInDictionary) != 0;
+  if (wasEntered) {
+    int32_t removed = RemoveEntryFromDictionary(world, head->tag);
+    if (removed != 0) return removed;
+  }
+  _vxeFree(head->tag);
+  head->tag = nullptr;
+  if (tag != nullptr) {
+    head->tag = _vxeCopyString(tag);
+    if (head->tag == nullptr) return -1;
+  }
+  if (wasEntered && head->tag != nullptr && FindEntryInDictionary(world, head->tag) == nullptr) {
+    return AddEntryToDictionary(world, head);
+  }
+  return 0;
+}
+
+int32_t _vxeReplaceVolumeTag(World* world, ObjectHeader* head, const char* tag) {
+  char* copy = nullptr;
+  if (tag != nullptr && (copy = _vxeCopyString(tag)) == nullptr) return kErrGeneral;
+  const bool wasEntered = (head->flags & kObjectInDictionary) != 0;
+  if (wasEntered) RemoveEntryFromDictionary(world, head->tag);
+  head->flags &= ~kObjectInDictionary;
+  _vxeFree(head->tag);
+  head->tag = copy;
+  if (wasEntered && copy != nullptr && FindEntryInDictionary(world, copy) == nullptr) {
+    AddEntryToDictionary(world, head);
+  }
+  return 0;
+}
+
+void* _vxeFindTagged(World* world, const char* tag, bool* found) {
+  *found = false;
+  if (tag == nullptr) return nullptr;
+  void* object = FindEntryInDictionary(world, tag);
+  *found = object != nullptr;
+  return object;
+}
+
+bool _vxeIsNodeSpriteKind(int32_t type) {
+  return type == kSprite3DInstance || type == kSprite4DInstance ||
+         type == kParticleSpriteInstance || type == kHierarchicalSpriteInstance;
+}
+
+void _vxeReferenceSprite(void* sprite) {
+  if (_vxeIsNodeSpriteKind(ObjectTypeOf(sprite))) ++static_cast<ObjectHeader*>(sprite)->count;
+}
+
+void _vxeUnreferenceSprite(void* sprite) {
+  if (_vxeIsNodeSpriteKind(ObjectTypeOf(sprite))) --static_cast<ObjectHeader*>(sprite)->count;
+}
+
+void _vxeReleaseSprite(World* world, void* sprite) {
+  switch (ObjectTypeOf(sprite)) {
+    case kSprite3DInstance: {
+      auto* s = static_cast<Sprite3DInstance*>(sprite);
+      --s->header.count;
+      Delete3DSprite(world, s);
+      break;
+    }
+    case kSprite4DInstance: {
+      auto* s = static_cast<Sprite4DInstance*>(sprite);
+      --s->header.count;
+      Delete4DSprite(world, s);
+      break;
+    }
+    case kParticleSpriteInstance: {
+      auto* s = static_cast<ParticleSpriteInstance*>(sprite);
+      --s->header.count;
+      DeleteParticleSprite(world, s);
+      break;
+    }
+    case kHierarchicalSpriteInstance: {
+      auto* s = static_cast<HierarchicalSpriteInstance*>(sprite);
+      --s->header.count;
+      DeleteHierarchicalSpriteInstance(world, s);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void _vxeReferenceTexture(void* texture) {
+  if (ObjectTypeOf(texture) == kSimpleSpriteInstance) _vxeIncrementRefCount(texture);
+}
+
+void _vxeReleaseTexture(World* world, void* texture) {
+  if (ObjectTypeOf(texture) != kSimpleSpriteInstance) return;
+  auto* simple = static_cast<SimpleSpriteInstance*>(texture);
+  --simple->header.count;
+  if (simple->header.count == 0 && simple->definition != nullptr &&
+      simple->definition->defaultInstance != simple) {
+    DeleteSimpleSprite(world, simple);
+  }
+}
+
+void* _vxeCopyArray(const void* source, int64_t count, int64_t size) {
+  if (count < 0 || size <= 0 || count > INT32_MAX / size) return nullptr;
+  if (count > 0 && source == nullptr) return nullptr;
+  void* copy = _vxeMalloc(static_cast<int32_t>(count * size));
+  if (copy != nullptr && count > 0) std::memcpy(copy, source, static_cast<size_t>(count * size));
+  return copy;
+}
+
+}  // namespace vxe
