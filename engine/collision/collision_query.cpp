@@ -287,12 +287,16 @@ int32_t _vxeSweepSphere(World* world, Location* from, float radius, const Locati
     query.segment.length = total - d;
     Region* region = GetRegion(world, entry.region);
     float nearest = kNoDistance;
-    result = _vxeSweepSphereObstacles(&query, &entry, region, d, flags, &nearest);
+    const int32_t obstacles = _vxeSweepSphereObstacles(&query, &entry, region, d, flags, &nearest);
+    result = obstacles;
     if (nearest < best) best = nearest;
     if (result == 0) break;
     if (region != nullptr) {
       result = _vxeSweepSphereActors(&query, &entry, region, d);
       if (result == 0) break;
+      // A failure of the region's obstacle pass is not hidden by its actor
+      // pass succeeding.
+      if (obstacles < 0 && result > 0) result = obstacles;
     }
   }
 

@@ -34,14 +34,18 @@ TEST_F(SweepTestsTest, PointsAheadBehindAndOverlapping) {
     SweepTestResult r2{};
     _vxeSweepCircleVertex2D(&s, c.point, kTestAll, &r2);
     EXPECT_EQ(r2.hit, c.hit) << c.name;
-    if (c.hit) EXPECT_NEAR(r2.distance, c.distance, kNear) << c.name;
+    if (c.hit) {
+      EXPECT_NEAR(r2.distance, c.distance, kNear) << c.name;
+    }
 
     // The same points lifted off the path's plane by the y offset in z.
     const float lifted[3] = {c.point[0], 0, c.point[1]};
     SweepTestResult r3{};
     _vxeSweepSphereVertex3D(&s, lifted, kTestAll, &r3);
     EXPECT_EQ(r3.hit, c.hit) << c.name;
-    if (c.hit) EXPECT_NEAR(r3.distance, c.distance, kNear) << c.name;
+    if (c.hit) {
+      EXPECT_NEAR(r3.distance, c.distance, kNear) << c.name;
+    }
   }
   // The 2D test ignores height; the 3D one does not.
   const float high[3] = {5, 0.5f, 30};
@@ -100,8 +104,12 @@ TEST_F(SweepTestsTest, LineAndPlaneTouchAndCrossing) {
       EXPECT_EQ(out->hit, c.hit) << c.name;
       EXPECT_EQ(out->crossing, c.crossing) << c.name;
       EXPECT_EQ(out->startsBehind, c.behind) << c.name;
-      if (c.hit) EXPECT_NEAR(out->distance, c.distance, kNear) << c.name;
-      if (c.crossing) EXPECT_NEAR(out->crossingDistance, c.crossingDistance, kNear) << c.name;
+      if (c.hit) {
+        EXPECT_NEAR(out->distance, c.distance, kNear) << c.name;
+      }
+      if (c.crossing) {
+        EXPECT_NEAR(out->crossingDistance, c.crossingDistance, kNear) << c.name;
+      }
     }
   }
 }
