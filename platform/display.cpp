@@ -508,6 +508,7 @@ int32_t DisplayDevice::CreatePrimarySurface(const PrimaryRequest& request, Surfa
   int32_t w = 0, h = 0;
   GetScreenSize(&w, &h);
   int32_t bits = GetScreenBitsPerPixel();
+  if (bits != 8 && bits != 16) return kDisplayFailed;
   int32_t pitch = ((w * (bits / 8)) + 3) & ~3;
   Surface* primary = new (std::nothrow) Surface;
   if (primary == nullptr) return kDisplayOutOfMemory;
@@ -566,6 +567,7 @@ int32_t DisplayDevice::CreateSurface(const SurfaceRequest& request, Surface** ou
       request.height > kMaxSurfaceSide)
     return kDisplayFailed;
   int32_t bits = GetScreenBitsPerPixel();
+  if (bits != 8 && bits != 16) return kDisplayFailed;  // only 8- and 16-bit screens are emulated
   int32_t pitch = ((request.width * (bits / 8)) + 3) & ~3;
   uint32_t bytes = static_cast<uint32_t>(pitch) * static_cast<uint32_t>(request.height);
   if (request.memory == MemoryKind::kVideo) {

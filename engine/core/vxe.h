@@ -46,3 +46,5 @@
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/dag.h"
+#include "engine/render/display.h"
+#include "engine/render/overlay.h"
