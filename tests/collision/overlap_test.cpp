@@ -1,0 +1,130 @@
+// Static overlap: the strict tests of each element kind and the resting
+// sphere's walk through the regions it reaches.
+#include "engine/collision/overlap.h"
+#include "tests/collision/collision_fixture.h"
+
+namespace vxe::testing {
+namespace {
+
+class OverlapTest : public CollisionTest {
+ protected:
+  int32_t Rest(Vector3 at, float radius, int32_t flags = kSweepWithFloors) {
+    from_ = At(at.x, at.y, at.z);
+    const float u[3] = {1, 0, 0};
+    return _vxeSweepSphere(world_, &from_, radius, &from_, u, 0.0f, &hits_, flags);
+  }
+
+  Location from_{};
+  SweepHitList hits_{};
+};
+
+TEST_F(OverlapTest, StaticTestsAreStrict) {
+  Vector3 v[2] = {{0, 0, 0}, {10, 0, 0}};
+  Edge2D* edge2D = NewEdge2D(kEdge2DEdge, &v[0], &v[1]);  // the line y = 0
+  Edge* edge = NewEdge(&v[0], &v[1]);
+  Plane plane{kPlane, 0, 1, 0, 0};
+  const struct {
+    const char* name;
+    float p[3];
+    int32_t line, plane, edge2D, edge3D, vertex2D, vertex3D;
+  } cases[] = {
+      //                           line plane e2D e3D v2D v3D (vertices: v[0])
+      {"0.5 from the middle", {5, 0.5f, 0}, 1, 1, 1, 1, 0, 0},
+      {"exactly r from it", {5, 1, 0}, 0, 0, 0, 0, 0, 0},
+      {"past an end, near it", {10.6f, 0.5f, 0}, 1, 1, 1, 1, 0, 0},
+      {"past an end, beyond r", {11.5f, 0, 0}, 1, 1, 0, 0, 0, 0},
+      {"over the middle, high up", {5, 0.5f, 3}, 1, 1, 1, 0, 0, 0},
+      {"near the first vertex", {0.3f, 0.3f, 0.3f}, 1, 1, 1, 1, 1, 1},
+      {"before the start", {-0.5f, 0, 0.5f}, 1, 1, 1, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(_vxeSphereOverlapsLine2D(c.p, 1, edge2D), c.line) << c.name;
+    EXPECT_EQ(_vxeSphereOverlapsPlane(c.p, 1, &plane), c.plane) << c.name;
+    EXPECT_EQ(_vxeSphereOverlapsEdge2D(c.p, 1, edge2D), c.edge2D) << c.name;
+    EXPECT_EQ(_vxeSphereOverlapsEdge3D(c.p, 1, edge), c.edge3D) << c.name;
+    EXPECT_EQ(_vxeSphereOverlapsVertex2D(c.p, 1, &v[0].x), c.vertex2D) << c.name;
+    EXPECT_EQ(_vxeSphereOverlapsVertex3D(c.p, 1, &v[0].x), c.vertex3D) << c.name;
+  }
+  _vxeFree(edge2D);
+  _vxeFree(edge);
+}
+
+TEST_F(OverlapTest, PolygonFaceEdgesAndSlab) {
+  Vector3 corners[4] = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}};
+  EdgePolygon* square = NewEdgePolygon(corners, 4);
+  RegionPolygon region{};
+  region.polygon.normal = square->normal;
+  region.polygon.planeDistance = square->planeDistance;
+  const struct {
+    const char* name;
+    float p[3];
+    int32_t polygon, plane;
+  } cases[] = {
+      {"over the face", {5, 5, 0.5f}, 1, 1},
+      {"beside an edge, in the slab", {10.5f, 5, 0.5f}, 1, 1},
+      {"beside a corner", {10.5f, 10.5f, 0.1f}, 1, 1},
+      {"beside the middle of an edge, outside the slab", {10.2f, 5, 1}, 0, 0},
+      {"wide of the polygon", {12, 5, 0.5f}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(_vxeSphereOverlapsEdgePolygon(c.p, 1, square), c.polygon) << c.name;
+    EXPECT_EQ(_vxeSphereOverlapsPolygonPlane(c.p, 1, &region), c.plane) << c.name;
+  }
+  _vxeFree(square->edges);
+  _vxeFree(square);
+}
+
+TEST_F(OverlapTest, OnlyCuttingPortalsOpenTheNextRoom) {
+  Use(BuildTwoRoomWorld());
+  ASSERT_EQ(Rest({9.5f, 5, 2}, 1), 1);
+  const std::vector<const SweepHit*> room0 = HitsOn(hits_, R(0));
+  ASSERT_EQ(room0.size(), 1u);
+  EXPECT_EQ(room0[0]->crossable, 1);
+  EXPECT_EQ(room0[0]->distance, 0.0f);
+  EXPECT_TRUE(HitsOn(hits_, R(1)).empty());
+
+  MakeCutting(0, {testing::kFaceMaxX});
+  ASSERT_EQ(Rest({9.5f, 5, 2}, 1), 1);
+  const std::vector<const SweepHit*> room1 = HitsOn(hits_, R(1));
+  ASSERT_EQ(room1.size(), 1u);  // its side of the portal
+  EXPECT_EQ(room1[0]->part, &Info(1)->obstacles[testing::kFaceMinX]);
+}
+
+TEST_F(OverlapTest, FloorsOnlyWithFlags) {
+  Use(BuildTwoRoomWorld());
+  ASSERT_EQ(Rest({5, 5, 0.5f}, 1, kSweepSkipFloors), 1);
+  EXPECT_EQ(hits_.count, 0);
+  ASSERT_EQ(Rest({5, 5, 0.5f}, 1, kSweepWithFloors), 1);
+  ASSERT_EQ(hits_.count, 1);
+  EXPECT_EQ(hits_.hits[0].part, &Info(0)->obstacles[testing::kFaceFloor]);
+}
+
+TEST_F(OverlapTest, ActorsByVolumeKind) {
+  Use(BuildTwoRoomWorld());
+  ActorInstance* near = MakeActor(6.5f, 5, 5, 1);   // spheres overlap (2 < 1.5 + 1)
+  ActorInstance* far = MakeActor(8.5f, 5, 5, 1);    // they do not
+  ActorInstance* marker = MakeActor(5, 5, 5, 0);
+  marker->collisionVolume = &_vxeOwnVolumeMarker;
+  for (const ActorInstance* a : {near, far, marker}) PutActor(0, a);
+  ASSERT_EQ(Rest({5, 5, 5}, 1.5f), 1);
+  ASSERT_EQ(hits_.count, 1);
+  const SweepHit& hit = hits_.hits[0];
+  EXPECT_EQ(hit.object, near);
+  EXPECT_EQ(hit.source, kHitSourceActor);
+  EXPECT_EQ(hit.elementKind, kObstacle3DVertex);
+  EXPECT_EQ(hit.point.x, 6.5f);
+  EXPECT_EQ(hit.distance, 0.0f);
+
+  // A bounding volume is not a collision volume; an empty slot fails too.
+  BoundingVolume* box = CreateBoundingVolume(1, 1);
+  void* saved = far->collisionVolume;
+  far->collisionVolume = box;
+  EXPECT_EQ(Rest({5, 5, 5}, 1.5f), -1);
+  far->collisionVolume = saved;
+  _vxeFree(box);
+  Dynamic(0)->actors[1].actorIndex = 99;
+  EXPECT_EQ(Rest({5, 5, 5}, 1.5f), -1);
+}
+
+}  // namespace
+}  // namespace vxe::testing
