@@ -48,3 +48,5 @@
 #include "engine/scene/dag.h"
 #include "engine/render/display.h"
 #include "engine/render/overlay.h"
+#include "engine/collision/sweep_hit.h"
+#include "engine/collision/collision.h"
