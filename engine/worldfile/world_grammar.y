@@ -13,6 +13,10 @@
    functions and leave the order of the set-up steps to hand-kept
    discipline.
 
+   The statements' actions live in statement_actions.h: each rule hands its
+   values to one action function, which reports its own failures; the rule
+   then stops the parse with YYABORT.
+
    Points the rest of the reader relies on:
    - INCLUDE is reduced without reading the token after the file name: the
      state after "INCLUDE name" has one action only, so Bison takes its
@@ -37,20 +41,28 @@
 
 %code requires {
 #include "engine/worldfile/parser_context.h"
+
+namespace vxe {
+struct ParseState;
+}
 }
 
 %code {
 #include <cstring>
 
 #include "engine/core/memory.h"
+#include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/scene/volume.h"
 #include "engine/worldfile/parser.h"
+#include "engine/worldfile/statement_actions.h"
 #include "engine/worldfile/token_source.h"
 #include "engine/worldfile/tokens.h"
 
 namespace {
 int wldlex(vxe::ParserValue* value, vxe::ParserContext* context, vxe::TokenSource* tokens);
-void wlderror(vxe::ParserContext* context, vxe::TokenSource* tokens, const char* message);
+void wlderror(vxe::ParserContext* context, vxe::TokenSource* tokens, vxe::ParseState* state,
+              const char* message);
 }  // namespace
 }
 
@@ -60,6 +72,7 @@ void wlderror(vxe::ParserContext* context, vxe::TokenSource* tokens, const char*
 %define api.token.prefix {TOK_}
 %define parse.error simple
 %param {vxe::ParserContext* context} {vxe::TokenSource* tokens}
+%parse-param {vxe::ParseState* state}
 
 /* Tokens that carry a value, with the codes both scanners deliver. */
 %token NAME 4 "name"
@@ -283,7 +296,23 @@ void wlderror(vxe::ParserContext* context, vxe::TokenSource* tokens, const char*
 %token ENDSPHERELISTDEFINITION 290 "ENDSPHERELISTDEFINITION"
 %token SPRITEVOLUMEONLY 291 "SPRITEVOLUMEONLY"
 
-%destructor { vxe::_vxeFree($$.w[0].p); } NAME QUOTED_STRING USERDATA BLOB name
+/* Values that own heap blocks or engine objects are released when a parse
+   stops with them unused. An action owns the values of its rule: it frees or
+   hands on every one of them, also when it fails. */
+%destructor { vxe::_vxeFree($$.w[0].p); } NAME QUOTED_STRING USERDATA BLOB name opt_tag opt_userdata
+                                           opt_callback opt_sound
+%destructor { vxe::_vxeFree($$.w[0].p); vxe::_vxeFree($$.w[1].p); } opt_wetwave
+%destructor { vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($$.w[0].p)); } render_spec
+%destructor { vxe::parDiscardObject(context, $$.w[0].p); } sprite_ref opt_volume volume
+%destructor {
+  if ($$.w[1].i != 0) {
+    vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($$.w[0].p));
+  } else {
+    vxe::parDiscardObject(context, $$.w[0].p);
+  }
+} lod_item
+%destructor { vxe::_vxeFree($$.w[0].p); vxe::_vxeFree($$.w[1].p); } texture_name
+%destructor { vxe::_vxeFree($$.w[3].p); } obstacle_tail
 
 %%
 
@@ -293,7 +322,7 @@ void wlderror(vxe::ParserContext* context, vxe::TokenSource* tokens, const char*
    BEGINFILE, ZOTWORLD and ENDWORLD are read and ignored. An included file
    holds statements only. */
 file
-  : opt_beginfile opt_zotworld opt_palette statements opt_userdata opt_endworld
+  : opt_beginfile opt_zotworld opt_palette statements world_userdata opt_endworld
   ;
 
 opt_beginfile
@@ -319,10 +348,11 @@ opt_palette
   ;
 
 /* The world's user data: the scanner delivers the block as one token. */
-opt_userdata
+world_userdata
   : %empty
   | USERDATA {
       if (context->world != nullptr) {
+        vxe::_vxeFree(vxe::GetWorldUserData(context->world));
         vxe::SetWorldUserData(context->world, $1.w[0].p);
       } else {
         vxe::_vxeFree($1.w[0].p);
@@ -342,6 +372,25 @@ statements
 
 statement
   : include
+  | light_definition
+  | point_light
+  | simple_sprite_def
+  | sprite2d_def
+  | sprite3d_def
+  | sprite4d_def
+  | particle_sprite_def
+  | composite_sprite_def
+  | hierarchical_sprite_def
+  | track_definition
+  | track_instance
+  | region_list
+  | world_tree
+  | actor_def
+  | actor_inst
+  | polyhedron_definition
+  | sphere_list_definition
+  | sound_definition
+  | sound_instance
   ;
 
 /* INCLUDE name: the named file (from the open archive, or from disk without
@@ -354,11 +403,1075 @@ include
     }
   ;
 
+/* ---- Shared forms ------------------------------------------------------ */
+
 /* A name operand is a name token or a quoted string; both give a heap text
    that the statement's action owns. */
 name
   : NAME
   | QUOTED_STRING
+  ;
+
+/* The optional number after a block keyword or its END keyword: ignored. */
+opt_label
+  : %empty
+  | INTEGER
+  ;
+
+opt_tag
+  : %empty                        { $$.w[0].p = nullptr; }
+  | TAG name                      { $$ = $2; }
+  ;
+
+opt_userdata
+  : %empty                        { $$.w[0].p = nullptr; }
+  | USERDATA                      { $$ = $1; }
+  ;
+
+point
+  : XYZ FLOAT FLOAT FLOAT         { $$.w[0].f = $2.w[0].f; $$.w[1].f = $3.w[0].f; $$.w[2].f = $4.w[0].f; }
+  ;
+
+/* The points of a vertex list go where the list's head pointed them. */
+points
+  : point_item
+  | points point_item
+  ;
+
+point_item
+  : point { if (vxe::parAddPoint(context, state, $1.w[0].f, $1.w[1].f, $1.w[2].f)) YYABORT; }
+  ;
+
+/* NUMVERTICES int VERTEXLIST int { int }: 0-based indices, in the state. */
+index_list
+  : index_list_head VERTEXLIST index_items
+  ;
+
+index_list_head
+  : NUMVERTICES INTEGER { if (vxe::parBeginIndexList(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+index_items
+  : INTEGER                       { if (vxe::parAddIndex(context, state, $1.w[0].i)) YYABORT; }
+  | index_items INTEGER           { if (vxe::parAddIndex(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+on_off
+  : ON                            { $$.w[0].i = 1; }
+  | OFF                           { $$.w[0].i = 0; }
+  ;
+
+/* Optional parts: w[0] the value (absent: its default), w[1].i 1 when given. */
+opt_currentframe
+  : %empty                        { $$.w[0].i = 0; $$.w[1].i = 0; }
+  | CURRENTFRAME INTEGER          { $$.w[0].i = vxe::parIndexOf($2.w[0].i); $$.w[1].i = 1; }
+  ;
+
+opt_currentaction
+  : %empty                        { $$.w[0].i = 0; $$.w[1].i = 0; }
+  | CURRENTACTION INTEGER         { $$.w[0].i = vxe::parIndexOf($2.w[0].i); $$.w[1].i = 1; }
+  ;
+
+opt_sleep
+  : %empty                        { $$.w[0].i = 0; $$.w[1].i = 0; }
+  | SLEEP INTEGER                 { $$.w[0].i = $2.w[0].i; $$.w[1].i = 1; }
+  ;
+
+opt_skipframes
+  : %empty                        { $$.w[0].i = 0; }
+  | SKIPFRAMES on_off             { $$.w[0].i = $2.w[0].i; }
+  ;
+
+opt_centeroffset
+  : %empty                        { $$.w[0].f = 0.0f; $$.w[1].f = 0.0f; $$.w[2].f = 0.0f; }
+  | CENTEROFFSET FLOAT FLOAT FLOAT { $$.w[0].f = $2.w[0].f; $$.w[1].f = $3.w[0].f; $$.w[2].f = $4.w[0].f; }
+  ;
+
+opt_boundingradius
+  : %empty                        { $$.w[0].f = 0.0f; $$.w[1].i = 0; }
+  | BOUNDINGRADIUS FLOAT          { $$.w[0].f = $2.w[0].f; $$.w[1].i = 1; }
+  ;
+
+opt_scalefactor
+  : %empty                        { $$.w[0].f = 0.0f; $$.w[1].i = 0; }
+  | SCALEFACTOR FLOAT             { $$.w[0].f = $2.w[0].f; $$.w[1].i = 1; }
+  ;
+
+opt_floor
+  : %empty                        { $$.w[0].i = 0; }
+  | FLOOR                         { $$.w[0].i = 1; }
+  ;
+
+/* RENDERMETHOD method [ RENDERINFO block ]: a RenderSpec. */
+render_spec
+  : render_method opt_render_info {
+      vxe::RenderSpec* spec = vxe::parEndRenderSpec(context, state);
+      if (spec == nullptr) YYABORT;
+      $$.w[0].p = spec;
+    }
+  ;
+
+render_method
+  : RENDERMETHOD RENDER_METHOD {
+      if (vxe::parBeginRenderSpec(context, state, $2.w[0].u)) YYABORT;
+    }
+  | RENDERMETHOD USERDEFINED INTEGER {
+      uint32_t method = 0;
+      if (vxe::parUserDefinedMethod(context, $3.w[0].i, &method)) YYABORT;
+      if (vxe::parBeginRenderSpec(context, state, method)) YYABORT;
+    }
+  ;
+
+opt_render_info
+  : %empty
+  | render_info_head opt_pen opt_brightness opt_scaledambient opt_texture opt_uvorigin
+    opt_uaxis opt_vaxis uv_pairs opt_twosided ENDRENDERINFO
+  ;
+
+render_info_head
+  : RENDERINFO                    { vxe::parBeginRenderInfoBlock(state); }
+  ;
+
+opt_pen
+  : %empty
+  | PEN INTEGER                   { state->spec->info.pen = $2.w[0].u; }
+  ;
+
+opt_brightness
+  : %empty
+  | BRIGHTNESS FLOAT              { state->spec->info.brightness = $2.w[0].f; }
+  ;
+
+opt_scaledambient
+  : %empty
+  | SCALEDAMBIENT FLOAT           { state->spec->info.scaledAmbient = $2.w[0].f; }
+  ;
+
+opt_texture
+  : %empty
+  | SIMPLESPRITEINST texture_name opt_skipframes ENDSIMPLESPRITEINST {
+      vxe::_vxeFree($2.w[1].p);
+      if (vxe::parSetTexture(context, state, $2.w[0].s, $3.w[0].i)) YYABORT;
+    }
+  ;
+
+/* Both spellings name the simple sprite definition; w[1] is spare. */
+texture_name
+  : TAG name                      { $$.w[0].p = $2.w[0].p; $$.w[1].p = nullptr; }
+  | DEFINITION name               { $$.w[0].p = $2.w[0].p; $$.w[1].p = nullptr; }
+  ;
+
+opt_uvorigin
+  : %empty
+  | UVORIGIN FLOAT FLOAT FLOAT {
+      state->spec->info.uvOrigin[0] = $2.w[0].f;
+      state->spec->info.uvOrigin[1] = $3.w[0].f;
+      state->spec->info.uvOrigin[2] = $4.w[0].f;
+    }
+  ;
+
+opt_uaxis
+  : %empty
+  | UAXIS FLOAT FLOAT FLOAT FLOAT {
+      if (vxe::parSetTextureAxis(context, state, 0, $2.w[0].f, $3.w[0].f, $4.w[0].f, $5.w[0].f)) YYABORT;
+    }
+  ;
+
+opt_vaxis
+  : %empty
+  | VAXIS FLOAT FLOAT FLOAT FLOAT {
+      if (vxe::parSetTextureAxis(context, state, 1, $2.w[0].f, $3.w[0].f, $4.w[0].f, $5.w[0].f)) YYABORT;
+    }
+  ;
+
+uv_pairs
+  : %empty
+  | uv_pairs UV FLOAT FLOAT       { if (vxe::parAddUV(context, state, $3.w[0].f, $4.w[0].f)) YYABORT; }
+  ;
+
+opt_twosided
+  : %empty
+  | TWOSIDED                      { state->spec->info.twoSided = 1; }
+  ;
+
+/* A new instance of the named definition, or the null object. */
+sprite_ref
+  : NULLSPRITE                    { $$.w[0].p = &vxe::_vxeNullObject; }
+  | sprite_kind name {
+      void* sprite = vxe::parCreateSpriteReference(context, $1.w[0].i, $2.w[0].s);
+      if (sprite == nullptr) YYABORT;
+      $$.w[0].p = sprite;
+    }
+  ;
+
+sprite_kind
+  : SIMPLESPRITE                  { $$.w[0].i = TOK_SIMPLESPRITE; }
+  | SPRITE2D                      { $$.w[0].i = TOK_SPRITE2D; }
+  | SPRITE3D                      { $$.w[0].i = TOK_SPRITE3D; }
+  | SPRITE4D                      { $$.w[0].i = TOK_SPRITE4D; }
+  | PARTICLESPRITE                { $$.w[0].i = TOK_PARTICLESPRITE; }
+  | COMPOSITESPRITE               { $$.w[0].i = TOK_COMPOSITESPRITE; }
+  | HIERARCHICALSPRITE            { $$.w[0].i = TOK_HIERARCHICALSPRITE; }
+  ;
+
+/* Collision volume forms; absent: the null object. */
+opt_volume
+  : %empty                        { $$.w[0].p = &vxe::_vxeNullObject; }
+  | volume                        { $$ = $1; }
+  ;
+
+volume
+  : SPRITEVOLUMEONLY              { $$.w[0].p = &vxe::_vxeOwnVolumeMarker; }
+  | SPHERE FLOAT {
+      void* volume = vxe::CreateSphereVolume($2.w[0].f);
+      if (volume == nullptr) {
+        vxe::parError(context, "could not allocate collision volume");
+        YYABORT;
+      }
+      $$.w[0].p = volume;
+    }
+  | POLYHEDRON DEFINITION name opt_tag opt_scalefactor ENDPOLYHEDRON {
+      void* volume = vxe::parCreatePolyhedron(context, $3.w[0].s, $4.w[0].s, $5.w[0].f);
+      if (volume == nullptr) YYABORT;
+      $$.w[0].p = volume;
+    }
+  | SPHERELIST DEFINITION name opt_tag opt_scalefactor ENDSPHERELIST {
+      void* volume = vxe::parCreateSphereList(context, $3.w[0].s, $4.w[0].s, $5.w[0].f);
+      if (volume == nullptr) YYABORT;
+      $$.w[0].p = volume;
+    }
+  ;
+
+/* ---- Regions and the world tree ---------------------------------------- */
+
+/* NUMREGIONS int region+: one block of region records for the statement. */
+region_list
+  : region_list_head regions
+  ;
+
+region_list_head
+  : NUMREGIONS INTEGER { if (vxe::parBeginRegionList(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+regions
+  : region
+  | regions region
+  ;
+
+region
+  : region_head region_body ENDREGION opt_label { if (vxe::parEndRegion(context, state)) YYABORT; }
+  | sky_head sky_body ENDREGION opt_label       { if (vxe::parEndSkyRegion(context, state)) YYABORT; }
+  ;
+
+region_head
+  : REGION opt_label REGIONTAG name {
+      if (vxe::parBeginRegion(context, state, vxe::kRegionDynamicInfo, $4.w[0].s)) YYABORT;
+    }
+  | ACTIVEGEOMETRYREGION opt_label REGIONTAG name {
+      if (vxe::parBeginRegion(context, state, vxe::kRegionDynamicInfoActive, $4.w[0].s)) YYABORT;
+    }
+  ;
+
+sky_head
+  : SKYREGION opt_label REGIONTAG name {
+      if (vxe::parBeginRegion(context, state, 0, $4.w[0].s)) YYABORT;
+    }
+  ;
+
+ambient_light
+  : AMBIENTLIGHT name { if (vxe::parSetRegionAmbientLight(context, state, $2.w[0].s)) YYABORT; }
+  ;
+
+region_body
+  : ambient_light opt_proximal region_vertices walls obstacles vis_tree opt_regionfog
+    opt_region_sphere opt_gouraud2 opt_reverbvolume opt_reverboffset region_userdata
+  ;
+
+opt_proximal
+  : %empty
+  | proximal_head proximal_items
+  ;
+
+proximal_head
+  : NUMPROXIMALREGIONS INTEGER { if (vxe::parBeginProximalRegions(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+proximal_items
+  : %empty
+  | proximal_items PROXIMALREGION INTEGER FLOAT {
+      if (vxe::parAddProximalRegion(context, state, $3.w[0].i, $4.w[0].f)) YYABORT;
+    }
+  ;
+
+region_vertices
+  : region_vertices_head points
+  ;
+
+region_vertices_head
+  : NUMREGIONVERTEX INTEGER NUMRENDERVERTICES INTEGER {
+      if (vxe::parBeginRegionVertices(context, state, $2.w[0].i, $4.w[0].i)) YYABORT;
+    }
+  ;
+
+walls
+  : walls_head wall_list
+  ;
+
+walls_head
+  : NUMWALLS INTEGER { if (vxe::parBeginWalls(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+wall_list
+  : wall
+  | wall_list wall
+  ;
+
+/* WALL label [ FLOOR ] index-list render-spec ENDWALL label */
+wall
+  : WALL opt_label opt_floor index_list render_spec ENDWALL opt_label {
+      if (vxe::parEndWall(context, state, $3.w[0].i, static_cast<vxe::RenderSpec*>($5.w[0].p))) YYABORT;
+    }
+  ;
+
+obstacles
+  : obstacles_head obstacle_list
+  ;
+
+obstacles_head
+  : NUMOBSTACLES INTEGER NUMCUTTINGOBSTACLES INTEGER {
+      if (vxe::parBeginObstacles(context, state, $2.w[0].i, $4.w[0].i)) YYABORT;
+    }
+  ;
+
+obstacle_list
+  : obstacle
+  | obstacle_list obstacle
+  ;
+
+/* OBSTACLE label [ GEOMETRYCUTTINGOBSTACLE ] form NEXTREGION int [ FLOOR ]
+   [ USERDATA data ] ENDOBSTACLE label */
+obstacle
+  : OBSTACLE opt_label opt_cutting obstacle_form obstacle_tail ENDOBSTACLE opt_label {
+      vxe::ObstacleTemplate t{};
+      t.type = $4.w[0].i;
+      t.operand[0] = $4.w[1].i;
+      t.operand[1] = $4.w[2].i;
+      t.cutting = $3.w[0].i;
+      t.nextRegion = $5.w[0].i;
+      t.floor = $5.w[1].i;
+      t.userData = $5.w[3].p;
+      if (vxe::parAddObstacle(context, state, &t)) YYABORT;
+    }
+  ;
+
+opt_cutting
+  : %empty                        { $$.w[0].i = 0; }
+  | GEOMETRYCUTTINGOBSTACLE       { $$.w[0].i = 1; }
+  ;
+
+/* w[0] NEXTREGION, w[1] FLOOR, w[3] the user data. */
+obstacle_tail
+  : NEXTREGION INTEGER opt_floor opt_userdata {
+      $$.w[0].i = $2.w[0].i;
+      $$.w[1].i = $3.w[0].i;
+      $$.w[2].i = 0;
+      $$.w[3].p = $4.w[0].p;
+    }
+  ;
+
+/* w[0] the obstacle type, w[1] and w[2] the numbers after the leading 0. */
+obstacle_form
+  : XY_VERTEX obstacle_zero INTEGER          { $$.w[0].i = vxe::kObstacle2DVertex; $$.w[1].i = $3.w[0].i; $$.w[2].i = 0; }
+  | XYZ_VERTEX obstacle_zero INTEGER         { $$.w[0].i = vxe::kObstacle3DVertex; $$.w[1].i = $3.w[0].i; $$.w[2].i = 0; }
+  | XY_LINE obstacle_zero INTEGER INTEGER    { $$.w[0].i = vxe::kObstacle2DLine; $$.w[1].i = $3.w[0].i; $$.w[2].i = $4.w[0].i; }
+  | XY_EDGE obstacle_zero INTEGER INTEGER    { $$.w[0].i = vxe::kObstacle2DEdge; $$.w[1].i = $3.w[0].i; $$.w[2].i = $4.w[0].i; }
+  | XYZ_EDGE obstacle_zero INTEGER INTEGER   { $$.w[0].i = vxe::kObstacle3DEdge; $$.w[1].i = $3.w[0].i; $$.w[2].i = $4.w[0].i; }
+  | PLANE obstacle_zero INTEGER              { $$.w[0].i = vxe::kObstaclePlane; $$.w[1].i = $3.w[0].i; $$.w[2].i = 0; }
+  | EDGEPOLYGON obstacle_zero index_list     { $$.w[0].i = vxe::kObstacleEdgePolygon; $$.w[1].i = 0; $$.w[2].i = 0; }
+  | EDGEWALL obstacle_zero INTEGER           { $$.w[0].i = vxe::kObstacleEdgeWallForm; $$.w[1].i = $3.w[0].i; $$.w[2].i = 0; }
+  ;
+
+/* The number that once named another region file: only 0 is accepted. */
+obstacle_zero
+  : INTEGER {
+      if ($1.w[0].i != 0) {
+        vxe::parError(context, "other regions no longer supported");
+        YYABORT;
+      }
+    }
+  ;
+
+/* VISTREE NUMVISNODE int NUMVISLIST int visnode+ visible-list+ ENDVISTREE */
+vis_tree
+  : vis_tree_head vis_nodes visible_lists ENDVISTREE { if (vxe::parEndVisTree(context, state)) YYABORT; }
+  ;
+
+vis_tree_head
+  : VISTREE NUMVISNODE INTEGER NUMVISLIST INTEGER {
+      if (vxe::parBeginVisTree(context, state, $3.w[0].i, $5.w[0].i)) YYABORT;
+    }
+  ;
+
+vis_nodes
+  : vis_node
+  | vis_nodes vis_node
+  ;
+
+vis_node
+  : VISNODE opt_label NORMALABCD FLOAT FLOAT FLOAT FLOAT VISLISTINDEX INTEGER FRONTTREE INTEGER
+    BACKTREE INTEGER ENDVISNODE opt_label {
+      vxe::FileTreeNode node{$4.w[0].f, $5.w[0].f, $6.w[0].f, $7.w[0].f,
+                             $9.w[0].i, $11.w[0].i, $13.w[0].i};
+      if (vxe::parAddVisNode(context, state, node)) YYABORT;
+    }
+  ;
+
+visible_lists
+  : visible_list
+  | visible_lists visible_list
+  ;
+
+visible_list
+  : visible_list_head visible_regions ENDVISIBLELIST opt_label {
+      if (vxe::parEndVisibleList(context, state)) YYABORT;
+    }
+  ;
+
+visible_list_head
+  : VISIBLELIST opt_label RANGE INTEGER {
+      if (vxe::parBeginVisibleList(context, state, $4.w[0].i)) YYABORT;
+    }
+  ;
+
+visible_regions
+  : %empty
+  | visible_regions INTEGER { if (vxe::parAddVisibleRegion(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+opt_regionfog
+  : %empty
+  | REGIONFOG                     { state->region.fog = 1; }
+  ;
+
+opt_region_sphere
+  : %empty
+  | SPHERE FLOAT FLOAT FLOAT FLOAT {
+      state->region.hasSphere = 1;
+      state->region.sphere[0] = $2.w[0].f;
+      state->region.sphere[1] = $3.w[0].f;
+      state->region.sphere[2] = $4.w[0].f;
+      state->region.sphere[3] = $5.w[0].f;
+    }
+  ;
+
+opt_gouraud2
+  : %empty
+  | ENABLEGOURAUD2                { state->region.gouraud2 = 1; }
+  ;
+
+opt_reverbvolume
+  : %empty
+  | REVERBVOLUME FLOAT            { state->region.reverbVolume = $2.w[0].f; }
+  ;
+
+opt_reverboffset
+  : %empty
+  | REVERBOFFSET INTEGER          { state->region.reverbOffset = $2.w[0].i; }
+  ;
+
+region_userdata
+  : opt_userdata                  { state->region.userData = $1.w[0].p; }
+  ;
+
+/* SKYREGION label REGIONTAG name AMBIENTLIGHT name NUMREGIONVERTEX int point+
+   action-list [ CURRENTACTION int ] [ FOGDISTANCE float ]
+   [ SPHERE float float float float ] [ USERDATA data ] ENDREGION label */
+sky_body
+  : ambient_light sky_vertices action_list sky_currentaction opt_fogdistance opt_region_sphere
+    region_userdata
+  ;
+
+sky_vertices
+  : sky_vertices_head points
+  ;
+
+sky_vertices_head
+  : NUMREGIONVERTEX INTEGER { if (vxe::parBeginSkyVertices(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+sky_currentaction
+  : opt_currentaction             { state->region.currentAction = $1.w[0].i; }
+  ;
+
+opt_fogdistance
+  : %empty
+  | FOGDISTANCE FLOAT             { state->region.fogDistance = $2.w[0].f; }
+  ;
+
+/* NUMACTIONS int action+ (backdrop regions and actor definitions). */
+action_list
+  : action_list_head actions
+  ;
+
+action_list_head
+  : NUMACTIONS INTEGER { if (vxe::parBeginActionList(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+actions
+  : action
+  | actions action
+  ;
+
+action
+  : action_head levels_of_detail ENDACTION opt_label { if (vxe::parEndAction(context, state)) YYABORT; }
+  ;
+
+action_head
+  : ACTION opt_label NUMLEVELSOFDETAIL INTEGER {
+      if (vxe::parBeginAction(context, state, $4.w[0].i)) YYABORT;
+    }
+  ;
+
+levels_of_detail
+  : level_of_detail
+  | levels_of_detail level_of_detail
+  ;
+
+level_of_detail
+  : LEVELOFDETAIL opt_label lod_item opt_mindistance opt_maxdistance ENDLEVELOFDETAIL opt_label {
+      if (vxe::parAddLevelOfDetail(context, state, $3.w[0].p, $3.w[1].i, $4.w[1].i, $4.w[0].f,
+                                   $5.w[1].i, $5.w[0].f)) YYABORT;
+    }
+  ;
+
+/* w[0] the item, w[1].i 1 for a render spec, 0 for a sprite. */
+lod_item
+  : sprite_ref                    { $$.w[0].p = $1.w[0].p; $$.w[1].i = 0; }
+  | render_spec                   { $$.w[0].p = $1.w[0].p; $$.w[1].i = 1; }
+  ;
+
+opt_mindistance
+  : %empty                        { $$.w[0].f = 0.0f; $$.w[1].i = 0; }
+  | MINDISTANCE FLOAT             { $$.w[0].f = $2.w[0].f; $$.w[1].i = 1; }
+  ;
+
+opt_maxdistance
+  : %empty                        { $$.w[0].f = 0.0f; $$.w[1].i = 0; }
+  | MAXDISTANCE FLOAT             { $$.w[0].f = $2.w[0].f; $$.w[1].i = 1; }
+  ;
+
+/* WORLDTREE NUMWORLDNODES int worldnode+ ENDWORLDTREE */
+world_tree
+  : world_tree_head world_nodes ENDWORLDTREE { if (vxe::parEndWorldTree(context, state)) YYABORT; }
+  ;
+
+world_tree_head
+  : WORLDTREE NUMWORLDNODES INTEGER { if (vxe::parBeginWorldTree(context, state, $3.w[0].i)) YYABORT; }
+  ;
+
+world_nodes
+  : world_node
+  | world_nodes world_node
+  ;
+
+world_node
+  : WORLDNODE opt_label NORMALABCD FLOAT FLOAT FLOAT FLOAT WORLDREGIONTAG INTEGER FRONTTREE INTEGER
+    BACKTREE INTEGER ENDWORLDNODE opt_label {
+      vxe::FileTreeNode node{$4.w[0].f, $5.w[0].f, $6.w[0].f, $7.w[0].f,
+                             $9.w[0].i, $11.w[0].i, $13.w[0].i};
+      if (vxe::parAddWorldNode(context, state, node)) YYABORT;
+    }
+  ;
+
+/* ---- Lights, point lights, sounds -------------------------------------- */
+
+/* LIGHTDEFINITION TAG name NUMFRAMES int LIGHTLEVELS float+
+   [ CURRENTFRAME int ] [ SLEEP int ] [ SKIPFRAMES ON or OFF ] ENDLIGHTDEFINITION */
+light_definition
+  : LIGHTDEFINITION TAG name light_levels_head LIGHTLEVELS light_levels opt_currentframe
+    opt_sleep opt_skipframes ENDLIGHTDEFINITION {
+      if (vxe::parDefineLight(context, state, $3.w[0].s, $7.w[0].i, $8.w[0].i, $9.w[0].i)) YYABORT;
+    }
+  ;
+
+light_levels_head
+  : NUMFRAMES INTEGER { if (vxe::parBeginLightLevels(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+light_levels
+  : FLOAT                         { if (vxe::parAddLightLevel(context, state, $1.w[0].f)) YYABORT; }
+  | light_levels FLOAT            { if (vxe::parAddLightLevel(context, state, $2.w[0].f)) YYABORT; }
+  ;
+
+/* POINTLIGHT [ TAG name ] XYZ float float float LIGHT name
+   RADIUSOFINFLUENCE float ENDPOINTLIGHT */
+point_light
+  : POINTLIGHT opt_tag point LIGHT name RADIUSOFINFLUENCE FLOAT ENDPOINTLIGHT {
+      const float position[3] = {$3.w[0].f, $3.w[1].f, $3.w[2].f};
+      if (vxe::parCreatePointLight(context, $2.w[0].s, position, $5.w[0].s, $7.w[0].f)) YYABORT;
+    }
+  ;
+
+/* Sound statements are read in full and refused: this engine has no sounds. */
+sound_definition
+  : SOUNDDEFINITION TAG name DRYWAVE name opt_tag opt_wetwave opt_numbuffers sound_settings
+    opt_deltatime opt_destroytime ENDSOUNDDEFINITION {
+      vxe::_vxeFree($3.w[0].p);
+      vxe::_vxeFree($5.w[0].p);
+      vxe::_vxeFree($6.w[0].p);
+      vxe::_vxeFree($7.w[0].p);
+      vxe::_vxeFree($7.w[1].p);
+      vxe::parRefuseStatement(context, state, "SOUNDDEFINITION");
+      YYABORT;
+    }
+  ;
+
+sound_instance
+  : SOUNDINSTANCE DEFINITION name opt_tag opt_point opt_begintime sound_settings opt_deltatime
+    opt_destroytime ENDSOUNDINSTANCE {
+      vxe::_vxeFree($3.w[0].p);
+      vxe::_vxeFree($4.w[0].p);
+      vxe::parRefuseStatement(context, state, "SOUNDINSTANCE");
+      YYABORT;
+    }
+  ;
+
+/* WETWAVE name [ TAG name ]: w[0] the file name, w[1] the tag. */
+opt_wetwave
+  : %empty                        { $$.w[0].p = nullptr; $$.w[1].p = nullptr; }
+  | WETWAVE name opt_tag          { $$.w[0].p = $2.w[0].p; $$.w[1].p = $3.w[0].p; }
+  ;
+
+opt_numbuffers
+  : %empty
+  | NUMBUFFERS INTEGER
+  ;
+
+opt_point
+  : %empty
+  | point
+  ;
+
+opt_begintime
+  : %empty
+  | BEGINTIME INTEGER
+  ;
+
+opt_deltatime
+  : %empty
+  | DELTATIME INTEGER
+  ;
+
+opt_destroytime
+  : %empty
+  | DESTROYTIME INTEGER
+  ;
+
+sound_settings
+  : opt_sound_volume opt_sound_pan opt_sound_doppler opt_sound_switch_immediate
+    opt_sound_switch_update opt_sound_switch_temporary opt_sound_switch_interrupt
+    opt_sound_switch_sync opt_sound_switch_reverb opt_sound_switch_loop
+  ;
+
+opt_sound_volume
+  : %empty
+  | VOLUME FLOAT POSITIONBASED
+  | VOLUME FLOAT CONSTANT
+  ;
+
+opt_sound_pan
+  : %empty
+  | PAN POSITIONBASED
+  | PAN FLOAT
+  ;
+
+opt_sound_doppler
+  : %empty
+  | DOPPLER FLOAT POSITIONBASED
+  | DOPPLER FLOAT CONSTANT
+  ;
+
+opt_sound_switch_immediate : %empty | IMMEDIATE on_off ;
+opt_sound_switch_update : %empty | UPDATE on_off ;
+opt_sound_switch_temporary : %empty | TEMPORARY on_off ;
+opt_sound_switch_interrupt : %empty | INTERRUPT on_off ;
+opt_sound_switch_sync : %empty | SYNC on_off ;
+opt_sound_switch_reverb : %empty | REVERB on_off ;
+opt_sound_switch_loop : %empty | LOOP on_off ;
+
+/* ---- Simple sprites and bitmaps ---------------------------------------- */
+
+/* SIMPLESPRITEDEF label SIMPLESPRITETAG name NUMFRAMES int FRAME+
+   [ CURRENTFRAME int ] [ SLEEP int ] [ SKIPFRAMES ON or OFF ]
+   ENDSIMPLESPRITEDEF label */
+simple_sprite_def
+  : SIMPLESPRITEDEF opt_label SIMPLESPRITETAG name frames_head frames opt_currentframe opt_sleep
+    opt_skipframes ENDSIMPLESPRITEDEF opt_label {
+      if (vxe::parDefineSimpleSprite(context, state, $4.w[0].s, $7.w[0].i, $8.w[0].i, $9.w[0].i)) YYABORT;
+    }
+  ;
+
+frames_head
+  : NUMFRAMES INTEGER { if (vxe::parBeginFrames(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+frames
+  : frame
+  | frames frame
+  ;
+
+/* FRAME file tag */
+frame
+  : FRAME name name { if (vxe::parAddFrame(context, state, $2.w[0].s, $3.w[0].s)) YYABORT; }
+  ;
+
+/* ---- Sprite kinds ------------------------------------------------------ */
+
+/* 2DSPRITEDEF label 2DSPRITETAG name [ CENTEROFFSET ] NUMFRAMES int
+   [ CURRENTFRAME int ] [ SLEEP int ] [ SKIPFRAMES ] SPRITESIZE float float
+   NUMPITCHES int pitch+ render-spec [ volume ] [ BOUNDINGRADIUS float ]
+   END2DSPRITEDEF label */
+sprite2d_def
+  : SPRITE2DDEF opt_label SPRITE2DTAG name opt_centeroffset NUMFRAMES INTEGER opt_currentframe
+    opt_sleep opt_skipframes SPRITESIZE FLOAT FLOAT NUMPITCHES INTEGER pitches render_spec
+    opt_volume opt_boundingradius END2DSPRITEDEF opt_label {
+      vxe::_vxeFree($4.w[0].p);
+      vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($17.w[0].p));
+      vxe::parDiscardObject(context, $18.w[0].p);
+      vxe::parRefuseStatement(context, state, "2DSPRITEDEF");
+      YYABORT;
+    }
+  ;
+
+pitches
+  : pitch
+  | pitches pitch
+  ;
+
+pitch
+  : PITCH opt_label PITCHCAP INTEGER NUMHEADINGS INTEGER headings ENDPITCH opt_label
+  ;
+
+headings
+  : heading
+  | headings heading
+  ;
+
+heading
+  : HEADING opt_label HEADINGCAP INTEGER sprite2d_frames ENDHEADING opt_label
+  ;
+
+sprite2d_frames
+  : FRAME name name               { vxe::_vxeFree($2.w[0].p); vxe::_vxeFree($3.w[0].p); }
+  | sprite2d_frames FRAME name name { vxe::_vxeFree($3.w[0].p); vxe::_vxeFree($4.w[0].p); }
+  ;
+
+/* 3DSPRITEDEF label 3DSPRITETAG name [ ENABLEGOURAUD2 ] [ CENTEROFFSET ]
+   vertex-list NUMBSPNODES int bspnode+ [ volume ] [ BOUNDINGRADIUS float ]
+   END3DSPRITEDEF label */
+sprite3d_def
+  : SPRITE3DDEF opt_label SPRITE3DTAG name opt_sprite_gouraud2 opt_centeroffset sprite_vertices
+    NUMBSPNODES INTEGER bsp_nodes opt_volume opt_boundingradius END3DSPRITEDEF opt_label {
+      vxe::_vxeFree($4.w[0].p);
+      vxe::parDiscardObject(context, $11.w[0].p);
+      vxe::parRefuseStatement(context, state, "3DSPRITEDEF");
+      YYABORT;
+    }
+  ;
+
+opt_sprite_gouraud2
+  : %empty                        { $$.w[0].i = 0; }
+  | ENABLEGOURAUD2                { $$.w[0].i = 1; }
+  ;
+
+sprite_vertices
+  : NUMVERTICES INTEGER sprite_points
+  ;
+
+sprite_points
+  : point
+  | sprite_points point
+  ;
+
+bsp_nodes
+  : bsp_node
+  | bsp_nodes bsp_node
+  ;
+
+bsp_node
+  : BSPNODE opt_label index_list render_spec FRONTTREE INTEGER BACKTREE INTEGER ENDBSPNODE opt_label {
+      vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($4.w[0].p));
+    }
+  ;
+
+/* 4DSPRITEDEF label 4DSPRITETAG name NUMFRAMES int sprite-reference+
+   [ CURRENTFRAME int ] [ SLEEP int ] [ SKIPFRAMES ] [ CENTEROFFSET ]
+   [ volume ] [ BOUNDINGRADIUS float ] END4DSPRITEDEF label */
+sprite4d_def
+  : SPRITE4DDEF opt_label SPRITE4DTAG name NUMFRAMES INTEGER sprite_frames opt_currentframe
+    opt_sleep opt_skipframes opt_centeroffset opt_volume opt_boundingradius END4DSPRITEDEF opt_label {
+      vxe::_vxeFree($4.w[0].p);
+      vxe::parDiscardObject(context, $12.w[0].p);
+      vxe::parRefuseStatement(context, state, "4DSPRITEDEF");
+      YYABORT;
+    }
+  ;
+
+sprite_frames
+  : sprite_ref                    { vxe::parDiscardObject(context, $1.w[0].p); }
+  | sprite_frames sprite_ref      { vxe::parDiscardObject(context, $2.w[0].p); }
+  ;
+
+/* PARTICLESPRITEDEF label PARTICLESPRITETAG name [ CENTEROFFSET ]
+   [ LARGEDOTS ON or OFF ] NUMVERTICES int particle+ render-spec [ volume ]
+   [ BOUNDINGRADIUS float ] ENDPARTICLESPRITEDEF label */
+particle_sprite_def
+  : PARTICLESPRITEDEF opt_label PARTICLESPRITETAG name opt_centeroffset opt_largedots NUMVERTICES
+    INTEGER particles render_spec opt_volume opt_boundingradius ENDPARTICLESPRITEDEF opt_label {
+      vxe::_vxeFree($4.w[0].p);
+      vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($10.w[0].p));
+      vxe::parDiscardObject(context, $11.w[0].p);
+      vxe::parRefuseStatement(context, state, "PARTICLESPRITEDEF");
+      YYABORT;
+    }
+  ;
+
+opt_largedots
+  : %empty                        { $$.w[0].i = 0; }
+  | LARGEDOTS on_off              { $$.w[0].i = $2.w[0].i; }
+  ;
+
+particles
+  : particle
+  | particles particle
+  ;
+
+particle
+  : XYZPEN FLOAT FLOAT FLOAT INTEGER
+  ;
+
+/* COMPOSITESPRITEDEF label COMPOSITESPRITETAG name NUMFRAMES int
+   NUMCOMPONENTS int component+ [ CURRENTFRAME int ] [ SLEEP int ]
+   [ SKIPFRAMES ] [ CENTEROFFSET ] [ volume ] [ BOUNDINGRADIUS float ]
+   ENDCOMPOSITESPRITEDEF label */
+composite_sprite_def
+  : COMPOSITESPRITEDEF opt_label COMPOSITESPRITETAG name NUMFRAMES INTEGER NUMCOMPONENTS INTEGER
+    components opt_currentframe opt_sleep opt_skipframes opt_centeroffset opt_volume
+    opt_boundingradius ENDCOMPOSITESPRITEDEF opt_label {
+      vxe::_vxeFree($4.w[0].p);
+      vxe::parDiscardObject(context, $14.w[0].p);
+      vxe::parRefuseStatement(context, state, "COMPOSITESPRITEDEF");
+      YYABORT;
+    }
+  ;
+
+components
+  : component
+  | components component
+  ;
+
+component
+  : COMPONENT opt_label sprite_ref transforms ENDCOMPONENT opt_label {
+      vxe::parDiscardObject(context, $3.w[0].p);
+    }
+  ;
+
+transforms
+  : transform
+  | transforms transform
+  ;
+
+/* FRAMETRANSFORM scale a1 a2 a3 x y z */
+transform
+  : FRAMETRANSFORM FLOAT INTEGER INTEGER INTEGER FLOAT FLOAT FLOAT {
+      $$.w[0].f = $2.w[0].f;
+    }
+  ;
+
+/* HIERARCHICALSPRITEDEF TAG name NUMDAGS int dag+ [ CENTEROFFSET ] [ volume ]
+   [ BOUNDINGRADIUS float ] ENDHIERARCHICALSPRITEDEF */
+hierarchical_sprite_def
+  : HIERARCHICALSPRITEDEF TAG name NUMDAGS INTEGER dags opt_centeroffset opt_volume
+    opt_boundingradius ENDHIERARCHICALSPRITEDEF {
+      vxe::_vxeFree($3.w[0].p);
+      vxe::parDiscardObject(context, $8.w[0].p);
+      vxe::parRefuseStatement(context, state, "HIERARCHICALSPRITEDEF");
+      YYABORT;
+    }
+  ;
+
+dags
+  : dag
+  | dags dag
+  ;
+
+/* DAG [ TAG name ] sprite-reference [ CENTEROFFSET ] TRACK name NUMSUBDAGS int
+   [ SUBDAGLIST int+ ] ENDDAG */
+dag
+  : DAG opt_tag sprite_ref opt_centeroffset TRACK name NUMSUBDAGS INTEGER opt_subdags ENDDAG {
+      vxe::_vxeFree($2.w[0].p);
+      vxe::parDiscardObject(context, $3.w[0].p);
+      vxe::_vxeFree($6.w[0].p);
+    }
+  ;
+
+opt_subdags
+  : %empty
+  | SUBDAGLIST subdag_numbers
+  ;
+
+subdag_numbers
+  : INTEGER
+  | subdag_numbers INTEGER
+  ;
+
+/* ---- Tracks ------------------------------------------------------------ */
+
+/* TRACKDEFINITION TAG name NUMFRAMES int keyframe+ ENDTRACKDEFINITION */
+track_definition
+  : TRACKDEFINITION TAG name track_frames_head keyframes ENDTRACKDEFINITION {
+      if (vxe::parDefineTrack(context, state, $3.w[0].s)) YYABORT;
+    }
+  ;
+
+track_frames_head
+  : NUMFRAMES INTEGER { if (vxe::parBeginTrackFrames(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+keyframes
+  : keyframe
+  | keyframes keyframe
+  ;
+
+keyframe
+  : FRAMETRANSFORM FLOAT INTEGER INTEGER INTEGER FLOAT FLOAT FLOAT {
+      if (vxe::parAddTrackFrame(context, state, $2.w[0].f, $3.w[0].i, $4.w[0].i, $5.w[0].i,
+                                $6.w[0].f, $7.w[0].f, $8.w[0].f)) YYABORT;
+    }
+  ;
+
+/* TRACKINSTANCE TAG name DEFINITION name [ CURRENTFRAME int ] [ REVERSE ]
+   [ INTERPOLATE ] [ SLEEP int ] ENDTRACKINSTANCE */
+track_instance
+  : TRACKINSTANCE TAG name DEFINITION name opt_currentframe opt_reverse opt_interpolate opt_sleep
+    ENDTRACKINSTANCE {
+      if (vxe::parCreateTrackInstance(context, $3.w[0].s, $5.w[0].s, $7.w[0].i, $8.w[0].i,
+                                      $9.w[0].i)) YYABORT;
+    }
+  ;
+
+opt_reverse
+  : %empty                        { $$.w[0].i = 0; }
+  | REVERSE                       { $$.w[0].i = 1; }
+  ;
+
+opt_interpolate
+  : %empty                        { $$.w[0].i = 0; }
+  | INTERPOLATE                   { $$.w[0].i = 1; }
+  ;
+
+/* ---- Actors and collision volumes --------------------------------------- */
+
+/* ACTORDEF label ACTORTAG name [ ACTIVEGEOMETRY ] [ CALLBACK name ]
+   action-list [ CURRENTACTION int ] [ location ] [ volume ] [ USERDATA data ]
+   ENDACTORDEF label */
+actor_def
+  : ACTORDEF opt_label ACTORTAG name opt_activegeometry opt_callback action_list opt_currentaction
+    opt_location opt_volume opt_userdata ENDACTORDEF opt_label {
+      vxe::_vxeFree($4.w[0].p);
+      vxe::_vxeFree($6.w[0].p);
+      vxe::parDiscardObject(context, $10.w[0].p);
+      vxe::_vxeFree($11.w[0].p);
+      vxe::parRefuseStatement(context, state, "ACTORDEF");
+      YYABORT;
+    }
+  ;
+
+opt_activegeometry
+  : %empty                        { $$.w[0].i = 0; }
+  | ACTIVEGEOMETRY                { $$.w[0].i = 1; }
+  ;
+
+opt_callback
+  : %empty                        { $$.w[0].p = nullptr; }
+  | CALLBACK name                 { $$ = $2; }
+  ;
+
+opt_location
+  : %empty
+  | LOCATION INTEGER FLOAT FLOAT FLOAT INTEGER INTEGER INTEGER
+  ;
+
+/* ACTORINST label DEFINITION name [ TAG name ] [ ACTIVE ] [ CURRENTACTION int ]
+   [ location ] [ volume ] [ SPRITESIZE float float ] [ BOUNDINGRADIUS float ]
+   [ SCALEFACTOR float ] [ SOUND name ] [ USERDATA data ] ENDACTORINST label */
+actor_inst
+  : ACTORINST opt_label DEFINITION name opt_tag opt_active opt_currentaction opt_location
+    opt_volume opt_spritesize opt_boundingradius opt_scalefactor opt_sound opt_userdata
+    ENDACTORINST opt_label {
+      vxe::_vxeFree($4.w[0].p);
+      vxe::_vxeFree($5.w[0].p);
+      vxe::parDiscardObject(context, $9.w[0].p);
+      vxe::_vxeFree($13.w[0].p);
+      vxe::_vxeFree($14.w[0].p);
+      vxe::parRefuseStatement(context, state, "ACTORINST");
+      YYABORT;
+    }
+  ;
+
+opt_active
+  : %empty                        { $$.w[0].i = 0; }
+  | ACTIVE                        { $$.w[0].i = 1; }
+  ;
+
+opt_spritesize
+  : %empty
+  | SPRITESIZE FLOAT FLOAT
+  ;
+
+opt_sound
+  : %empty                        { $$.w[0].p = nullptr; }
+  | SOUND name                    { $$ = $2; }
+  ;
+
+/* POLYHEDRONDEFINITION TAG name BOUNDINGRADIUS float SCALEFACTOR float
+   vertex-list NUMFACES int face+ ENDPOLYHEDRONDEFINITION */
+polyhedron_definition
+  : POLYHEDRONDEFINITION TAG name BOUNDINGRADIUS FLOAT SCALEFACTOR FLOAT sprite_vertices NUMFACES
+    INTEGER faces ENDPOLYHEDRONDEFINITION {
+      vxe::_vxeFree($3.w[0].p);
+      vxe::parRefuseStatement(context, state, "POLYHEDRONDEFINITION");
+      YYABORT;
+    }
+  ;
+
+faces
+  : face
+  | faces face
+  ;
+
+face
+  : FACE opt_label index_list ENDFACE opt_label
+  ;
+
+/* SPHERELISTDEFINITION TAG name BOUNDINGRADIUS float SCALEFACTOR float
+   NUMSPHERES int sphere+ ENDSPHERELISTDEFINITION */
+sphere_list_definition
+  : SPHERELISTDEFINITION TAG name BOUNDINGRADIUS FLOAT SCALEFACTOR FLOAT NUMSPHERES INTEGER spheres
+    ENDSPHERELISTDEFINITION {
+      vxe::_vxeFree($3.w[0].p);
+      vxe::parRefuseStatement(context, state, "SPHERELISTDEFINITION");
+      YYABORT;
+    }
+  ;
+
+spheres
+  : sphere
+  | spheres sphere
+  ;
+
+sphere
+  : SPHERE FLOAT FLOAT FLOAT FLOAT
   ;
 
 %%
@@ -378,7 +1491,8 @@ int wldlex(vxe::ParserValue* value, vxe::ParserContext* context, vxe::TokenSourc
   return token;
 }
 
-void wlderror(vxe::ParserContext* context, vxe::TokenSource*, const char* message) {
+void wlderror(vxe::ParserContext* context, vxe::TokenSource*, vxe::ParseState*,
+              const char* message) {
   const char* text = std::strcmp(message, "memory exhausted") == 0 ? "Parser stack overflow"
                                                                    : "Syntax error";
   vxe::parError(context, "parser: %s", text);
@@ -392,7 +1506,14 @@ int32_t parParse(ParserContext* context, TokenSource* tokens) {
   if (context == nullptr || tokens == nullptr) return 1;
   context->tokenSource = tokens;
   ParserValue saved = context->tokenValue;
-  int result = wldparse(context, tokens);
+  ParseState* state = parCreateParseState();
+  if (state == nullptr) {
+    parError(context, "parser: %s", "Not enough space for parser stacks");
+    return 1;
+  }
+  int result = wldparse(context, tokens, state);
+  // What an unfinished statement had collected goes with the parse.
+  parFreeParseState(context, state);
   context->tokenValue = saved;
   return result == 0 ? 0 : 1;
 }
