@@ -7,6 +7,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/render/display.h"
 #include "engine/render/palette.h"
 #include "engine/scene/camera.h"
 
@@ -50,13 +51,6 @@ void SetTablePairs(RenderContext* context, RegionDrawEntry* noFogRegion,
 
 bool PenArrayIsFogged(const PenArray* penArray) {
   return penArray != nullptr && penArray->fogged != 0;
-}
-
-// The display's Direct3D back end. No display of this build has one (there
-// is no Direct3D device here), so every context takes the software path.
-D3DBackEnd* DisplayBackEnd(vxeDisplay* display) {
-  (void)display;
-  return nullptr;
 }
 
 void FreeDisplayList(RenderContext* context) {
@@ -114,7 +108,7 @@ RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display) {
   context->fogStart = 0.0f;
   context->fogDistance = 1.0f;
   context->fogScale = kMaxLightLevel;
-  context->d3d = DisplayBackEnd(display);
+  context->d3d = display != nullptr ? display->backEnd : nullptr;
   return context;
 }
 

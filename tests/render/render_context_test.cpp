@@ -10,6 +10,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/render/display.h"
 #include "engine/render/draw_tables.h"
 #include "engine/render/palette.h"
 #include "engine/render/render_context.h"
@@ -98,6 +99,16 @@ TEST_F(RenderContextTest, NewContextHasItsDefaultsAndWorkArrays) {
   EXPECT_EQ(GetRenderMethodRemap(none, 0), 7u);
   EXPECT_EQ(DestroyRenderContext(nullptr, none, 0), 1);
   EXPECT_EQ(CreateRenderContext(-1, nullptr), nullptr);
+
+  // A context made for a display takes the display's back end.
+  auto* display = _vxeNew<vxeDisplay>();
+  int32_t fakeBackEnd = 0;
+  display->backEnd = reinterpret_cast<D3DBackEnd*>(&fakeBackEnd);
+  RenderContext* forDisplay = CreateRenderContext(0, display);
+  ASSERT_NE(forDisplay, nullptr);
+  EXPECT_EQ(forDisplay->d3d, display->backEnd);
+  EXPECT_EQ(DestroyRenderContext(nullptr, forDisplay, 0), 1);
+  _vxeFree(display);
   EXPECT_EQ(DestroyRenderContext(nullptr, nullptr, 1), 1);
 }
 
