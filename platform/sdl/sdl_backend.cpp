@@ -1,0 +1,385 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/display_backend.h"
+#include "platform/keys.h"
+#include "platform/message_box.h"
+
+namespace platform::sdl {
+namespace {
+
+constexpr const char* kFontDir = "/usr/share/fonts/truetype/liberation/";
+
+// Virtual-key code of a key position (US layout, as the client types).
+int32_t VirtualKey(SDL_Scancode code) {
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
+  if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return kVkF1 + (code - SDL_SCANCODE_F1);
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return 0x61 + (code - SDL_SCANCODE_KP_1);
+  switch (code) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_KP_0: return 0x60;
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x0D;
+    case SDL_SCANCODE_ESCAPE: return kVkEscape;
+    case SDL_SCANCODE_BACKSPACE: return 0x08;
+    case SDL_SCANCODE_TAB: return 0x09;
+    case SDL_SCANCODE_SPACE: return 0x20;
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return kVkShift;
+    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return kVkControl;
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return 0x12;
+    case SDL_SCANCODE_PAGEUP: return kVkPageUp;
+    case SDL_SCANCODE_PAGEDOWN: return kVkPageDown;
+    case SDL_SCANCODE_END: return 0x23;
+    case SDL_SCANCODE_HOME: return kVkHome;
+    case SDL_SCANCODE_LEFT: return kVkLeft;
+    case SDL_SCANCODE_UP: return kVkUp;
+    case SDL_SCANCODE_RIGHT: return kVkRight;
+    case SDL_SCANCODE_DOWN: return kVkDown;
+    case SDL_SCANCODE_INSERT: return 0x2D;
+    case SDL_SCANCODE_DELETE: return 0x2E;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x6A;
+    case SDL_SCANCODE_KP_PLUS: return kVkAdd;
+    case SDL_SCANCODE_KP_MINUS: return 0x6D;
+    case SDL_SCANCODE_KP_PERIOD: return 0x6E;
+    case SDL_SCANCODE_KP_DIVIDE: return 0x6F;
+    case SDL_SCANCODE_SEMICOLON: return 0xBA;
+    case SDL_SCANCODE_EQUALS: return 0xBB;
+    case SDL_SCANCODE_COMMA: return 0xBC;
+    case SDL_SCANCODE_MINUS: return 0xBD;
+    case SDL_SCANCODE_PERIOD: return 0xBE;
+    case SDL_SCANCODE_SLASH: return 0xBF;
+    case SDL_SCANCODE_GRAVE: return 0xC0;
+    case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
+    case SDL_SCANCODE_BACKSLASH: return 0xDC;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
+    case SDL_SCANCODE_APOSTROPHE: return 0xDE;
+    default: return 0;
+  }
+}
+
+// Liberation Sans at a cell height: the point size is adjusted once so that
+// ascent + descent match the height asked for, as a GDI cell height does.
+class TtfFont : public GlyphSource {
+ public:
+  static std::unique_ptr<TtfFont> Open(const FontDesc& desc) {
+    int32_t height = desc.height < 0 ? -desc.height : desc.height;
+    if (height == 0) height = 16;
+    std::string path = std::string(kFontDir) +
+                       (desc.weight >= 600 ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf");
+    TTF_Font* font = TTF_OpenFont(path.c_str(), height);
+    if (font == nullptr) return nullptr;
+    int32_t cell = TTF_FontHeight(font);
+    if (cell > 0 && cell != height) {
+      int32_t points = height * height / cell;
+      if (points > 0) TTF_SetFontSize(font, points);
+    }
+    TTF_SetFontHinting(font, TTF_HINTING_MONO);
+    return std::unique_ptr<TtfFont>(new TtfFont(font));
+  }
+  ~TtfFont() override { TTF_CloseFont(font_); }
+  TextMetrics Metrics() const override {
+    TextMetrics m;
+    m.ascent = TTF_FontAscent(font_);
+    m.descent = -TTF_FontDescent(font_);
+    m.height = TTF_FontHeight(font_);
+    int w = 0, h = 0;
+    TTF_SizeText(font_, "x", &w, &h);
+    m.averageCharWidth = w;
+    return m;
+  }
+  int32_t Measure(std::string_view text) const override {
+    if (text.empty()) return 0;
+    std::string s(text);
+    int w = 0, h = 0;
+    return TTF_SizeText(font_, s.c_str(), &w, &h) == 0 ? w : 0;
+  }
+  bool Render(std::string_view text, std::vector<uint8_t>* mask, int32_t* width) const override {
+    *width = 0;
+    mask->clear();
+    if (text.empty()) return true;
+    std::string s(text);
+    // Solid: one colour, no anti-aliasing; pixel 0 is the background.
+    SDL_Surface* glyphs = TTF_RenderText_Solid(font_, s.c_str(), SDL_Color{255, 255, 255, 255});
+    if (glyphs == nullptr) return false;
+    int32_t height = TTF_FontHeight(font_);
+    *width = glyphs->w;
+    mask->assign(static_cast<size_t>(glyphs->w) * height, 0);
+    SDL_LockSurface(glyphs);
+    for (int32_t y = 0; y < glyphs->h && y < height; ++y) {
+      const uint8_t* row = static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch;
+      for (int32_t x = 0; x < glyphs->w; ++x) (*mask)[static_cast<size_t>(y) * glyphs->w + x] = row[x] != 0;
+    }
+    SDL_UnlockSurface(glyphs);
+    SDL_FreeSurface(glyphs);
+    return true;
+  }
+
+ private:
+  explicit TtfFont(TTF_Font* font) : font_(font) {}
+  TTF_Font* font_;
+};
+
+class SdlBackend : public DisplayBackend {
+ public:
+  ~SdlBackend() override { CloseWindow(); }
+
+  void Desktop(int32_t* width, int32_t* height, int32_t* bits) override {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      *width = mode.w;
+      *height = mode.h;
+    } else {
+      *width = 1280;
+      *height = 1024;
+    }
+    *bits = 8;  // the emulated display is palettised
+  }
+
+  bool OpenWindow(const WindowState& state) override {
+    CloseWindow();
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (!(state.style & kStyleCaption)) flags |= SDL_WINDOW_BORDERLESS;
+    if (state.style & kStyleSizingFrame) flags |= SDL_WINDOW_RESIZABLE;
+    if (state.topMost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
+    window_ = SDL_CreateWindow(state.title.c_str(), state.client.left, state.client.top,
+                               w > 0 ? w : 1, h > 0 ? h : 1, flags);
+    if (window_ == nullptr) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+      CloseWindow();
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    UpdateWindow(state);
+    return true;
+  }
+
+  void UpdateWindow(const WindowState& state) override {
+    if (window_ == nullptr) return;
+    SDL_SetWindowTitle(window_, state.title.c_str());
+    SDL_SetWindowAlwaysOnTop(window_, state.topMost ? SDL_TRUE : SDL_FALSE);
+    if (fullScreen_ && !IsScreenFullScreen()) {
+      SDL_SetWindowFullscreen(window_, 0);
+      fullScreen_ = false;
+    }
+    if (!fullScreen_) {
+      SDL_SetWindowBordered(window_, (state.style & kStyleCaption) ? SDL_TRUE : SDL_FALSE);
+      int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
+      if (w > 0 && h > 0) SDL_SetWindowSize(window_, w, h);
+      SDL_SetWindowPosition(window_, state.client.left, state.client.top);
+    }
+    if (state.visible) SDL_ShowWindow(window_);
+    else SDL_HideWindow(window_);
+  }
+
+  void CloseWindow() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    fullScreen_ = false;
+  }
+
+  void ShowFrame(const uint32_t* rgb, int32_t width, int32_t height, bool fullScreen) override {
+    if (window_ == nullptr || renderer_ == nullptr) return;
+    if (fullScreen != fullScreen_) {
+      SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      fullScreen_ = fullScreen;
+    }
+    if (texture_ == nullptr || width != textureWidth_ || height != textureHeight_) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   width, height);
+      textureWidth_ = width;
+      textureHeight_ = height;
+      if (texture_ == nullptr) return;
+    }
+    // The picture keeps its own size as the logical size; mouse positions
+    // come back in that size.
+    SDL_RenderSetLogicalSize(renderer_, width, height);
+    SDL_UpdateTexture(texture_, nullptr, rgb, width * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    lastFrame_.assign(rgb, rgb + static_cast<size_t>(width) * height);
+  }
+
+  void PollEvents(std::vector<RawEvent>* out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      RawEvent r;
+      switch (e.type) {
+        case SDL_QUIT:
+          r.kind = RawEventKind::kCloseRequested;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          r.kind = e.type == SDL_KEYDOWN ? RawEventKind::kKeyDown : RawEventKind::kKeyUp;
+          r.key = VirtualKey(e.key.keysym.scancode);
+          r.repeat = e.key.repeat != 0;
+          r.timeMs = e.key.timestamp;
+          if (r.key == 0) continue;
+          break;
+        case SDL_MOUSEMOTION:
+          r.kind = RawEventKind::kMouseMove;
+          r.x = e.motion.x;
+          r.y = e.motion.y;
+          r.timeMs = e.motion.timestamp;
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) continue;
+          r.kind = e.type == SDL_MOUSEBUTTONDOWN ? RawEventKind::kMouseDown : RawEventKind::kMouseUp;
+          r.button = e.button.button == SDL_BUTTON_LEFT ? 1 : 2;
+          r.x = e.button.x;
+          r.y = e.button.y;
+          r.timeMs = e.button.timestamp;
+          break;
+        case SDL_WINDOWEVENT:
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: r.kind = RawEventKind::kCloseRequested; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: r.kind = RawEventKind::kFocusGained; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: r.kind = RawEventKind::kFocusLost; break;
+            case SDL_WINDOWEVENT_EXPOSED: r.kind = RawEventKind::kExposed; break;
+            case SDL_WINDOWEVENT_MOVED:
+              if (fullScreen_) continue;
+              r.kind = RawEventKind::kMoved;
+              r.x = e.window.data1;
+              r.y = e.window.data2;
+              break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              if (fullScreen_) continue;
+              r.kind = RawEventKind::kResized;
+              r.x = e.window.data1;
+              r.y = e.window.data2;
+              break;
+            default: continue;
+          }
+          break;
+        default:
+          continue;
+      }
+      out->push_back(r);
+    }
+  }
+
+  bool WaitEvents(uint32_t timeoutMs) override {
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) != 0;
+  }
+
+  std::unique_ptr<GlyphSource> OpenFont(const FontDesc& desc) override { return TtfFont::Open(desc); }
+
+  bool ReadBack(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
+    if (renderer_ == nullptr || texture_ == nullptr) return false;
+    *width = textureWidth_;
+    *height = textureHeight_;
+    *pixels = lastFrame_;
+    // What the renderer really shows, at the window's output size.
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
+    // The renderer's buffer is undefined after a present: draw the frame
+    // again and read it before presenting.
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    int r = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4);
+    SDL_RenderSetLogicalSize(renderer_, textureWidth_, textureHeight_);
+    SDL_RenderPresent(renderer_);
+    if (r != 0) return false;
+    *pixels = std::move(shown);
+    *width = w;
+    *height = h;
+    return true;
+  }
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int32_t textureWidth_ = 0, textureHeight_ = 0;
+  bool fullScreen_ = false;
+  std::vector<uint32_t> lastFrame_;
+};
+
+SdlBackend* g_backend = nullptr;
+
+MessageBoxAnswer ShowSdlMessageBox(const MessageBoxRecord& box) {
+  struct Button {
+    const char* text;
+    MessageBoxAnswer answer;
+  };
+  std::vector<Button> buttons;
+  switch (box.buttons) {
+    case MessageBoxButtons::Ok: buttons = {{"OK", MessageBoxAnswer::Ok}}; break;
+    case MessageBoxButtons::OkCancel:
+      buttons = {{"OK", MessageBoxAnswer::Ok}, {"Cancel", MessageBoxAnswer::Cancel}};
+      break;
+    case MessageBoxButtons::YesNo:
+      buttons = {{"Yes", MessageBoxAnswer::Yes}, {"No", MessageBoxAnswer::No}};
+      break;
+    case MessageBoxButtons::RetryCancel:
+      buttons = {{"Retry", MessageBoxAnswer::Retry}, {"Cancel", MessageBoxAnswer::Cancel}};
+      break;
+  }
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    Uint32 flags = 0;
+    if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (i + 1 == buttons.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data.push_back(SDL_MessageBoxButtonData{flags, static_cast<int>(i), buttons[i].text});
+  }
+  Uint32 flags = box.icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+                 : box.icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                       : SDL_MESSAGEBOX_INFORMATION;
+  SDL_MessageBoxData message{flags, nullptr, box.title.c_str(), box.text.c_str(),
+                             static_cast<int>(data.size()), data.data(), nullptr};
+  int chosen = 0;
+  if (SDL_ShowMessageBox(&message, &chosen) != 0 || chosen < 0 ||
+      chosen >= static_cast<int>(buttons.size()))
+    chosen = static_cast<int>(buttons.size()) - 1;  // like Esc
+  return buttons[chosen].answer;
+}
+
+}  // namespace
+
+bool InstallSdlBackend() {
+  if (g_backend != nullptr) return true;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (TTF_Init() != 0) {
+    SDL_Quit();
+    return false;
+  }
+  auto backend = std::make_unique<SdlBackend>();
+  g_backend = backend.get();
+  SetDisplayBackend(std::move(backend));
+  SetMessageBoxHandler(ShowSdlMessageBox);
+  return true;
+}
+
+void ShutdownSdlBackend() {
+  if (g_backend == nullptr) return;
+  SetMessageBoxHandler(nullptr);
+  SetDisplayBackend(nullptr);  // destroys the SDL back end and its window
+  g_backend = nullptr;
+  TTF_Quit();
+  SDL_Quit();
+}
+
+bool ReadWindowPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
+  return g_backend != nullptr && g_backend->ReadBack(pixels, width, height);
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,22 @@
+// The real back end: an SDL2 window with a streaming texture for finished
+// frames, SDL input turned into window messages (Windows virtual-key codes by
+// key position, US layout), SDL2_ttf with the Liberation fonts for text and
+// SDL's message boxes. Only the program links it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::sdl {
+
+// Starts SDL and installs the back end (and the message-box handler). False,
+// with the headless back end left in place, when SDL cannot start.
+bool InstallSdlBackend();
+// Stops SDL; the headless back end takes over again.
+void ShutdownSdlBackend();
+
+// What the window shows now (0x00RRGGBB), read back from the renderer; for
+// checking the back end by hand.
+bool ReadWindowPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
+
+}  // namespace platform::sdl
