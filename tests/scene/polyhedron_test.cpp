@@ -50,6 +50,10 @@ class PolyhedronTest : public ::testing::Test {
   void TearDown() override {
     DestroyWorld(world_);  // what a test leaves goes with the world
     _vxeFreeMathTables();
+    // The volume module's own tests expect no listed-volume operations until
+    // a polyhedron or sphere list is made; leave none behind in this process.
+    _vxeRegisterListedVolumeOps(kPolyhedronInstance, ListedVolumeOps{});
+    _vxeRegisterListedVolumeOps(kSphereListInstance, ListedVolumeOps{});
   }
 
   PolyhedronDefinition* DefineCube(const char* tag, float scale = 1.0f) {

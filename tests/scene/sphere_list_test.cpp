@@ -27,6 +27,9 @@ class SphereListTest : public ::testing::Test {
   void TearDown() override {
     DestroyWorld(world_);
     _vxeFreeMathTables();
+    // The volume module's own tests expect no listed-volume operations until
+    // a polyhedron or sphere list is made; leave none behind in this process.
+    _vxeRegisterListedVolumeOps(kSphereListInstance, ListedVolumeOps{});
   }
 
   World* world_ = nullptr;
