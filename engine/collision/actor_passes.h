@@ -1,23 +1,21 @@
-// Where collision meets actors' sprite geometry and the listed volumes
-// (polyhedra, sphere lists). The regions, obstacles and sphere volumes are
-// handled by the drivers themselves; the passes declared here need the
-// records of the sprite and listed-volume modules and live with them:
+// Where collision meets actors' volumes and sprite geometry. The drivers
+// handle regions, obstacles and sphere volumes themselves and call these for
+// the rest:
 //
 //   _vxeSweepListedVolume            faces / members of a listed volume swept
+//   _vxeOverlapListedVolume          faces / members of a listed volume at rest
+//   _vxeListedVolumeHitNormal        the contact normal of such a hit
+//     (listed_volumes.cpp: polyhedra and sphere lists in the actor's frame)
+//
 //   _vxeSweepSphereSprite            an actor's current sprite swept
+//   _vxeTestSphereSprite             an actor's current sprite at rest
+//   _vxeActorSpriteVolume            an actor's current sprite volume and centre offset
 //   _vxeSweepSphereList              a sphere-list volume swept
 //   _vxeSweepSphereListBetweenLocations  a sphere list turned between two placements
-//   _vxeTestSphereSprite             an actor's current sprite at rest
-//   _vxeOverlapListedVolume          faces / members of a listed volume at rest
-//   _vxeListedVolumeHitNormal        the contact normal of a listed-volume or sprite hit
-//   _vxeActorSpriteVolume            an actor's current sprite volume and centre offset
-//
-// The actor pass itself (_vxeSweepSphereActors, actor_sweep.cpp) and the
-// static actor test handle sphere volumes and call these for the rest. Until
-// those modules exist these answer "nothing there": a sprite or listed volume
-// reports no element (so only actors with sphere volumes are found), and the
-// sphere-list entry points, an actor's sprite volume and the contact normal
-// of such a hit fail with -1 (see actor_passes.cpp).
+//     (actor_passes.cpp: stand-ins until the actor module can name an actor's
+//     current sprite and the sphere-list drivers are built. Until then sprite
+//     geometry is never met, an actor with the sprite-volume marker cannot be
+//     swept toward a point, and the sphere-list drivers refuse with -1.)
 #pragma once
 
 #include <cstdint>

@@ -1,25 +1,35 @@
-// An actor's orientation as collision and picking need it: the rotation of
-// its heading, pitch and roll, that rotation times its size, and the inverse.
-// A point v of the actor's own frame lies in the world at the position plus
-// the scaled rotation S applied to v: (S0 v.x + S3 v.y + S6 v.z,
-// S1 v.x + S4 v.y + S7 v.z, S2 v.x + S5 v.y + S8 v.z).
+// Frames of collision volumes. An object placed by a Location with scale s
+// has the axes X, Y, Z of its heading, pitch and roll (the rows of the
+// rotation that _vxeComputeOrientation writes); a point v of its frame lies in
+// the world at O + s (X v.x + Y v.y + Z v.z), and a world point w lies at
+// ((w - O) . X, (w - O) . Y, (w - O) . Z) / s in the frame.
+//
+// A world-to-frame matrix M here holds the axes as rows:
+// local[k] = M[3k] d.x + M[3k + 1] d.y + M[3k + 2] d.z for an offset d.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/collision/collision_query.h"
+#include "engine/scene/orientation.h"
 
 namespace vxe {
 
 struct ActorInstance;
 struct Location;
 
-// Writes the actor's rotation, scaled rotation (x size) and inverse rotation
-// (transposed / size) for the location's angles (each truncated and masked
-// with 511 for the float tables); 1.
-//
-// The painters share this transform and will own it; it lives here until
-// their module exists. Delete this definition (orientation_transform.cpp)
-// when theirs lands.
-int32_t _vxeComputeOrientation(ActorInstance* actor, float size, const Location* location);
+// The world-to-frame matrix of the Location's angles divided by scale, and
+// 1 / scale (no division when scale is exactly 1).
+void _vxeRotatePointsByAngles(const Location* location, float scale, float* matrix,
+                              float* inverseScale);
+// The frame coordinates of a world point.
+void _vxeWorldToLocal(const float* point, const float* origin, const float* matrix, float* out);
+// The segment carried into a frame: start and end as points, the direction
+// turned and multiplied by scale (so it stays unit), radius and length
+// multiplied by the inverse scale. A local distance times scale is a world
+// distance.
+void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale,
+                      float inverseScale, const float* matrix, SweepSegment* out);
 
 // The actor's position when offset is (0, 0, 0); otherwise its matrices are
 // recomputed and out = position + scaled rotation applied to offset.

@@ -1,0 +1,190 @@
+// Actors whose collision volume is a polyhedron or a sphere list: swept and
+// resting spheres meet their faces and members in the volume's own frame,
+// and the response slides on the contact normal carried back to the world.
+#include "engine/collision/response.h"
+#include "engine/scene/polyhedron.h"
+#include "engine/scene/sphere_list.h"
+#include "tests/collision/collision_fixture.h"
+
+namespace vxe::testing {
+namespace {
+
+constexpr float kNear = 1e-3f;
+
+class ListedVolumeTest : public CollisionTest {
+ protected:
+  void SetUp() override { Use(BuildTwoRoomWorld()); }
+
+  // A box of half extents (hx, hy, hz) about the origin, faces facing out.
+  PolyhedronInstance* Box(float hx, float hy, float hz) {
+    Vector3 v[8];
+    for (int32_t i = 0; i < 8; ++i) {
+      v[i] = Vector3{(i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? hz : -hz};
+    }
+    const int32_t quads[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                 {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    Edge edges[6][4];
+    EdgePolygon faces[6];
+    for (int32_t f = 0; f < 6; ++f) {
+      int32_t q[4] = {quads[f][0], quads[f][1], quads[f][2], quads[f][3]};
+      for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t k = 0; k < 4; ++k) FillEdge(&edges[f][k], &v[q[k]], &v[q[(k + 1) % 4]]);
+        faces[f] = EdgePolygon{kEdgePolygon, 4, edges[f], {}, 0, 0};
+        vxeEdgePolygonPlane(&faces[f]);
+        const Vector3& c = v[q[0]];
+        const Vector3& d = v[q[2]];
+        const float outward = faces[f].normal.x * (c.x + d.x) + faces[f].normal.y * (c.y + d.y) +
+                              faces[f].normal.z * (c.z + d.z);
+        if (outward > 0) break;
+        std::swap(q[1], q[3]);
+      }
+    }
+    const float radius = std::sqrt(hx * hx + hy * hy + hz * hz);
+    PolyhedronDefinition* definition =
+        DefinePolyhedron(world_, nullptr, radius, 6, faces, 8, v, 1.0f);
+    EXPECT_NE(definition, nullptr);
+    return CreatePolyhedron(world_, definition);
+  }
+
+  // Two members: (0, 0, 0) radius 1 and (0, 0, 2) radius 0.5.
+  SphereListInstance* Pair(ActorInstance* owner) {
+    const Vector3 centres[2] = {{0, 0, 0}, {0, 0, 2}};
+    const float radii[2] = {1, 0.5f};
+    SphereListDefinition* definition =
+        DefineSphereList(world_, nullptr, 2.5f, 2, centres, radii, 1.0f);
+    SphereListInstance* list = CreateSphereList(world_, definition);
+    list->owner = owner;
+    return list;
+  }
+
+  // An actor in room 0 whose collision volume is `volume`.
+  ActorInstance* Holding(void* volume, float x, float y, float z, float size = 1) {
+    ActorInstance* actor = MakeActor(x, y, z, 0, size);
+    actor->collisionVolume = volume;
+    PutActor(0, actor);
+    return actor;
+  }
+
+  int32_t Sweep(Vector3 start, Vector3 direction, float length, float radius) {
+    from_ = At(start.x, start.y, start.z);
+    const Location to = At(start.x + direction.x * length, start.y + direction.y * length,
+                           start.z + direction.z * length);
+    const float u[3] = {direction.x, direction.y, direction.z};
+    return _vxeSweepSphere(world_, &from_, radius, &to, u, length, &hits_, kSweepWithFloors);
+  }
+
+  Location from_{};
+  SweepHitList hits_{};
+};
+
+TEST_F(ListedVolumeTest, SweptSphereMeetsTheFacesOfATurnedScaledBox) {
+  const struct {
+    const char* name;
+    float heading;
+    float size;
+    float distance;  // along +x from x = 2 with radius 0.5
+  } cases[] = {
+      {"unit box", 0, 1, 3.5f},          // face at x = 6
+      {"size 2", 0, 2, 2.5f},            // face at x = 5
+      {"turned a quarter", 128, 1, 1.5f},  // the long side (3) now along x
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorInstance* actor = Holding(Box(1, 3, 1), 7, 5, 5, c.size);
+    actor->location.heading = c.heading;
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 8, 0.5f), 1);
+    const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_EQ(on[0]->elementKind, kObstacleEdgePolygon);
+    EXPECT_EQ(on[0]->enclosing, nullptr);
+    EXPECT_NEAR(on[0]->distance, c.distance, kNear);
+    Dynamic(0)->actorCount = 0;
+  }
+}
+
+TEST_F(ListedVolumeTest, InsideOrOutOfReachMeetsNothing) {
+  Holding(Box(1, 1, 1), 7, 5, 5);
+  // Starting inside: every face is behind the start.
+  ASSERT_EQ(Sweep({7, 5, 5}, {1, 0, 0}, 2, 0.5f), 1);
+  EXPECT_EQ(hits_.count, 0);
+  // Passing beside its bounding sphere.
+  ASSERT_EQ(Sweep({2, 8, 5}, {1, 0, 0}, 6, 0.5f), 1);
+  EXPECT_EQ(hits_.count, 0);
+}
+
+TEST_F(ListedVolumeTest, EdgeAndCornerHitsKeepTheirFace) {
+  ActorInstance* actor = Holding(Box(1, 1, 1), 7, 5, 5);
+  // Grazing the box's top edge x = 6, z = 6 with the sphere's underside.
+  ASSERT_EQ(Sweep({2, 5, 6.3f}, {1, 0, 0}, 8, 0.5f), 1);
+  const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_EQ(on[0]->elementKind, kObstacle3DEdge);
+  ASSERT_NE(on[0]->enclosing, nullptr);
+  EXPECT_EQ(ObjectTypeOf(on[0]->enclosing), kEdgePolygon);
+  EXPECT_NEAR(on[0]->distance, 4 - std::sqrt(0.25f - 0.09f), kNear);
+
+  // The slide turns the move over the edge: the normal points from the edge
+  // to the centre.
+  float stopped[3] = {2 + on[0]->distance, 5, 6.3f};
+  float direction[3] = {1, 0, 0};
+  float length = 2;
+  ASSERT_EQ(_vxeComputeCollisionResponse(on[0], stopped, direction, &length), 1);
+  EXPECT_GT(direction[2], 0.0f);
+  EXPECT_LT(length, 2.0f);
+}
+
+TEST_F(ListedVolumeTest, SphereListMembersAndTheirNormal) {
+  ActorInstance* actor = Holding(nullptr, 7, 5, 5);
+  actor->collisionVolume = Pair(actor);
+  // At z = 7 only the upper member (radius 0.5) lies in the way.
+  ASSERT_EQ(Sweep({2, 5, 7}, {1, 0, 0}, 8, 0.5f), 1);
+  const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_EQ(on[0]->elementKind, kObstacle3DVertex);
+  EXPECT_NEAR(on[0]->distance, 4, kNear);
+  EXPECT_EQ(on[0]->point.z, 2.0f);  // the member's centre in the list's frame
+
+  const float stopped[3] = {6, 5, 7};
+  float direction[3] = {0.6f, 0.8f, 0};
+  float length = 10;
+  ASSERT_EQ(GetCollisionResponse(world_, on[0], stopped, direction, &length), 1);
+  EXPECT_NEAR(direction[1], 1, kNear);
+  EXPECT_NEAR(length, 8, kNear);
+}
+
+TEST_F(ListedVolumeTest, RestingSphereOverlapsFacesAndMembers) {
+  ActorInstance* box = Holding(Box(1, 1, 1), 7, 5, 2);
+  ActorInstance* pair = Holding(nullptr, 3, 5, 2);
+  pair->collisionVolume = Pair(pair);
+  const struct {
+    const char* name;
+    Vector3 at;
+    float radius;
+    const ActorInstance* hit;  // null: nothing
+    int32_t kind;
+  } cases[] = {
+      {"against a box face", {5.5f, 5, 2}, 0.6f, box, kObstacleEdgePolygon},
+      {"clear of the box", {4.6f, 5, 2}, 0.3f, nullptr, 0},
+      {"against the upper member", {3, 5, 5}, 1.1f, pair, kObstacle3DVertex},
+      {"between the members' reach", {4.7f, 5, 4.7f}, 0.2f, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Sweep(c.at, {1, 0, 0}, 0, c.radius), 1);
+    std::vector<const SweepHit*> actorHits;
+    for (int32_t i = 0; i < hits_.count; ++i) {
+      if (hits_.hits[i].source == kHitSourceActor) actorHits.push_back(&hits_.hits[i]);
+    }
+    if (c.hit == nullptr) {
+      EXPECT_TRUE(actorHits.empty());
+      continue;
+    }
+    ASSERT_EQ(actorHits.size(), 1u);
+    EXPECT_EQ(actorHits[0]->object, c.hit);
+    EXPECT_EQ(actorHits[0]->elementKind, c.kind);
+    EXPECT_EQ(actorHits[0]->distance, 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace vxe::testing
