@@ -74,6 +74,30 @@ TEST_F(OverlapTest, PolygonFaceEdgesAndSlab) {
   _vxeFree(square);
 }
 
+TEST_F(OverlapTest, CuttingObstacleTypes) {
+  RegionPolygon polygon{};
+  polygon.polygon.normal = Vector3{0, 0, 1};
+  polygon.polygon.planeDistance = -2;  // z = 2
+  Plane plane{kPlane, 0, 0, 1, -2};
+  Vector3 v[2] = {{0, 0, 2}, {0, 10, 2}};
+  Edge edge{kEdge, &v[0], &v[1], 10};
+  const float p[3] = {0, 5, 2.5f};
+  const struct {
+    int32_t type;
+    void* geometry;
+    int32_t result;
+  } cases[] = {
+      {3, &polygon, 1},
+      {kObstaclePlane, &plane, 1},
+      {kObstacle3DEdge, &edge, -1},  // not a cutting type
+      {kObstacle3DVertex, &v[0], -1},
+  };
+  for (const auto& c : cases) {
+    Obstacle obstacle{kObstacle, c.type, c.geometry, 0, 0, 0, nullptr};
+    EXPECT_EQ(_vxeSphereTouchesCuttingObstacle(p, 1, &obstacle), c.result) << c.type;
+  }
+}
+
 TEST_F(OverlapTest, OnlyCuttingPortalsOpenTheNextRoom) {
   Use(BuildTwoRoomWorld());
   ASSERT_EQ(Rest({9.5f, 5, 2}, 1), 1);

@@ -117,6 +117,25 @@ TEST_F(SweepWalkTest, RestingAcrossACuttingPortalSeedsTheNextRoom) {
   EXPECT_NEAR(room1[0]->distance, 4, kNear);
 }
 
+TEST_F(SweepWalkTest, FailedSeedingStillWalksWhatWasListed) {
+  Use(BuildTwoRoomWorld());
+  const int32_t v = AddVertices(0, {{0, 0, 0}, {0, 0, 10}});
+  Vector3* p = R(0)->vertices + v;
+  AddObstacle(0, kObstacle3DEdge, NewEdge(&p[0], &p[1]));
+  // A 3D edge among the cutting obstacles stops the seeding before the portal.
+  MakeCutting(0, {Info(0)->obstacleCount - 1, testing::kFaceMaxX});
+  from_ = At(9.5f, 5, 2);
+  SweepHitList hits{};
+  CollisionQuery query{};
+  _vxeInitSphereQuery(world_, &hits, &from_, 1, &from_, 0, 1, 0, 4.5f, nullptr, &query);
+  EXPECT_EQ(_vxeGatherTouchedRegions(&query, 1), -1);
+  EXPECT_EQ(query.workList.count, 1u);
+  // The walk goes on over room 0 alone.
+  ASSERT_EQ(Sweep({9.5f, 5, 2}, {0, 1, 0}, 4.5f, 1), 1);
+  EXPECT_FALSE(HitsOn(hits_, R(0)).empty());
+  EXPECT_TRUE(HitsOn(hits_, R(1)).empty());
+}
+
 TEST_F(SweepWalkTest, ObstacleTypesRecordTheirElements) {
   struct Case {
     const char* name;
