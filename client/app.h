@@ -55,6 +55,23 @@ class CPlayerClient : public CMailBox {
   void OnDoubleClick(int16_t x, int16_t y);
   void OnRightClick(int16_t x, int16_t y);
 
+  // Screens and panels (screens.cpp).
+  void ShowScreen(int16_t screen);
+  void SelectPage(int16_t page);
+
+  // Talking and the general actions (emotes.cpp).
+  void SendEmoteText();
+  void Tell(const char* name, const char* text);
+  void Emote(int16_t social);
+  void ListPlayers();
+  void ListContainerContents();
+  void ListEquipment();
+  void ActionFollow();
+  void ActionGroup();
+  void ActionGive();
+  void ActionSit();
+  void ActionHelp();
+
   // The main loop's step for a key action left by the input thread.
   void CarryOutPendingAction(int32_t action);
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "client/app.h"
+#include "platform/diagnostics.h"
 
 namespace client {
 
@@ -11,6 +12,7 @@ void* CameraActor = nullptr;
 int32_t CWorldView::start_status = 0;
 int32_t CWorldView::load_status = 0;
 std::function<void(CWorldView&)> CWorldView::frame_hook;
+std::function<void*(int16_t, int16_t)> CWorldView::pick_hook;
 
 CWorldView::CWorldView(platform::WindowHandle w) : window(w) {
   status = start_status;
@@ -64,6 +66,15 @@ void CWorldView::DeleteItemActor(CGroundItem*) {}
 void CWorldView::AddMoneyActor(CGroundMoney*) {}
 void CWorldView::DeleteMoneyActor(CGroundMoney*) {}
 
-int32_t CWorldView::OpenOverlay(const char*, const char*, int32_t) { return ++next_overlay; }
+void* CWorldView::PickActor(int16_t x, int16_t y) { return pick_hook ? pick_hook(x, y) : nullptr; }
+
+CPlayer* PlayerUnderCursor(int16_t x, int16_t y) {
+  void* actor = WorldView != nullptr ? WorldView->PickActor(x, y) : nullptr;
+  if (actor == nullptr) {
+    platform::DebugWrite("junk_actor is NULL\n");
+    return nullptr;
+  }
+  return FindPlayerByActor(actor);
+}
 
 }  // namespace client

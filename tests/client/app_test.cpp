@@ -92,7 +92,9 @@ TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
   EXPECT_EQ(title_in_loop, "Veltmoor");
   EXPECT_TRUE(platform::IsWindowVisible(MainWindow));
   EXPECT_STREQ(ChatWindow->lines[0], "Welcome to Veltmoor!");
-  EXPECT_EQ(ChatWindow->overlay, 14);  // the chat panel's surface, the last one opened
+  // The chat panel's surface, the last one opened: every overlay opens its
+  // bitmap when it is made and again when the bitmaps are loaded.
+  EXPECT_EQ(ChatWindow->overlay, 28);
   EXPECT_EQ(app->chat_active, 0);
   // The end of the run unloaded the world and destroyed the overlays.
   EXPECT_EQ(PlayerList, nullptr);
@@ -356,7 +358,7 @@ TEST_F(ChatLineTest, KeysTypeTheUsLayout) {
   EXPECT_EQ(ShiftDown, 0);
   Type("B");
   EXPECT_STREQ(app->chat_line, "Ab");
-  EXPECT_STREQ(ChatWindow->input_line, "Ab");
+  EXPECT_EQ(WorldView->last_overlay_text, "Ab_");  // the input line as drawn
 }
 
 TEST_F(ChatLineTest, BackspaceEnterAndTheInactiveLine) {
