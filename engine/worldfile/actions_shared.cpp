@@ -11,7 +11,15 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/bitmap_info.h"
+#include "engine/scene/composite_sprite.h"
+#include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/particle_sprite.h"
+#include "engine/scene/polyhedron.h"
 #include "engine/scene/simple_sprite.h"
+#include "engine/scene/sphere_list.h"
+#include "engine/scene/sprite2d.h"
+#include "engine/scene/sprite3d.h"
+#include "engine/scene/sprite4d.h"
 #include "engine/scene/track.h"
 #include "engine/scene/volume.h"
 #include "engine/worldfile/parser_context.h"
@@ -32,6 +40,7 @@ void parFreeParseState(ParserContext* context, ParseState* state) {
   parArrayFree(&state->levels);
   parArrayFree(&state->trackFrames);
   parArrayFree(&state->worldNodes);
+  parFreeSpriteState(context, state);
   if (context != nullptr) {
     context->currentRegion = nullptr;
     context->currentRegionIndex = 0;
@@ -230,12 +239,24 @@ constexpr SpriteKind kSpriteKinds[] = {
     {225, kHierarchicalSpriteDefinition, "no definition for hierarchical sprite: %s", "could not create Hierarchical Sprite"},
 };
 
-// An instance of a sprite definition. Kinds whose module is not part of this
-// engine have no definitions in any world, so they never get here.
+// An instance of a sprite definition, with the definition's own volume.
 void* CreateSpriteOfDefinition(World* world, void* definition) {
   switch (ObjectTypeOf(definition)) {
     case kSimpleSpriteDefinition:
       return CreateSimpleSprite(world, static_cast<SimpleSpriteDefinition*>(definition));
+    case kSprite2DDefinition:
+      return Create2DSprite(world, static_cast<Sprite2DDefinition*>(definition), nullptr);
+    case kSprite3DDefinition:
+      return Create3DSprite(world, static_cast<Sprite3DDefinition*>(definition), nullptr);
+    case kSprite4DDefinition:
+      return Create4DSprite(world, static_cast<Sprite4DDefinition*>(definition), nullptr);
+    case kParticleSpriteDefinition:
+      return CreateParticleSprite(world, static_cast<ParticleSpriteDefinition*>(definition), nullptr);
+    case kCompositeSpriteDefinition:
+      return CreateCompositeSprite(world, static_cast<CompositeSpriteDefinition*>(definition), nullptr);
+    case kHierarchicalSpriteDefinition:
+      return CreateHierarchicalSpriteInstance(
+          world, static_cast<HierarchicalSpriteDefinition*>(definition), nullptr);
     default:
       return nullptr;
   }
@@ -290,20 +311,52 @@ void parDiscardObject(ParserContext* context, void* object) {
   }
 }
 
-void* parCreatePolyhedron(ParserContext* context, char* definition, char* tag, float) {
-  // Polyhedron volumes are not part of this engine: no world holds a
-  // definition, so every reference is to a missing one.
-  parError(context, "no definition for polyhedron: %s", definition);
-  _vxeFree(definition);
+void* parCreatePolyhedron(ParserContext* context, char* definitionName, char* tag, float scale) {
+  void* definition = FindEntryInDictionary(context->world, definitionName);
+  PolyhedronInstance* instance = nullptr;
+  const char* failure = nullptr;
+  if (ObjectTypeOf(definition) != kPolyhedronDefinition) {
+    parError(context, "no definition for polyhedron: %s", definitionName);
+  } else if ((instance = CreatePolyhedron(context->world,
+                                          static_cast<PolyhedronDefinition*>(definition))) == nullptr) {
+    failure = "could not create polyhedron";
+  } else if (tag != nullptr && SetPolyhedronTag(context->world, instance, tag) != 0) {
+    failure = "cannot set polyhedron tag";
+  } else if (scale != 0.0f && SetPolyhedronScaleFactor(instance, scale) != 0) {
+    failure = "cannot set polyhedron scale factor";
+  }
+  if (failure != nullptr) {
+    parError(context, "%s", failure);
+    if (instance != nullptr) DeletePolyhedron(context->world, instance);
+    instance = nullptr;
+  }
+  _vxeFree(definitionName);
   _vxeFree(tag);
-  return nullptr;
+  return instance;
 }
 
-void* parCreateSphereList(ParserContext* context, char* definition, char* tag, float) {
-  parError(context, "no definition for sphere list: %s", definition);
-  _vxeFree(definition);
+void* parCreateSphereList(ParserContext* context, char* definitionName, char* tag, float scale) {
+  void* definition = FindEntryInDictionary(context->world, definitionName);
+  SphereListInstance* instance = nullptr;
+  const char* failure = nullptr;
+  if (ObjectTypeOf(definition) != kSphereListDefinition) {
+    parError(context, "no definition for sphere list: %s", definitionName);
+  } else if ((instance = CreateSphereList(context->world,
+                                          static_cast<SphereListDefinition*>(definition))) == nullptr) {
+    failure = "could not create sphere list";
+  } else if (tag != nullptr && SetSphereListTag(context->world, instance, tag) != 0) {
+    failure = "cannot set sphere list tag";
+  } else if (scale != 0.0f && SetSphereListScaleFactor(instance, scale) != 0) {
+    failure = "cannot set sphere list scale factor";
+  }
+  if (failure != nullptr) {
+    parError(context, "%s", failure);
+    if (instance != nullptr) DeleteSphereList(context->world, instance);
+    instance = nullptr;
+  }
+  _vxeFree(definitionName);
   _vxeFree(tag);
-  return nullptr;
+  return instance;
 }
 
 // ---- Geometry helpers -------------------------------------------------------

@@ -25,6 +25,7 @@ namespace vxe {
 
 struct ParserContext;
 struct LightInstance;
+struct TrackInstance;
 struct World;
 
 // A render spec being read, then its value: the RenderInfo and the number of
@@ -108,6 +109,40 @@ struct ParseState {
   ParseArray levels;       // float (LIGHTLEVELS)
   ParseArray trackFrames;  // TrackFrame
   ParseArray worldNodes;   // FileTreeNode
+  // Sprite definitions.
+  ParseArray vertices;     // Vector3: a sprite's vertex list or particle positions
+  Vector3* vertexArray;    // the final vertex list, once the faces begin
+  int32_t vertexCount;
+  ParseArray faces;        // Sprite3DFace
+  ParseArray faceInfos;    // RenderInfo of each 3D face
+  ParseArray faceLinks;    // int32_t pairs: FRONTTREE, BACKTREE as written
+  ParseArray pens;         // uint8_t
+  int32_t frameCount;      // NUMFRAMES of a 2D or composite sprite
+  ParseArray pitches;      // Sprite2DPitch
+  ParseArray headings;     // Sprite2DHeading of the pitch being read
+  float pitchCap;
+  float headingCap;
+  ParseArray memoryBlocks; // void*: blocks freed when the statement ends
+  ParseArray spriteFrames; // void*: 4D frames
+  int32_t componentCount;  // NUMCOMPONENTS
+  ParseArray parts;        // CompositePart
+  ParseArray transforms;   // PartTransform, component after component
+  int32_t componentTransforms;  // transforms of the component being read
+  ParseArray dags;         // DagBuild
+  ParseArray subDags;      // int32_t: SUBDAGLIST of the DAG being read
+  ParseArray polyFaces;    // EdgePolygon of a polyhedron
+  ParseArray sphereCentres;  // Vector3
+  ParseArray sphereRadii;    // float
+};
+
+// A DAG of a hierarchical sprite as read; nodes are made at the end, when
+// the node array is final.
+struct DagBuild {
+  char* name;
+  void* sprite;
+  TrackInstance* track;
+  int32_t subDagCount;
+  int32_t* subDags;  // DAG numbers as written
 };
 
 // A ParseState for one parse, and its release: everything still collected is
@@ -281,6 +316,71 @@ int32_t parAddTrackFrame(ParserContext* context, ParseState* state, float scale,
 int32_t parDefineTrack(ParserContext* context, ParseState* state, char* tag);
 int32_t parCreateTrackInstance(ParserContext* context, char* tag, char* definition,
                                int32_t reverse, int32_t interpolate, int32_t sleep);
+
+// --- Sprite definitions and collision-volume definitions -----------------
+
+int32_t parBegin2DSprite(ParserContext* context, ParseState* state, int32_t frameCount);
+int32_t parBeginPitches(ParserContext* context, ParseState* state, int32_t count);
+int32_t parBeginPitch(ParserContext* context, ParseState* state, int32_t pitchCap,
+                      int32_t headingCount);
+int32_t parEndPitch(ParserContext* context, ParseState* state);
+int32_t parBeginHeading(ParserContext* context, ParseState* state, int32_t headingCap);
+int32_t parEndHeading(ParserContext* context, ParseState* state);
+int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag,
+                          const float* centre, int32_t currentFrame, int32_t sleep,
+                          int32_t skipFrames, const float* size, RenderSpec* spec, void* volume,
+                          float boundingRadius);
+
+int32_t parBegin3DFaces(ParserContext* context, ParseState* state, int32_t count);
+int32_t parAdd3DFace(ParserContext* context, ParseState* state, RenderSpec* spec, int32_t front,
+                     int32_t back);
+int32_t parDefine3DSprite(ParserContext* context, ParseState* state, char* tag, int32_t gouraud2,
+                          const float* centre, void* volume, float boundingRadius);
+
+int32_t parAddSpriteFrame(ParserContext* context, ParseState* state, void* sprite);
+int32_t parDefine4DSprite(ParserContext* context, ParseState* state, char* tag,
+                          int32_t currentFrame, int32_t sleep, int32_t skipFrames,
+                          const float* centre, void* volume, float boundingRadius);
+
+int32_t parBeginParticles(ParserContext* context, ParseState* state, int32_t count);
+int32_t parAddParticle(ParserContext* context, ParseState* state, float x, float y, float z,
+                       int32_t pen);
+int32_t parDefineParticleSprite(ParserContext* context, ParseState* state, char* tag,
+                                const float* centre, int32_t largeDots, RenderSpec* spec,
+                                void* volume, float boundingRadius);
+
+int32_t parBeginComposite(ParserContext* context, ParseState* state, int32_t frameCount,
+                          int32_t componentCount);
+int32_t parBeginComponent(ParserContext* context, ParseState* state, void* sprite);
+int32_t parAddPartTransform(ParserContext* context, ParseState* state, float scale, int32_t a1,
+                            int32_t a2, int32_t a3, float x, float y, float z);
+int32_t parEndComponent(ParserContext* context, ParseState* state);
+// Reorders `frames` x `parts` transforms from component order to frame order.
+void parTransposePartTable(const void* componentOrder, void* frameOrder, int32_t frames,
+                           int32_t parts);
+int32_t parDefineCompositeSprite(ParserContext* context, ParseState* state, char* tag,
+                                 int32_t currentFrame, int32_t sleep, int32_t skipFrames,
+                                 const float* centre, void* volume, float boundingRadius);
+
+int32_t parBeginDags(ParserContext* context, ParseState* state, int32_t count);
+int32_t parAddSubDag(ParserContext* context, ParseState* state, int32_t number);
+int32_t parEndDag(ParserContext* context, ParseState* state, char* tag, void* sprite,
+                  char* trackName);
+int32_t parDefineHierarchicalSprite(ParserContext* context, ParseState* state, char* tag,
+                                    const float* centre, void* volume, float boundingRadius);
+
+int32_t parBeginPolyhedronFaces(ParserContext* context, ParseState* state, int32_t count);
+int32_t parAddPolyhedronFace(ParserContext* context, ParseState* state);
+int32_t parDefinePolyhedron(ParserContext* context, ParseState* state, char* tag,
+                            float boundingRadius, float scaleFactor);
+int32_t parBeginSpheres(ParserContext* context, ParseState* state, int32_t count);
+int32_t parAddSphere(ParserContext* context, ParseState* state, float x, float y, float z,
+                     float radius);
+int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag,
+                            float boundingRadius, float scaleFactor);
+
+// Frees what the sprite statements collected (objects made for them deleted).
+void parFreeSpriteState(ParserContext* context, ParseState* state);
 
 // A statement whose objects this engine does not build: reported as
 // "%s statements are not supported" with its keyword; 1.

@@ -1127,20 +1127,39 @@ frame
 
 /* ---- Sprite kinds ------------------------------------------------------ */
 
+/* A sprite's vertex list: NUMVERTICES int point+ (3D sprites, polyhedra). */
+sprite_vertices
+  : sprite_vertices_head points
+  ;
+
+sprite_vertices_head
+  : NUMVERTICES INTEGER {
+      if (vxe::parBeginPoints(context, state, &state->vertices, $2.w[0].i, "NUMVERTICES")) YYABORT;
+    }
+  ;
+
 /* 2DSPRITEDEF label 2DSPRITETAG name [ CENTEROFFSET ] NUMFRAMES int
    [ CURRENTFRAME int ] [ SLEEP int ] [ SKIPFRAMES ] SPRITESIZE float float
    NUMPITCHES int pitch+ render-spec [ volume ] [ BOUNDINGRADIUS float ]
    END2DSPRITEDEF label */
 sprite2d_def
-  : SPRITE2DDEF opt_label SPRITE2DTAG name opt_centeroffset NUMFRAMES INTEGER opt_currentframe
-    opt_sleep opt_skipframes SPRITESIZE FLOAT FLOAT NUMPITCHES INTEGER pitches render_spec
+  : SPRITE2DDEF opt_label SPRITE2DTAG name opt_centeroffset sprite2d_frames_head opt_currentframe
+    opt_sleep opt_skipframes SPRITESIZE FLOAT FLOAT pitches_head pitches render_spec
     opt_volume opt_boundingradius END2DSPRITEDEF opt_label {
-      vxe::_vxeFree($4.w[0].p);
-      vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($17.w[0].p));
-      vxe::parDiscardObject(context, $18.w[0].p);
-      vxe::parRefuseStatement(context, state, "2DSPRITEDEF");
-      YYABORT;
+      const float centre[3] = {$5.w[0].f, $5.w[1].f, $5.w[2].f};
+      const float size[2] = {$11.w[0].f, $12.w[0].f};
+      if (vxe::parDefine2DSprite(context, state, $4.w[0].s, centre, $7.w[0].i, $8.w[0].i,
+                                 $9.w[0].i, size, static_cast<vxe::RenderSpec*>($15.w[0].p),
+                                 $16.w[0].p, $17.w[0].f)) YYABORT;
     }
+  ;
+
+sprite2d_frames_head
+  : NUMFRAMES INTEGER { if (vxe::parBegin2DSprite(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
+pitches_head
+  : NUMPITCHES INTEGER { if (vxe::parBeginPitches(context, state, $2.w[0].i)) YYABORT; }
   ;
 
 pitches
@@ -1149,7 +1168,13 @@ pitches
   ;
 
 pitch
-  : PITCH opt_label PITCHCAP INTEGER NUMHEADINGS INTEGER headings ENDPITCH opt_label
+  : pitch_head headings ENDPITCH opt_label { if (vxe::parEndPitch(context, state)) YYABORT; }
+  ;
+
+pitch_head
+  : PITCH opt_label PITCHCAP INTEGER NUMHEADINGS INTEGER {
+      if (vxe::parBeginPitch(context, state, $4.w[0].i, $6.w[0].i)) YYABORT;
+    }
   ;
 
 headings
@@ -1158,12 +1183,11 @@ headings
   ;
 
 heading
-  : HEADING opt_label HEADINGCAP INTEGER sprite2d_frames ENDHEADING opt_label
+  : heading_head frames ENDHEADING opt_label { if (vxe::parEndHeading(context, state)) YYABORT; }
   ;
 
-sprite2d_frames
-  : FRAME name name               { vxe::_vxeFree($2.w[0].p); vxe::_vxeFree($3.w[0].p); }
-  | sprite2d_frames FRAME name name { vxe::_vxeFree($3.w[0].p); vxe::_vxeFree($4.w[0].p); }
+heading_head
+  : HEADING opt_label HEADINGCAP INTEGER { if (vxe::parBeginHeading(context, state, $4.w[0].i)) YYABORT; }
   ;
 
 /* 3DSPRITEDEF label 3DSPRITETAG name [ ENABLEGOURAUD2 ] [ CENTEROFFSET ]
@@ -1171,11 +1195,10 @@ sprite2d_frames
    END3DSPRITEDEF label */
 sprite3d_def
   : SPRITE3DDEF opt_label SPRITE3DTAG name opt_sprite_gouraud2 opt_centeroffset sprite_vertices
-    NUMBSPNODES INTEGER bsp_nodes opt_volume opt_boundingradius END3DSPRITEDEF opt_label {
-      vxe::_vxeFree($4.w[0].p);
-      vxe::parDiscardObject(context, $11.w[0].p);
-      vxe::parRefuseStatement(context, state, "3DSPRITEDEF");
-      YYABORT;
+    bsp_head bsp_nodes opt_volume opt_boundingradius END3DSPRITEDEF opt_label {
+      const float centre[3] = {$6.w[0].f, $6.w[1].f, $6.w[2].f};
+      if (vxe::parDefine3DSprite(context, state, $4.w[0].s, $5.w[0].i, centre, $10.w[0].p,
+                                 $11.w[0].f)) YYABORT;
     }
   ;
 
@@ -1184,13 +1207,8 @@ opt_sprite_gouraud2
   | ENABLEGOURAUD2                { $$.w[0].i = 1; }
   ;
 
-sprite_vertices
-  : NUMVERTICES INTEGER sprite_points
-  ;
-
-sprite_points
-  : point
-  | sprite_points point
+bsp_head
+  : NUMBSPNODES INTEGER { if (vxe::parBegin3DFaces(context, state, $2.w[0].i)) YYABORT; }
   ;
 
 bsp_nodes
@@ -1198,9 +1216,11 @@ bsp_nodes
   | bsp_nodes bsp_node
   ;
 
+/* BSPNODE label index-list render-spec FRONTTREE int BACKTREE int ENDBSPNODE label */
 bsp_node
   : BSPNODE opt_label index_list render_spec FRONTTREE INTEGER BACKTREE INTEGER ENDBSPNODE opt_label {
-      vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($4.w[0].p));
+      if (vxe::parAdd3DFace(context, state, static_cast<vxe::RenderSpec*>($4.w[0].p), $6.w[0].i,
+                            $8.w[0].i)) YYABORT;
     }
   ;
 
@@ -1208,31 +1228,39 @@ bsp_node
    [ CURRENTFRAME int ] [ SLEEP int ] [ SKIPFRAMES ] [ CENTEROFFSET ]
    [ volume ] [ BOUNDINGRADIUS float ] END4DSPRITEDEF label */
 sprite4d_def
-  : SPRITE4DDEF opt_label SPRITE4DTAG name NUMFRAMES INTEGER sprite_frames opt_currentframe
+  : SPRITE4DDEF opt_label SPRITE4DTAG name sprite_frames_head sprite_frames opt_currentframe
     opt_sleep opt_skipframes opt_centeroffset opt_volume opt_boundingradius END4DSPRITEDEF opt_label {
-      vxe::_vxeFree($4.w[0].p);
-      vxe::parDiscardObject(context, $12.w[0].p);
-      vxe::parRefuseStatement(context, state, "4DSPRITEDEF");
-      YYABORT;
+      const float centre[3] = {$10.w[0].f, $10.w[1].f, $10.w[2].f};
+      if (vxe::parDefine4DSprite(context, state, $4.w[0].s, $7.w[0].i, $8.w[0].i, $9.w[0].i,
+                                 centre, $11.w[0].p, $12.w[0].f)) YYABORT;
+    }
+  ;
+
+sprite_frames_head
+  : NUMFRAMES INTEGER {
+      if (vxe::parBeginArray(context, &state->spriteFrames, sizeof(void*), $2.w[0].i, "NUMFRAMES")) YYABORT;
     }
   ;
 
 sprite_frames
-  : sprite_ref                    { vxe::parDiscardObject(context, $1.w[0].p); }
-  | sprite_frames sprite_ref      { vxe::parDiscardObject(context, $2.w[0].p); }
+  : sprite_frame
+  | sprite_frames sprite_frame
+  ;
+
+sprite_frame
+  : sprite_ref { if (vxe::parAddSpriteFrame(context, state, $1.w[0].p)) YYABORT; }
   ;
 
 /* PARTICLESPRITEDEF label PARTICLESPRITETAG name [ CENTEROFFSET ]
    [ LARGEDOTS ON or OFF ] NUMVERTICES int particle+ render-spec [ volume ]
    [ BOUNDINGRADIUS float ] ENDPARTICLESPRITEDEF label */
 particle_sprite_def
-  : PARTICLESPRITEDEF opt_label PARTICLESPRITETAG name opt_centeroffset opt_largedots NUMVERTICES
-    INTEGER particles render_spec opt_volume opt_boundingradius ENDPARTICLESPRITEDEF opt_label {
-      vxe::_vxeFree($4.w[0].p);
-      vxe::parFreeRenderSpec(context, static_cast<vxe::RenderSpec*>($10.w[0].p));
-      vxe::parDiscardObject(context, $11.w[0].p);
-      vxe::parRefuseStatement(context, state, "PARTICLESPRITEDEF");
-      YYABORT;
+  : PARTICLESPRITEDEF opt_label PARTICLESPRITETAG name opt_centeroffset opt_largedots particles_head
+    particles render_spec opt_volume opt_boundingradius ENDPARTICLESPRITEDEF opt_label {
+      const float centre[3] = {$5.w[0].f, $5.w[1].f, $5.w[2].f};
+      if (vxe::parDefineParticleSprite(context, state, $4.w[0].s, centre, $6.w[0].i,
+                                       static_cast<vxe::RenderSpec*>($9.w[0].p), $10.w[0].p,
+                                       $11.w[0].f)) YYABORT;
     }
   ;
 
@@ -1241,13 +1269,20 @@ opt_largedots
   | LARGEDOTS on_off              { $$.w[0].i = $2.w[0].i; }
   ;
 
+particles_head
+  : NUMVERTICES INTEGER { if (vxe::parBeginParticles(context, state, $2.w[0].i)) YYABORT; }
+  ;
+
 particles
   : particle
   | particles particle
   ;
 
+/* XYZPEN x y z pen */
 particle
-  : XYZPEN FLOAT FLOAT FLOAT INTEGER
+  : XYZPEN FLOAT FLOAT FLOAT INTEGER {
+      if (vxe::parAddParticle(context, state, $2.w[0].f, $3.w[0].f, $4.w[0].f, $5.w[0].i)) YYABORT;
+    }
   ;
 
 /* COMPOSITESPRITEDEF label COMPOSITESPRITETAG name NUMFRAMES int
@@ -1255,13 +1290,18 @@ particle
    [ SKIPFRAMES ] [ CENTEROFFSET ] [ volume ] [ BOUNDINGRADIUS float ]
    ENDCOMPOSITESPRITEDEF label */
 composite_sprite_def
-  : COMPOSITESPRITEDEF opt_label COMPOSITESPRITETAG name NUMFRAMES INTEGER NUMCOMPONENTS INTEGER
-    components opt_currentframe opt_sleep opt_skipframes opt_centeroffset opt_volume
-    opt_boundingradius ENDCOMPOSITESPRITEDEF opt_label {
-      vxe::_vxeFree($4.w[0].p);
-      vxe::parDiscardObject(context, $14.w[0].p);
-      vxe::parRefuseStatement(context, state, "COMPOSITESPRITEDEF");
-      YYABORT;
+  : COMPOSITESPRITEDEF opt_label COMPOSITESPRITETAG name composite_head components opt_currentframe
+    opt_sleep opt_skipframes opt_centeroffset opt_volume opt_boundingradius
+    ENDCOMPOSITESPRITEDEF opt_label {
+      const float centre[3] = {$10.w[0].f, $10.w[1].f, $10.w[2].f};
+      if (vxe::parDefineCompositeSprite(context, state, $4.w[0].s, $7.w[0].i, $8.w[0].i,
+                                        $9.w[0].i, centre, $11.w[0].p, $12.w[0].f)) YYABORT;
+    }
+  ;
+
+composite_head
+  : NUMFRAMES INTEGER NUMCOMPONENTS INTEGER {
+      if (vxe::parBeginComposite(context, state, $2.w[0].i, $4.w[0].i)) YYABORT;
     }
   ;
 
@@ -1271,9 +1311,11 @@ components
   ;
 
 component
-  : COMPONENT opt_label sprite_ref transforms ENDCOMPONENT opt_label {
-      vxe::parDiscardObject(context, $3.w[0].p);
-    }
+  : component_head transforms ENDCOMPONENT opt_label { if (vxe::parEndComponent(context, state)) YYABORT; }
+  ;
+
+component_head
+  : COMPONENT opt_label sprite_ref { if (vxe::parBeginComponent(context, state, $3.w[0].p)) YYABORT; }
   ;
 
 transforms
@@ -1284,20 +1326,24 @@ transforms
 /* FRAMETRANSFORM scale a1 a2 a3 x y z */
 transform
   : FRAMETRANSFORM FLOAT INTEGER INTEGER INTEGER FLOAT FLOAT FLOAT {
-      $$.w[0].f = $2.w[0].f;
+      if (vxe::parAddPartTransform(context, state, $2.w[0].f, $3.w[0].i, $4.w[0].i, $5.w[0].i,
+                                   $6.w[0].f, $7.w[0].f, $8.w[0].f)) YYABORT;
     }
   ;
 
 /* HIERARCHICALSPRITEDEF TAG name NUMDAGS int dag+ [ CENTEROFFSET ] [ volume ]
    [ BOUNDINGRADIUS float ] ENDHIERARCHICALSPRITEDEF */
 hierarchical_sprite_def
-  : HIERARCHICALSPRITEDEF TAG name NUMDAGS INTEGER dags opt_centeroffset opt_volume
-    opt_boundingradius ENDHIERARCHICALSPRITEDEF {
-      vxe::_vxeFree($3.w[0].p);
-      vxe::parDiscardObject(context, $8.w[0].p);
-      vxe::parRefuseStatement(context, state, "HIERARCHICALSPRITEDEF");
-      YYABORT;
+  : HIERARCHICALSPRITEDEF TAG name dags_head dags opt_centeroffset opt_volume opt_boundingradius
+    ENDHIERARCHICALSPRITEDEF {
+      const float centre[3] = {$6.w[0].f, $6.w[1].f, $6.w[2].f};
+      if (vxe::parDefineHierarchicalSprite(context, state, $3.w[0].s, centre, $7.w[0].p,
+                                           $8.w[0].f)) YYABORT;
     }
+  ;
+
+dags_head
+  : NUMDAGS INTEGER { if (vxe::parBeginDags(context, state, $2.w[0].i)) YYABORT; }
   ;
 
 dags
@@ -1306,12 +1352,16 @@ dags
   ;
 
 /* DAG [ TAG name ] sprite-reference [ CENTEROFFSET ] TRACK name NUMSUBDAGS int
-   [ SUBDAGLIST int+ ] ENDDAG */
+   [ SUBDAGLIST int+ ] ENDDAG; the DAG's CENTEROFFSET is read and not used. */
 dag
-  : DAG opt_tag sprite_ref opt_centeroffset TRACK name NUMSUBDAGS INTEGER opt_subdags ENDDAG {
-      vxe::_vxeFree($2.w[0].p);
-      vxe::parDiscardObject(context, $3.w[0].p);
-      vxe::_vxeFree($6.w[0].p);
+  : DAG opt_tag sprite_ref opt_centeroffset TRACK name subdags_head opt_subdags ENDDAG {
+      if (vxe::parEndDag(context, state, $2.w[0].s, $3.w[0].p, $6.w[0].s)) YYABORT;
+    }
+  ;
+
+subdags_head
+  : NUMSUBDAGS INTEGER {
+      if (vxe::parBeginArray(context, &state->subDags, sizeof(int32_t), $2.w[0].i, "NUMSUBDAGS")) YYABORT;
     }
   ;
 
@@ -1321,8 +1371,12 @@ opt_subdags
   ;
 
 subdag_numbers
-  : INTEGER
-  | subdag_numbers INTEGER
+  : subdag_number
+  | subdag_numbers subdag_number
+  ;
+
+subdag_number
+  : INTEGER { if (vxe::parAddSubDag(context, state, $1.w[0].i)) YYABORT; }
   ;
 
 /* ---- Tracks ------------------------------------------------------------ */
@@ -1437,12 +1491,14 @@ opt_sound
 /* POLYHEDRONDEFINITION TAG name BOUNDINGRADIUS float SCALEFACTOR float
    vertex-list NUMFACES int face+ ENDPOLYHEDRONDEFINITION */
 polyhedron_definition
-  : POLYHEDRONDEFINITION TAG name BOUNDINGRADIUS FLOAT SCALEFACTOR FLOAT sprite_vertices NUMFACES
-    INTEGER faces ENDPOLYHEDRONDEFINITION {
-      vxe::_vxeFree($3.w[0].p);
-      vxe::parRefuseStatement(context, state, "POLYHEDRONDEFINITION");
-      YYABORT;
+  : POLYHEDRONDEFINITION TAG name BOUNDINGRADIUS FLOAT SCALEFACTOR FLOAT sprite_vertices faces_head
+    faces ENDPOLYHEDRONDEFINITION {
+      if (vxe::parDefinePolyhedron(context, state, $3.w[0].s, $5.w[0].f, $7.w[0].f)) YYABORT;
     }
+  ;
+
+faces_head
+  : NUMFACES INTEGER { if (vxe::parBeginPolyhedronFaces(context, state, $2.w[0].i)) YYABORT; }
   ;
 
 faces
@@ -1450,19 +1506,22 @@ faces
   | faces face
   ;
 
+/* FACE label index-list ENDFACE label */
 face
-  : FACE opt_label index_list ENDFACE opt_label
+  : FACE opt_label index_list ENDFACE opt_label { if (vxe::parAddPolyhedronFace(context, state)) YYABORT; }
   ;
 
 /* SPHERELISTDEFINITION TAG name BOUNDINGRADIUS float SCALEFACTOR float
    NUMSPHERES int sphere+ ENDSPHERELISTDEFINITION */
 sphere_list_definition
-  : SPHERELISTDEFINITION TAG name BOUNDINGRADIUS FLOAT SCALEFACTOR FLOAT NUMSPHERES INTEGER spheres
+  : SPHERELISTDEFINITION TAG name BOUNDINGRADIUS FLOAT SCALEFACTOR FLOAT spheres_head spheres
     ENDSPHERELISTDEFINITION {
-      vxe::_vxeFree($3.w[0].p);
-      vxe::parRefuseStatement(context, state, "SPHERELISTDEFINITION");
-      YYABORT;
+      if (vxe::parDefineSphereList(context, state, $3.w[0].s, $5.w[0].f, $7.w[0].f)) YYABORT;
     }
+  ;
+
+spheres_head
+  : NUMSPHERES INTEGER { if (vxe::parBeginSpheres(context, state, $2.w[0].i)) YYABORT; }
   ;
 
 spheres
@@ -1470,8 +1529,11 @@ spheres
   | spheres sphere
   ;
 
+/* SPHERE x y z radius */
 sphere
-  : SPHERE FLOAT FLOAT FLOAT FLOAT
+  : SPHERE FLOAT FLOAT FLOAT FLOAT {
+      if (vxe::parAddSphere(context, state, $2.w[0].f, $3.w[0].f, $4.w[0].f, $5.w[0].f)) YYABORT;
+    }
   ;
 
 %%

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math_tables.h"
 #include "engine/core/world.h"
 #include "engine/worldfile/archive.h"
 #include "engine/worldfile/world_loader.h"
@@ -54,6 +55,9 @@ std::vector<uint8_t> Pack(const std::vector<std::vector<uint8_t>>& members) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Region walls, obstacles and track frames compute planes and rotations
+  // through the math tables, as after engine start.
+  if (_vxeInitMathTables() != 1) __builtin_trap();
   // Bytes between USERDATA and its data are echoed to standard output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
   return 0;

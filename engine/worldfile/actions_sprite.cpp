@@ -1,0 +1,674 @@
+// Sprite definitions (2D, 3D, 4D, particle, composite, hierarchical) and the
+// polyhedron and sphere-list volume definitions. Each statement collects its
+// parts in the parse state and defines the object at its END keyword.
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/dictionary.h"
+#include "engine/core/float_math.h"
+#include "engine/core/memory.h"
+#include "engine/core/object.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
+#include "engine/scene/bitmap_info.h"
+#include "engine/scene/composite_sprite.h"
+#include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/particle_sprite.h"
+#include "engine/scene/polyhedron.h"
+#include "engine/scene/sphere_list.h"
+#include "engine/scene/sprite2d.h"
+#include "engine/scene/sprite3d.h"
+#include "engine/scene/sprite4d.h"
+#include "engine/scene/track.h"
+#include "engine/worldfile/parser_context.h"
+#include "engine/worldfile/statement_actions.h"
+
+namespace vxe {
+
+namespace {
+
+// BOUNDINGRADIUS absent or 0 stands for 1.
+float RadiusOrOne(float radius) { return radius == 0.0f ? 1.0f : radius; }
+
+// Whether the tag already names a definition of this kind: the Define call
+// then returns that definition and takes over nothing of the statement's.
+bool ExistingDefinition(World* world, const char* tag, int32_t type) {
+  return tag != nullptr && ObjectTypeOf(FindEntryInDictionary(world, tag)) == type;
+}
+
+void FreeRenderInfoArray(ParserContext* context, ParseArray* infos) {
+  auto* data = static_cast<RenderInfo*>(parArrayData(infos));
+  for (int32_t i = 0; i < parArrayCount(infos); ++i) {
+    parDiscardObject(context, data[i].texture);
+    _vxeFree(data[i].uvs);
+  }
+  parArrayFree(infos);
+}
+
+
+void FreeMemoryBlocks(ParseState* state) {
+  auto* blocks = static_cast<void**>(parArrayData(&state->memoryBlocks));
+  for (int32_t i = 0; i < parArrayCount(&state->memoryBlocks); ++i) _vxeFree(blocks[i]);
+  parArrayFree(&state->memoryBlocks);
+}
+
+int32_t RememberBlock(ParserContext* context, ParseState* state, void* block) {
+  if (state->memoryBlocks.elementSize == 0) parArrayInit(&state->memoryBlocks, sizeof(void*), INT32_MAX);
+  auto* slot = static_cast<void**>(parArrayNext(&state->memoryBlocks));
+  if (slot == nullptr) {
+    _vxeFree(block);
+    parError(context, "out of memory");
+    return 1;
+  }
+  *slot = block;
+  return 0;
+}
+
+void FreePitches(ParseArray* pitches) {
+  auto* data = static_cast<Sprite2DPitch*>(parArrayData(pitches));
+  for (int32_t i = 0; i < parArrayCount(pitches); ++i) _vxeFree(data[i].headings);
+  parArrayFree(pitches);
+}
+
+void DiscardPointers(ParserContext* context, ParseArray* objects) {
+  auto* data = static_cast<void**>(parArrayData(objects));
+  for (int32_t i = 0; i < parArrayCount(objects); ++i) parDiscardObject(context, data[i]);
+  parArrayFree(objects);
+}
+
+void FreeFaces(ParseArray* faces) {
+  auto* data = static_cast<Sprite3DFace*>(parArrayData(faces));
+  for (int32_t i = 0; i < parArrayCount(faces); ++i) _vxeFree(data[i].polygon.indices);
+  parArrayFree(faces);
+}
+
+void FreePolyFaces(ParseArray* faces) {
+  auto* data = static_cast<EdgePolygon*>(parArrayData(faces));
+  for (int32_t i = 0; i < parArrayCount(faces); ++i) _vxeFree(data[i].edges);
+  parArrayFree(faces);
+}
+
+void FreeParts(ParserContext* context, ParseArray* parts) {
+  auto* data = static_cast<CompositePart*>(parArrayData(parts));
+  for (int32_t i = 0; i < parArrayCount(parts); ++i) parDiscardObject(context, data[i].sprite);
+  parArrayFree(parts);
+}
+
+void FreeDags(ParserContext* context, ParseArray* dags) {
+  auto* data = static_cast<DagBuild*>(parArrayData(dags));
+  for (int32_t i = 0; i < parArrayCount(dags); ++i) {
+    _vxeFree(data[i].name);
+    parDiscardObject(context, data[i].sprite);
+    _vxeFree(data[i].subDags);
+  }
+  parArrayFree(dags);
+}
+
+// The vertex list is final once the faces begin: faces point into it.
+void FinishSpriteVertices(ParseState* state) {
+  if (state->vertexArray != nullptr) return;
+  state->vertexCount = parArrayCount(&state->vertices);
+  state->vertexArray = static_cast<Vector3*>(parArrayDetach(&state->vertices));
+}
+
+}  // namespace
+
+void parFreeSpriteState(ParserContext* context, ParseState* state) {
+  parArrayFree(&state->vertices);
+  _vxeFree(state->vertexArray);
+  state->vertexArray = nullptr;
+  state->vertexCount = 0;
+  FreeFaces(&state->faces);
+  FreeRenderInfoArray(context, &state->faceInfos);
+  parArrayFree(&state->faceLinks);
+  parArrayFree(&state->pens);
+  FreePitches(&state->pitches);
+  parArrayFree(&state->headings);
+  FreeMemoryBlocks(state);
+  DiscardPointers(context, &state->spriteFrames);
+  FreeParts(context, &state->parts);
+  parArrayFree(&state->transforms);
+  FreeDags(context, &state->dags);
+  parArrayFree(&state->subDags);
+  FreePolyFaces(&state->polyFaces);
+  parArrayFree(&state->sphereCentres);
+  parArrayFree(&state->sphereRadii);
+}
+
+// ---- 2D sprites -------------------------------------------------------------
+
+int32_t parBegin2DSprite(ParserContext* context, ParseState* state, int32_t frameCount) {
+  if (frameCount < 1) {
+    parError(context, "invalid count for %s: %d", "NUMFRAMES", frameCount);
+    return 1;
+  }
+  state->frameCount = frameCount;
+  return 0;
+}
+
+int32_t parBeginPitches(ParserContext* context, ParseState* state, int32_t count) {
+  FreePitches(&state->pitches);
+  return parBeginArray(context, &state->pitches, sizeof(Sprite2DPitch), count, "NUMPITCHES");
+}
+
+int32_t parBeginPitch(ParserContext* context, ParseState* state, int32_t pitchCap,
+                      int32_t headingCount) {
+  state->pitchCap = static_cast<float>(pitchCap);
+  return parBeginArray(context, &state->headings, sizeof(Sprite2DHeading), headingCount,
+                       "NUMHEADINGS");
+}
+
+int32_t parBeginHeading(ParserContext* context, ParseState* state, int32_t headingCap) {
+  state->headingCap = static_cast<float>(headingCap);
+  return parBeginFrames(context, state, state->frameCount);
+}
+
+int32_t parEndHeading(ParserContext* context, ParseState* state) {
+  // Every heading holds NUMFRAMES frames: the definition copies that many
+  // handles from each heading's list.
+  if (parArrayCount(&state->frames) != state->frameCount) {
+    parError(context, "wrong number of frames in heading");
+    return 1;
+  }
+  auto* heading = static_cast<Sprite2DHeading*>(parNextItem(context, &state->headings, "NUMHEADINGS"));
+  if (heading == nullptr) return 1;
+  heading->headingCap = state->headingCap;
+  heading->frames = static_cast<BMInfoHandle*>(parArrayDetach(&state->frames));
+  return RememberBlock(context, state, heading->frames);
+}
+
+int32_t parEndPitch(ParserContext* context, ParseState* state) {
+  auto* pitch = static_cast<Sprite2DPitch*>(parNextItem(context, &state->pitches, "NUMPITCHES"));
+  if (pitch == nullptr) return 1;
+  pitch->pitchCap = state->pitchCap;
+  // The headings given, so that no heading is read past the list.
+  pitch->headingCount = parArrayCount(&state->headings);
+  pitch->headings = static_cast<Sprite2DHeading*>(parArrayDetach(&state->headings));
+  return 0;
+}
+
+int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag,
+                          const float* centre, int32_t currentFrame, int32_t sleep,
+                          int32_t skipFrames, const float* size, RenderSpec* spec, void* volume,
+                          float boundingRadius) {
+  World* world = context->world;
+  int32_t result = 0;
+  if (parCheckUVCount(context, spec, -1)) {
+    result = 1;
+  } else if (!ExistingDefinition(world, tag, kSprite2DDefinition)) {
+    Sprite2DDefinition* definition = Define2DSprite(
+        world, tag, state->frameCount, parArrayCount(&state->pitches),
+        static_cast<Sprite2DPitch*>(parArrayData(&state->pitches)), size[0], size[1], &spec->info,
+        currentFrame, sleep, skipFrames, centre, volume, RadiusOrOne(boundingRadius));
+    if (definition == nullptr) {
+      parError(context, "could not create 2D sprite definition");
+      result = 1;
+    } else {
+      state->pitches = ParseArray{};  // taken over
+      volume = nullptr;
+    }
+  }
+  // The definition keeps a copy of the render info without its texture.
+  parFreeRenderSpec(context, spec);
+  parDiscardObject(context, volume);
+  FreePitches(&state->pitches);
+  FreeMemoryBlocks(state);
+  _vxeFree(tag);
+  return result;
+}
+
+// ---- 3D sprites -------------------------------------------------------------
+
+int32_t parBegin3DFaces(ParserContext* context, ParseState* state, int32_t count) {
+  FinishSpriteVertices(state);
+  FreeFaces(&state->faces);
+  FreeRenderInfoArray(context, &state->faceInfos);
+  if (parBeginArray(context, &state->faces, sizeof(Sprite3DFace), count, "NUMBSPNODES")) return 1;
+  parArrayInit(&state->faceInfos, sizeof(RenderInfo), count);
+  parArrayInit(&state->faceLinks, 2 * sizeof(int32_t), count);
+  return 0;
+}
+
+int32_t parAdd3DFace(ParserContext* context, ParseState* state, RenderSpec* spec, int32_t front,
+                     int32_t back) {
+  const int32_t count = parArrayCount(&state->indices);
+  auto fail = [&] {
+    parFreeRenderSpec(context, spec);
+    parArrayFree(&state->indices);
+    return 1;
+  };
+  if (parCheckUVCount(context, spec, count)) return fail();
+  const auto* indices = static_cast<const int32_t*>(parArrayData(&state->indices));
+  for (int32_t i = 0; i < count; ++i) {
+    if (indices[i] < 0 || indices[i] >= state->vertexCount) {
+      parError(context, "vertex index out of range: %d", indices[i] + 1);
+      return fail();
+    }
+  }
+  auto* face = static_cast<Sprite3DFace*>(parNextItem(context, &state->faces, "NUMBSPNODES"));
+  if (face == nullptr) return fail();
+  auto* info = static_cast<RenderInfo*>(parArrayNext(&state->faceInfos));
+  auto* links = static_cast<int32_t*>(parArrayNext(&state->faceLinks));
+  face->polygon.kind = kIndexedPolygon;
+  face->polygon.vertexCount = count;
+  face->polygon.indices = static_cast<int32_t*>(parArrayDetach(&state->indices));
+  face->polygon.vertices = state->vertexArray;
+  face->faceIndex = parArrayCount(&state->faces) - 1;
+  if (info == nullptr || links == nullptr) {
+    parError(context, "out of memory");
+    parFreeRenderSpec(context, spec);
+    return 1;
+  }
+  *info = spec->info;
+  _vxeFree(spec);
+  links[0] = front;
+  links[1] = back;
+  return _vxeCompute3DSpritePlane(context, &face->polygon);
+}
+
+int32_t parDefine3DSprite(ParserContext* context, ParseState* state, char* tag, int32_t gouraud2,
+                          const float* centre, void* volume, float boundingRadius) {
+  World* world = context->world;
+  int32_t result = 0;
+  if (!ExistingDefinition(world, tag, kSprite3DDefinition)) {
+    const int32_t count = parArrayCount(&state->faces);
+    auto* faces = static_cast<Sprite3DFace*>(parArrayData(&state->faces));
+    const auto* links = static_cast<const int32_t*>(parArrayData(&state->faceLinks));
+    // Children name faces by number; numbers beyond the faces given are none.
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t front = links[2 * i], back = links[2 * i + 1];
+      faces[i].front = front >= 1 && front <= count ? &faces[front - 1] : nullptr;
+      faces[i].back = back >= 1 && back <= count ? &faces[back - 1] : nullptr;
+    }
+    Sprite3DDefinition* definition =
+        Define3DSprite(world, tag, state->vertexCount, state->vertexArray, count, faces, gouraud2,
+                       centre, static_cast<RenderInfo*>(parArrayData(&state->faceInfos)), volume,
+                       RadiusOrOne(boundingRadius));
+    if (definition == nullptr) {
+      parError(context, "could not create 3D sprite definition");
+      result = 1;
+    } else {
+      state->faces = ParseArray{};
+      state->faceInfos = ParseArray{};
+      volume = nullptr;
+    }
+  }
+  parDiscardObject(context, volume);
+  FreeFaces(&state->faces);
+  FreeRenderInfoArray(context, &state->faceInfos);
+  parArrayFree(&state->faceLinks);
+  _vxeFree(state->vertexArray);
+  state->vertexArray = nullptr;
+  state->vertexCount = 0;
+  _vxeFree(tag);
+  return result;
+}
+
+// ---- 4D sprites -------------------------------------------------------------
+
+int32_t parAddSpriteFrame(ParserContext* context, ParseState* state, void* sprite) {
+  auto* slot = static_cast<void**>(parNextItem(context, &state->spriteFrames, "NUMFRAMES"));
+  if (slot == nullptr) {
+    parDiscardObject(context, sprite);
+    return 1;
+  }
+  *slot = sprite;
+  return 0;
+}
+
+int32_t parDefine4DSprite(ParserContext* context, ParseState* state, char* tag,
+                          int32_t currentFrame, int32_t sleep, int32_t skipFrames,
+                          const float* centre, void* volume, float boundingRadius) {
+  World* world = context->world;
+  int32_t result = 0;
+  if (!ExistingDefinition(world, tag, kSprite4DDefinition)) {
+    Sprite4DDefinition* definition = Define4DSprite(
+        world, tag, parArrayCount(&state->spriteFrames), currentFrame, sleep, skipFrames,
+        static_cast<void* const*>(parArrayData(&state->spriteFrames)), centre, volume,
+        RadiusOrOne(boundingRadius));
+    if (definition == nullptr) {
+      parError(context, "could not create 4D sprite definition");
+      result = 1;
+    } else {
+      volume = nullptr;
+    }
+  }
+  parDiscardObject(context, volume);
+  // Frames the definition referenced stay (the delete refuses them); the
+  // others go.
+  DiscardPointers(context, &state->spriteFrames);
+  _vxeFree(tag);
+  return result;
+}
+
+// ---- Particle sprites -------------------------------------------------------
+
+int32_t parBeginParticles(ParserContext* context, ParseState* state, int32_t count) {
+  if (parBeginArray(context, &state->vertices, sizeof(Vector3), count, "NUMVERTICES")) return 1;
+  return parBeginArray(context, &state->pens, sizeof(uint8_t), count, "NUMVERTICES");
+}
+
+int32_t parAddParticle(ParserContext* context, ParseState* state, float x, float y, float z,
+                       int32_t pen) {
+  auto* position = static_cast<Vector3*>(parNextItem(context, &state->vertices, "NUMVERTICES"));
+  if (position == nullptr) return 1;
+  auto* penSlot = static_cast<uint8_t*>(parNextItem(context, &state->pens, "NUMVERTICES"));
+  if (penSlot == nullptr) return 1;
+  *position = Vector3{x, y, z};
+  *penSlot = static_cast<uint8_t>(static_cast<uint32_t>(pen) & 0xFFu);
+  return 0;
+}
+
+int32_t parDefineParticleSprite(ParserContext* context, ParseState* state, char* tag,
+                                const float* centre, int32_t largeDots, RenderSpec* spec,
+                                void* volume, float boundingRadius) {
+  World* world = context->world;
+  int32_t result = 0;
+  bool textureKept = false;
+  if (parCheckUVCount(context, spec, -1)) {
+    result = 1;
+  } else if (!ExistingDefinition(world, tag, kParticleSpriteDefinition)) {
+    ParticleSpriteDefinition* definition = DefineParticleSprite(
+        world, tag, parArrayCount(&state->vertices),
+        static_cast<const Vector3*>(parArrayData(&state->vertices)), &spec->info,
+        static_cast<const uint8_t*>(parArrayData(&state->pens)), centre, largeDots, volume,
+        RadiusOrOne(boundingRadius));
+    if (definition == nullptr) {
+      parError(context, "could not create particle sprite definition");
+      result = 1;
+    } else {
+      volume = nullptr;
+      // The sprite's render info holds the texture without a reference.
+      textureKept = true;
+    }
+  }
+  if (textureKept) spec->info.texture = nullptr;
+  parFreeRenderSpec(context, spec);
+  parDiscardObject(context, volume);
+  parArrayFree(&state->vertices);
+  parArrayFree(&state->pens);
+  _vxeFree(tag);
+  return result;
+}
+
+// ---- Composite sprites ------------------------------------------------------
+
+int32_t parBeginComposite(ParserContext* context, ParseState* state, int32_t frameCount,
+                          int32_t componentCount) {
+  if (frameCount < 1 || componentCount < 0) {
+    parError(context, "invalid count for %s: %d", frameCount < 1 ? "NUMFRAMES" : "NUMCOMPONENTS",
+             frameCount < 1 ? frameCount : componentCount);
+    return 1;
+  }
+  state->frameCount = frameCount;
+  state->componentCount = componentCount;
+  FreeParts(context, &state->parts);
+  parArrayInit(&state->parts, sizeof(CompositePart), componentCount);
+  const int64_t transforms = int64_t{frameCount} * componentCount;
+  parArrayInit(&state->transforms, sizeof(PartTransform),
+               transforms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(transforms));
+  return 0;
+}
+
+int32_t parBeginComponent(ParserContext* context, ParseState* state, void* sprite) {
+  auto* part = static_cast<CompositePart*>(parNextItem(context, &state->parts, "NUMCOMPONENTS"));
+  if (part == nullptr) {
+    parDiscardObject(context, sprite);
+    return 1;
+  }
+  part->sprite = sprite;
+  state->componentTransforms = 0;
+  return 0;
+}
+
+int32_t parAddPartTransform(ParserContext* context, ParseState* state, float scale, int32_t a1,
+                            int32_t a2, int32_t a3, float x, float y, float z) {
+  if (scale == 0.0f || std::isnan(scale)) {
+    parError(context, "FRAMETRANSFORM scale must not be zero");
+    return 1;
+  }
+  auto* transform =
+      static_cast<PartTransform*>(parNextItem(context, &state->transforms, "NUMFRAMES"));
+  if (transform == nullptr) return 1;
+  if (vxeAnglesToMatrix(static_cast<float>(a1), static_cast<float>(a2), static_cast<float>(a3),
+                        transform->m) != 1) {
+    parError(context, "FrameTrans: ooops, gimbal lock\n");
+    return 1;
+  }
+  for (float& m : transform->m) m *= scale;
+  transform->position[0] = x;
+  transform->position[1] = y;
+  transform->position[2] = z;
+  transform->inverseSquaredScale = 1.0f / (scale * scale);
+  state->componentTransforms += 1;
+  return 0;
+}
+
+int32_t parEndComponent(ParserContext* context, ParseState* state) {
+  // One transform per frame, or the table would pair parts with the wrong
+  // frames.
+  if (state->componentTransforms != state->frameCount) {
+    parError(context, "wrong number of frame transforms in component");
+    return 1;
+  }
+  return 0;
+}
+
+void parTransposePartTable(const void* componentOrder, void* frameOrder, int32_t frames,
+                           int32_t parts) {
+  const auto* from = static_cast<const PartTransform*>(componentOrder);
+  auto* to = static_cast<PartTransform*>(frameOrder);
+  for (int32_t c = 0; c < parts; ++c) {
+    for (int32_t f = 0; f < frames; ++f) {
+      to[int64_t{f} * parts + c] = from[int64_t{c} * frames + f];
+    }
+  }
+}
+
+int32_t parDefineCompositeSprite(ParserContext* context, ParseState* state, char* tag,
+                                 int32_t currentFrame, int32_t sleep, int32_t skipFrames,
+                                 const float* centre, void* volume, float boundingRadius) {
+  World* world = context->world;
+  int32_t result = 0;
+  if (!ExistingDefinition(world, tag, kCompositeSpriteDefinition)) {
+    // The components given decide the layout (fewer than announced may come).
+    const int32_t parts = parArrayCount(&state->parts);
+    const int32_t count = parArrayCount(&state->transforms);
+    auto* table = static_cast<PartTransform*>(
+        _vxeMalloc(count * static_cast<int32_t>(sizeof(PartTransform))));
+    CompositeSpriteDefinition* definition = nullptr;
+    if (table == nullptr) {
+      parError(context, "out of memory");
+      result = 1;
+    } else {
+      parTransposePartTable(parArrayData(&state->transforms), table, state->frameCount, parts);
+      definition = DefineCompositeSprite(world, tag, state->frameCount, parts, table, currentFrame,
+                                         sleep, skipFrames,
+                                         static_cast<CompositePart*>(parArrayData(&state->parts)),
+                                         centre, volume, RadiusOrOne(boundingRadius));
+      _vxeFree(table);
+      if (definition == nullptr) {
+        parError(context, "could not define composite sprite");
+        result = 1;
+      } else {
+        state->parts = ParseArray{};  // taken over
+        volume = nullptr;
+      }
+    }
+  }
+  parDiscardObject(context, volume);
+  FreeParts(context, &state->parts);
+  parArrayFree(&state->transforms);
+  _vxeFree(tag);
+  return result;
+}
+
+// ---- Hierarchical sprites ---------------------------------------------------
+
+int32_t parBeginDags(ParserContext* context, ParseState* state, int32_t count) {
+  FreeDags(context, &state->dags);
+  return parBeginArray(context, &state->dags, sizeof(DagBuild), count, "NUMDAGS");
+}
+
+int32_t parAddSubDag(ParserContext* context, ParseState* state, int32_t number) {
+  auto* slot = static_cast<int32_t*>(parNextItem(context, &state->subDags, "NUMSUBDAGS"));
+  if (slot == nullptr) return 1;
+  *slot = number;
+  return 0;
+}
+
+int32_t parEndDag(ParserContext* context, ParseState* state, char* tag, void* sprite,
+                  char* trackName) {
+  void* track = FindEntryInDictionary(context->world, trackName);
+  if (IsTrackInstance(track) == 0) {
+    parError(context, "no track instance for dag %s", trackName);
+    _vxeFree(tag);
+    _vxeFree(trackName);
+    parDiscardObject(context, sprite);
+    parArrayFree(&state->subDags);
+    return 1;
+  }
+  _vxeFree(trackName);
+  auto* dag = static_cast<DagBuild*>(parNextItem(context, &state->dags, "NUMDAGS"));
+  if (dag == nullptr) {
+    _vxeFree(tag);
+    parDiscardObject(context, sprite);
+    parArrayFree(&state->subDags);
+    return 1;
+  }
+  dag->name = tag;
+  dag->sprite = sprite;
+  dag->track = static_cast<TrackInstance*>(track);
+  dag->subDagCount = parArrayCount(&state->subDags);
+  dag->subDags = static_cast<int32_t*>(parArrayDetach(&state->subDags));
+  return 0;
+}
+
+int32_t parDefineHierarchicalSprite(ParserContext* context, ParseState* state, char* tag,
+                                    const float* centre, void* volume, float boundingRadius) {
+  World* world = context->world;
+  const int32_t count = parArrayCount(&state->dags);
+  auto* builds = static_cast<DagBuild*>(parArrayData(&state->dags));
+  int32_t result = 0;
+  auto finish = [&] {
+    parDiscardObject(context, volume);
+    FreeDags(context, &state->dags);
+    _vxeFree(tag);
+    return result;
+  };
+  if (ExistingDefinition(world, tag, kHierarchicalSpriteDefinition)) return finish();
+
+  auto* dags = static_cast<Dag*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Dag))));
+  if (dags == nullptr) {
+    parError(context, "out of memory");
+    result = 1;
+    return finish();
+  }
+  // Sub-DAG lists: DAG numbers beyond the nodes given (or 0) are none.
+  bool failed = false;
+  int32_t made = 0;
+  for (int32_t i = 0; i < count && !failed; ++i) {
+    const DagBuild& b = builds[i];
+    auto* children = b.subDagCount > 0 ? static_cast<Dag**>(_vxeMalloc(
+                                             b.subDagCount * static_cast<int32_t>(sizeof(Dag*))))
+                                       : nullptr;
+    if (b.subDagCount > 0 && children == nullptr) {
+      failed = true;
+      break;
+    }
+    for (int32_t k = 0; k < b.subDagCount; ++k) {
+      const int32_t n = b.subDags[k];
+      children[k] = n >= 1 && n <= count ? &dags[n - 1] : nullptr;
+    }
+    if (RememberBlock(context, state, children) != 0 ||
+        InitHierarchicalSpriteDag(&dags[i], b.name, b.sprite, b.track, b.subDagCount, children) != 0) {
+      failed = true;
+      break;
+    }
+    made = i + 1;
+  }
+  HierarchicalSpriteDefinition* definition = nullptr;
+  if (!failed) {
+    definition = DefineHierarchicalSprite(world, tag, count, dags, centre, volume,
+                                          RadiusOrOne(boundingRadius));
+  }
+  if (definition == nullptr) {
+    parError(context, failed ? "out of memory" : "could not define hierarchical sprite");
+    for (int32_t i = 0; i < made; ++i) _vxeFree(dags[i].name);
+    _vxeFree(dags);
+    result = 1;
+  } else {
+    // The nodes hold the sprites and names now; the sub-DAG lists were copied.
+    for (int32_t i = 0; i < count; ++i) builds[i].sprite = nullptr;
+    volume = nullptr;
+  }
+  FreeMemoryBlocks(state);
+  return finish();
+}
+
+// ---- Polyhedron and sphere-list definitions ---------------------------------
+
+int32_t parBeginPolyhedronFaces(ParserContext* context, ParseState* state, int32_t count) {
+  FinishSpriteVertices(state);
+  FreePolyFaces(&state->polyFaces);
+  return parBeginArray(context, &state->polyFaces, sizeof(EdgePolygon), count, "NUMFACES");
+}
+
+int32_t parAddPolyhedronFace(ParserContext* context, ParseState* state) {
+  auto* face = static_cast<EdgePolygon*>(parNextItem(context, &state->polyFaces, "NUMFACES"));
+  int32_t failed = face == nullptr ? 1 : 0;
+  if (!failed) {
+    failed = CreateEdgePolygon(context, face, static_cast<const int32_t*>(parArrayData(&state->indices)),
+                               parArrayCount(&state->indices), state->vertexArray,
+                               state->vertexCount);
+  }
+  parArrayFree(&state->indices);
+  return failed;
+}
+
+int32_t parDefinePolyhedron(ParserContext* context, ParseState* state, char* tag,
+                            float boundingRadius, float scaleFactor) {
+  PolyhedronDefinition* definition = DefinePolyhedron(
+      context->world, tag, boundingRadius, static_cast<uint32_t>(parArrayCount(&state->polyFaces)),
+      static_cast<const EdgePolygon*>(parArrayData(&state->polyFaces)),
+      static_cast<uint32_t>(state->vertexCount), state->vertexArray, scaleFactor);
+  if (definition == nullptr) parError(context, "cannot define polyhedron: %s", tag);
+  FreePolyFaces(&state->polyFaces);
+  _vxeFree(state->vertexArray);
+  state->vertexArray = nullptr;
+  state->vertexCount = 0;
+  _vxeFree(tag);
+  return definition == nullptr ? 1 : 0;
+}
+
+int32_t parBeginSpheres(ParserContext* context, ParseState* state, int32_t count) {
+  if (parBeginArray(context, &state->sphereCentres, sizeof(Vector3), count, "NUMSPHERES")) return 1;
+  return parBeginArray(context, &state->sphereRadii, sizeof(float), count, "NUMSPHERES");
+}
+
+int32_t parAddSphere(ParserContext* context, ParseState* state, float x, float y, float z,
+                     float radius) {
+  auto* centre = static_cast<Vector3*>(parNextItem(context, &state->sphereCentres, "NUMSPHERES"));
+  if (centre == nullptr) return 1;
+  auto* r = static_cast<float*>(parNextItem(context, &state->sphereRadii, "NUMSPHERES"));
+  if (r == nullptr) return 1;
+  *centre = Vector3{x, y, z};
+  *r = radius;
+  return 0;
+}
+
+int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag,
+                            float boundingRadius, float scaleFactor) {
+  // The spheres given: announced ones never given would be zero spheres.
+  SphereListDefinition* definition = DefineSphereList(
+      context->world, tag, boundingRadius, static_cast<uint32_t>(parArrayCount(&state->sphereCentres)),
+      static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
+      static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
+  if (definition == nullptr) parError(context, "cannot define sphere list: %s", tag);
+  parArrayFree(&state->sphereCentres);
+  parArrayFree(&state->sphereRadii);
+  _vxeFree(tag);
+  return definition == nullptr ? 1 : 0;
+}
+
+}  // namespace vxe
