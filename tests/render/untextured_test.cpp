@@ -444,6 +444,52 @@ TEST_F(UntexturedEntries, RegionEntryGathersByIndexListAndChecksIt) {
   EXPECT_EQ(DrawTableRegion[67](context_, &polygon, &info_), kErrGeneral);
 }
 
+TEST_F(UntexturedEntries, RegionHeadlightLightsTheClippedPolygonWhicheverBufferHoldsIt) {
+  // A region triangle facing the eye (identity lens rows), a point light
+  // near one corner so that the corners span light bands, and the headlight.
+  // Clipping by one plane that cuts nothing leaves the result in the second
+  // buffer; the picture must be the one drawn without clipping.
+  context_->lensX[0] = 1;
+  context_->lensY[1] = 1;
+  context_->viewMatrix[8] = 1;
+  const ClipVertex corner[3] = {AtScreen(1, 1), AtScreen(6, 6), AtScreen(1, 6)};
+  for (int32_t k = 0; k < 3; ++k) context_->viewVertices[k] = {corner[k].x, corner[k].y, corner[k].z};
+  int32_t indices[3] = {0, 1, 2};
+  IndexedPolygon polygon{kIndexedPolygon, 3, indices, context_->viewVertices, {0, 0, -1}, 0};
+  LightDefinition definition{};
+  definition.levelCount = 1;
+  definition.levels.inlineLevel = 1.0f;
+  LightInstance instance{};
+  instance.definition = &definition;
+  PointLight lamp{};
+  lamp.light = &instance;
+  lamp.x = corner[0].x;
+  lamp.y = corner[0].y;
+  lamp.z = 0.5f;
+  lamp.radius = 3.0f;
+  PointLight* lights[1] = {&lamp};
+  context_->regionLightCount = 1;
+  context_->regionLights = lights;
+
+  for (uint32_t method : {67u, 99u}) {
+    auto draw = [&](uint32_t mask, float headlight) {
+      SetScreen(8, 8);
+      context_->clipMask = mask;
+      context_->headlightIntensity = headlight;
+      for (int32_t k = 0; k < 3; ++k) {  // vertex normals, as the world walk leaves them
+        context_->litVertices[k].nx = 0;
+        context_->litVertices[k].ny = 0;
+        context_->litVertices[k].nz = -1;
+      }
+      EXPECT_EQ(DrawTableRegion[method](context_, &polygon, &info_), 3) << method;
+      return Picture();
+    };
+    const Rows unclipped = draw(0, 1.0f);
+    EXPECT_NE(unclipped, draw(0, 0.0f)) << method;  // the headlight shows
+    EXPECT_EQ(draw(1u << 5, 1.0f), unclipped) << method;
+  }
+}
+
 TEST_F(UntexturedEntries, EntriesNeedingATableFailWithoutOne) {
   context_->table = nullptr;
   PutSpriteTriangle();
