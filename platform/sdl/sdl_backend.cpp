@@ -10,6 +10,7 @@
 #include "platform/display_backend.h"
 #include "platform/keys.h"
 #include "platform/message_box.h"
+#include "platform/sdl/audio_sdl.h"
 
 namespace platform::sdl {
 namespace {
@@ -366,12 +367,14 @@ bool InstallSdlBackend() {
   g_backend = backend.get();
   SetDisplayBackend(std::move(backend));
   SetMessageBoxHandler(ShowSdlMessageBox);
+  InstallSdlAudio();
   return true;
 }
 
 void ShutdownSdlBackend() {
   if (g_backend == nullptr) return;
   SetMessageBoxHandler(nullptr);
+  ShutdownSdlAudio();
   SetDisplayBackend(nullptr);  // destroys the SDL back end and its window
   g_backend = nullptr;
   TTF_Quit();
