@@ -1,8 +1,6 @@
 #include "tests/support/archive_writer.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,47 +8,6 @@
 #include <stdexcept>
 
 namespace vxe::testing {
-namespace {
-
-void AppendInt32(Bytes& out, int32_t value) {
-  auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-void AppendName(Bytes& out, const std::string& name) {
-  if (name.size() > 12) throw std::invalid_argument("archive member name over 12 characters");
-  for (int i = 0; i < 13; ++i) {
-    out.push_back(i < static_cast<int>(name.size()) ? static_cast<uint8_t>(name[i]) : 0);
-  }
-}
-
-}  // namespace
-
-Bytes BuildArchive(std::vector<ArchiveMember> members, const ArchiveOptions& options) {
-  if (options.sortMembers) {
-    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
-      return Lower(a.name) < Lower(b.name);
-    });
-  }
-  const int32_t n = static_cast<int32_t>(members.size()) + 1;
-  int32_t offset = 4 + 17 * n;
-  Bytes out;
-  AppendInt32(out, n);
-  for (const auto& m : members) {
-    AppendInt32(out, offset);
-    AppendName(out, m.name);
-    offset += static_cast<int32_t>(m.data.size());
-  }
-  AppendInt32(out, offset);
-  AppendName(out, options.endMarkerName);
-  for (const auto& m : members) out.insert(out.end(), m.data.begin(), m.data.end());
-  return out;
-}
 
 Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

@@ -1,7 +1,7 @@
-// Test-only writer of resource archives, and scratch files that remove
-// themselves. The writer follows the archive layout independently of the
-// reader; literal byte fixtures in the tests guard against a mistake made the
-// same way in both.
+// Resource archives for tests, and scratch files that remove themselves. The
+// archive writer is the asset tools' one, which follows the layout
+// independently of the reader; literal byte fixtures in the tests guard
+// against a mistake made the same way in both.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/asset_format/archive_format.h"
+
 namespace vxe::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-struct ArchiveMember {
-  std::string name;  // at most 12 characters
-  Bytes data;
-};
-
-struct ArchiveOptions {
-  bool sortMembers = true;     // sort case-insensitively, as the reader expects
-  std::string endMarkerName;   // name written into the end marker
-};
-
+using ArchiveMember = assets::ArchiveMember;  // name at most 12 characters
+using ArchiveOptions = assets::ArchiveOptions;
 // The bytes of an archive holding `members`: int32 N (members + end marker),
 // N directory entries of 17 bytes, then the member data in directory order.
-Bytes BuildArchive(std::vector<ArchiveMember> members, const ArchiveOptions& options = {});
+using assets::BuildArchive;
 
 // Convenience for text members.
 Bytes TextBytes(std::string_view text);
