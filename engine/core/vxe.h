@@ -56,4 +56,5 @@
 #include "engine/render/lighting.h"
 #include "engine/render/untextured_fill.h"
 #include "engine/render/untextured_draw_entries.h"
+#include "engine/scene/actor_move.h"
 #include "engine/scene/wave.h"

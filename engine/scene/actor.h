@@ -84,4 +84,73 @@ struct ActorInstance {
 constexpr uint32_t kActorHidden = kObjectFlagBit30;
 constexpr uint32_t kActorSingleRegion = kObjectFlagBit31;
 
+// Placement modes of StartObjectAI.
+enum ActiveAIPlacement : int32_t {
+  kAIPrepend = 1,      // at the head of the active-AI list
+  kAIInsertBefore = 2,  // before the anchor object
+  kAIInsertAfter = 3,   // after the anchor object
+  kAIAppend = 4,       // at the tail
+};
+
+// Defines an actor kind. An existing type-21 object of the tag is returned as
+// it is (nothing passed is taken over); another kind under the tag, a null
+// tag, or any failure gives null. On success the definition takes over
+// `actions` (and the LOD entry arrays it points to, all _vxeMalloc blocks)
+// and both volumes; `spriteTable` (one entry per LOD entry of all actions, in
+// order; null entries are empty) is copied and each sprite referenced. The
+// callback (null: _vxeNullCallback) receives event 58; a negative answer
+// undoes the definition. Refused, with everything left to the caller: a
+// current action not below the action count, an action without LOD entries,
+// a LOD entry naming a sprite slot outside the table, a sprite of a kind
+// other than 0, 6, 8, 10, 12, 14, 16, 18 (all null), and a bounding volume of
+// a kind other than 0, 39, 41.
+ActorDefinition* DefineActor(World* world, const char* tag, uint32_t actionCount,
+                             ActorAction* actions, ObjectCallback callback, uintptr_t userData,
+                             const Location* location, void* collisionVolume,
+                             void* boundingVolume, float size, float boundingRadius,
+                             uint32_t currentAction, void* const* spriteTable,
+                             int32_t singleRegion);
+// -49858 while actors of the definition exist; -49832 when a sprite table
+// entry had a wrong kind (everything is freed all the same); else the list
+// removal's result.
+int32_t DeleteActorDefinition(World* world, ActorDefinition* definition);
+
+// A new actor copied from the definition's default instance at `location`
+// (null: the default's), with copies of the given volumes (collision null:
+// the default's; bounding null: none). A zero size with a sphere or bounding
+// volume takes size and bounding radius from the volume. The actor joins
+// every region its bounding sphere reaches and the callback receives event 59
+// (a negative answer undoes it). Null, with nothing left behind, on failure;
+// the caller keeps the volumes it passed.
+ActorInstance* CreateActor(World* world, ActorDefinition* definition, const char* tag,
+                           const Location* location, void* collisionVolume, void* boundingVolume,
+                           float size, float boundingRadius, uintptr_t userData);
+// The same from a live actor: missing arguments (null, or a zero size or
+// bounding radius) take the source's.
+ActorInstance* DuplicateActor(World* world, ActorInstance* actor, const char* tag,
+                              const Location* location, void* collisionVolume,
+                              void* boundingVolume, float size, float boundingRadius,
+                              uintptr_t userData);
+// 0, -49832 when a sprite table entry had a wrong kind (the actor is freed all
+// the same), or the list removal's error; -49858 for an object that is not a
+// live actor or is a definition's default instance (nothing changes).
+int32_t DeleteActor(World* world, ActorInstance* actor);
+// The definition callback's answer to the event.
+int32_t CallActorCallback(World* world, ActorInstance* actor, const int32_t* event);
+
+// Active-AI placement of actors, regions and the world. StartObjectAI places
+// an object of those kinds that is not listed yet by `mode` (anchor: the
+// listed object for modes 2 and 3) and returns the list operation's result;
+// anything else returns 0 and does nothing.
+int32_t StartObjectAI(World* world, void* object, int32_t mode, void* anchor);
+// The removal's result, or 0 for an object that is not listed or of another
+// kind.
+int32_t StopObjectAI(World* world, void* object);
+// 0; -49858 for an object that is not listed or of another kind.
+int32_t SetObjectAIInterval(void* object, int32_t interval);
+
+// True for the sprite kinds an actor's sprite table may hold besides the null
+// object: 6, 8, 10, 12, 14, 16, 18.
+bool _vxeIsActorSpriteKind(int32_t type);
+
 }  // namespace vxe
