@@ -58,3 +58,4 @@
 #include "engine/render/untextured_draw_entries.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/wave.h"
+#include "engine/render/world_walk.h"

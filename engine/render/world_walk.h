@@ -1,0 +1,60 @@
+// The world walk: one frame of a world as seen by a camera, drawn through a
+// render context. It prepares the frame (half sizes, counters, span buffer,
+// clear), finds the regions visible from the camera's cell, and draws them
+// one by one: a bounding-sphere test against the view pyramid that also
+// decides which planes the region's polygons must be clipped by, the
+// region's ambient light and point lights, its actors (through the sprite
+// painters) and its polygons (through the active draw table). In software
+// the regions go front to back and every pixel is written once, so the walk
+// stops as soon as the frame is full; through a Direct3D back end they go
+// back to front.
+#pragma once
+
+#include <cstdint>
+
+namespace vxe {
+
+struct World;
+struct RenderContext;
+struct Camera;
+struct ActorInstance;
+
+// Bits of the clip masks, one per plane of the view pyramid (lens-scaled
+// camera coordinates) that a bounding sphere crosses.
+constexpr uint32_t kClipPlaneBottom = 1u << 0;  // y + z = 0
+constexpr uint32_t kClipPlaneTop = 1u << 1;     // z - y = 0
+constexpr uint32_t kClipPlaneLeft = 1u << 2;    // z + x = 0
+constexpr uint32_t kClipPlaneRight = 1u << 3;   // z - x = 0
+constexpr uint32_t kClipPlaneNear = 1u << 4;
+constexpr uint32_t kClipPlaneFar = 1u << 5;
+constexpr uint32_t kAllClipPlanes = 0x3Fu;
+
+// Draws one frame into the camera's render buffer (software) or through the
+// context's Direct3D back end. Results:
+// - 1 when the render buffer has width or height 0 or below (nothing done);
+// - -8210 when the context has no table (no pen array attached);
+// - kErrGeneral for a null argument, a render buffer wider or taller than
+//   2047 pixels (12.20 positions would overflow), or, in software, a render
+//   buffer that is null or whose rows (the camera's screen pitch apart)
+//   would overlap; nothing is written;
+// - a negative code from a step: span-buffer or view-vertex growth, -8211
+//   for a vertex-normal method in a region without vertex normals, -1 for a
+//   display list that cannot grow, -8213 from the view matrix, a draw entry,
+//   a painter, the backdrop painter or the back end's scene start; the frame
+//   ends at once and what was drawn stays;
+// - otherwise the result of the last draw entry or painter called, 1 when
+//   none was.
+// A camera outside every region, or in a region without polygons, draws
+// nothing (after the clear). Regions, actors, sprites and polygons that name
+// something that does not exist are passed over.
+int32_t RenderWorld(World* world, RenderContext* context, Camera* camera);
+
+// The index into the actor's sprite table of the level of detail to show
+// from the eye position (three floats): the first entry of the current
+// action whose squared switch distance reaches the squared distance, except
+// that the farther entry painted last stays while the eye is not nearer than
+// its squared switch-back distance. -1 when the actor has no level-of-detail
+// entries. The world is not used.
+int32_t _vxeChooseActorLOD(World* world, ActorInstance* actor, const float* eye);
+
+}  // namespace vxe
