@@ -23,6 +23,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
+#include "engine/scene/simple_sprite.h"
 #include "tests/render/alloc_fault.h"
 #include "tests/support/test_world.h"
 
@@ -465,6 +466,46 @@ TEST_F(WorldWalkTest, VertexNormalMethodsNeedNormalsAndGetThemByIndex) {
   const int32_t* indices = room->polygons[0].polygon.indices;
   ASSERT_EQ(g_calls[0].normalX.size(), 4u);
   for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(g_calls[0].normalX[k], 100.0f + indices[k]);
+}
+
+TEST_F(WorldWalkTest, AnimatedTexturesOfTexturedPolygonsAdvance) {
+  constexpr uint32_t kTexture1 = 263;
+  BuildThreeRooms(0);
+  InstallRecorder(kTexture1);
+  InstallRecorder(kRecorded);
+  void* frameSlots[2] = {};  // stand-ins for two bitmap handles
+  BMInfoHandle bitmaps[2] = {&frameSlots[0], &frameSlots[1]};
+  SimpleSpriteDefinition definition{};
+  definition.header.type = kSimpleSpriteDefinition;
+  definition.frameCount = 2;
+  definition.bitmaps = bitmaps;
+  SimpleSpriteInstance sprites[3] = {};
+  for (SimpleSpriteInstance& sprite : sprites) {
+    sprite.header.type = kSimpleSpriteInstance;
+    sprite.currentBitmap = bitmaps[0];
+    sprite.frameTime = 100;
+    sprite.definition = &definition;
+  }
+  RegionGeometry* room = Geometry(0);
+  const uint32_t methods[3] = {kTexture1, kRecorded, kTexture1};
+  for (int32_t k = 0; k < 3; ++k) {
+    room->polygons[k].renderInfo.renderMethod = methods[k];
+    room->polygons[k].renderInfo.texture = &sprites[k];
+  }
+  IndexedPolygon& back = room->polygons[2].polygon;  // seen from behind
+  back.normal = Vector3{-back.normal.x, -back.normal.y, -back.normal.z};
+  back.planeDistance = -back.planeDistance;
+  SetWorldTime(world_, 1000);
+  Look(2, 5, 5, 0);
+  Render();
+  for (int32_t k = 0; k < 3; ++k) room->polygons[k].renderInfo.texture = nullptr;
+
+  EXPECT_EQ(g_calls.size(), 2u);
+  EXPECT_EQ(sprites[0].currentFrame, 1);
+  EXPECT_EQ(sprites[0].currentBitmap, bitmaps[1]);
+  EXPECT_EQ(sprites[0].nextChangeTime, 1100u);
+  EXPECT_EQ(sprites[1].currentFrame, 0) << "untextured method";
+  EXPECT_EQ(sprites[2].currentFrame, 0) << "not drawn";
 }
 
 // ---------------------------------------------------------------------------
