@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +39,10 @@ class AppTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
+    // The world view loads the game's archives and overlay bitmaps from the
+    // current folder, as the program does from the folder it starts in.
+    previous_folder = std::filesystem::current_path();
+    std::filesystem::current_path(VXE_ASSET_DIR);
     platform::WindowDesc desc;
     desc.title = "Veltmoor";
     desc.x = 500;
@@ -60,6 +65,7 @@ class AppTest : public AppFixture {
     platform::DestroyWindow(MainWindow);
     MainWindow = 0;
     AppFixture::TearDown();
+    std::filesystem::current_path(previous_folder);
   }
 
   CPlayerClient* MakeApp() {
@@ -70,6 +76,7 @@ class AppTest : public AppFixture {
 
   FakeServer server;
   std::unique_ptr<CNetConnection> link;
+  std::filesystem::path previous_folder;
 };
 
 TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
@@ -77,10 +84,12 @@ TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
   CPlayerClient* app = MakeApp();
   std::vector<std::string> names_in_loop;
   std::string title_in_loop;
+  int32_t chat_surface = -1;
   CWorldView::frame_hook = [&](CWorldView& view) {
     EXPECT_EQ(view.IsWorldLoaded(), 1);
     names_in_loop = Names();
     title_in_loop = platform::GetWindowTitle(MainWindow);
+    if (OverlayIOView != nullptr) chat_surface = OverlayIOView->surface;
     platform::PostQuitMessage(0);
   };
   app->Run(MainWindow);
@@ -92,9 +101,9 @@ TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
   EXPECT_EQ(title_in_loop, "Veltmoor");
   EXPECT_TRUE(platform::IsWindowVisible(MainWindow));
   EXPECT_STREQ(ChatWindow->lines[0], "Welcome to Veltmoor!");
-  // The chat panel's surface, the last one opened: every overlay opens its
-  // bitmap when it is made and again when the bitmaps are loaded.
-  EXPECT_EQ(ChatWindow->overlay, 28);
+  // The chat window draws on the chat panel's surface.
+  EXPECT_GT(chat_surface, 0);
+  EXPECT_EQ(ChatWindow->overlay, chat_surface);
   EXPECT_EQ(app->chat_active, 0);
   // The end of the run unloaded the world and destroyed the overlays.
   EXPECT_EQ(PlayerList, nullptr);
