@@ -59,7 +59,6 @@ struct Walk {
   Camera* camera;
   bool software;
   float eye[3];
-  const ActorInstance* cameraActor;  // not painted
   uint64_t pixelLimit;
   int32_t result;
   bool full;  // software: every pixel has been written
@@ -172,73 +171,14 @@ bool IsContainer(const void* sprite) {
   return (static_cast<const ObjectHeader*>(sprite)->flags & kContainerFlag) != 0;
 }
 
-// Builds the region's display list (containers first, the rest by depth)
-// and paints it.
+// Paints the region's display list.
 int32_t PaintRegionActors(Walk& walk, Region* region) {
   RenderContext* context = walk.context;
-  RegionDynamicInfo* dynamic = DynamicInfo(region);
-  if (dynamic == nullptr) return 0;
-  int32_t count = dynamic->actors != nullptr ? dynamic->actorCount : 0;
-  if (count > dynamic->actorCapacity) count = dynamic->actorCapacity;
-  if (count <= 0) {
-    context->displayCount = 0;
-    context->displayCursor = 0;
-    return 0;
-  }
-
-  if (context->displayCapacity < count) {
-    // The old items are of no use: a new array replaces them.
-    _vxeFree(context->displayItems);
-    context->displayItems = nullptr;
-    context->displayCapacity = 0;
-    context->displayCount = 0;
-    const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(DisplayItem));
-    if (bytes > INT32_MAX) return -1;
-    auto* items = static_cast<DisplayItem*>(_vxeMalloc(static_cast<int32_t>(bytes)));
-    if (items == nullptr) return -1;
-    context->displayItems = items;
-    context->displayCapacity = count;
-  }
-
-  DisplayItem* items = context->displayItems;
-  const float* depthColumn = context->viewMatrix + 6;
-  int32_t n = 0;
-  int32_t containers = 0;
-  for (int32_t k = 0; k < count; ++k) {
-    RegionActorEntry* entry = &dynamic->actors[k];
-    ActorInstance* actor = ActorAt(walk.world, entry->actorIndex);
-    if (actor == nullptr || actor == walk.cameraActor) continue;
-    if ((actor->header.flags & kActorHidden) != 0) continue;
-    const int32_t lod = _vxeChooseActorLOD(walk.world, actor, walk.eye);
-    DisplayItem item{entry, 0.0f, actor, lod, ActorSprite(actor, lod)};
-    if (IsContainer(item.sprite)) {
-      items[n] = items[containers];
-      items[containers] = item;
-      ++containers;
-    } else {
-      const float q[3] = {actor->location.x + context->eyeOffset[0],
-                          actor->location.y + context->eyeOffset[1],
-                          actor->location.z + context->eyeOffset[2]};
-      item.depth = Dot(q, depthColumn);
-      items[n] = item;
-    }
-    ++n;
-  }
-
-  // Exchange sort of the non-containers: nearest first in software, farthest
-  // first for the back end; equal depths keep their places.
-  for (int32_t i = containers; i < n - 1; ++i) {
-    for (int32_t j = i + 1; j < n; ++j) {
-      const bool before = walk.software ? items[j].depth < items[i].depth
-                                        : items[j].depth > items[i].depth;
-      if (before) std::swap(items[i], items[j]);
-    }
-  }
-
-  context->displayCount = n;
-  context->displayCursor = 0;
-  if (walk.software) context->restPainted = 0;
-  for (; context->displayCursor < context->displayCount; ++context->displayCursor) {
+  const int32_t count =
+      _vxeBuildDisplayList(walk.world, context, walk.camera, region, walk.software ? 1 : 0);
+  if (count < 0) return count;
+  for (context->displayCursor = 0; context->displayCursor < context->displayCount;
+       ++context->displayCursor) {
     const DisplayItem& item = context->displayItems[context->displayCursor];
     context->currentSprite = item.sprite;
     const int32_t type = ObjectTypeOf(item.sprite);
@@ -554,6 +494,71 @@ int32_t _vxeChooseActorLOD(World*, ActorInstance* actor, const float* eye) {
   return entries[e].spriteIndex;
 }
 
+int32_t _vxeBuildDisplayList(World* world, RenderContext* context, Camera* camera, Region* region,
+                             int32_t software) {
+  RegionDynamicInfo* dynamic = DynamicInfo(region);
+  if (dynamic == nullptr) return 0;
+  int32_t count = dynamic->actors != nullptr ? dynamic->actorCount : 0;
+  if (count > dynamic->actorCapacity) count = dynamic->actorCapacity;
+  if (count < 0) count = 0;
+
+  if (context->displayCapacity < count) {
+    // The old items are of no use: a new array replaces them.
+    _vxeFree(context->displayItems);
+    context->displayItems = nullptr;
+    context->displayCapacity = 0;
+    context->displayCount = 0;
+    const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(DisplayItem));
+    if (bytes > INT32_MAX) return -1;
+    auto* items = static_cast<DisplayItem*>(_vxeMalloc(static_cast<int32_t>(bytes)));
+    if (items == nullptr) return -1;
+    context->displayItems = items;
+    context->displayCapacity = count;
+  }
+
+  const ActorInstance* own = GetCameraAttachedActor(world, camera);
+  const float eye[3] = {camera->x, camera->y, camera->z};
+  DisplayItem* items = context->displayItems;
+  const float* depthColumn = context->viewMatrix + 6;
+  int32_t n = 0;
+  int32_t containers = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    RegionActorEntry* entry = &dynamic->actors[k];
+    ActorInstance* actor = ActorAt(world, entry->actorIndex);
+    if (actor == nullptr || actor == own) continue;
+    if ((actor->header.flags & kActorHidden) != 0) continue;
+    const int32_t lod = _vxeChooseActorLOD(world, actor, eye);
+    DisplayItem item{entry, 0.0f, actor, lod, ActorSprite(actor, lod)};
+    if (IsContainer(item.sprite)) {
+      items[n] = items[containers];
+      items[containers] = item;
+      ++containers;
+    } else {
+      const float q[3] = {actor->location.x + context->eyeOffset[0],
+                          actor->location.y + context->eyeOffset[1],
+                          actor->location.z + context->eyeOffset[2]};
+      item.depth = Dot(q, depthColumn);
+      items[n] = item;
+    }
+    ++n;
+  }
+
+  // Exchange sort of the non-containers: nearest first in software, farthest
+  // first for the back end; equal depths keep their places.
+  for (int32_t i = containers; i < n - 1; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) {
+      const bool before =
+          software != 0 ? items[j].depth < items[i].depth : items[j].depth > items[i].depth;
+      if (before) std::swap(items[i], items[j]);
+    }
+  }
+
+  context->displayCount = n;
+  context->displayCursor = 0;
+  if (software != 0) context->restPainted = 0;
+  return n;
+}
+
 int32_t RenderWorld(World* world, RenderContext* context, Camera* camera) {
   if (world == nullptr || context == nullptr || camera == nullptr) return kErrGeneral;
   const int32_t width = camera->renderBufferWidth;
@@ -589,7 +594,7 @@ int32_t RenderWorld(World* world, RenderContext* context, Camera* camera) {
     if (r != 0) return r;
   }
 
-  Walk walk{world, context, camera, software, {camera->x, camera->y, camera->z}, nullptr,
+  Walk walk{world, context, camera, software, {camera->x, camera->y, camera->z},
             static_cast<uint64_t>(width) * static_cast<uint64_t>(height), 1, false};
   context->eyeOffset[0] = -camera->x;
   context->eyeOffset[1] = -camera->y;
@@ -599,7 +604,6 @@ int32_t RenderWorld(World* world, RenderContext* context, Camera* camera) {
   context->headlightIntensity = 0.0f;
   context->headlight = nullptr;
   if (const ActorInstance* actor = GetCameraAttachedActor(world, camera)) {
-    walk.cameraActor = actor;
     PointLight* light = actor->pointLight;
     if (ObjectTypeOf(light) == kPointLight) {
       context->headlight = light;

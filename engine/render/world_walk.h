@@ -18,6 +18,7 @@ struct World;
 struct RenderContext;
 struct Camera;
 struct ActorInstance;
+struct Region;
 
 // Bits of the clip masks, one per plane of the view pyramid (lens-scaled
 // camera coordinates) that a bounding sphere crosses.
@@ -56,5 +57,19 @@ int32_t RenderWorld(World* world, RenderContext* context, Camera* camera);
 // its squared switch-back distance. -1 when the actor has no level-of-detail
 // entries. The world is not used.
 int32_t _vxeChooseActorLOD(World* world, ActorInstance* actor, const float* eye);
+
+// Builds the context's display list of the actors standing in the region,
+// as the walk does before painting them (the frame's eye offset and view
+// matrix must be set): every actor of the region's actor list but the
+// camera's own, hidden ones and entries that name no live actor, each with
+// its level of detail and the sprite of it (the null object when the actor
+// has none); containers (3D, 4D and hierarchical sprites with flags bit 31)
+// first in list order, then the others by depth along the view, nearest
+// first (software != 0) or farthest first. Sets displayCount, displayCursor
+// 0 and, in software, restPainted 0. The item count (0, with the list
+// untouched, for a region without a dynamic record), or -1 when the list
+// cannot grow (it is then empty).
+int32_t _vxeBuildDisplayList(World* world, RenderContext* context, Camera* camera, Region* region,
+                             int32_t software);
 
 }  // namespace vxe

@@ -599,8 +599,10 @@ TEST_F(BackdropWalkTest, CameraInABackdropRegionDrawsNothing) {
 // ---------------------------------------------------------------------------
 // Actors.
 
-TEST_F(WorldWalkTest, DisplayListPutsContainersFirstThenNearestFirst) {
+TEST_F(WorldWalkTest, DisplayListPutsContainersFirstThenSortsByDepth) {
   BuildThreeRooms(0);
+  Look(2, 5, 5, 0);
+  ASSERT_EQ(Render(), 1);  // the frame's eye offset and view matrix
   FakeSprite mesh{{kSprite3DInstance, 0, nullptr, 0, 0}};
   FakeSprite container3d{{kSprite3DInstance, 0, nullptr, kObjectFlagBit31, 0}};
   FakeSprite containerTree{{kHierarchicalSpriteInstance, 0, nullptr, kObjectFlagBit31, 0}};
@@ -614,23 +616,40 @@ TEST_F(WorldWalkTest, DisplayListPutsContainersFirstThenNearestFirst) {
   ActorInstance* own = AddActor(2, 5, 5, &mesh);
   ActorInstance* a6 = AddActor(6, 5, 5, &_vxeNullObject);  // depth 4
   ActorInstance* a7 = AddActor(3, 5, 5, &containerTree);
-  ActorInstance* a8 = AddActor(7, 5, 5, &unknown);         // depth 5, no painter
+  ActorInstance* a8 = AddActor(7, 5, 5, &unknown);         // depth 5
   FixSpriteTables();
   ASSERT_EQ(AttachCameraToActor(camera_, own), 0);
-  Geometry(0)->visibleLists[0].count = 0;  // the list below stays room 0's
-  Look(2, 5, 5, 0);
 
-  EXPECT_EQ(Render(), 1);
-  ASSERT_EQ(context_->displayCount, 6);
-  const ActorInstance* expected[] = {a2, a7, a6, a8, a1, a3};
-  for (int32_t k = 0; k < 6; ++k) {
-    EXPECT_EQ(context_->displayItems[k].actor, expected[k]) << k;
-    EXPECT_EQ(context_->displayItems[k].lodIndex, 0);
+  struct Case {
+    int32_t software;
+    const ActorInstance* order[6];
+  } cases[] = {
+      {1, {a2, a7, a6, a8, a1, a3}},  // nearest first
+      {0, {a2, a7, a3, a1, a8, a6}},  // farthest first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.software);
+    context_->restPainted = 7;
+    EXPECT_EQ(_vxeBuildDisplayList(world_, context_, camera_, GetRegion(world_, 0), c.software),
+              6);
+    ASSERT_EQ(context_->displayCount, 6);
+    EXPECT_EQ(context_->displayCursor, 0);
+    EXPECT_EQ(context_->restPainted, c.software != 0 ? 0 : 7);
+    for (int32_t k = 0; k < 6; ++k) {
+      const DisplayItem& item = context_->displayItems[k];
+      EXPECT_EQ(item.actor, c.order[k]) << k;
+      EXPECT_EQ(item.lodIndex, 0);
+      EXPECT_EQ(item.entry->actorIndex, item.actor->header.listIndex);
+    }
   }
-  EXPECT_EQ(context_->displayItems[2].sprite, &_vxeNullObject);
-  EXPECT_FLOAT_EQ(context_->displayItems[5].depth, 7.0f);
-  EXPECT_EQ(context_->displayCursor, 6);
-  EXPECT_EQ(context_->currentSprite, &flat);
+  EXPECT_EQ(context_->displayItems[5].sprite, &_vxeNullObject);
+  EXPECT_FLOAT_EQ(context_->displayItems[2].depth, 7.0f);
+
+  // Without a usable sprite table entry the actor shows the null object.
+  definition_.spriteCount = 0;
+  EXPECT_EQ(_vxeBuildDisplayList(world_, context_, camera_, GetRegion(world_, 0), 1), 6);
+  for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(context_->displayItems[k].sprite, &_vxeNullObject);
+  definition_.spriteCount = 1;
 }
 
 TEST_F(WorldWalkTest, CameraActorCarriesTheHeadlight) {
@@ -661,8 +680,7 @@ TEST_F(WorldWalkTest, DisplayListThatCannotGrowEndsTheFrame) {
   if (!testing::AllocationFaultsAvailable()) GTEST_SKIP();
   BuildThreeRooms(kRecorded);
   InstallRecorder(kRecorded);
-  FakeSprite mesh{{kSprite3DInstance, 0, nullptr, 0, 0}};
-  AddActor(8, 5, 5, &mesh);
+  AddActor(8, 5, 5, &_vxeNullObject);
   FixSpriteTables();
   _vxeFree(context_->displayItems);
   context_->displayItems = nullptr;
