@@ -59,3 +59,4 @@
 #include "engine/scene/actor_move.h"
 #include "engine/scene/wave.h"
 #include "engine/render/world_walk.h"
+#include "engine/render/paint_sprites.h"

@@ -1,0 +1,33 @@
+// The two constant-depth routines that draw a polygon whose every screen row
+// is a line of constant depth (a backdrop at depth 1, set up by
+// _vxeSetupScreenPoly): each row between the polygon's left and right edges
+// (widened by 3/16 pixel) is drawn into the pixels that no CoveredInterval of
+// the span buffer covers, and the drawn runs are merged into the row's
+// intervals and counted in drawnPixels.
+//
+// They read from the render context: the top vertex, the first and last row,
+// halfWidth, the gradients uX, uY, uC, vX, vY, vC, dY and dC of the set-up
+// (gradSX, gradSY, gradS0, gradTX, gradTY, gradT0, gradWY, gradW0; dX is not
+// read), the frame base and pitch, the span buffer and drawnPixels. The
+// texture of `info` is a SimpleSpriteInstance (its current bitmap is used) or
+// a BMInfo; u wraps to the bitmap's power-of-two width and v to its height.
+#pragma once
+
+#include <cstdint>
+
+namespace vxe {
+
+struct RenderContext;
+struct ScreenVertex;
+struct RenderInfo;
+
+// Writes each texel unchanged. 1, or the negative code of a failed interval
+// growth (-8256 or -8257), drawnPixels kept up to date.
+int32_t _vxeRasterTexture3HorizontalCopy(RenderContext* context, ScreenVertex* vertices,
+                                         int32_t count, RenderInfo* info);
+// Passes each texel through the 256-byte shade row stored in info->remapRow.
+// Same results.
+int32_t _vxeRasterTexture3HorizontalRemap(RenderContext* context, ScreenVertex* vertices,
+                                          int32_t count, RenderInfo* info);
+
+}  // namespace vxe

@@ -1,0 +1,333 @@
+// The hierarchical-sprite painter: poses the node tree at the world time,
+// composes every node's pose with the actor's transform, places all node
+// vertices in the actor's world-space list, orders the nodes by depth and
+// paints them one by one.
+#include <cstdint>
+#include <cstring>
+
+#include "engine/core/object.h"
+#include "engine/core/world.h"
+#include "engine/render/clip_planes.h"
+#include "engine/render/paint_internal.h"
+#include "engine/render/paint_sprites.h"
+#include "engine/scene/actor.h"
+#include "engine/scene/dag.h"
+#include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/orientation.h"
+#include "engine/scene/particle_sprite.h"
+#include "engine/scene/sprite3d.h"
+#include "engine/scene/sprite4d.h"
+#include "platform/diagnostics.h"
+
+namespace vxe {
+
+namespace {
+
+// Nested hierarchical sprites deeper than this are treated as empty nodes,
+// so that a sprite nested in itself cannot recurse without end.
+constexpr int32_t kMaxNesting = 32;
+thread_local int32_t g_nesting = 0;
+
+// The sprite a node shows: a 4D sprite's current frame, else its own.
+void* ShownSprite(const Dag* dag) {
+  if (ObjectTypeOf(dag->sprite) == kSprite4DInstance)
+    return static_cast<const Sprite4DInstance*>(dag->sprite)->currentSprite;
+  return dag->sprite;
+}
+
+// Vertices (3D) or particles of a shown sprite; 0 for anything else.
+int32_t PointCount(const void* sprite, const Vector3** points) {
+  *points = nullptr;
+  switch (ObjectTypeOf(sprite)) {
+    case kSprite3DInstance: {
+      const auto* d = static_cast<const Sprite3DInstance*>(sprite)->definition;
+      if (d == nullptr || d->vertexCount <= 0 || d->vertices == nullptr) return 0;
+      *points = d->vertices;
+      return d->vertexCount;
+    }
+    case kParticleSpriteInstance: {
+      const auto* d = static_cast<const ParticleSpriteInstance*>(sprite)->definition;
+      if (d == nullptr || d->particleCount <= 0 || d->positions == nullptr) return 0;
+      *points = d->positions;
+      return d->particleCount;
+    }
+    default:
+      return 0;
+  }
+}
+
+template <bool kReverse>
+bool Before(const Dag* a, const Dag* pivot) {
+  if (kReverse)
+    return a->depthKey > pivot->depthKey ||
+           (a->depthKey == pivot->depthKey && a->distanceKey > pivot->distanceKey);
+  return a->depthKey < pivot->depthKey ||
+         (a->depthKey == pivot->depthKey && a->distanceKey < pivot->distanceKey);
+}
+
+template <bool kReverse>
+Dag* Partition(Dag* first) {
+  if (first == nullptr) return nullptr;
+  Dag* beforeHead = nullptr;
+  Dag** beforeTail = &beforeHead;
+  Dag* afterHead = nullptr;
+  Dag** afterTail = &afterHead;
+  for (Dag* p = first->next; p != nullptr;) {
+    Dag* next = p->next;
+    p->next = nullptr;
+    if (Before<kReverse>(p, first)) {
+      *beforeTail = p;
+      beforeTail = &p->next;
+    } else {
+      *afterTail = p;
+      afterTail = &p->next;
+    }
+    p = next;
+  }
+  first->next = nullptr;
+  first->before = Partition<kReverse>(beforeHead);
+  first->after = Partition<kReverse>(afterHead);
+  return first;
+}
+
+// Writes the listed nodes' vertices, at most `capacity` of them.
+void TransformDagVertices(const RenderContext* context, HierarchicalSpriteInstance* sprite,
+                          Vector3* vertices, uint64_t capacity) {
+  if (sprite == nullptr || sprite->dags == nullptr || sprite->dagCount <= 0) return;
+  float viewer[3];
+  paint::Viewer(context, viewer);
+  const float* depth = paint::DepthColumn(context);
+  uint64_t used = 0;
+  for (Dag* dag = &sprite->dags[0]; dag != nullptr; dag = dag->next) {
+    dag->worldVertices = vertices + used;
+    dag->depthKey = 0.0f;
+    dag->distanceKey = 0.0f;
+    const Vector3* points;
+    const int32_t n = PointCount(ShownSprite(dag), &points);
+    if (n <= 0 || ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) continue;
+    if (used + static_cast<uint64_t>(n) > capacity) {
+      dag->worldVertices = nullptr;
+      continue;
+    }
+    float least = 0.0f, nearest = 0.0f;
+    for (int32_t v = 0; v < n; ++v) {
+      const float p[3] = {points[v].x, points[v].y, points[v].z};
+      float q[3];
+      paint::Apply(dag->worldMatrix, p, q);
+      for (int k = 0; k < 3; ++k) q[k] += dag->worldPosition[k];
+      vertices[used + v] = {q[0], q[1], q[2]};
+      const float d[3] = {q[0] - viewer[0], q[1] - viewer[1], q[2] - viewer[2]};
+      const float key = paint::Dot(d, depth);
+      const float distance = paint::Dot(d, d);
+      if (v == 0 || key < least) least = key;
+      if (v == 0 || distance < nearest) nearest = distance;
+    }
+    dag->depthKey = least;
+    dag->distanceKey = nearest;
+    used += static_cast<uint64_t>(n);
+  }
+}
+
+}  // namespace
+
+Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sprite,
+                            uint32_t* vertexCount, uint32_t* nodeCount, Dag* continuation,
+                            uint32_t time) {
+  if (sprite == nullptr || sprite->dags == nullptr || sprite->dagCount <= 0) return continuation;
+  const int32_t count = sprite->dagCount;
+  Dag* dags = sprite->dags;
+  for (int32_t i = 0; i < count; ++i) {
+    dags[i].next = i + 1 < count ? &dags[i + 1] : continuation;
+    dags[i].before = nullptr;
+    dags[i].after = nullptr;
+  }
+  *nodeCount += static_cast<uint32_t>(count);
+  const float* cs = sprite->centreOffset;
+  const float A[3] = {actor->location.x, actor->location.y, actor->location.z};
+  ++g_nesting;
+  for (int32_t i = 0; i < count; ++i) {
+    Dag& dag = dags[i];
+    const float* c = nullptr;
+    const Vector3* points;
+    switch (ObjectTypeOf(dag.sprite)) {
+      case kSprite3DInstance:
+        *vertexCount += static_cast<uint32_t>(PointCount(dag.sprite, &points));
+        c = static_cast<Sprite3DInstance*>(dag.sprite)->centreOffset;
+        break;
+      case kSprite4DInstance: {
+        auto* s4 = static_cast<Sprite4DInstance*>(dag.sprite);
+        _vxeStepAnimation(s4, actor, time);
+        const int32_t frameType = ObjectTypeOf(s4->currentSprite);
+        if (frameType == kSprite3DInstance || frameType == kParticleSpriteInstance) {
+          *vertexCount += static_cast<uint32_t>(PointCount(s4->currentSprite, &points));
+          c = s4->centreOffset;
+        } else if (frameType != kNullObject) {
+          paint::Fault("_vxeComputeDagMatrices", frameType);
+        }
+        break;
+      }
+      case kParticleSpriteInstance:
+        *vertexCount += static_cast<uint32_t>(PointCount(dag.sprite, &points));
+        c = static_cast<ParticleSpriteInstance*>(dag.sprite)->centreOffset;
+        break;
+      case kHierarchicalSpriteInstance: {
+        auto* nested = static_cast<HierarchicalSpriteInstance*>(dag.sprite);
+        if (g_nesting > kMaxNesting) break;
+        c = nested->centreOffset;
+        dag.next = _vxeComputeDagMatrices(actor, nested, vertexCount, nodeCount, dag.next, time);
+        break;
+      }
+      case kNullObject:
+        break;
+      default:
+        paint::Fault("_vxeComputeDagMatrices", ObjectTypeOf(dag.sprite));
+        break;
+    }
+    if (c == nullptr) {
+      std::memset(dag.worldPosition, 0, sizeof dag.worldPosition);
+      continue;
+    }
+    float M[9];
+    std::memcpy(M, dag.worldMatrix, sizeof M);
+    const float P[3] = {dag.worldPosition[0], dag.worldPosition[1], dag.worldPosition[2]};
+    float Minv[9];
+    paint::TransposeScaled(M, dag.inverseSquaredWorldScale, Minv);
+    float Mc[3];
+    paint::Apply(M, c, Mc);
+    const float Pm[3] = {P[0] + Mc[0] + cs[0], P[1] + Mc[1] + cs[1], P[2] + Mc[2] + cs[2]};
+    paint::Multiply(actor->scaledRotation, M, dag.worldMatrix);
+    float RM[9];
+    paint::Multiply(actor->rotation, M, RM);
+    for (int k = 0; k < 9; ++k) dag.normalMatrix[k] = dag.inverseWorldScale * RM[k];
+    float SP[3];
+    paint::Apply(actor->scaledRotation, Pm, SP);
+    for (int k = 0; k < 3; ++k) dag.worldPosition[k] = A[k] + SP[k];
+    paint::Multiply(Minv, actor->inverseRotation, dag.inverseMatrix);
+    const float Pc[3] = {P[0] + cs[0], P[1] + cs[1], P[2] + cs[2]};
+    float a[3], b[3];
+    paint::Apply(Minv, Pc, a);
+    paint::Apply(dag.inverseMatrix, A, b);
+    for (int k = 0; k < 3; ++k) dag.inverseTranslation[k] = -c[k] - a[k] - b[k];
+  }
+  --g_nesting;
+  return &dags[0];
+}
+
+void _vxeTransformDagVertices(RenderContext* context, HierarchicalSpriteInstance* sprite,
+                              Vector3* vertices) {
+  TransformDagVertices(context, sprite, vertices, UINT64_MAX);
+}
+
+int32_t _vxeSortDagTree(Dag* first) {
+  Partition<false>(first);
+  return 1;
+}
+
+int32_t _vxeSortDagTreeReverse(Dag* first) {
+  Partition<true>(first);
+  return 1;
+}
+
+int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
+                                           ActorInstance* actor) {
+  if (sprite == nullptr || world == nullptr || actor == nullptr) return 0;
+  _vxeComputeOrientation(actor, actor->size, &actor->location);
+  _vxeHierarchicalSpriteUpdateDags(sprite, world->worldTime);
+  uint32_t vertices = 0, nodes = 0;
+  _vxeComputeDagMatrices(actor, sprite, &vertices, &nodes, nullptr, world->worldTime);
+  return 0;
+}
+
+int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context,
+                                    RegionActorEntry* entry) {
+  ActorInstance* actor = paint::ActorOf(world, entry);
+  auto* sprite = static_cast<HierarchicalSpriteInstance*>(context->currentSprite);
+  if (actor == nullptr || ObjectTypeOf(sprite) != kHierarchicalSpriteInstance ||
+      sprite->dags == nullptr || sprite->dagCount <= 0)
+    return 1;
+  actor->lastPaintedSprite = context->lodIndex;
+  _vxeComputeOrientation(actor, actor->size, &actor->location);
+  _vxeHierarchicalSpriteUpdateDags(sprite, context->worldTime);
+  uint32_t vertexCount = 0, nodeCount = 0;
+  Dag* first = _vxeComputeDagMatrices(actor, sprite, &vertexCount, &nodeCount, nullptr,
+                                      context->worldTime);
+  if (!paint::ReserveVertexCache(actor, vertexCount)) {
+    platform::DebugWrite(
+        "_vxePaintHierarchicalSprite: Could not allocate world space vertex list\n");
+    return kErrPaintVertexList;
+  }
+  TransformDagVertices(context, sprite, actor->vertexCache, actor->vertexCacheCapacity);
+
+  if (context->d3d != nullptr)
+    _vxeSortDagTreeReverse(first);
+  else
+    _vxeSortDagTree(first);
+
+  if (static_cast<uint32_t>(context->dagStackCapacity) < nodeCount) {
+    _vxeFreeDagStack(context);
+    if (_vxeAllocDagStack(context, nodeCount) < 0) return -1;
+  }
+
+  float viewer[3];
+  paint::Viewer(context, viewer);
+  DagStackEntry* stack = context->dagStack;
+  const int32_t capacity = context->dagStackCapacity;
+  int32_t sp = 0;
+  for (Dag* d = first; d != nullptr && sp < capacity; d = d->before) stack[sp++] = {d, 1};
+  while (sp > 0) {
+    Dag* dag = stack[--sp].dag;
+    void* shown = ShownSprite(dag);
+    const float scale = dag->local.scale * actor->size;
+    const float* centre = dag->worldPosition;
+    switch (ObjectTypeOf(shown)) {
+      case kSprite3DInstance: {
+        auto* s3 = static_cast<Sprite3DInstance*>(shown);
+        if (s3->definition == nullptr || dag->worldVertices == nullptr) break;
+        const float radius = s3->definition->boundingRadius * scale;
+        if (_vxeSphereInRegion(entry, centre[0], centre[1], centre[2], radius) == 0) break;
+        if (context->clipPlaneStack.top != nullptr &&
+            _vxeSphereInPlaneStack(context, centre[0], centre[1], centre[2], radius) == 0)
+          break;
+        if (_vxeSphereInView(context, centre[0], centre[1], centre[2], radius) == 0) break;
+        paint::Apply(dag->inverseMatrix, viewer, context->paintEye);
+        for (int k = 0; k < 3; ++k) context->paintEye[k] += dag->inverseTranslation[k];
+        context->currentSprite = s3;
+        std::memset(context->paintCentreOffset, 0, sizeof context->paintCentreOffset);
+        context->paintVertices = dag->worldVertices;
+        std::memcpy(context->paintMatrix, dag->worldMatrix, sizeof context->paintMatrix);
+        std::memcpy(context->paintPosition, dag->worldPosition, sizeof context->paintPosition);
+        context->paintNormalMatrix = dag->normalMatrix;
+        actor->normalCacheTime = 0;
+        const int32_t r = _vxePaint3DSpriteBsp(world, context, entry);
+        context->currentSprite = sprite;
+        context->clipMask = context->regionClipMask;
+        if (r < 0) return r;
+        break;
+      }
+      case kParticleSpriteInstance: {
+        auto* ps = static_cast<ParticleSpriteInstance*>(shown);
+        if (ps->definition == nullptr || dag->worldVertices == nullptr) break;
+        const float radius = ps->definition->boundingRadius * scale;
+        if (_vxeSphereInRegion(entry, centre[0], centre[1], centre[2], radius) == 0) break;
+        if (context->clipPlaneStack.top != nullptr &&
+            _vxeSphereInPlaneStack(context, centre[0], centre[1], centre[2], radius) == 0)
+          break;
+        const int32_t r =
+            _vxePaintParticleCloud(ps, entry, context, dag->worldVertices,
+                                   dag->worldVertices + ps->definition->particleCount);
+        if (r < 0) return r;
+        break;
+      }
+      case kNullObject:
+      case kHierarchicalSpriteInstance:
+        break;
+      default:
+        paint::Fault("_vxePaintHierarchicalSprite", ObjectTypeOf(shown));
+        break;
+    }
+    for (Dag* d = dag->after; d != nullptr && sp < capacity; d = d->before) stack[sp++] = {d, 1};
+  }
+  return 1;
+}
+
+}  // namespace vxe

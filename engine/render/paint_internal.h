@@ -1,0 +1,97 @@
+// Helpers shared by the sprite painters' sources: matrices in the painters'
+// layout, the actor of a display entry, method resolution, the actor's
+// world-space vertex cache, and the camera transform of sprite vertices.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/geometry.h"
+#include "engine/render/d3d_scene.h"
+#include "engine/render/draw_tables.h"
+#include "engine/render/render_context.h"
+
+namespace vxe {
+
+struct World;
+struct ActorInstance;
+struct RegionActorEntry;
+namespace paint {
+
+// Matrices: nine floats; a point (x, y, z) maps to
+// (m0 x + m3 y + m6 z, m1 x + m4 y + m7 z, m2 x + m5 y + m8 z).
+inline void Apply(const float* m, const float* v, float* out) {
+  const float x = v[0], y = v[1], z = v[2];
+  out[0] = m[0] * x + m[3] * y + m[6] * z;
+  out[1] = m[1] * x + m[4] * y + m[7] * z;
+  out[2] = m[2] * x + m[5] * y + m[8] * z;
+}
+// out = a b (b applied first). out may not alias a or b.
+inline void Multiply(const float* a, const float* b, float* out) {
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r)
+      out[c * 3 + r] = a[r] * b[c * 3] + a[3 + r] * b[c * 3 + 1] + a[6 + r] * b[c * 3 + 2];
+}
+inline void TransposeScaled(const float* m, float s, float* out) {
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) out[c * 3 + r] = m[r * 3 + c] * s;
+}
+inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The viewer's world position (the eye offset is its negative).
+inline void Viewer(const RenderContext* context, float* out) {
+  out[0] = -context->eyeOffset[0];
+  out[1] = -context->eyeOffset[1];
+  out[2] = -context->eyeOffset[2];
+}
+inline const float* DepthColumn(const RenderContext* context) { return &context->viewMatrix[6]; }
+
+// Lens-scaled camera space of a world point.
+inline void ToCamera(const RenderContext* context, const float* p, float* out) {
+  const float q[3] = {p[0] + context->eyeOffset[0], p[1] + context->eyeOffset[1],
+                      p[2] + context->eyeOffset[2]};
+  out[0] = Dot(q, context->lensX);
+  out[1] = Dot(q, context->lensY);
+  out[2] = Dot(q, DepthColumn(context));
+}
+
+// The live actor instance named by the entry, or null.
+ActorInstance* ActorOf(World* world, const RegionActorEntry* entry);
+
+// The method with a user method (bit 31) looked up in the context's table.
+uint32_t ResolveMethod(const RenderContext* context, uint32_t method);
+// The table's entry of a method, or null (no table, no entry, out of range).
+SpriteDrawEntry SpriteEntry(SpriteDrawEntry const* table, uint32_t method);
+// Textured: any of bits 8-15.
+inline bool Textured(uint32_t m) { return (m & 0xFF00u) != 0; }
+inline bool Affine(uint32_t m) { return (m & 0xFF00u) == 0x400u; }
+// The Direct3D back end draws every textured method affinely.
+inline uint32_t ForDirect3D(uint32_t m) { return Textured(m) ? ((m & ~0xFB00u) | 0x400u) : m; }
+
+// Marks the actor's vertex cache stale and empty.
+void MarkVertexCacheStale(ActorInstance* actor);
+// Makes the actor's vertex cache hold at least `count` vertices (an exact
+// new array when it must grow). False when that fails: the cache is then
+// stale and empty.
+bool ReserveVertexCache(ActorInstance* actor, uint32_t count);
+
+// The vertex cache rule of the 3D and particle painters: the cache holds
+// the `count` points of `source` placed by the actor's transform with the
+// centre offset, remade only when the actor's angles, position, the level of
+// detail or the centre offset differ from its stamps. Returns 1 when kept,
+// 2 when remade, 0 when it had to grow and could not.
+int32_t RefreshVertexCache(ActorInstance* actor, int32_t lodIndex, const float* centreOffset,
+                           int32_t count, const Vector3* source);
+
+// An internal fault (the original stops in the debugger): a line on the
+// debug output, and the caller skips the item.
+void Fault(const char* where, int32_t kind);
+
+// Makes the clip buffers hold n vertices (plus the clippers' margin).
+int32_t ReserveClip(RenderContext* context, int32_t n);
+
+// Shade row of a light level: trunc(16 L) below 0.9375 (compared on the
+// bits as signed integers), else 15; below 0 row 0.
+int32_t LightRow(float light);
+
+}  // namespace paint
+}  // namespace vxe
