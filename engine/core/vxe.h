@@ -60,3 +60,4 @@
 #include "engine/scene/wave.h"
 #include "engine/render/world_walk.h"
 #include "engine/render/paint_sprites.h"
+#include "engine/raster/divide/texture_setup.h"
