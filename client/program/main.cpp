@@ -1,14 +1,27 @@
-// The program: the network link lives for the whole process, around the
-// application's entry.
+// The program: the SDL back end (window, keyboard, mouse, text, message
+// boxes, sound and the login dialog) around the application's entry, and the
+// network link for the whole process.
 #include "client/app.h"
 #include "client/net_connection.h"
+#include "platform/sdl/dialog_sdl.h"
+#include "platform/sdl/sdl_backend.h"
 
 int main() {
+  // Without SDL the headless back end stays: the run then ends at the
+  // login dialog, which nobody can answer.
+  const bool sdl = platform::sdl::InstallSdlBackend();
+  if (sdl) platform::sdl::InstallSdlDialogRunner();
+
   client::NetLink = new client::CNetConnection;
   int result = client::WinMain();
   // Sends the logout letter while still connected.
   delete client::NetLink;
   client::NetLink = nullptr;
+
+  if (sdl) {
+    platform::sdl::RemoveSdlDialogRunner();
+    platform::sdl::ShutdownSdlBackend();
+  }
   // The entry answers 1 for a normal end and 0 when no window could be made;
   // the shell expects 0 for success.
   return result == 1 ? 0 : 1;

@@ -1,0 +1,282 @@
+#include "platform/sdl/dialog_sdl.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+
+namespace platform::sdl {
+namespace {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+// Pixels per dialog unit: a dialog unit is a quarter of the font's average
+// width and an eighth of its height; with a 15-pixel font this is about 2.
+constexpr int kUnitX = 2;
+constexpr int kUnitY = 2;
+constexpr int kFontPixels = 15;
+constexpr int kTitleBand = 0;
+
+constexpr SDL_Color kFace = {212, 208, 200, 255};
+constexpr SDL_Color kText = {0, 0, 0, 255};
+constexpr SDL_Color kWhite = {255, 255, 255, 255};
+constexpr SDL_Color kShadow = {128, 128, 128, 255};
+constexpr SDL_Color kDark = {64, 64, 64, 255};
+constexpr SDL_Color kFocus = {0, 0, 160, 255};
+
+SDL_Rect ControlRect(const DialogControl& c) {
+  return SDL_Rect{c.x * kUnitX, c.y * kUnitY + kTitleBand, c.width * kUnitX, c.height * kUnitY};
+}
+
+bool Inside(const SDL_Rect& r, int x, int y) {
+  return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+}
+
+bool Focusable(const DialogControl& c) {
+  return c.id >= 0 && (c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::HiddenEdit ||
+                       c.kind == DialogControlKind::PushButton ||
+                       c.kind == DialogControlKind::DefaultPushButton);
+}
+
+bool IsEdit(const DialogControl& c) {
+  return c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::HiddenEdit;
+}
+
+class Painter {
+ public:
+  Painter(SDL_Renderer* renderer, TTF_Font* font) : renderer_(renderer), font_(font) {}
+
+  void Fill(const SDL_Rect& r, SDL_Color c) {
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(renderer_, &r);
+  }
+  void Outline(const SDL_Rect& r, SDL_Color c) {
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderDrawRect(renderer_, &r);
+  }
+  // Text with its left edge at x, centred on the row y .. y + h; answers
+  // the width drawn.
+  int Text(const std::string& text, int x, int y, int h, SDL_Color colour) {
+    if (text.empty() || font_ == nullptr) return 0;
+    SDL_Surface* s = TTF_RenderUTF8_Solid(font_, text.c_str(), colour);
+    if (s == nullptr) return 0;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Rect to{x, y + (h - s->h) / 2, s->w, s->h};
+    if (t != nullptr) SDL_RenderCopy(renderer_, t, nullptr, &to);
+    SDL_DestroyTexture(t);
+    SDL_FreeSurface(s);
+    return to.w;
+  }
+  int TextWidth(const std::string& text) {
+    int w = 0, h = 0;
+    if (font_ != nullptr && !text.empty()) TTF_SizeUTF8(font_, text.c_str(), &w, &h);
+    return w;
+  }
+
+ private:
+  SDL_Renderer* renderer_;
+  TTF_Font* font_;
+};
+
+void Draw(Painter& p, SDL_Renderer* renderer, const Dialog& dialog, const DialogTemplate& t,
+          int width, int height) {
+  p.Fill(SDL_Rect{0, 0, width, height}, kFace);
+  for (int i = 0; i < t.control_count; ++i) {
+    const DialogControl& c = t.controls[i];
+    const SDL_Rect r = ControlRect(c);
+    const bool focused = c.id >= 0 && dialog.focus() == c.id;
+    switch (c.kind) {
+      case DialogControlKind::StaticText:
+        p.Text(c.text != nullptr ? c.text : "", r.x, r.y, r.h, kText);
+        break;
+      case DialogControlKind::Edit:
+      case DialogControlKind::HiddenEdit: {
+        p.Fill(r, kWhite);
+        p.Outline(r, focused ? kFocus : kShadow);
+        const std::string* text = dialog.Text(c.id);
+        std::string shown = text != nullptr ? *text : "";
+        if (c.kind == DialogControlKind::HiddenEdit) shown.assign(shown.size(), '*');
+        // Long text scrolls so that its end stays in view.
+        while (!shown.empty() && p.TextWidth(shown) > r.w - 8) shown.erase(0, 1);
+        const int w = p.Text(shown, r.x + 3, r.y, r.h, kText);
+        if (focused) p.Fill(SDL_Rect{r.x + 4 + w, r.y + 3, 1, r.h - 6}, kText);
+        break;
+      }
+      case DialogControlKind::PushButton:
+      case DialogControlKind::DefaultPushButton: {
+        p.Fill(r, kFace);
+        p.Fill(SDL_Rect{r.x, r.y, r.w, 1}, kWhite);
+        p.Fill(SDL_Rect{r.x, r.y, 1, r.h}, kWhite);
+        p.Fill(SDL_Rect{r.x, r.y + r.h - 1, r.w, 1}, kDark);
+        p.Fill(SDL_Rect{r.x + r.w - 1, r.y, 1, r.h}, kDark);
+        if (c.kind == DialogControlKind::DefaultPushButton || focused) {
+          p.Outline(SDL_Rect{r.x - 1, r.y - 1, r.w + 2, r.h + 2}, kText);
+        }
+        const std::string label = c.text != nullptr ? c.text : "";
+        p.Text(label, r.x + (r.w - p.TextWidth(label)) / 2, r.y, r.h, kText);
+        break;
+      }
+      case DialogControlKind::ListBox: {
+        p.Fill(r, kWhite);
+        p.Outline(r, kShadow);
+        if (const std::vector<std::string>* rows = dialog.ListRows(c.id)) {
+          const int rowHeight = kFontPixels + 2;
+          const int visible = r.h / rowHeight;
+          const int first = static_cast<int>(rows->size()) > visible
+                                ? static_cast<int>(rows->size()) - visible
+                                : 0;
+          for (int k = first; k < static_cast<int>(rows->size()); ++k) {
+            p.Text((*rows)[k], r.x + 3, r.y + (k - first) * rowHeight, rowHeight, kText);
+          }
+        }
+        break;
+      }
+    }
+  }
+  SDL_RenderPresent(renderer);
+}
+
+void Command(Dialog* dialog, DialogProc proc, int id) {
+  proc(dialog, DialogMessage::Command, id);
+}
+
+int DefaultButton(const DialogTemplate& t) {
+  for (int i = 0; i < t.control_count; ++i) {
+    if (t.controls[i].kind == DialogControlKind::DefaultPushButton) return t.controls[i].id;
+  }
+  return kDialogOk;
+}
+
+// The next control to take the focus after `current`, in template order.
+int NextFocus(const DialogTemplate& t, int current, int step) {
+  std::vector<int> order;
+  for (int i = 0; i < t.control_count; ++i) {
+    if (Focusable(t.controls[i])) order.push_back(t.controls[i].id);
+  }
+  if (order.empty()) return current;
+  int at = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == current) at = static_cast<int>(i);
+  }
+  const int n = static_cast<int>(order.size());
+  return order[((at + step) % n + n) % n];
+}
+
+const DialogControl* FocusedEdit(const DialogTemplate& t, const Dialog& dialog) {
+  for (int i = 0; i < t.control_count; ++i) {
+    if (t.controls[i].id == dialog.focus() && IsEdit(t.controls[i])) return &t.controls[i];
+  }
+  return nullptr;
+}
+
+intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
+  const int width = t.width * kUnitX;
+  const int height = t.height * kUnitY + kTitleBand;
+  SDL_Window* window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+  if (window == nullptr) return 0;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels);
+  if (renderer == nullptr) {
+    if (font != nullptr) TTF_CloseFont(font);
+    SDL_DestroyWindow(window);
+    return 0;
+  }
+  Painter painter(renderer, font);
+  Dialog dialog(t);
+  proc(&dialog, DialogMessage::Init, 0);
+  SDL_StartTextInput();
+  const Uint32 windowId = SDL_GetWindowID(window);
+
+  while (!dialog.ended()) {
+    Draw(painter, renderer, dialog, t, width, height);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+    do {
+      switch (e.type) {
+        case SDL_QUIT:
+          Command(&dialog, proc, kDialogCancel);
+          break;
+        case SDL_WINDOWEVENT:
+          if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            Command(&dialog, proc, kDialogCancel);
+          }
+          break;
+        case SDL_TEXTINPUT:
+          if (const DialogControl* edit = FocusedEdit(t, dialog)) {
+            const std::string* text = dialog.Text(edit->id);
+            std::string next = (text != nullptr ? *text : "") + e.text.text;
+            SetDialogItemText(&dialog, edit->id, next.c_str());
+            SecureZero(next.data(), next.size());
+          }
+          break;
+        case SDL_KEYDOWN:
+          switch (e.key.keysym.sym) {
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: {
+              // Enter on a focused button presses it; anywhere else the default one.
+              int id = DefaultButton(t);
+              for (int i = 0; i < t.control_count; ++i) {
+                const DialogControl& c = t.controls[i];
+                if (c.id == dialog.focus() && !IsEdit(c) && Focusable(c)) id = c.id;
+              }
+              Command(&dialog, proc, id);
+              break;
+            }
+            case SDLK_ESCAPE:
+              Command(&dialog, proc, kDialogCancel);
+              break;
+            case SDLK_TAB:
+              SetDialogFocus(&dialog, NextFocus(t, dialog.focus(),
+                                                (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1));
+              break;
+            case SDLK_BACKSPACE:
+              if (const DialogControl* edit = FocusedEdit(t, dialog)) {
+                const std::string* text = dialog.Text(edit->id);
+                if (text != nullptr && !text->empty()) {
+                  std::string next = text->substr(0, text->size() - 1);
+                  SetDialogItemText(&dialog, edit->id, next.c_str());
+                  SecureZero(next.data(), next.size());
+                }
+              }
+              break;
+            default:
+              break;
+          }
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.windowID == windowId && e.button.button == SDL_BUTTON_LEFT) {
+            for (int i = 0; i < t.control_count; ++i) {
+              const DialogControl& c = t.controls[i];
+              if (c.id < 0 || !Inside(ControlRect(c), e.button.x, e.button.y)) continue;
+              if (IsEdit(c)) {
+                SetDialogFocus(&dialog, c.id);
+              } else if (c.kind == DialogControlKind::PushButton ||
+                         c.kind == DialogControlKind::DefaultPushButton) {
+                Command(&dialog, proc, c.id);
+              }
+              break;
+            }
+          }
+          break;
+        default:
+          break;
+      }
+    } while (!dialog.ended() && SDL_PollEvent(&e) != 0);
+  }
+  SDL_StopTextInput();
+  const intptr_t result = dialog.result();
+  if (font != nullptr) TTF_CloseFont(font);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  return result;
+}
+
+}  // namespace
+
+void InstallSdlDialogRunner() { SetDialogRunner(RunSdlDialog); }
+void RemoveSdlDialogRunner() { SetDialogRunner(nullptr); }
+
+}  // namespace platform::sdl
