@@ -61,3 +61,5 @@
 #include "engine/render/world_walk.h"
 #include "engine/render/paint_sprites.h"
 #include "engine/raster/divide/texture_setup.h"
+#include "engine/scene/sound.h"
+#include "engine/scene/sound_manager.h"

@@ -5,6 +5,7 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/scene/sound_manager.h"
 
 namespace vxe {
 
@@ -116,9 +117,14 @@ World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display) {
     DestroyWorld(world);
     return nullptr;
   }
-  // The sound manager (for a nonzero channel count) and the attachment to a
-  // display's Direct3D back end join here once those exist.
-  (void)soundChannels;
+  if (soundChannels > 0) {
+    world->soundManager = CreateSoundManager(world, static_cast<uint32_t>(soundChannels));
+    if (world->soundManager == nullptr) {
+      DestroyWorld(world);
+      return nullptr;
+    }
+  }
+  // The attachment to a display's Direct3D back end joins here once it exists.
   (void)display;
   return world;
 }
@@ -141,8 +147,9 @@ int32_t DestroyWorld(World* world) {
   world->pendingTags = nullptr;
   world->pendingTagCount = 0;
   world->pendingTagCapacity = 0;
-  // The display detachment and the sound manager's destruction join here.
+  // The display detachment joins here.
   _vxeFree(world->defaultPaletteFile);
+  if (world->soundManager != nullptr) DestroySoundManager(world, world->soundManager);
   _vxeFree(world->name);
   DestroyDictionary(world);
   _vxeFree(world->worldTree);

@@ -70,9 +70,10 @@ struct NamedCallback {
   ObjectCallback function;
 };
 
-// The new world, or null with everything built so far freed. The sound
-// manager and the Direct3D attachment are not built here yet: channels and
-// display are accepted and not used.
+// The new world, or null with everything built so far freed. A positive
+// channel count gives the world a sound manager of that many channels. The
+// Direct3D attachment is not built here yet: the display is accepted and not
+// used.
 World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display);
 // Frees the world and everything in it; 0.
 int32_t DestroyWorld(World* world);
