@@ -30,6 +30,7 @@ struct RecordedDraw {
   float faceNormal[3];
   uint32_t method;
   void* sprite;
+  const uint8_t* table;
 };
 
 // The recording entry's log and the result it returns.
@@ -51,6 +52,7 @@ int32_t RecordSpriteDraw(RenderContext* context, int32_t n, RenderInfo* info) {
   for (int i = 0; i < 3; ++i) d.faceNormal[i] = context->faceNormal[i];
   d.method = kMethod;
   d.sprite = context->currentSprite;
+  d.table = context->table;
   Recorded().push_back(d);
   return RecordedResult() != 3 ? RecordedResult() : n;
 }

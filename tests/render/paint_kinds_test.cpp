@@ -1,6 +1,7 @@
 // The 2D, 4D, composite and hierarchical painters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,78 @@ TEST_F(Paint2DTest, PictureFollowsTheViewerAndTheActorsHeading) {
     ASSERT_EQ(Recorded().size(), 1u);
     EXPECT_EQ(Recorded()[0].info.texture, bitmaps_[c.bitmap]);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Containers: a hollow box of half size 4 around (8, 0, 0) (flags bit 31)
+// and a picture item standing across its -x wall at x = 4.
+
+class PaintContainerTest : public Paint2DTest {
+ protected:
+  void SetUp() override {
+    Paint2DTest::SetUp();
+    const uint32_t methods[6] = {kRecordedFlat, kRecordedFlat, kRecordedFlat,
+                                 kRecordedFlat, kRecordedFlat, kRecordedFlat};
+    CubeMesh mesh(4.0f, methods);
+    Sprite3DDefinition* def = mesh.Define(world_, "box", 0, 7.0f);
+    ASSERT_NE(def, nullptr);
+    box_ = def->defaultInstance;
+    box_->header.flags |= kObjectFlagBit31;
+    boxActor_ = AddActor(8, 0, 0, 7.0f);
+    picture_ = Picture(kRecordedFlat);
+    pictureActor_ = AddActor(4, 0, 0, 1.0f);
+    EyeAt(0, -8, 0);  // off to the side: the picture turns across the wall
+  }
+  Sprite3DInstance* box_ = nullptr;
+  ActorInstance* boxActor_ = nullptr;
+  Sprite2DInstance* picture_ = nullptr;
+  ActorInstance* pictureActor_ = nullptr;
+};
+
+TEST_F(PaintContainerTest, ItemIsPaintedInEachCellItReachesClippedToIt) {
+  SetDisplay({{boxActor_, box_}, {pictureActor_, picture_}});
+  EXPECT_GT(PaintItem(0), 0);
+  EXPECT_EQ(context_->restPainted, 1);
+  EXPECT_EQ(context_->displayCursor, 0);
+  EXPECT_EQ(context_->currentSprite, box_);
+  EXPECT_EQ(context_->clipPlaneStack.top, nullptr);
+  EXPECT_EQ(context_->clipPlaneStack.frameCount, 0u);
+  // Outside cell of the -x wall, the wall, the -y wall, then the inside.
+  ASSERT_EQ(Recorded().size(), 4u);
+  const std::vector<void*> sprites = {picture_, box_, box_, picture_};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Recorded()[i].sprite, sprites[i]) << i;
+  EXPECT_EQ(Recorded()[1].info.pen, static_cast<uint32_t>('A'));
+  EXPECT_EQ(Recorded()[2].info.pen, static_cast<uint32_t>('C'));
+  const float eps = 1e-4f;
+  bool cutOutside = false, cutInside = false;
+  for (const ClipVertex& v : Recorded()[0].world) {
+    EXPECT_LE(v.x, 4.0f + eps);
+    cutOutside |= std::abs(v.x - 4.0f) < eps;
+  }
+  for (const ClipVertex& v : Recorded()[3].world) {
+    EXPECT_GE(v.x, 4.0f - eps);
+    cutInside |= std::abs(v.x - 4.0f) < eps;
+  }
+  EXPECT_TRUE(cutOutside);
+  EXPECT_TRUE(cutInside);
+}
+
+TEST_F(PaintContainerTest, ContainerLastInTheListWalksAsAMesh) {
+  SetDisplay({{pictureActor_, picture_}, {boxActor_, box_}});
+  EXPECT_GT(PaintItem(1), 0);
+  EXPECT_EQ(context_->restPainted, 0);
+  ASSERT_EQ(Recorded().size(), 2u);
+  EXPECT_EQ(Recorded()[0].info.pen, static_cast<uint32_t>('A'));
+  EXPECT_EQ(context_->clipPlaneStack.frameCount, 0u);
+}
+
+TEST_F(PaintContainerTest, FailingItemEndsTheWalkAndRestoresTheCursor) {
+  SetDisplay({{boxActor_, box_}, {pictureActor_, picture_}});
+  pictureActor_->size = 0.0f;
+  EXPECT_EQ(PaintItem(0), kErrPaintMeshWalk);
+  EXPECT_EQ(context_->displayCursor, 0);
+  EXPECT_EQ(context_->clipPlaneStack.top, nullptr);
+  EXPECT_EQ(context_->clipPlaneStack.frameCount, 0u);
 }
 
 // ---------------------------------------------------------------------------
