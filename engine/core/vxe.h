@@ -63,8 +63,5 @@
 #include "engine/raster/divide/texture_setup.h"
 #include "engine/scene/sound.h"
 #include "engine/scene/sound_manager.h"
-#include "engine/raster/affine/affine_span.h"
-#include "engine/raster/affine/affine_raster.h"
-#include "engine/raster/affine/affine_draw_entries.h"
 #include "engine/raster/divide/divide_raster.h"
 #include "engine/raster/divide/divide_draw_entries.h"
