@@ -65,3 +65,7 @@
 #include "engine/scene/sound_manager.h"
 #include "engine/raster/divide/divide_raster.h"
 #include "engine/raster/divide/divide_draw_entries.h"
+#include "engine/raster/perspective/perspective_setup.h"
+#include "engine/raster/perspective/perspective_span.h"
+#include "engine/raster/perspective/perspective_raster.h"
+#include "engine/raster/perspective/perspective_draw_entries.h"
