@@ -17,6 +17,8 @@
 #include <cstdint>
 
 #include "engine/core/geometry.h"
+#include "engine/core/object.h"
+#include "engine/scene/actor.h"
 #include "engine/scene/region.h"
 #include "engine/scene/render_info.h"
 #include "engine/worldfile/parse_array.h"
@@ -133,6 +135,9 @@ struct ParseState {
   ParseArray polyFaces;    // EdgePolygon of a polyhedron
   ParseArray sphereCentres;  // Vector3
   ParseArray sphereRadii;    // float
+  // LOCATION of an actor statement.
+  Location location;
+  int32_t locationGiven;
 };
 
 // A DAG of a hierarchical sprite as read; nodes are made at the end, when
@@ -381,6 +386,29 @@ int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag
 
 // Frees what the sprite statements collected (objects made for them deleted).
 void parFreeSpriteState(ParserContext* context, ParseState* state);
+
+// --- Actors and callbacks ---------------------------------------------------
+
+// CALLBACK name: the function of the NamedCallback the name tags, or null.
+// The first miss of a parse shows a warning that does not count as an error.
+ObjectCallback parFindCallback(ParserContext* context, const char* name);
+// LOCATION region x y z heading pitch roll, kept in the state until the
+// statement ends; `given` 0 clears it.
+void parSetLocation(ParseState* state, int32_t given, int32_t regionNumber, float x, float y,
+                    float z, int32_t heading, int32_t pitch, int32_t roll);
+// ACTORDEF: the action list collected in the state, with sprites only.
+int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag,
+                       int32_t singleRegion, char* callbackName, int32_t currentAction,
+                       void* volume, void* userData);
+// ACTORINST. `size` is SPRITESIZE's two numbers (0, 0 when absent).
+int32_t parCreateActor(ParserContext* context, ParseState* state, char* definitionName,
+                       char* tag, int32_t active, int32_t currentAction, void* volume,
+                       const float* size, float boundingRadius, float scaleFactor,
+                       char* soundName, void* userData);
+// The steps after CreateActor: current action, sound, active-AI list. 0, or
+// 1 after reporting.
+int32_t PostActorCreate(ParserContext* context, ActorInstance* actor, const char* tag,
+                        int32_t active, int32_t currentAction, const char* soundName);
 
 // A statement whose objects this engine does not build: reported as
 // "%s statements are not supported" with its keyword; 1.

@@ -1432,12 +1432,8 @@ opt_interpolate
 actor_def
   : ACTORDEF opt_label ACTORTAG name opt_activegeometry opt_callback action_list opt_currentaction
     opt_location opt_volume opt_userdata ENDACTORDEF opt_label {
-      vxe::_vxeFree($4.w[0].p);
-      vxe::_vxeFree($6.w[0].p);
-      vxe::parDiscardObject(context, $10.w[0].p);
-      vxe::_vxeFree($11.w[0].p);
-      vxe::parRefuseStatement(context, state, "ACTORDEF");
-      YYABORT;
+      if (vxe::parDefineActor(context, state, $4.w[0].s, $5.w[0].i, $6.w[0].s, $8.w[0].i,
+                              $10.w[0].p, $11.w[0].p)) YYABORT;
     }
   ;
 
@@ -1451,9 +1447,13 @@ opt_callback
   | CALLBACK name                 { $$ = $2; }
   ;
 
+/* LOCATION region x y z heading pitch roll: kept in the state. */
 opt_location
-  : %empty
-  | LOCATION INTEGER FLOAT FLOAT FLOAT INTEGER INTEGER INTEGER
+  : %empty                        { vxe::parSetLocation(state, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0, 0); }
+  | LOCATION INTEGER FLOAT FLOAT FLOAT INTEGER INTEGER INTEGER {
+      vxe::parSetLocation(state, 1, $2.w[0].i, $3.w[0].f, $4.w[0].f, $5.w[0].f, $6.w[0].i,
+                          $7.w[0].i, $8.w[0].i);
+    }
   ;
 
 /* ACTORINST label DEFINITION name [ TAG name ] [ ACTIVE ] [ CURRENTACTION int ]
@@ -1463,13 +1463,10 @@ actor_inst
   : ACTORINST opt_label DEFINITION name opt_tag opt_active opt_currentaction opt_location
     opt_volume opt_spritesize opt_boundingradius opt_scalefactor opt_sound opt_userdata
     ENDACTORINST opt_label {
-      vxe::_vxeFree($4.w[0].p);
-      vxe::_vxeFree($5.w[0].p);
-      vxe::parDiscardObject(context, $9.w[0].p);
-      vxe::_vxeFree($13.w[0].p);
-      vxe::_vxeFree($14.w[0].p);
-      vxe::parRefuseStatement(context, state, "ACTORINST");
-      YYABORT;
+      const float size[2] = {$10.w[0].f, $10.w[1].f};
+      if (vxe::parCreateActor(context, state, $4.w[0].s, $5.w[0].s, $6.w[0].i, $7.w[0].i,
+                              $9.w[0].p, size, $11.w[0].f, $12.w[0].f, $13.w[0].s,
+                              $14.w[0].p)) YYABORT;
     }
   ;
 
@@ -1478,9 +1475,10 @@ opt_active
   | ACTIVE                        { $$.w[0].i = 1; }
   ;
 
+/* SPRITESIZE w h: w[0] w, w[1] h; absent 0, 0. */
 opt_spritesize
-  : %empty
-  | SPRITESIZE FLOAT FLOAT
+  : %empty                        { $$.w[0].f = 0.0f; $$.w[1].f = 0.0f; }
+  | SPRITESIZE FLOAT FLOAT        { $$.w[0].f = $2.w[0].f; $$.w[1].f = $3.w[0].f; }
   ;
 
 opt_sound
