@@ -69,3 +69,6 @@
 #include "engine/raster/perspective/perspective_span.h"
 #include "engine/raster/perspective/perspective_raster.h"
 #include "engine/raster/perspective/perspective_draw_entries.h"
+#include "engine/raster/affine/affine_span.h"
+#include "engine/raster/affine/affine_raster.h"
+#include "engine/raster/affine/affine_draw_entries.h"
