@@ -70,10 +70,6 @@ void CMerchant::EndTrade() { ++trades_ended; }
 
 void RightClickOnWorld(int16_t, int16_t) {}
 
-CSound::CSound(platform::WindowHandle, int32_t on) : enabled(on) {}
-
-int32_t CSound::PlayEffect(int16_t, int16_t, int16_t) { return 1; }
-
 void CPlayerClient::MakeTargetJump() {
   if (TargetPlayer == nullptr) return;
   std::array<uint8_t, kPlayerBodySize> body;

@@ -1,9 +1,10 @@
 // TEMPORARY stand-ins for the item windows (coin slider, cursor item, item
-// text, bags, inventory, merchant), the right click on the world and the
-// sound object. They have the members the application, the game letters and
-// the screens call, sit where their windows sit and load their bitmaps, keep
-// the state those read (the merchant's items) and do nothing else. When the
-// real modules land, delete this file and its .cpp and include theirs.
+// text, bags, inventory, merchant) and the right click on the world (the
+// sound object is the real one, client/sound.h). They have the members the
+// application, the game letters and the screens call, sit where their
+// windows sit and load their bitmaps, keep the state those read (the
+// merchant's items) and do nothing else. When the real modules land, delete
+// this file and its .cpp and include theirs.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "client/overlay_window.h"
 #include "client/records.h"
 #include "client/screens.h"
+#include "client/sound.h"
 #include "platform/window.h"
 
 namespace client {
@@ -61,12 +63,5 @@ class CMerchant : public COverlayWindow {
 
 // Drops what the cursor holds, or picks up what lies under the point.
 void RightClickOnWorld(int16_t x, int16_t y);
-
-class CSound {
- public:
-  CSound(platform::WindowHandle window, int32_t enabled);
-  int32_t PlayEffect(int16_t flags, int16_t distance, int16_t angle);
-  int32_t enabled = 0;
-};
 
 }  // namespace client
