@@ -107,6 +107,32 @@ TEST_F(PerspectiveRaster, EveryPixelOperationMapsTheTexel) {
   }
 }
 
+// Light (and fog) from 0 on the left to 1/2 on the right over a row whose
+// widened edges lie exactly on 0 and 32: the step is 1/64 a pixel and the
+// band of each 16-pixel block is that of its grid point (columns 1 and 17).
+TEST_F(PerspectiveRaster, LightAndFogBandsAreTakenAtEachBlocksGridPoint) {
+  TestTexture plain(1, 1, {'a'});
+  info_.texture = &plain.bitmap;
+  struct Case {
+    SetupFn setup;
+    RasterFn raster;
+    int32_t fogWeight;  // 16: fog follows the light
+  };
+  for (const Case& c : {Case{_vxeSetupPerspectiveLight, _vxeRasterTexture5Light, 0},
+                        Case{_vxeSetupPerspectiveLightFog, _vxeRasterTexture5LightFog, 16},
+                        Case{_vxeSetupPerspectiveLight, _vxeRasterTransTexture5Light, 0}}) {
+    SetScreen(32, 2);
+    std::vector<ClipVertex> v = Rect(0.1875f, -1.0f, 31.8125f, 1.5f);
+    v[1].light = v[2].light = v[1].fog = v[2].fog = 0.5f;
+    EXPECT_EQ(Draw(v, c.setup, c.raster), 1);
+    for (int32_t x = 1; x < 32; ++x) {
+      const int32_t band = x < 17 ? 0 : 4;
+      EXPECT_EQ(Pixel(x, 1), 'a' + band + c.fogWeight * band) << x;
+    }
+    EXPECT_EQ(Pixel(0, 1), kBackground);
+  }
+}
+
 TEST_F(PerspectiveRaster, ColourKeyLeavesItsPixelsOpenForThePolygonsBehind) {
   context_->colourKey = 'K';
   EXPECT_EQ(Draw(Rect(0.5f, 0.5f, 6.5f, 6.5f), _vxeSetupPerspective,
