@@ -1,32 +1,23 @@
 // Where collision meets actors' volumes and sprite geometry. The drivers
 // handle regions, obstacles and sphere volumes themselves and call these for
-// the rest:
-//
-//   _vxeSweepListedVolume            faces / members of a listed volume swept
-//   _vxeOverlapListedVolume          faces / members of a listed volume at rest
-//   _vxeListedVolumeHitNormal        the contact normal of such a hit
-//     (listed_volumes.cpp: polyhedra and sphere lists in the actor's frame)
-//
-//   _vxeSweepSphereSprite            an actor's current sprite swept
-//   _vxeTestSphereSprite             an actor's current sprite at rest
-//   _vxeActorSpriteVolume            an actor's current sprite volume and centre offset
-//   _vxeSweepSphereList              a sphere-list volume swept
-//   _vxeSweepSphereListBetweenLocations  a sphere list turned between two placements
-//     (actor_passes.cpp: stand-ins until the actor module can name an actor's
-//     current sprite and the sphere-list drivers are built. Until then sprite
-//     geometry is never met, an actor with the sprite-volume marker cannot be
-//     swept toward a point, and the sphere-list drivers refuse with -1.)
+// the rest: the actor's own polyhedron or sphere list, its current sprite's
+// volume (the sprite for its current action at LOD entry 0), and the volumes
+// of the Dags of a hierarchical sprite, swept or at rest. The sphere-list
+// drivers are in sphere_list_sweep.h.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/collision/collision_query.h"
+#include "engine/collision/sphere_list_sweep.h"
 
 namespace vxe {
 
 struct World;
 struct Region;
 struct ActorInstance;
+struct HierarchicalSpriteInstance;
+struct Dag;
 
 // The actor pass over one visited region at entry distance d (the segment
 // already starts at the region's entry point). 1, a recording result of 0 or
@@ -40,21 +31,32 @@ int32_t _vxeSweepSphereActors(CollisionQuery* query, const RegionWorkEntry* entr
 int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void* volume,
                               float entryDistance);
 
-// The sprite pass: the actor's current sprite volume (or its Dags) swept; 1,
-// a recording result, or -1.
+// The sprite pass: the volume of the actor's current sprite swept (for a
+// hierarchical sprite, the volumes of its Dags). 1 when nothing was recorded
+// or the actor shows no sprite, a recording result, or -1 for a sprite or
+// volume kind it does not know.
 int32_t _vxeSweepSphereSprite(CollisionQuery* query, ActorInstance* actor, int32_t flags,
                               float entryDistance);
+// Depth first from a Dag: its volume, then its sub-Dags; a Dag carrying a
+// nested hierarchical sprite walks that sprite's Dags, then its own sub-Dags.
+int32_t _vxeSweepSphereDagTree(CollisionQuery* query, ActorInstance* actor,
+                               HierarchicalSpriteInstance* sprite, float entryDistance, Dag* dag);
+// The volume carried by one Dag's sprite; 1, a recording result, or -1.
+int32_t _vxeSweepSphereDagNode(CollisionQuery* query, ActorInstance* actor,
+                               HierarchicalSpriteInstance* sprite, float entryDistance, Dag* dag,
+                               void* volume);
 
-int32_t _vxeSweepSphereList(World* world, Location* from, void* list, const Location* to,
-                            const float* direction, float length, SweepHitList* hits,
-                            int32_t flags);
-
-int32_t _vxeSweepSphereListBetweenLocations(World* world, void* list, Location* from,
-                                            Location* to, int32_t flags);
-
-// The static test of an actor's current sprite volume: the last recording
-// result, 1 when nothing was recorded, or -1.
+// The static test of an actor's current sprite volume (the resting sphere at
+// from's position with the query's radius): the last recording result, 1
+// when nothing was recorded, or -1.
 int32_t _vxeTestSphereSprite(CollisionQuery* query, ActorInstance* actor);
+int32_t _vxeTestSphereDagTree(CollisionQuery* query, ActorInstance* actor,
+                              HierarchicalSpriteInstance* sprite, Dag* dag);
+// 1 with *hit, *elementKind and *element set when the Dag's volume overlaps,
+// or -1 for an unknown volume kind.
+int32_t _vxeTestSphereDagNode(CollisionQuery* query, ActorInstance* actor, Dag* dag,
+                              void* volume, int32_t* hit, int32_t* elementKind,
+                              const void** element);
 
 // The resting sphere (point, radius in world units) against the faces of a
 // polyhedron or the members of a sphere list of an actor, after its bounding
@@ -63,15 +65,19 @@ int32_t _vxeTestSphereSprite(CollisionQuery* query, ActorInstance* actor);
 int32_t _vxeOverlapListedVolume(ActorInstance* actor, void* volume, const float* point,
                                 float radius, int32_t* elementKind, const void** element);
 
-// The contact normal of an actor hit whose volume is a polyhedron or sphere
-// list, or whose part is a sprite or Dag: 1 with n and whether it is of unit
-// length, or -1.
+// The contact normal of an actor hit on a polyhedron or sphere list of the
+// actor, or on any volume of its sprite or Dags: 1 with n and whether it is
+// of unit length, or -1.
 int32_t _vxeListedVolumeHitNormal(const SweepHit* hit, const float* position, float* n,
                                   int32_t* unit);
 
+// The collision volume and centre offset of a sprite of kind 8, 10, 12, 14
+// or 16 (the volume may be null): 1, or -1 for any other kind.
+int32_t _vxeSpriteCollisionVolume(void* sprite, void** volume, float* centreOffset);
+
 // The collision volume of the actor's sprite for its current action (LOD
-// entry 0) and that sprite's centre offset: 1, or -1 when there is no such
-// sprite or volume.
+// entry 0; kinds 8 to 18) and that sprite's centre offset: 1, or -1 when
+// there is no such sprite or volume.
 int32_t _vxeActorSpriteVolume(ActorInstance* actor, void** volume, float* centreOffset);
 
 }  // namespace vxe

@@ -1,17 +1,22 @@
-// Polyhedron and sphere-list volumes of actors: faces and member spheres are
-// tested in the volume's own frame (the actor's angles, scale = instance
-// scale x the actor's size), so the moving sphere is carried into that frame
-// and distances are carried back by the scale.
+// Polyhedron and sphere-list volumes of actors, their sprites and Dags: faces
+// and member spheres are tested in the volume's own frame (rotation and
+// scale = instance scale x the owner's scale), so the moving sphere is
+// carried into that frame and distances are carried back by the scale.
+#include <cstring>
+
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
 #include "engine/collision/overlap.h"
 #include "engine/collision/sweep_tests.h"
 #include "engine/collision/vec3.h"
+#include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
+#include "engine/scene/volume.h"
 
 namespace vxe {
 
@@ -20,18 +25,6 @@ using collision::V3;
 
 namespace {
 
-// The volume's scale in the world: instance scale x the actor's size.
-float ListedScale(const ActorInstance* actor, const void* volume) {
-  switch (ObjectTypeOf(volume)) {
-    case kPolyhedronInstance:
-      return static_cast<const PolyhedronInstance*>(volume)->scaleFactor * actor->size;
-    case kSphereListInstance:
-      return static_cast<const SphereListInstance*>(volume)->scaleFactor * actor->size;
-    default:
-      return 0.0f;
-  }
-}
-
 const PolyhedronDefinition* PolyhedronOf(const void* volume) {
   return static_cast<const PolyhedronInstance*>(volume)->definition;
 }
@@ -39,27 +32,70 @@ const SphereListDefinition* SphereListOf(const void* volume) {
   return static_cast<const SphereListInstance*>(volume)->definition;
 }
 
-// A point of the actor's frame carried into the world.
-V3 ToWorld(const ActorInstance* actor, float s, const V3& v) {
-  const float* m = actor->rotation;
-  return V3{actor->location.x + s * (m[0] * v.x + m[3] * v.y + m[6] * v.z),
-            actor->location.y + s * (m[1] * v.x + m[4] * v.y + m[7] * v.z),
-            actor->location.z + s * (m[2] * v.x + m[5] * v.y + m[8] * v.z)};
+// A matrix of the painters' layout (out[r] = m[r] x + m[3 + r] y + m[6 + r] z)
+// in the collision layout, times k.
+void FromPaintLayout(const float* paint, float k, float* out) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[3 * r + c] = paint[3 * c + r] * k;
+}
+
+V3 Apply(const float* m, const V3& v) {
+  return V3{m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+            m[6] * v.x + m[7] * v.y + m[8] * v.z};
+}
+
+V3 FrameToWorld(const VolumeFrame* frame, const V3& v) {
+  const V3 w = Apply(frame->toWorld, v);
+  return Load(frame->origin) + w * frame->scale;
 }
 
 }  // namespace
 
-int32_t _vxeOverlapListedVolume(ActorInstance* actor, void* volume, const float* point,
+float _vxeListedInstanceScale(const void* volume) {
+  switch (ObjectTypeOf(volume)) {
+    case kPolyhedronInstance:
+      return static_cast<const PolyhedronInstance*>(volume)->scaleFactor;
+    case kSphereListInstance:
+      return static_cast<const SphereListInstance*>(volume)->scaleFactor;
+    default:
+      return 0.0f;
+  }
+}
+
+void _vxeAnglesVolumeFrame(const Location* angles, const float* origin, float scale,
+                           VolumeFrame* frame) {
+  std::memcpy(frame->origin, origin, sizeof frame->origin);
+  _vxeRotatePointsByAngles(angles, scale, frame->toLocal, &frame->inverseScale);
+  _vxeMatrixFromAngles(angles, 1.0f, frame->toWorld);
+  frame->scale = scale;
+}
+
+void _vxeDagVolumeFrame(const Dag* dag, float instanceScale, float actorSize,
+                        VolumeFrame* frame) {
+  std::memcpy(frame->origin, dag->worldPosition, sizeof frame->origin);
+  // The Dag's inverse matrix already divides by its scale and the actor's
+  // size; the volume's own scale is divided out here.
+  FromPaintLayout(dag->inverseMatrix, _vxeClampCollision(1.0f / instanceScale), frame->toLocal);
+  FromPaintLayout(dag->normalMatrix, 1.0f, frame->toWorld);
+  frame->scale = instanceScale * dag->local.scale * actorSize;
+  frame->inverseScale = _vxeClampCollision(1.0f / frame->scale);
+}
+
+void _vxeFramePointToWorld(const VolumeFrame* frame, const float* v, float* out) {
+  collision::Store(FrameToWorld(frame, Load(v)), out);
+}
+
+void _vxeWorldPointToFrame(const VolumeFrame* frame, const float* p, float* out) {
+  _vxeWorldToLocal(p, frame->origin, frame->toLocal, out);
+}
+
+int32_t _vxeOverlapFramedVolume(void* volume, const VolumeFrame* frame, const float* point,
                                 float radius, int32_t* elementKind, const void** element) {
   const int32_t kind = ObjectTypeOf(volume);
   if (kind != kPolyhedronInstance && kind != kSphereListInstance) return -1;
-  const float s = ListedScale(actor, volume);
-  float matrix[9];
-  float inverse;
-  _vxeRotatePointsByAngles(&actor->location, s, matrix, &inverse);
   float local[3];
-  _vxeWorldToLocal(point, &actor->location.x, matrix, local);
-  const float r = radius * inverse;
+  _vxeWorldPointToFrame(frame, point, local);
+  const float r = radius * frame->inverseScale;
   if (kind == kPolyhedronInstance) {
     const PolyhedronDefinition* definition = PolyhedronOf(volume);
     if (definition == nullptr || definition->faces == nullptr) return 0;
@@ -86,16 +122,14 @@ int32_t _vxeOverlapListedVolume(ActorInstance* actor, void* volume, const float*
   return 0;
 }
 
-int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void* volume,
+int32_t _vxeSweepFramedVolume(CollisionQuery* query, ActorInstance* actor, void* part,
+                              void* volume, const VolumeFrame* frame, int32_t flags,
                               float entryDistance) {
   const int32_t kind = ObjectTypeOf(volume);
   if (kind != kPolyhedronInstance && kind != kSphereListInstance) return -1;
-  const float s = ListedScale(actor, volume);
-  float matrix[9];
-  float inverse;
-  _vxeRotatePointsByAngles(&actor->location, s, matrix, &inverse);
   SweepSegment local{};
-  _vxeQueryToLocal(&query->segment, &actor->location.x, s, inverse, matrix, &local);
+  _vxeQueryToLocal(&query->segment, frame->origin, frame->scale, frame->inverseScale,
+                   frame->toLocal, &local);
 
   SweepTestResult nearest{};
   const void* enclosing = nullptr;
@@ -105,7 +139,7 @@ int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void*
     for (uint32_t i = 0; i < definition->faceCount; ++i) {
       // Faces the move starts behind (from inside the volume) are not met.
       SweepTestResult test{};
-      _vxeSweepSphereEdgePolygon(&local, &definition->faces[i], kTestAll, &test);
+      _vxeSweepSphereEdgePolygon(&local, &definition->faces[i], flags, &test);
       if (!test.hit || test.startsBehind) continue;
       if (!nearest.hit || test.distance < nearest.distance) {
         nearest = test;
@@ -121,7 +155,7 @@ int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void*
     for (uint32_t i = 0; i < definition->sphereCount; ++i) {
       local.radius = localRadius + definition->radii[i];
       SweepTestResult test{};
-      _vxeSweepSphereVertex3D(&local, &definition->centres[i].x, kTestAll, &test);
+      _vxeSweepSphereVertex3D(&local, &definition->centres[i].x, flags, &test);
       if (test.hit && (!nearest.hit || test.distance < nearest.distance)) {
         nearest = test;
         nearest.elementKind = kObstacle3DVertex;
@@ -130,45 +164,93 @@ int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void*
     }
   }
   if (!nearest.hit) return 1;
-  return _vxePushActorHit(query, kHitTouch, actor, nullptr, volume, nearest.elementKind,
-                          nearest.element, enclosing, 0, entryDistance + s * nearest.distance, 0);
+  return _vxePushActorHit(query, kHitTouch, actor, part, volume, nearest.elementKind,
+                          nearest.element, enclosing, 0,
+                          entryDistance + frame->scale * nearest.distance, 0);
+}
+
+int32_t _vxeOverlapListedVolume(ActorInstance* actor, void* volume, const float* point,
+                                float radius, int32_t* elementKind, const void** element) {
+  VolumeFrame frame;
+  _vxeAnglesVolumeFrame(&actor->location, &actor->location.x,
+                        _vxeListedInstanceScale(volume) * actor->size, &frame);
+  return _vxeOverlapFramedVolume(volume, &frame, point, radius, elementKind, element);
+}
+
+int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void* volume,
+                              float entryDistance) {
+  VolumeFrame frame;
+  _vxeAnglesVolumeFrame(&actor->location, &actor->location.x,
+                        _vxeListedInstanceScale(volume) * actor->size, &frame);
+  return _vxeSweepFramedVolume(query, actor, nullptr, volume, &frame, kTestAll, entryDistance);
 }
 
 int32_t _vxeListedVolumeHitNormal(const SweepHit* hit, const float* position, float* n,
                                   int32_t* unit) {
-  // Hits on sprite and Dag volumes come with the sprite passes.
-  if (hit->part != nullptr) return -1;
   auto* actor = static_cast<ActorInstance*>(hit->object);
-  void* volume = actor->collisionVolume;
-  const int32_t kind = ObjectTypeOf(volume);
-  if (kind != kPolyhedronInstance && kind != kSphereListInstance) return -1;
-  const float s = ListedScale(actor, volume);
+  void* part = hit->part;
+  void* volume = nullptr;
+  VolumeFrame frame;
   _vxeComputeOrientation(actor, actor->size, &actor->location);
+  if (part == nullptr) {
+    // The actor's own volume.
+    volume = actor->collisionVolume;
+    _vxeAnglesVolumeFrame(&actor->location, &actor->location.x,
+                          _vxeListedInstanceScale(volume) * actor->size, &frame);
+  } else if (ObjectTypeOf(part) == kDag) {
+    const auto* dag = static_cast<const Dag*>(part);
+    float centre[3];
+    if (_vxeSpriteCollisionVolume(dag->sprite, &volume, centre) < 0 || volume == nullptr) {
+      return -1;
+    }
+    _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, &frame);
+  } else {
+    float centre[3];
+    if (_vxeSpriteCollisionVolume(part, &volume, centre) < 0 || volume == nullptr) return -1;
+    float origin[3];
+    _vxeActorToWorld(actor, centre, origin);
+    _vxeAnglesVolumeFrame(&actor->location, origin,
+                          _vxeListedInstanceScale(volume) * actor->size, &frame);
+  }
+
   const V3 P = Load(position);
   const int32_t element = ObjectTypeOf(hit->element);
+  const auto* q = static_cast<const HitPoint*>(hit->element);
   V3 normal{};
   *unit = 0;
-  if (element == kPoint3DCopy) {
-    // A polyhedron corner or a member centre, in the definition's frame.
-    const auto* q = static_cast<const HitPoint*>(hit->element);
-    normal = P - ToWorld(actor, s, V3{q->x, q->y, q->z});
-  } else if (kind == kPolyhedronInstance && element == kEdge) {
-    const auto* edge = static_cast<const Edge*>(hit->element);
-    if (edge->v0 == nullptr || edge->v1 == nullptr) return -1;
-    const V3 w0 = ToWorld(actor, s, Load(edge->v0));
-    const V3 w1 = ToWorld(actor, s, Load(edge->v1));
-    const V3 e = (w1 - w0) * _vxeClampCollision(1.0f / (edge->length * s));
-    const float t = collision::Dot(e, P - w0);
-    normal = (P - w0) - e * t;
-  } else if (kind == kPolyhedronInstance && element == kEdgePolygon) {
-    // The face normal turned by the frame's rotation (no scale).
-    const V3 f = Load(&static_cast<const EdgePolygon*>(hit->element)->normal);
-    const float* m = actor->rotation;
-    normal = V3{m[0] * f.x + m[3] * f.y + m[6] * f.z, m[1] * f.x + m[4] * f.y + m[7] * f.z,
-                m[2] * f.x + m[5] * f.y + m[8] * f.z};
-    *unit = 1;
-  } else {
-    return -1;
+  switch (ObjectTypeOf(volume)) {
+    case kPolyhedronInstance:
+      if (element == kPoint3DCopy) {
+        // A corner, in the definition's frame.
+        normal = P - FrameToWorld(&frame, V3{q->x, q->y, q->z});
+      } else if (element == kEdge) {
+        const auto* edge = static_cast<const Edge*>(hit->element);
+        if (edge->v0 == nullptr || edge->v1 == nullptr) return -1;
+        const V3 w0 = FrameToWorld(&frame, Load(edge->v0));
+        const V3 w1 = FrameToWorld(&frame, Load(edge->v1));
+        const V3 e = (w1 - w0) * _vxeClampCollision(1.0f / (edge->length * frame.scale));
+        const float t = collision::Dot(e, P - w0);
+        normal = (P - w0) - e * t;
+      } else if (element == kEdgePolygon) {
+        // The face normal turned by the frame's rotation (no scale).
+        normal = Apply(frame.toWorld, Load(&static_cast<const EdgePolygon*>(hit->element)->normal));
+        *unit = 1;
+      } else {
+        return -1;
+      }
+      break;
+    case kSphereListInstance:
+      // A member centre, in the definition's frame.
+      if (element != kPoint3DCopy) return -1;
+      normal = P - FrameToWorld(&frame, V3{q->x, q->y, q->z});
+      break;
+    case kSphereVolume:
+      // The centre as recorded at the hit.
+      if (element != kPoint3DCopy) return -1;
+      normal = P - V3{q->x, q->y, q->z};
+      break;
+    default:
+      return -1;
   }
   collision::Store(normal, n);
   return 1;

@@ -40,6 +40,39 @@ void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale,
   out->length = in->length * inverseScale;
 }
 
+void _vxeMatrixFromAngles(const Location* location, float scale, float* matrix) {
+  ActorInstance frame{};
+  _vxeComputeOrientation(&frame, 1.0f, location);
+  // The rotation's rows are the frame's axes; the columns of this matrix.
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      const float m = frame.rotation[3 * j + k];
+      matrix[3 * k + j] = scale == 1.0f ? m : m * scale;
+    }
+  }
+}
+
+void _vxeScaleRotateTranslate(const float* v, const float* origin, float scale,
+                              const float* m, float* out) {
+  float w[3];
+  for (int k = 0; k < 3; ++k) w[k] = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
+  for (int k = 0; k < 3; ++k) out[k] = origin[k] + scale * w[k];
+}
+
+void _vxeWorldToLocalFrame(const float* A, const float* originA, float scaleA, const float* B,
+                           float scaleB, const float* originB, float* matrix, float* point) {
+  float b[9];
+  for (int k = 0; k < 9; ++k) b[k] = scaleB == 1.0f ? B[k] : B[k] * scaleB;
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      const float m = b[3 * k] * A[j] + b[3 * k + 1] * A[3 + j] + b[3 * k + 2] * A[6 + j];
+      matrix[3 * k + j] = scaleA * m;
+    }
+  }
+  const float d[3] = {originA[0] - originB[0], originA[1] - originB[1], originA[2] - originB[2]};
+  for (int k = 0; k < 3; ++k) point[k] = b[3 * k] * d[0] + b[3 * k + 1] * d[1] + b[3 * k + 2] * d[2];
+}
+
 void _vxeActorToWorld(ActorInstance* actor, const float* offset, float* out) {
   const Location& at = actor->location;
   if (offset[0] == 0.0f && offset[1] == 0.0f && offset[2] == 0.0f) {

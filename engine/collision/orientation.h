@@ -31,6 +31,22 @@ void _vxeWorldToLocal(const float* point, const float* origin, const float* matr
 void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale,
                       float inverseScale, const float* matrix, SweepSegment* out);
 
+// The frame-to-world matrix of the Location's angles, multiplied by scale
+// unless scale is exactly 1: world = origin + M v with
+// (M v)[k] = M[3k] v.x + M[3k + 1] v.y + M[3k + 2] v.z, the transpose of the
+// world-to-frame matrix.
+void _vxeMatrixFromAngles(const Location* location, float scale, float* matrix);
+// out = origin + scale x (matrix applied to v), matrix frame-to-world.
+void _vxeScaleRotateTranslate(const float* v, const float* origin, float scale,
+                              const float* matrix, float* out);
+// The transform that carries a point of frame A (frame-to-world matrix A,
+// origin originA, scale scaleA) straight into frame B (world-to-frame matrix
+// B taken times scaleB unless scaleB is exactly 1, origin originB):
+// p in B = matrix p + point, with matrix = scaleA (B' A) and
+// point = B' (originA - originB), B' being B with its scale applied.
+void _vxeWorldToLocalFrame(const float* A, const float* originA, float scaleA, const float* B,
+                           float scaleB, const float* originB, float* matrix, float* point);
+
 // The actor's position when offset is (0, 0, 0); otherwise its matrices are
 // recomputed and out = position + scaled rotation applied to offset.
 void _vxeActorToWorld(ActorInstance* actor, const float* offset, float* out);

@@ -1,0 +1,489 @@
+// The turn of a sphere list between two placements. Each member travels the
+// chord from its place under from's angles to its place under to's angles,
+// both about from's position; the nearest touch along any chord, as a
+// fraction of that chord, cuts the move of the position by the same fraction.
+#include "engine/collision/sphere_list_turn.h"
+
+#include <cstring>
+
+#include "engine/collision/actor_passes.h"
+#include "engine/collision/orientation.h"
+#include "engine/collision/overlap.h"
+#include "engine/collision/sweep_tests.h"
+#include "engine/collision/vec3.h"
+#include "engine/core/float_math.h"
+#include "engine/core/object.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
+#include "engine/render/paint_sprites.h"
+#include "engine/scene/actor.h"
+#include "engine/scene/actor_move.h"
+#include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/polyhedron.h"
+#include "engine/scene/region_query.h"
+#include "engine/scene/sphere_list.h"
+#include "engine/scene/volume.h"
+
+namespace vxe {
+
+namespace {
+
+// Chords not longer than 2^-10 are not tested.
+constexpr float kShortestPathSquared = 9.5367431640625e-07f;
+constexpr int32_t kMaxNesting = 32;
+thread_local int32_t g_nesting = 0;
+
+struct Nesting {
+  Nesting() { ++g_nesting; }
+  ~Nesting() { --g_nesting; }
+  bool TooDeep() const { return g_nesting > kMaxNesting; }
+};
+
+const SphereListDefinition* DefinitionOf(const MemberMoveQuery* q) {
+  return q->list->definition;
+}
+
+// The chord of member i in the world (2D: z = 0 at both ends); false when it
+// is too short to test.
+bool MemberPath(const MemberMoveQuery* q, int32_t i, bool twoD, float extra, SweepSegment* out) {
+  const SphereListDefinition* d = DefinitionOf(q);
+  const float* c = &d->centres[i].x;
+  float a[3], b[3];
+  _vxeScaleRotateTranslate(c, q->centre, q->s, q->fromMatrix, a);
+  _vxeScaleRotateTranslate(c, q->centre, q->s, q->toMatrix, b);
+  if (twoD) a[2] = b[2] = 0.0f;
+  const float delta[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const float l2 = delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2];
+  if (!(l2 > kShortestPathSquared)) return false;
+  const float length = vxeSqrt(l2);
+  for (int k = 0; k < 3; ++k) {
+    out->start[k] = a[k];
+    out->end[k] = b[k];
+    out->direction[k] = delta[k] / length;
+  }
+  out->length = length;
+  out->radius = q->s * d->radii[i] + extra;
+  return true;
+}
+
+template <typename Test>
+int32_t EveryMember(MemberMoveQuery* q, bool twoD, float extra, Test test, float* fraction) {
+  float best = 1.0f;
+  int32_t hit = 0;
+  for (uint32_t i = 0; i < DefinitionOf(q)->sphereCount; ++i) {
+    SweepSegment path;
+    if (!MemberPath(q, static_cast<int32_t>(i), twoD, extra, &path)) continue;
+    SweepTestResult r{};
+    test(&path, &r);
+    if (!r.hit) continue;
+    const float f = r.distance / path.length;
+    if (f < best) {
+      best = f;
+      hit = 1;
+    }
+  }
+  *fraction = best;
+  return hit;
+}
+
+// Every member chord carried into another frame (world-to-frame rotation B,
+// scale s2, origin position), tested there by `test`(local chord, member).
+template <typename Test>
+int32_t EveryMemberInFrame(MemberMoveQuery* q, const float* B, float s2, const float* position,
+                           Test test, float* fraction) {
+  const float inverse = _vxeClampCollision(1.0f / s2);
+  float mf[9], pf[3], mt[9], pt[3];
+  _vxeWorldToLocalFrame(q->fromMatrix, q->centre, q->s, B, inverse, position, mf, pf);
+  _vxeWorldToLocalFrame(q->toMatrix, q->centre, q->s, B, inverse, position, mt, pt);
+  const SphereListDefinition* d = DefinitionOf(q);
+  float best = 1.0f;
+  int32_t hit = 0;
+  for (uint32_t i = 0; i < d->sphereCount && best != 0.0f; ++i) {
+    SweepSegment world;
+    if (!MemberPath(q, static_cast<int32_t>(i), false, 0.0f, &world)) continue;
+    const float* c = &d->centres[i].x;
+    SweepSegment local{};
+    float delta[3];
+    for (int k = 0; k < 3; ++k) {
+      local.start[k] = mf[3 * k] * c[0] + mf[3 * k + 1] * c[1] + mf[3 * k + 2] * c[2] + pf[k];
+      local.end[k] = mt[3 * k] * c[0] + mt[3 * k + 1] * c[1] + mt[3 * k + 2] * c[2] + pt[k];
+      delta[k] = local.end[k] - local.start[k];
+    }
+    const float length =
+        vxeSqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+    if (!(length > 0.0f)) continue;
+    for (int k = 0; k < 3; ++k) local.direction[k] = delta[k] / length;
+    local.length = length;
+    local.radius = q->s * d->radii[i] * inverse;
+    float f = 1.0f;
+    if (test(&local, &f) && f < best) {
+      best = f;
+      hit = 1;
+    }
+  }
+  *fraction = best;
+  return hit;
+}
+
+// The static test of the record's centre with its bounding radius against
+// an obstacle of the types 8 to 14: 1, 0, or -1 for another type.
+int32_t Near(const MemberMoveQuery* q, const Obstacle* obstacle) {
+  const void* g = obstacle->geometry;
+  const float* p = q->centre;
+  const float r = q->boundingRadius;
+  switch (obstacle->type) {
+    case kObstacle2DVertex:
+      return g != nullptr && _vxeSphereOverlapsVertex2D(p, r, &static_cast<const Vector3*>(g)->x);
+    case kObstacle3DVertex:
+      return g != nullptr && _vxeSphereOverlapsVertex3D(p, r, &static_cast<const Vector3*>(g)->x);
+    case kObstacle2DLine:
+      return g != nullptr && _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g));
+    case kObstacle2DEdge:
+      return g != nullptr && _vxeSphereOverlapsEdge2D(p, r, static_cast<const Edge2D*>(g));
+    case kObstacle3DEdge:
+      return g != nullptr && _vxeSphereOverlapsEdge3D(p, r, static_cast<const Edge*>(g));
+    case kObstaclePlane:
+      return g != nullptr && _vxeSphereOverlapsPlane(p, r, static_cast<const Plane*>(g));
+    case kObstacleEdgePolygon:
+      return g != nullptr && _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g));
+    default:
+      return -1;
+  }
+}
+
+int32_t MemberTestOf(MemberMoveQuery* q, const Obstacle* obstacle, float* fraction) {
+  const void* g = obstacle->geometry;
+  switch (obstacle->type) {
+    case kObstacle2DVertex:
+      return _vxeSweepSpheresVertex2D(q, &static_cast<const Vector3*>(g)->x, fraction);
+    case kObstacle3DVertex:
+      return _vxeSweepSpheresVertex3D(q, &static_cast<const Vector3*>(g)->x, 0.0f, fraction);
+    case kObstacle2DLine:
+      return _vxeSweepSpheresLine2D(q, static_cast<const Edge2D*>(g), fraction);
+    case kObstacle2DEdge:
+      return _vxeSweepSpheresEdge2D(q, static_cast<const Edge2D*>(g), fraction);
+    case kObstacle3DEdge:
+      return _vxeSweepSpheresEdge3D(q, static_cast<const Edge*>(g), fraction);
+    case kObstaclePlane:
+      return _vxeSweepSpheresPlane(q, static_cast<const Plane*>(g), fraction);
+    default:
+      return _vxeSweepSpheresEdgePolygon(q, static_cast<const EdgePolygon*>(g), fraction);
+  }
+}
+
+// A volume placed at `position` with world-to-frame rotation B and owner
+// scale (actor size, or Dag scale x size): 1 or -1.
+int32_t MovePlaced(MemberMoveQuery* q, void* volume, const float* B, const float* position,
+                   float ownerScale, int32_t* hit, float* fraction) {
+  *hit = 0;
+  *fraction = 1.0f;
+  switch (ObjectTypeOf(volume)) {
+    case kNullObject:
+    case kOwnVolumeMarker:
+      return 1;
+    case kPolyhedronInstance: {
+      auto* polyhedron = static_cast<PolyhedronInstance*>(volume);
+      *hit = _vxeSweepSpheresEdgePolygonInFrame(q, B, polyhedron->scaleFactor * ownerScale,
+                                                position, polyhedron, fraction);
+      return 1;
+    }
+    case kSphereListInstance: {
+      auto* list = static_cast<SphereListInstance*>(volume);
+      *hit = _vxeSweepSpheresVertex3DInFrame(q, B, list->scaleFactor * ownerScale, position, list,
+                                             fraction);
+      return 1;
+    }
+    case kSphereVolume:
+      *hit = _vxeSweepSpheresVertex3D(
+          q, position, ownerScale * static_cast<SphereVolume*>(volume)->radius, fraction);
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+void Lower(int32_t hit, float f, int32_t* anyHit, float* best) {
+  if (hit && f < *best) {
+    *best = f;
+    *anyHit = 1;
+  }
+}
+
+}  // namespace
+
+int32_t _vxeInitSphereListQuery(World* world, SphereListInstance* list, Location* from,
+                                Location* to, MemberMoveQuery* out) {
+  *out = MemberMoveQuery{};
+  const SphereListDefinition* d = list->definition;
+  if (d == nullptr || d->centres == nullptr || d->radii == nullptr ||
+      ObjectTypeOf(list->owner) != kActorInstance) {
+    return -1;
+  }
+  out->world = world;
+  out->from = from;
+  out->to = to;
+  out->list = list;
+  _vxeMatrixFromAngles(from, 1.0f, out->fromMatrix);
+  _vxeMatrixFromAngles(to, 1.0f, out->toMatrix);
+  out->s = list->owner->size * list->scaleFactor;
+  std::memcpy(out->centre, &from->x, sizeof out->centre);
+  out->boundingRadius = out->s * d->boundingRadius;
+  from->regionIndex = FindRegionIndex(world, &from->x);
+  return 1;
+}
+
+int32_t _vxeSweepSpheresVertex2D(MemberMoveQuery* q, const float* vertex, float* fraction) {
+  return EveryMember(q, true, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
+    _vxeSweepCircleVertex2D(s, vertex, kMemberMoveFlags, r);
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresVertex3D(MemberMoveQuery* q, const float* vertex, float extraRadius,
+                                 float* fraction) {
+  return EveryMember(q, false, extraRadius, [&](const SweepSegment* s, SweepTestResult* r) {
+    _vxeSweepSphereVertex3D(s, vertex, kMemberMoveFlags, r);
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresLine2D(MemberMoveQuery* q, const Edge2D* line, float* fraction) {
+  return EveryMember(q, true, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
+    _vxeSweepCircleLine2D(s, line, kMemberMoveFlags, r);
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresPlane(MemberMoveQuery* q, const Plane* plane, float* fraction) {
+  return EveryMember(q, false, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
+    _vxeSweepSpherePlane(s, plane, kMemberMoveFlags, r);
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresEdge2D(MemberMoveQuery* q, const Edge2D* edge, float* fraction) {
+  return EveryMember(q, true, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
+    _vxeSweepCircleEdge2D(s, edge, kMemberMoveFlags, r);
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresEdge3D(MemberMoveQuery* q, const Edge* edge, float* fraction) {
+  return EveryMember(q, false, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
+    _vxeSweepSphereEdge3D(s, edge, kMemberMoveFlags, r);
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresEdgePolygon(MemberMoveQuery* q, const EdgePolygon* polygon,
+                                    float* fraction) {
+  return EveryMember(q, false, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
+    _vxeSweepSphereEdgePolygon(s, polygon, kMemberMoveFlags, r);
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresEdgePolygonInFrame(MemberMoveQuery* q, const float* B, float s2,
+                                           const float* position, PolyhedronInstance* polyhedron,
+                                           float* fraction) {
+  const PolyhedronDefinition* d = polyhedron->definition;
+  if (d == nullptr || d->faces == nullptr) {
+    *fraction = 1.0f;
+    return 0;
+  }
+  return EveryMemberInFrame(q, B, s2, position, [&](SweepSegment* local, float* f) {
+    int32_t hit = 0;
+    for (uint32_t k = 0; k < d->faceCount && *f != 0.0f; ++k) {
+      SweepTestResult r{};
+      _vxeSweepSphereEdgePolygon(local, &d->faces[k], kMemberMoveFlags, &r);
+      if (r.hit && r.distance / local->length < *f) {
+        *f = r.distance / local->length;
+        hit = 1;
+      }
+    }
+    return hit;
+  }, fraction);
+}
+
+int32_t _vxeSweepSpheresVertex3DInFrame(MemberMoveQuery* q, const float* B, float s2,
+                                        const float* position, SphereListInstance* list,
+                                        float* fraction) {
+  const SphereListDefinition* d = list->definition;
+  if (d == nullptr || d->centres == nullptr || d->radii == nullptr) {
+    *fraction = 1.0f;
+    return 0;
+  }
+  return EveryMemberInFrame(q, B, s2, position, [&](SweepSegment* local, float* f) {
+    int32_t hit = 0;
+    const float radius = local->radius;
+    for (uint32_t j = 0; j < d->sphereCount && *f != 0.0f; ++j) {
+      local->radius = d->radii[j] + radius;
+      SweepTestResult r{};
+      _vxeSweepSphereVertex3D(local, &d->centres[j].x, kMemberMoveFlags, &r);
+      if (r.hit && r.distance / local->length < *f) {
+        *f = r.distance / local->length;
+        hit = 1;
+      }
+    }
+    local->radius = radius;
+    return hit;
+  }, fraction);
+}
+
+int32_t _vxeMoveMembersSprite(MemberMoveQuery* q, ActorInstance* actor, int32_t* hit,
+                              float* fraction) {
+  *hit = 0;
+  *fraction = 1.0f;
+  void* sprite = GetActorSprite(actor, actor->currentAction, 0);
+  const int32_t kind = ObjectTypeOf(sprite);
+  if (kind == kNullObject) return 1;
+  if (kind == kHierarchicalSpriteInstance) {
+    auto* hierarchical = static_cast<HierarchicalSpriteInstance*>(sprite);
+    UpdateHierarchicalSpriteTransforms(hierarchical, q->world, actor);
+    if (hierarchical->dags == nullptr || hierarchical->dagCount <= 0) return 1;
+    return _vxeMoveMembersDagTree(q, actor, hierarchical, &hierarchical->dags[0], hit, fraction);
+  }
+  void* volume = nullptr;
+  float centre[3];
+  if (_vxeSpriteCollisionVolume(sprite, &volume, centre) < 0) return -1;
+  if (volume == nullptr) return 1;
+  float C[3];
+  _vxeActorToWorld(actor, centre, C);
+  float B[9];
+  float inverse;
+  _vxeRotatePointsByAngles(&actor->location, 1.0f, B, &inverse);
+  return MovePlaced(q, volume, B, C, actor->size, hit, fraction);
+}
+
+int32_t _vxeMoveMembersDagTree(MemberMoveQuery* q, ActorInstance* actor,
+                               HierarchicalSpriteInstance* sprite, Dag* dag, int32_t* hit,
+                               float* fraction) {
+  Nesting nesting;
+  if (nesting.TooDeep()) return 1;
+  int32_t h = 0;
+  float f = 1.0f;
+  if (ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) {
+    auto* nested = static_cast<HierarchicalSpriteInstance*>(dag->sprite);
+    if (nested->dags != nullptr && nested->dagCount > 0) {
+      if (_vxeMoveMembersDagTree(q, actor, nested, &nested->dags[0], &h, &f) < 0) return -1;
+      Lower(h, f, hit, fraction);
+    }
+  } else if (ObjectTypeOf(dag->sprite) != kNullObject) {
+    void* volume = nullptr;
+    float centre[3];
+    if (_vxeSpriteCollisionVolume(dag->sprite, &volume, centre) < 0) return -1;
+    if (volume != nullptr) {
+      if (_vxeMoveMembersDagNode(q, actor, dag, volume, &h, &f) < 0) return -1;
+      Lower(h, f, hit, fraction);
+    }
+  }
+  for (int32_t i = 0; i < dag->subDagCount && *fraction != 0.0f; ++i) {
+    if (dag->subDags == nullptr || dag->subDags[i] == nullptr) continue;
+    if (_vxeMoveMembersDagTree(q, actor, sprite, dag->subDags[i], &h, &f) < 0) return -1;
+    Lower(h, f, hit, fraction);
+  }
+  return 1;
+}
+
+int32_t _vxeMoveMembersDagNode(MemberMoveQuery* q, ActorInstance* actor, Dag* dag, void* volume,
+                               int32_t* hit, float* fraction) {
+  // The Dag's rotation without scale, as a world-to-frame matrix.
+  return MovePlaced(q, volume, dag->normalMatrix, dag->worldPosition,
+                    dag->local.scale * actor->size, hit, fraction);
+}
+
+int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location* from,
+                                            Location* to, int32_t flags) {
+  if (ObjectTypeOf(volume) != kSphereListInstance) return -1;
+  auto* list = static_cast<SphereListInstance*>(volume);
+  MemberMoveQuery q;
+  if (_vxeInitSphereListQuery(world, list, from, to, &q) < 1) return -1;
+  RegionWorkList work;
+  work.count = 0;
+  work.cursor = 0;
+  const int32_t pushed = _vxeRegionListPush(&work, from->regionIndex);
+  if (pushed < 1) return pushed;
+
+  float best = 1.0f;
+  bool blocked = false;
+  // A touch at the very start keeps the list where it is.
+  auto take = [&](int32_t hit, float f) {
+    if (!hit) return;
+    if (f == 0.0f) {
+      blocked = true;
+    } else if (f < best) {
+      best = f;
+    }
+  };
+
+  Region* region = GetRegion(world, from->regionIndex);
+  if (region != nullptr && ObjectTypeOf(region->collision) == kCollisionInfo) {
+    auto* info = static_cast<CollisionInfo*>(region->collision);
+    for (int32_t k = 0; info->obstacles != nullptr && k < info->obstacleCount && !blocked; ++k) {
+      const Obstacle* obstacle = &info->obstacles[k];
+      if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
+      if (obstacle->type == 1) continue;
+      const int32_t near = Near(&q, obstacle);
+      if (near < 0) return -1;
+      if (near == 0) continue;
+      float f = 1.0f;
+      take(MemberTestOf(&q, obstacle, &f), f);
+    }
+  }
+  const int32_t dynamicKind = region != nullptr ? ObjectTypeOf(region->dynamic) : 0;
+  if (!blocked && (dynamicKind == kRegionDynamicInfo || dynamicKind == kRegionDynamicInfoActive)) {
+    auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
+    const int32_t count = dynamic->actors == nullptr ? 0
+                          : dynamic->actorCount < dynamic->actorCapacity ? dynamic->actorCount
+                                                                          : dynamic->actorCapacity;
+    ItemList* actors = GetItemList(world, kActorInstance);
+    for (int32_t i = 0; i < count && !blocked; ++i) {
+      auto* actor =
+          static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
+      if (ObjectTypeOf(actor) != kActorInstance) return -1;
+      if (actor == list->owner) continue;  // never tested against its own list
+      void* own = actor->collisionVolume;
+      const float* position = &actor->location.x;
+      int32_t hit = 0;
+      float f = 1.0f;
+      bool bounding = false;
+      float B[9];
+      float inverse;
+      _vxeRotatePointsByAngles(&actor->location, 1.0f, B, &inverse);
+      switch (ObjectTypeOf(own)) {
+        case kNullObject:
+          break;
+        case kPolyhedronInstance:
+        case kSphereListInstance:
+          bounding = _vxeSphereOverlapsVertex3D(
+                         q.centre, q.boundingRadius + GetVolumeRadius(own) * actor->size,
+                         position) != 0;
+          if (bounding && MovePlaced(&q, own, B, position, actor->size, &hit, &f) < 0) return -1;
+          break;
+        case kSphereVolume: {
+          const float r2 = static_cast<SphereVolume*>(own)->radius * actor->size;
+          bounding = _vxeSphereOverlapsVertex3D(q.centre, q.boundingRadius + r2, position) != 0;
+          if (bounding) hit = _vxeSweepSpheresVertex3D(&q, position, r2, &f);
+          break;
+        }
+        case kOwnVolumeMarker:
+          bounding = true;
+          break;
+        default:
+          return -1;
+      }
+      take(hit, f);
+      if (bounding && !blocked) {
+        if (_vxeMoveMembersSprite(&q, actor, &hit, &f) < 1) return -1;
+        take(hit, f);
+      }
+    }
+  }
+
+  if (blocked) {
+    *to = *from;
+    return 0;
+  }
+  if (best < 1.0f) {
+    to->x = from->x + (to->x - from->x) * best;
+    to->y = from->y + (to->y - from->y) * best;
+    to->z = from->z + (to->z - from->z) * best;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace vxe
