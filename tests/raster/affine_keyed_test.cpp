@@ -103,6 +103,21 @@ TEST_F(AffineKeyed, ARowThatFillsUpGrowsAndKeepsTheSetAsideIntervals) {
   EXPECT_EQ(context_->drawnPixels, 6u);
 }
 
+TEST_F(AffineKeyed, ARunRightOfAFullRowGrowsItFirst) {
+  // Capacity 2, both slots in use, the run wholly right of them.
+  _vxeFree(context_->rows[0].intervals);
+  context_->rows[0].capacity = 2;
+  context_->rows[0].intervals =
+      static_cast<CoveredInterval*>(_vxeMalloc(2 * sizeof(CoveredInterval)));
+  SetIntervals(0, {{0, 1}, {2, 3}});
+  SetRowTexture("abcdefgKijklmnopqrstuvwxyzabcdef");
+  std::vector<ClipVertex> v = RowRun(5, 10);
+  ASSERT_EQ(_vxeRasterTransTexture4Copy(context_, v.data(), 4, &info_), 1);
+  EXPECT_EQ(context_->rows[0].capacity, 18u);
+  EXPECT_EQ(Intervals(0), (Pairs{{0, 1}, {2, 3}, {5, 7}, {8, 10}}));
+  EXPECT_EQ(Picture()[0].substr(0, 10), ".....fg.ij");
+}
+
 TEST_F(AffineKeyed, LightFogStepsEveryContinuedSpanByBlocks) {
   // The run [0, 32) beside an interval [0, 1): T is reopened and continued
   // from 1; its span steps light and fog once after 16 pixels from 1.
