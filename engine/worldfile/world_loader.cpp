@@ -2,7 +2,7 @@
 
 #include "engine/core/types.h"
 #include "engine/worldfile/file_source.h"
-#include "engine/worldfile/fragment_probe.h"
+#include "engine/worldfile/fragment.h"
 #include "engine/worldfile/parser.h"
 #include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/token_source.h"

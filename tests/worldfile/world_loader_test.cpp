@@ -143,7 +143,7 @@ TEST_F(LoaderTest, RefusedFilesShowNoMessage) {
       {"missing.wld", true, kErrGeneral},
       {"/nonexistent/dir/missing.wld", false, kErrGeneral},
       {"short.wld", true, kErrGeneral},  // fewer than 28 bytes
-      {"frag.wld", true, kErrGeneral},   // a fragment file: not read here
+      {"frag.wld", true, 0},             // a fragment file without fragments
       {"old.wld", true, kErrFragmentVersion},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,172 @@
+// The fragment world format: a pre-compiled binary world file of a 28-byte
+// header, a scrambled block of tag names and typed fragments, each of which
+// makes one engine object (or sets one world property) without the parser.
+// A reader thread fills a 32 KB ring buffer from the file while the loading
+// thread takes fragments out of it.
+//
+// Header (little-endian 32-bit words): magic 02 3D 'Q' 'Z', version 0x15400,
+// fragment count, region count, largest body size, name-block size, spare.
+// A fragment is: uint32 body size, uint32 type (1 to 36), the body.
+//
+// Fragment files are untrusted: every count, index, offset, size and
+// reference is checked against the body that holds it, and a bad file is
+// refused with -49858 without leaving a half-built object; objects that
+// earlier fragments made stay in the world.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/geometry.h"
+#include "engine/scene/render_info.h"
+
+namespace vxe {
+
+struct World;
+struct ResourceArchive;
+struct Region;
+struct EdgePolygon;
+
+constexpr uint8_t kFragmentMagic[4] = {0x02, 0x3D, 'Q', 'Z'};
+constexpr int32_t kFragmentVersion = 0x15400;
+constexpr int32_t kFragmentHeaderSize = 28;
+constexpr int32_t kFragmentRingSize = 32768;
+// The reader refills the ring only when more than this is free.
+constexpr int32_t kFragmentRefillThreshold = kFragmentRingSize / 4;
+// Regions of one fragment file (visible lists hold 16-bit region indices).
+constexpr uint32_t kFragmentMaxRegions = 65536;
+
+// The key that scrambles the name block and every other scrambled string of
+// the format: byte i of a string is XORed with key byte i mod 8.
+constexpr uint8_t kFragmentScrambleKey[8] = {0x3A, 0x91, 0x5E, 0xC4, 0x27, 0xB8, 0x6D, 0x13};
+
+// Fragment types.
+enum FragmentType : uint32_t {
+  kFragPaletteName = 1,
+  kFragUserData = 2,
+  kFragBitmap = 3,
+  kFragSimpleSpriteDef = 4,
+  kFragSimpleSprite = 5,
+  kFragSprite2DDef = 6,
+  kFragSprite2D = 7,
+  kFragSprite3DDef = 8,
+  kFragSprite3D = 9,
+  kFragSprite4DDef = 10,
+  kFragSprite4D = 11,
+  kFragParticleSpriteDef = 12,
+  kFragParticleSprite = 13,
+  kFragCompositeSpriteDef = 14,
+  kFragCompositeSprite = 15,
+  kFragHierarchicalSpriteDef = 16,
+  kFragHierarchicalSprite = 17,
+  kFragTrackDef = 18,
+  kFragTrack = 19,
+  kFragActorDef = 20,
+  kFragActor = 21,
+  kFragSphereVolume = 22,
+  kFragPolyhedronDef = 23,
+  kFragPolyhedron = 24,
+  kFragSphereListDef = 25,
+  kFragSphereList = 26,
+  kFragLightDef = 27,
+  kFragLight = 28,
+  kFragPointLight = 29,
+  kFragWave = 30,
+  kFragSoundDef = 31,
+  kFragSound = 32,
+  kFragWorldTree = 33,
+  kFragRegion = 34,
+  kFragActiveRegion = 35,
+  kFragSkyRegion = 36,
+};
+
+struct FragmentRing;  // the ring buffer shared with the reader thread
+
+// The state of one load.
+struct FragmentLoader {
+  const char* fileName;
+  World* world;
+  ResourceArchive* archive;
+  FragmentRing* ring;
+  int32_t version;
+  uint8_t* names;          // the unscrambled name block, owned
+  uint32_t namesSize;
+  uint8_t* body;           // the current fragment's body, owned and reused
+  uint32_t bodyCapacity;
+  uint32_t bodySize;
+  uint32_t fragmentCount;
+  uint32_t fragmentNumber;  // the fragment being loaded, from 1
+  void** table;            // object made by fragment n at [n]; [0] null; owned
+  uint32_t* tableTypes;    // the fragment type of each entry; owned
+  uint32_t tableCapacity;
+  uint32_t regionCount;
+  uint32_t regionsMade;
+  Region* regions;         // the region block, or null
+};
+
+// 0; -49858 when the file cannot be opened or read, is truncated or holds a
+// bad fragment; -49830 when it is not a fragment file; -49829 for another
+// version. Reports nothing. The reader thread has ended when this returns.
+int32_t LoadFragmentWorld(const char* fileName, World* world, ResourceArchive* archive);
+
+// XORs `size` bytes with the scramble key, counted from the block's start.
+void _vxeUnscrambleBlock(uint8_t* block, uint32_t size);
+
+// Takes n bytes from the ring (waiting for the reader); 0, or -49858 when
+// the input ended first.
+int32_t _vxeTakeFragmentBytes(FragmentLoader* loader, void* buffer, uint32_t n);
+// Loads the next fragment: the object made, or null.
+void* _vxeLoadFragment(FragmentLoader* loader);
+
+// --- For the handlers ---------------------------------------------------------
+
+// A bounded reader over one body. Reads past the end give 0 and mark the
+// reader failed; handlers check `ok` before they build anything.
+struct FragBody {
+  const uint8_t* data;
+  uint32_t size;
+  uint32_t pos;
+  bool ok;
+
+  uint32_t Remaining() const { return ok ? size - pos : 0; }
+  // Whether `count` items of `each` bytes can still follow (marks failure
+  // when not): checked before anything is allocated for them.
+  bool Need(uint64_t count, uint64_t each);
+  const uint8_t* Bytes(uint32_t n);
+  uint8_t U8();
+  uint16_t U16();
+  uint32_t U32();
+  int32_t I32() { return static_cast<int32_t>(U32()); }
+  float F32();
+};
+
+// A tag reference: 0 and positive give no tag; negative the name at offset
+// -ref of the name block. False for an offset outside the block.
+bool _vxeFragTag(FragmentLoader* loader, int32_t ref, const char** tag);
+// An object reference: positive n the object of earlier fragment n (its
+// fragment type in *fragmentType), negative the object tagged with that
+// name (fragment type 0), 0 none. False for a number that names no earlier
+// fragment or a bad name offset.
+bool _vxeFragRef(FragmentLoader* loader, int32_t ref, void** object, uint32_t* fragmentType);
+// A scrambled string of `length` bytes, unscrambled into a new NUL-ended
+// block; null when the bytes are missing or memory runs out.
+char* _vxeFragString(FragBody* body, uint32_t length);
+
+// The shared FragRenderInfo form: `info` (kind 52) and its per-vertex
+// coordinates (allocated, owned by the caller); false for a bad body.
+bool _vxeFragRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info,
+                        int32_t* uvCount);
+// The shared FragEdgePolygon form over `vertexCount` vertices; the plane is
+// copied from `plane` (a, b, c, d) when given, else computed. False for a
+// bad body or no memory (nothing left allocated).
+bool _vxeFragEdgePolygon(FragBody* body, EdgePolygon* polygon, Vector3* vertices,
+                         int32_t vertexCount, const float* plane);
+// A region's bounding sphere from its vertices, as CreateBoundingSphere.
+void _vxeFragBoundingSphere(Region* region);
+
+// Handlers by type; each returns the object made (or, for fragments that set
+// a world property, the world), or null with nothing of its own left behind.
+void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type);
+void* _vxeFragRegion(FragmentLoader* loader, FragBody* body, int32_t active);
+void* _vxeFragSkyRegion(FragmentLoader* loader, FragBody* body);
+
+}  // namespace vxe

@@ -1,0 +1,990 @@
+// Fragment handlers: each fragment body is one statement in binary form. A
+// handler reads its whole body through the bounded reader first, checks every
+// count, index and reference against the body and the fragments before it,
+// and only then calls the engine; on failure it releases what it made.
+//
+// Volumes: a volume made by an earlier fragment is used once. The fragment
+// that names it takes it over (or, for an actor instance, copies and deletes
+// it), and its table entry is cleared so that no second fragment can take the
+// same record. A volume named by tag is copied.
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/active_ai.h"
+#include "engine/core/dictionary.h"
+#include "engine/core/float_math.h"
+#include "engine/core/memory.h"
+#include "engine/core/object.h"
+#include "engine/core/quaternion.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
+#include "engine/scene/actor.h"
+#include "engine/scene/actor_move.h"
+#include "engine/scene/bitmap_info.h"
+#include "engine/scene/light.h"
+#include "engine/scene/particle_sprite.h"
+#include "engine/scene/polyhedron.h"
+#include "engine/scene/region.h"
+#include "engine/scene/simple_sprite.h"
+#include "engine/scene/sphere_list.h"
+#include "engine/scene/sprite2d.h"
+#include "engine/scene/sprite3d.h"
+#include "engine/scene/sprite4d.h"
+#include "engine/scene/composite_sprite.h"
+#include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/track.h"
+#include "engine/scene/volume.h"
+#include "engine/scene/wave.h"
+#include "engine/worldfile/fragment.h"
+#include "engine/worldfile/fragment_tree.h"
+#include "engine/worldfile/statement_actions.h"
+
+namespace vxe {
+
+namespace {
+
+FragBody BodyOf(FragmentLoader* loader) {
+  return FragBody{loader->body, loader->bodySize, 0, true};
+}
+
+// A tag word; false for a bad name offset.
+bool ReadTag(FragmentLoader* loader, FragBody* body, const char** tag) {
+  const int32_t ref = body->I32();
+  return body->ok && _vxeFragTag(loader, ref, tag);
+}
+
+// An object of `type` (or none); false for a bad reference or an object of
+// another kind.
+bool ReadObject(FragmentLoader* loader, FragBody* body, int32_t type, void** object) {
+  uint32_t fragmentType = 0;
+  const int32_t ref = body->I32();
+  if (!body->ok || !_vxeFragRef(loader, ref, object, &fragmentType)) return false;
+  return *object == nullptr || ObjectTypeOf(*object) == type;
+}
+
+// A bitmap: by fragment (type 3, a handle) or by tag (its slot).
+bool ReadBitmap(FragmentLoader* loader, FragBody* body, BMInfoHandle* handle) {
+  void* object = nullptr;
+  uint32_t fragmentType = 0;
+  *handle = nullptr;
+  const int32_t ref = body->I32();
+  if (!body->ok || !_vxeFragRef(loader, ref, &object, &fragmentType) || object == nullptr) {
+    return false;
+  }
+  if (ref > 0) {
+    if (fragmentType != kFragBitmap) return false;
+    *handle = static_cast<BMInfoHandle>(object);
+    return true;
+  }
+  if (ObjectTypeOf(object) != kBMInfo) return false;
+  const ItemList* list = GetItemList(loader->world, kBMInfo);
+  *handle = &list->slots[static_cast<BMInfo*>(object)->header.listIndex];
+  return true;
+}
+
+bool IsSpriteInstanceKind(int32_t type) {
+  return type == kNullObject || _vxeIsActorSpriteKind(type);
+}
+
+// A sprite instance of any kind, or the null object for 0.
+bool ReadSprite(FragmentLoader* loader, FragBody* body, void** sprite) {
+  uint32_t fragmentType = 0;
+  const int32_t ref = body->I32();
+  if (!body->ok || !_vxeFragRef(loader, ref, sprite, &fragmentType)) return false;
+  if (*sprite == nullptr) {
+    if (ref < 0) return false;  // a name that finds nothing
+    *sprite = &_vxeNullObject;
+    return true;
+  }
+  return IsSpriteInstanceKind(ObjectTypeOf(*sprite));
+}
+
+bool IsVolumeKind(int32_t type) {
+  return type == kPolyhedronInstance || type == kSphereListInstance || type == kSphereVolume ||
+         type == kOffsetSphereVolume || type == kBoundingVolume || type == kOffsetBoundingVolume;
+}
+
+// A volume reference: 0 the null object (`zeroIsNull`: null); a volume made
+// by an earlier fragment is taken (its entry cleared); a tagged one copied.
+// The caller owns the result and deletes it when it is not taken over.
+bool TakeVolume(FragmentLoader* loader, FragBody* body, bool zeroIsNull, void** volume) {
+  *volume = nullptr;
+  const int32_t ref = body->I32();
+  if (!body->ok) return false;
+  if (ref == 0) {
+    *volume = zeroIsNull ? nullptr : &_vxeNullObject;
+    return true;
+  }
+  void* object = nullptr;
+  uint32_t fragmentType = 0;
+  if (!_vxeFragRef(loader, ref, &object, &fragmentType) || object == nullptr ||
+      !IsVolumeKind(ObjectTypeOf(object))) {
+    return false;
+  }
+  if (ref > 0) {
+    loader->table[ref] = nullptr;  // used once
+    *volume = object;
+    return true;
+  }
+  *volume = DuplicateVolume(loader->world, object);
+  return *volume != nullptr;
+}
+
+void DropVolume(FragmentLoader* loader, void* volume) {
+  if (volume != nullptr) DeleteVolume(loader->world, volume);
+}
+
+// A scrambled string after a 16- or 32-bit length.
+char* ReadString16(FragBody* body) {
+  const uint16_t length = body->U16();
+  return body->ok ? _vxeFragString(body, length) : nullptr;
+}
+
+// User data: uint32 length and the scrambled bytes; null for none. False
+// for a bad body or no memory.
+bool ReadUserData(FragBody* body, void** data) {
+  *data = nullptr;
+  const uint32_t length = body->U32();
+  if (!body->ok) return false;
+  if (length == 0) return true;
+  *data = _vxeFragString(body, length);
+  return *data != nullptr;
+}
+
+void ReadFloats(FragBody* body, float* out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = body->F32();
+}
+
+// Instance handlers' tag rule: the tag is set and, when that works and no
+// object holds it yet, entered in the dictionary.
+void TagInstance(FragmentLoader* loader, void* object, const char* tag) {
+  if (tag == nullptr) return;
+  if (SetObjectTag(loader->world, object, tag) == 0 &&
+      FindEntryInDictionary(loader->world, tag) == nullptr) {
+    AddEntryToDictionary(loader->world, object);
+  }
+}
+
+// Whether the tag already names an object of `type`: its Define call returns
+// that object and takes over nothing.
+void* Existing(FragmentLoader* loader, const char* tag, int32_t type) {
+  if (tag == nullptr) return nullptr;
+  void* object = FindEntryInDictionary(loader->world, tag);
+  return ObjectTypeOf(object) == type ? object : nullptr;
+}
+
+// Allocates count x each bytes after checking that the body holds at least
+// count x bodyEach bytes for them; null when it does not (body failed) or
+// memory runs out.
+void* AllocFor(FragBody* body, uint32_t count, uint32_t each, uint32_t bodyEach) {
+  if (!body->Need(count, bodyEach)) return nullptr;
+  const uint64_t bytes = static_cast<uint64_t>(count) * each;
+  if (bytes > INT32_MAX) {
+    body->ok = false;
+    return nullptr;
+  }
+  void* block = _vxeMalloc(bytes == 0 ? 1 : static_cast<int32_t>(bytes));
+  if (block == nullptr) body->ok = false;
+  return block;
+}
+
+Vector3* ReadVertices(FragBody* body, uint32_t count) {
+  auto* vertices = static_cast<Vector3*>(AllocFor(body, count, sizeof(Vector3), 12));
+  if (vertices == nullptr) return nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    vertices[i].x = body->F32();
+    vertices[i].y = body->F32();
+    vertices[i].z = body->F32();
+  }
+  return vertices;
+}
+
+// ---- World properties --------------------------------------------------------
+
+void* FragPaletteName(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  char* name = ReadString16(&body);
+  if (name == nullptr) return nullptr;
+  const int32_t result = SetDefaultPaletteFile(loader->world, name);
+  _vxeFree(name);
+  return result == 0 ? loader->world : nullptr;
+}
+
+void* FragUserData(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  void* data = nullptr;
+  if (!ReadUserData(&body, &data)) return nullptr;
+  _vxeFree(GetWorldUserData(loader->world));
+  SetWorldUserData(loader->world, data);
+  return loader->world;
+}
+
+void* FragWorldTree(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  body.U32();  // not read
+  const uint32_t count = body.U32();
+  if (!body.Need(count, 28) || count == 0 || count > INT32_MAX / sizeof(WorldTreeNode)) {
+    return nullptr;
+  }
+  auto* nodes = static_cast<WorldTreeNode*>(
+      _vxeMalloc(static_cast<int32_t>(count * sizeof(WorldTreeNode))));
+  auto* links = static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(count * 2 * sizeof(int32_t))));
+  const uint32_t regions = static_cast<uint32_t>(GetRegionCount(loader->world));
+  bool good = nodes != nullptr && links != nullptr;
+  for (uint32_t i = 0; good && i < count; ++i) {
+    WorldTreeNode& node = nodes[i];
+    node.a = body.F32();
+    node.b = body.F32();
+    node.c = body.F32();
+    node.d = body.F32();
+    node.leaf = body.I32();
+    const uint32_t front = body.U32();
+    const uint32_t back = body.U32();
+    good = body.ok && node.leaf >= 0 && static_cast<uint32_t>(node.leaf) <= regions &&
+           front <= count && back <= count;
+    links[2 * i] = static_cast<int32_t>(front) - 1;
+    links[2 * i + 1] = static_cast<int32_t>(back) - 1;
+    node.front = good && front != 0 ? &nodes[front - 1] : nullptr;
+    node.back = good && back != 0 ? &nodes[back - 1] : nullptr;
+  }
+  // A point descends from node 0: the tree must not lead back into itself.
+  good = good && !_vxeFragTreeHasCycle(static_cast<int32_t>(count), links,
+                                       [&](int32_t i) { return nodes[i].leaf != 0; });
+  _vxeFree(links);
+  if (!good) {
+    _vxeFree(nodes);
+    return nullptr;
+  }
+  _vxeFree(loader->world->worldTree);
+  loader->world->worldTree = nodes;
+  return loader->world;
+}
+
+// ---- Bitmaps, simple sprites ------------------------------------------------
+
+void* FragBitmap(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  char* file = ReadString16(&body);
+  if (file == nullptr) return nullptr;
+  BMInfoHandle handle = vxeDefineBMInfo(loader->world, tag, file, loader->archive);
+  _vxeFree(file);
+  return handle;
+}
+
+void* FragSimpleSpriteDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t count = body.U32();
+  const int32_t current = (flags & 4) ? body.I32() : 0;
+  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  auto* bitmaps = static_cast<BMInfoHandle*>(AllocFor(&body, count, sizeof(BMInfoHandle), 4));
+  bool good = bitmaps != nullptr && count > 0 && count <= INT32_MAX && current >= 0 &&
+              static_cast<uint32_t>(current) < count;
+  for (uint32_t i = 0; good && i < count; ++i) good = ReadBitmap(loader, &body, &bitmaps[i]);
+  void* result = nullptr;
+  if (good) {
+    result = DefineSimpleSprite(loader->world, tag, static_cast<int32_t>(count), bitmaps, current,
+                                frameTime, (flags & 0x40) ? 1 : 0);
+  }
+  _vxeFree(bitmaps);  // the definition copies the handles
+  return result;
+}
+
+// ---- Instances --------------------------------------------------------------
+
+template <typename Definition, typename Instance>
+void* FragInstance(FragmentLoader* loader, int32_t definitionType,
+                   Instance* (*create)(World*, Definition*, void*)) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
+      definition == nullptr) {
+    return nullptr;
+  }
+  Instance* instance = create(loader->world, static_cast<Definition*>(definition), nullptr);
+  if (instance != nullptr) TagInstance(loader, instance, tag);
+  return instance;
+}
+
+void* FragSimpleSprite(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) ||
+      !ReadObject(loader, &body, kSimpleSpriteDefinition, &definition) || definition == nullptr) {
+    return nullptr;
+  }
+  const uint32_t flags = body.U32();
+  if (!body.ok) return nullptr;
+  SimpleSpriteInstance* instance =
+      CreateSimpleSprite(loader->world, static_cast<SimpleSpriteDefinition*>(definition));
+  if (instance == nullptr) return nullptr;
+  if (flags & 0x10) SetSimpleSpriteOption(instance, (flags >> 6) & 1);
+  TagInstance(loader, instance, tag);
+  return instance;
+}
+
+template <typename Definition, typename Instance>
+void* FragPlainInstance(FragmentLoader* loader, int32_t definitionType,
+                        Instance* (*create)(World*, Definition*)) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
+      definition == nullptr) {
+    return nullptr;
+  }
+  Instance* instance = create(loader->world, static_cast<Definition*>(definition));
+  if (instance != nullptr) TagInstance(loader, instance, tag);
+  return instance;
+}
+
+// ---- Sprite definitions -----------------------------------------------------
+
+// Centre offset (flags & 1) and bounding radius (flags & 2, default 1.0).
+void ReadCentreAndRadius(FragBody* body, uint32_t flags, float* centre, float* radius) {
+  centre[0] = centre[1] = centre[2] = 0.0f;
+  if (flags & 1) ReadFloats(body, centre, 3);
+  *radius = (flags & 2) ? body->F32() : 1.0f;
+}
+
+void* FragSprite3DDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t vertexCount = body.U32();
+  const uint32_t faceCount = body.U32();
+  void* volume = nullptr;
+  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
+  float centre[3], radius;
+  ReadCentreAndRadius(&body, flags, centre, &radius);
+  Vector3* vertices = ReadVertices(&body, vertexCount);
+  auto* faces = static_cast<Sprite3DFace*>(AllocFor(&body, faceCount, sizeof(Sprite3DFace), 20));
+  auto* infos = static_cast<RenderInfo*>(AllocFor(&body, faceCount, sizeof(RenderInfo), 0));
+  bool good = vertices != nullptr && faces != nullptr && infos != nullptr && faceCount > 0 &&
+              vertexCount <= INT32_MAX && faceCount <= INT32_MAX;
+  uint32_t made = 0;
+  for (; good && made < faceCount; ++made) {
+    Sprite3DFace& face = faces[made];
+    const uint32_t k = body.U32();
+    const uint32_t front = body.U32();
+    const uint32_t back = body.U32();
+    auto* indices = static_cast<int32_t*>(AllocFor(&body, k, sizeof(int32_t), 4));
+    face.polygon.kind = kIndexedPolygon;
+    face.polygon.vertexCount = static_cast<int32_t>(k);
+    face.polygon.indices = indices;
+    face.polygon.vertices = vertices;
+    face.faceIndex = static_cast<int32_t>(made);
+    good = indices != nullptr && k >= 3 && front <= faceCount && back <= faceCount;
+    for (uint32_t i = 0; good && i < k; ++i) {
+      const uint32_t index = body.U32();
+      indices[i] = static_cast<int32_t>(index);
+      good = body.ok && index < vertexCount;
+    }
+    face.front = good && front != 0 ? &faces[front - 1] : nullptr;
+    face.back = good && back != 0 ? &faces[back - 1] : nullptr;
+    int32_t uvCount = 0;
+    good = good && _vxeFragRenderInfo(loader, &body, &infos[made], &uvCount) &&
+           (uvCount == 0 || static_cast<uint32_t>(uvCount) == k) &&
+           vxePolygonPlane(&face.polygon) == 1;
+  }
+  void* result = nullptr;
+  if (good) {
+    result = Existing(loader, tag, kSprite3DDefinition);
+    if (result == nullptr) {
+      result = Define3DSprite(loader->world, tag, static_cast<int32_t>(vertexCount), vertices,
+                              static_cast<int32_t>(faceCount), faces, (flags >> 5) & 1, centre,
+                              infos, volume, radius);
+      if (result != nullptr) {
+        faces = nullptr;  // taken over with the render infos and the volume
+        infos = nullptr;
+        volume = nullptr;
+      }
+    }
+  }
+  // The arrays are zero-filled: parts of faces never reached are null.
+  for (uint32_t i = 0; faces != nullptr && i < faceCount; ++i) _vxeFree(faces[i].polygon.indices);
+  for (uint32_t i = 0; infos != nullptr && i < faceCount; ++i) _vxeFree(infos[i].uvs);
+  _vxeFree(faces);
+  _vxeFree(infos);
+  _vxeFree(vertices);  // the definition copies them
+  DropVolume(loader, volume);
+  return result;
+}
+
+void* FragSprite4DDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t count = body.U32();
+  void* volume = nullptr;
+  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
+  float centre[3], radius;
+  ReadCentreAndRadius(&body, flags, centre, &radius);
+  const int32_t current = (flags & 4) ? body.I32() : 0;
+  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  auto* frames = static_cast<void**>(AllocFor(&body, count, sizeof(void*), 4));
+  bool good = frames != nullptr && count > 0 && count <= INT32_MAX && current >= 0 &&
+              static_cast<uint32_t>(current) < count;
+  for (uint32_t i = 0; good && i < count; ++i) good = ReadSprite(loader, &body, &frames[i]);
+  void* result = nullptr;
+  if (good) {
+    result = Existing(loader, tag, kSprite4DDefinition);
+    if (result == nullptr) {
+      result = Define4DSprite(loader->world, tag, static_cast<int32_t>(count), current, frameTime,
+                              (flags >> 6) & 1, frames, centre, volume, radius);
+      if (result != nullptr) volume = nullptr;
+    }
+  }
+  _vxeFree(frames);
+  DropVolume(loader, volume);
+  return result;
+}
+
+void* FragParticleSpriteDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t count = body.U32();
+  void* volume = nullptr;
+  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
+  float centre[3], radius;
+  ReadCentreAndRadius(&body, flags, centre, &radius);
+  Vector3* positions = ReadVertices(&body, count);
+  RenderInfo info{};
+  int32_t uvCount = 0;
+  // A particle has no corners: per-vertex coordinates have no place.
+  bool good = positions != nullptr && count > 0 && count <= INT32_MAX &&
+              _vxeFragRenderInfo(loader, &body, &info, &uvCount) && uvCount == 0;
+  const uint8_t* pens = good ? body.Bytes(count) : nullptr;
+  void* result = nullptr;
+  if (good && pens != nullptr) {
+    result = Existing(loader, tag, kParticleSpriteDefinition);
+    if (result == nullptr) {
+      result = DefineParticleSprite(loader->world, tag, static_cast<int32_t>(count), positions,
+                                    &info, pens, centre, (flags >> 6) & 1, volume, radius);
+      if (result != nullptr) volume = nullptr;
+    }
+  }
+  _vxeFree(info.uvs);
+  _vxeFree(positions);
+  DropVolume(loader, volume);
+  return result;
+}
+
+// ---- Tracks -----------------------------------------------------------------
+
+void* FragTrackDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  body.U32();  // not read
+  const uint32_t count = body.U32();
+  auto* frames = static_cast<TrackFrame*>(AllocFor(&body, count, sizeof(TrackFrame), 32));
+  if (frames == nullptr || count == 0 || count > INT32_MAX) {
+    _vxeFree(frames);
+    return nullptr;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    TrackFrame& frame = frames[i];
+    frame.scale = body.F32();
+    ReadFloats(&body, frame.position, 3);
+    frame.rotation.w = body.F32();
+    frame.rotation.x = body.F32();
+    frame.rotation.y = body.F32();
+    frame.rotation.z = body.F32();
+    frame.syncKey = 0;
+  }
+  TrackDefinition* definition = nullptr;
+  if (body.ok) definition = DefineTrack(loader->world, tag, static_cast<int32_t>(count), frames);
+  // The definition takes the frames over only when it is new.
+  if (definition == nullptr || definition->frames != frames) _vxeFree(frames);
+  return definition;
+}
+
+void* FragTrack(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kTrackDefinition, &definition) ||
+      definition == nullptr) {
+    return nullptr;
+  }
+  const uint32_t flags = body.U32();
+  const int32_t frameTime = body.I32();
+  if (!body.ok) return nullptr;
+  TrackInstance* track = CreateTrack(loader->world, static_cast<TrackDefinition*>(definition));
+  if (track == nullptr) return nullptr;
+  if (flags & 1) SetTrackFrameTime(track, frameTime);
+  SetTrackReverse(track, (flags >> 1) & 1);
+  SetTrackInterpolate(track, (flags & 4) ? 1 : 0);
+  TagInstance(loader, track, tag);
+  return track;
+}
+
+// ---- Actors -----------------------------------------------------------------
+
+void ReadLocation(FragBody* body, Location* location) {
+  location->x = body->F32();
+  location->y = body->F32();
+  location->z = body->F32();
+  location->heading = body->F32();
+  location->pitch = body->F32();
+  location->roll = body->F32();
+  location->regionIndex = body->I32();
+}
+
+void* FragActorDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  void* callbackObject = nullptr;
+  uint32_t callbackType = 0;
+  const int32_t callbackRef = body.I32();
+  if (!body.ok || !_vxeFragRef(loader, callbackRef, &callbackObject, &callbackType)) return nullptr;
+  const uint32_t actionCount = body.U32();
+  const uint32_t spriteCount = body.U32();
+  void* volume = nullptr;
+  if (flags & 0x80) {
+    body.U32();  // the sprite's own volume: the word names nothing
+    volume = &_vxeOwnVolumeMarker;
+  } else if (!TakeVolume(loader, &body, false, &volume)) {
+    return nullptr;
+  }
+  const uint32_t current = (flags & 1) ? body.U32() : 0;
+  Location location{};
+  if (flags & 2) ReadLocation(&body, &location);
+
+  auto* actions = static_cast<ActorAction*>(AllocFor(&body, actionCount, sizeof(ActorAction), 4));
+  bool good = actions != nullptr && actionCount > 0;
+  uint32_t lodTotal = 0;
+  uint32_t made = 0;
+  for (; good && made < actionCount; ++made) {
+    const uint32_t n = body.U32();
+    auto* entries = static_cast<ActorLODEntry*>(AllocFor(&body, n, sizeof(ActorLODEntry), 8));
+    actions[made].lodEntries = entries;
+    actions[made].lodEntryCount = n;
+    good = entries != nullptr && n > 0;
+    for (uint32_t e = 0; good && e < n; ++e) {
+      entries[e].switchBackDistanceSquared = body.F32();
+      entries[e].switchDistanceSquared = body.F32();
+      entries[e].spriteIndex = static_cast<int32_t>(lodTotal++);
+    }
+  }
+  // Every entry names its own slot of the sprite table, so the table holds
+  // exactly one sprite per entry.
+  good = good && spriteCount == lodTotal;
+  auto* sprites = good ? static_cast<void**>(AllocFor(&body, spriteCount, sizeof(void*), 4)) : nullptr;
+  good = good && sprites != nullptr;
+  for (uint32_t i = 0; good && i < spriteCount; ++i) good = ReadSprite(loader, &body, &sprites[i]);
+  void* userData = nullptr;
+  good = good && ReadUserData(&body, &userData);
+
+  void* result = nullptr;
+  if (good) {
+    result = Existing(loader, tag, kActorDefinition);
+    if (result == nullptr) {
+      ObjectCallback callback = ObjectTypeOf(callbackObject) == kNamedCallback
+                                    ? static_cast<NamedCallback*>(callbackObject)->function
+                                    : nullptr;
+      result = DefineActor(loader->world, tag, actionCount, actions, callback,
+                           reinterpret_cast<uintptr_t>(userData), &location, volume,
+                           &_vxeNullObject, 0.0f, 0.0f, current, sprites, (flags >> 6) & 1);
+      if (result != nullptr) {
+        actions = nullptr;  // taken over with the volume and the user data
+        volume = nullptr;
+        userData = nullptr;
+      }
+    }
+  }
+  for (uint32_t a = 0; actions != nullptr && a < actionCount; ++a) _vxeFree(actions[a].lodEntries);
+  _vxeFree(actions);
+  _vxeFree(sprites);
+  _vxeFree(userData);
+  DropVolume(loader, volume);
+  return result;
+}
+
+void* FragActor(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kActorDefinition, &definition) ||
+      definition == nullptr) {
+    return nullptr;
+  }
+  const uint32_t flags = body.U32();
+  void* volume = nullptr;
+  if (flags & 0x80) {
+    body.U32();
+    volume = &_vxeOwnVolumeMarker;
+  } else if (!TakeVolume(loader, &body, true, &volume)) {
+    return nullptr;
+  }
+  const uint32_t action = (flags & 1) ? body.U32() : 0;
+  Location location{};
+  if (flags & 2) ReadLocation(&body, &location);
+  const float radius = (flags & 4) ? body.F32() : 0.0f;
+  const float size = (flags & 8) ? body.F32() : 0.0f;
+  void* sound = nullptr;
+  bool good = true;
+  if (flags & 0x10) good = ReadObject(loader, &body, kSoundInstance, &sound);
+  void* userData = nullptr;
+  good = good && ReadUserData(&body, &userData);
+  ActorInstance* actor = nullptr;
+  if (good) {
+    actor = CreateActor(loader->world, static_cast<ActorDefinition*>(definition), tag,
+                        (flags & 2) ? &location : nullptr, volume, nullptr, size, radius,
+                        reinterpret_cast<uintptr_t>(userData));
+  }
+  DropVolume(loader, volume);  // the actor holds its own copy
+  if (actor == nullptr) {
+    _vxeFree(userData);
+    return nullptr;
+  }
+  if (flags & 1) SetActorAction(actor, action);
+  if (sound != nullptr) SetActorSound(loader->world, actor, static_cast<SoundInstance*>(sound));
+  if (flags & 0x20) AppendItemToActiveAIList(loader->world, actor);
+  return actor;
+}
+
+// ---- Volumes ----------------------------------------------------------------
+
+void* FragSphereVolume(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  body.U32();  // not read
+  const float radius = body.F32();
+  return body.ok ? CreateSphereVolume(radius) : nullptr;
+}
+
+void* FragPolyhedronDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t vertexCount = body.U32();
+  const uint32_t faceCount = body.U32();
+  const float radius = body.F32();
+  const float scale = (flags & 1) ? body.F32() : 1.0f;
+  Vector3* vertices = ReadVertices(&body, vertexCount);
+  auto* faces = static_cast<EdgePolygon*>(AllocFor(&body, faceCount, sizeof(EdgePolygon), 4));
+  bool good = vertices != nullptr && faces != nullptr && vertexCount <= INT32_MAX;
+  uint32_t made = 0;
+  for (; good && made < faceCount; ++made) {
+    good = _vxeFragEdgePolygon(&body, &faces[made], vertices, static_cast<int32_t>(vertexCount),
+                               nullptr);
+  }
+  void* result = nullptr;
+  if (good) {
+    result = DefinePolyhedron(loader->world, tag, radius, faceCount, faces, vertexCount, vertices,
+                              scale);
+  }
+  // The definition copies faces and vertices.
+  for (uint32_t i = 0; faces != nullptr && i < faceCount; ++i) _vxeFree(faces[i].edges);
+  _vxeFree(faces);
+  _vxeFree(vertices);
+  return result;
+}
+
+void* FragPolyhedron(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  body.U32();  // not read
+  void* definition = nullptr;
+  if (!ReadObject(loader, &body, kPolyhedronDefinition, &definition) || definition == nullptr) {
+    return nullptr;
+  }
+  const uint32_t flags = body.U32();
+  const float scale = body.F32();
+  if (!body.ok) return nullptr;
+  PolyhedronInstance* instance =
+      CreatePolyhedron(loader->world, static_cast<PolyhedronDefinition*>(definition));
+  if (instance != nullptr && (flags & 1)) SetPolyhedronScaleFactor(instance, scale);
+  return instance;
+}
+
+void* FragSphereListDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t count = body.U32();
+  const float radius = body.F32();
+  const float scale = (flags & 1) ? body.F32() : 1.0f;
+  auto* centres = static_cast<Vector3*>(AllocFor(&body, count, sizeof(Vector3), 16));
+  auto* radii = static_cast<float*>(AllocFor(&body, count, sizeof(float), 16));
+  void* result = nullptr;
+  if (centres != nullptr && radii != nullptr) {
+    for (uint32_t i = 0; i < count; ++i) {
+      centres[i].x = body.F32();
+      centres[i].y = body.F32();
+      centres[i].z = body.F32();
+      radii[i] = body.F32();
+    }
+    if (body.ok) result = DefineSphereList(loader->world, tag, radius, count, centres, radii, scale);
+  }
+  _vxeFree(centres);
+  _vxeFree(radii);
+  return result;
+}
+
+void* FragSphereList(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) ||
+      !ReadObject(loader, &body, kSphereListDefinition, &definition) || definition == nullptr) {
+    return nullptr;
+  }
+  const uint32_t flags = body.U32();
+  const float scale = body.F32();
+  if (!body.ok) return nullptr;
+  SphereListInstance* instance =
+      CreateSphereList(loader->world, static_cast<SphereListDefinition*>(definition));
+  if (instance == nullptr) return nullptr;
+  if (flags & 1) SetSphereListScaleFactor(instance, scale);
+  TagInstance(loader, instance, tag);
+  return instance;
+}
+
+// ---- Lights and waves -------------------------------------------------------
+
+void* FragLightDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t count = body.U32();
+  const uint32_t initial = (flags & 1) ? body.U32() : 0;
+  const uint32_t frameTime = (flags & 2) ? body.U32() : 1;
+  auto* levels = static_cast<float*>(AllocFor(&body, count, sizeof(float), 4));
+  void* result = nullptr;
+  // An initial level beyond the levels would be read past them.
+  if (levels != nullptr && count > 0 && initial < count) {
+    ReadFloats(&body, levels, static_cast<int32_t>(count));
+    if (body.ok) {
+      result = DefineLight(loader->world, tag, count, levels, initial, frameTime, (flags >> 3) & 1);
+    }
+  }
+  _vxeFree(levels);
+  return result;
+}
+
+void* FragPointLight(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* light = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kLightInstance, &light) ||
+      light == nullptr) {
+    return nullptr;
+  }
+  float position[3];
+  ReadFloats(&body, position, 3);
+  const float radius = body.F32();
+  if (!body.ok) return nullptr;
+  PointLight* pointLight =
+      CreatePointLight(loader->world, static_cast<LightInstance*>(light), position, radius);
+  if (pointLight != nullptr) TagInstance(loader, pointLight, tag);
+  return pointLight;
+}
+
+void* FragWave(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  char* file = ReadString16(&body);
+  if (file == nullptr) return nullptr;
+  WaveDefinition* wave = DefineWave(loader->world, tag, file, loader->archive);
+  _vxeFree(file);
+  return wave;
+}
+
+}  // namespace
+
+// ---- Shared forms -------------------------------------------------------------
+
+bool _vxeFragRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info,
+                        int32_t* uvCount) {
+  *info = RenderInfo{};
+  *uvCount = 0;
+  info->type = kRenderInfo;
+  info->renderMethod = body->U32();
+  const uint32_t flags = body->U32();
+  info->twoSided = (flags & 0x40) ? 1 : 0;
+  if (flags & 1) info->pen = body->U32() & 0xFF;
+  if (flags & 2) info->brightness = body->F32();
+  if (flags & 4) info->scaledAmbient = body->F32();
+  if (flags & 8) {
+    void* texture = nullptr;
+    if (!ReadObject(loader, body, kSimpleSpriteInstance, &texture)) return false;
+    info->texture = texture;
+  }
+  if (flags & 0x10) {
+    ReadFloats(body, info->uvOrigin, 3);
+    ReadFloats(body, info->uAxis, 3);
+    ReadFloats(body, info->vAxis, 3);
+  }
+  if (flags & 0x20) {
+    const uint32_t n = body->U32();
+    info->uvs = static_cast<float*>(AllocFor(body, n, 2 * sizeof(float), 8));
+    if (info->uvs == nullptr || n == 0 || n > INT32_MAX) {
+      _vxeFree(info->uvs);
+      info->uvs = nullptr;
+      body->ok = false;
+      return false;
+    }
+    ReadFloats(body, info->uvs, static_cast<int32_t>(2 * n));
+    *uvCount = static_cast<int32_t>(n);
+  }
+  if (!body->ok) {
+    _vxeFree(info->uvs);
+    info->uvs = nullptr;
+    return false;
+  }
+  // Texture units: the first bitmap of the texture's definition.
+  if (ObjectTypeOf(info->texture) == kSimpleSpriteInstance) {
+    const auto* texture = static_cast<SimpleSpriteInstance*>(info->texture);
+    const SimpleSpriteDefinition* definition = texture->definition;
+    const BMInfo* bitmap = definition != nullptr && definition->frameCount > 0 &&
+                                   definition->bitmaps != nullptr
+                               ? BMInfoOf(definition->bitmaps[0])
+                               : nullptr;
+    if (bitmap != nullptr && bitmap->width > 0 && bitmap->height > 0) {
+      const float width = static_cast<float>(bitmap->width);
+      const float height = static_cast<float>(bitmap->height);
+      const float inverseHeight = bitmap->width == bitmap->height ? bitmap->invWidth : 1.0f / height;
+      for (float& u : info->uAxis) u *= bitmap->invWidth;
+      for (float& v : info->vAxis) v *= inverseHeight;
+      for (int32_t i = 0; i < *uvCount; ++i) {
+        info->uvs[2 * i] *= width;
+        info->uvs[2 * i + 1] *= height;
+      }
+    }
+  }
+  return true;
+}
+
+bool _vxeFragEdgePolygon(FragBody* body, EdgePolygon* polygon, Vector3* vertices,
+                         int32_t vertexCount, const float* plane) {
+  *polygon = EdgePolygon{};
+  polygon->kind = kEdgePolygon;
+  const uint32_t count = body->U32();
+  // An edge polygon needs three corners for its plane.
+  if (!body->Need(count, 4) || count < 3) {
+    body->ok = false;
+    return false;
+  }
+  auto* edges = static_cast<Edge*>(AllocFor(body, count, sizeof(Edge), 4));
+  auto* indices = static_cast<uint32_t*>(AllocFor(body, count, sizeof(uint32_t), 4));
+  bool good = edges != nullptr && indices != nullptr;
+  for (uint32_t i = 0; good && i < count; ++i) {
+    indices[i] = body->U32();
+    good = body->ok && indices[i] < static_cast<uint32_t>(vertexCount);
+  }
+  for (uint32_t i = 0; good && i < count; ++i) {
+    Edge& edge = edges[i];
+    edge.kind = kEdge;
+    edge.v0 = &vertices[indices[i]];
+    edge.v1 = &vertices[indices[(i + 1) % count]];
+    const float dx = edge.v1->x - edge.v0->x, dy = edge.v1->y - edge.v0->y,
+                dz = edge.v1->z - edge.v0->z;
+    edge.length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  _vxeFree(indices);
+  if (!good) {
+    _vxeFree(edges);
+    body->ok = false;
+    return false;
+  }
+  polygon->edgeCount = static_cast<int32_t>(count);
+  polygon->edges = edges;
+  if (plane != nullptr) {
+    polygon->normal = Vector3{plane[0], plane[1], plane[2]};
+    polygon->planeDistance = plane[3];
+  } else if (vxeEdgePolygonPlane(polygon) != 1) {
+    _vxeFree(edges);
+    *polygon = EdgePolygon{};
+    body->ok = false;
+    return false;
+  }
+  if (!parUsablePlane(polygon->normal, polygon->planeDistance)) {
+    _vxeFree(edges);
+    *polygon = EdgePolygon{};
+    body->ok = false;
+    return false;
+  }
+  polygon->dominantAxis = parDominantAxis(polygon->normal);
+  return true;
+}
+
+void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type) {
+  switch (type) {
+    case kFragPaletteName: return FragPaletteName(loader);
+    case kFragUserData: return FragUserData(loader);
+    case kFragBitmap: return FragBitmap(loader);
+    case kFragSimpleSpriteDef: return FragSimpleSpriteDef(loader);
+    case kFragSimpleSprite: return FragSimpleSprite(loader);
+    case kFragSprite2D:
+      return FragInstance<Sprite2DDefinition, Sprite2DInstance>(loader, kSprite2DDefinition,
+                                                                Create2DSprite);
+    case kFragSprite3DDef: return FragSprite3DDef(loader);
+    case kFragSprite3D:
+      return FragInstance<Sprite3DDefinition, Sprite3DInstance>(loader, kSprite3DDefinition,
+                                                                Create3DSprite);
+    case kFragSprite4DDef: return FragSprite4DDef(loader);
+    case kFragSprite4D:
+      return FragInstance<Sprite4DDefinition, Sprite4DInstance>(loader, kSprite4DDefinition,
+                                                                Create4DSprite);
+    case kFragParticleSpriteDef: return FragParticleSpriteDef(loader);
+    case kFragParticleSprite:
+      return FragInstance<ParticleSpriteDefinition, ParticleSpriteInstance>(
+          loader, kParticleSpriteDefinition, CreateParticleSprite);
+    case kFragCompositeSprite:
+      return FragInstance<CompositeSpriteDefinition, CompositeSpriteInstance>(
+          loader, kCompositeSpriteDefinition, CreateCompositeSprite);
+    case kFragHierarchicalSprite:
+      return FragInstance<HierarchicalSpriteDefinition, HierarchicalSpriteInstance>(
+          loader, kHierarchicalSpriteDefinition, CreateHierarchicalSpriteInstance);
+    case kFragTrackDef: return FragTrackDef(loader);
+    case kFragTrack: return FragTrack(loader);
+    case kFragActorDef: return FragActorDef(loader);
+    case kFragActor: return FragActor(loader);
+    case kFragSphereVolume: return FragSphereVolume(loader);
+    case kFragPolyhedronDef: return FragPolyhedronDef(loader);
+    case kFragPolyhedron: return FragPolyhedron(loader);
+    case kFragSphereListDef: return FragSphereListDef(loader);
+    case kFragSphereList: return FragSphereList(loader);
+    case kFragLightDef: return FragLightDef(loader);
+    case kFragLight:
+      return FragPlainInstance<LightDefinition, LightInstance>(loader, kLightDefinition, CreateLight);
+    case kFragPointLight: return FragPointLight(loader);
+    case kFragWave: return FragWave(loader);
+    case kFragWorldTree: return FragWorldTree(loader);
+    case kFragRegion: {
+      FragBody body = BodyOf(loader);
+      return _vxeFragRegion(loader, &body, 0);
+    }
+    case kFragActiveRegion: {
+      FragBody body = BodyOf(loader);
+      return _vxeFragRegion(loader, &body, 1);
+    }
+    case kFragSkyRegion: {
+      FragBody body = BodyOf(loader);
+      return _vxeFragSkyRegion(loader, &body);
+    }
+    default:
+      // Unknown types, and the kinds this reader does not build yet (2D,
+      // composite and hierarchical sprite definitions, sounds).
+      return nullptr;
+  }
+}
+
+}  // namespace vxe

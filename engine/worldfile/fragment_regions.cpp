@@ -1,0 +1,606 @@
+// Region fragments: the n-th region fragment of a file fills region record n
+// of the loader's block. Every part is built apart from the record and
+// handed to it only when the whole body has been read and checked, so a bad
+// body leaves the record empty (no region to every query).
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/dictionary.h"
+#include "engine/core/float_math.h"
+#include "engine/core/memory.h"
+#include "engine/core/object.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
+#include "engine/scene/region.h"
+#include "engine/worldfile/fragment.h"
+#include "engine/worldfile/fragment_tree.h"
+#include "engine/worldfile/statement_actions.h"
+
+namespace vxe {
+
+namespace {
+
+// What a region fragment builds before its record takes it.
+struct RegionParts {
+  char* tag;
+  void* ambientLight;
+  int32_t vertexCount;
+  Vector3* vertices;
+  RegionGeometry* geometry;
+  CollisionInfo* collision;
+  RegionDynamicInfo* dynamic;
+  RegionSpriteGeometry* sky;
+  void* userData;
+  bool hasSphere;
+  float sphere[4];
+};
+
+void FreeObstacle(Obstacle& obstacle) {
+  if (obstacle.geometry != nullptr && obstacle.type != kObstacle2DVertex &&
+      obstacle.type != kObstacle3DVertex) {
+    if (obstacle.type == kObstacleEdgePolygon) {
+      _vxeFree(static_cast<EdgePolygon*>(obstacle.geometry)->edges);
+    }
+    _vxeFree(obstacle.geometry);
+  }
+  _vxeFree(obstacle.userData);
+}
+
+void FreeParts(RegionParts& p) {
+  _vxeFree(p.tag);
+  _vxeFree(p.vertices);
+  if (RegionGeometry* g = p.geometry) {
+    for (int32_t i = 0; g->polygons != nullptr && i < g->polygonCount; ++i) {
+      _vxeFree(g->polygons[i].polygon.indices);
+      _vxeFree(g->polygons[i].renderInfo.uvs);
+    }
+    _vxeFree(g->polygons);
+    for (int32_t i = 0; g->visibleLists != nullptr && i < g->visibleListCount; ++i) {
+      _vxeFree(g->visibleLists[i].regions);
+    }
+    _vxeFree(g->visibleLists);
+    _vxeFree(g->visTree);
+    _vxeFree(g);
+  }
+  if (CollisionInfo* c = p.collision) {
+    for (int32_t i = 0; c->obstacles != nullptr && i < c->obstacleCount; ++i) FreeObstacle(c->obstacles[i]);
+    _vxeFree(c->obstacles);
+    _vxeFree(c->proximalRegions);
+    _vxeFree(c);
+  }
+  if (RegionDynamicInfo* d = p.dynamic) {
+    _vxeFree(d->actors);
+    _vxeFree(d->pointLights);
+    _vxeFree(d->sounds);
+    _vxeFree(d);
+  }
+  if (RegionSpriteGeometry* s = p.sky) {
+    for (int32_t i = 0; s->lodSets != nullptr && i < s->lodSetCount; ++i) _vxeFree(s->lodSets[i].entries);
+    _vxeFree(s->lodSets);
+    for (int32_t i = 0; s->renderInfos != nullptr && i < s->renderInfoCount; ++i) {
+      _vxeFree(s->renderInfos[i].uvs);
+    }
+    _vxeFree(s->renderInfos);
+    _vxeFree(s);
+  }
+  _vxeFree(p.userData);
+  p = RegionParts{};
+}
+
+// Arrays sized by counts from the body, after checking that the body holds
+// at least `bodyEach` bytes per item.
+template <typename T>
+T* AllocArray(FragBody* body, uint32_t count, uint32_t bodyEach) {
+  if (!body->Need(count, bodyEach)) return nullptr;
+  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
+  if (bytes > INT32_MAX) {
+    body->ok = false;
+    return nullptr;
+  }
+  auto* block = static_cast<T*>(_vxeMalloc(bytes == 0 ? 1 : static_cast<int32_t>(bytes)));
+  if (block == nullptr) body->ok = false;
+  return block;
+}
+
+// The common head of both region forms: the next free record, the tag and
+// the ambient light (a light instance or none).
+Region* NextRecord(FragmentLoader* loader, FragBody* body, RegionParts* parts) {
+  if (loader->regions == nullptr || loader->regionsMade >= loader->regionCount) return nullptr;
+  const char* tag = nullptr;
+  const int32_t tagRef = body->I32();
+  if (!body->ok || !_vxeFragTag(loader, tagRef, &tag)) return nullptr;
+  if (tag != nullptr) {
+    // A second object under the tag would make look-ups return either one.
+    if (FindEntryInDictionary(loader->world, tag) != nullptr) return nullptr;
+    parts->tag = _vxeCopyString(tag);
+    if (parts->tag == nullptr) return nullptr;
+  }
+  return &loader->regions[loader->regionsMade];
+}
+
+bool ReadAmbientLight(FragmentLoader* loader, FragBody* body, RegionParts* parts) {
+  void* light = nullptr;
+  uint32_t fragmentType = 0;
+  const int32_t ref = body->I32();
+  if (!body->ok || !_vxeFragRef(loader, ref, &light, &fragmentType)) return false;
+  if (light != nullptr && ObjectTypeOf(light) != kLightInstance) return false;
+  parts->ambientLight = light;
+  return true;
+}
+
+Vector3* ReadVertices(FragBody* body, uint32_t count) {
+  auto* vertices = AllocArray<Vector3>(body, count, 12);
+  for (uint32_t i = 0; vertices != nullptr && i < count; ++i) {
+    vertices[i].x = body->F32();
+    vertices[i].y = body->F32();
+    vertices[i].z = body->F32();
+  }
+  return vertices;
+}
+
+// Hands the parts to the record, takes the references a region holds and
+// enters the region in the world.
+void* Finish(FragmentLoader* loader, Region* region, RegionParts& parts, void* geometry,
+             void* collision, void* dynamic) {
+  region->header.tag = parts.tag;
+  region->header.flags = 0;
+  region->vertexCount = parts.vertexCount;
+  region->vertices = parts.vertices;
+  region->geometry = geometry;
+  region->collision = collision;
+  region->dynamic = dynamic;
+  region->userData = parts.userData;
+  if (parts.hasSphere) {
+    region->boundingSphere.type = kOffsetSphereVolume;
+    for (int k = 0; k < 3; ++k) region->boundingSphere.centre[k] = parts.sphere[k];
+    region->boundingSphere.radius = parts.sphere[3];
+  } else {
+    _vxeFragBoundingSphere(region);
+  }
+  if (parts.ambientLight != nullptr) _vxeIncrementRefCount(parts.ambientLight);
+  parts = RegionParts{};
+  if (region->header.tag != nullptr) AddEntryToDictionary(loader->world, region);
+  loader->regionsMade += 1;
+  return region;
+}
+
+void TakeTexture(RenderInfo& info) {
+  if (ObjectTypeOf(info.texture) == kSimpleSpriteInstance) _vxeIncrementRefCount(info.texture);
+}
+
+// One obstacle of a region body.
+bool ReadObstacle(FragmentLoader* loader, FragBody* body, Obstacle* obstacle, int32_t ownIndex,
+                  Vector3* vertices, uint32_t vertexCount, const RegionPolygon* polygons,
+                  uint32_t polygonCount) {
+  const uint32_t flags = body->U32();
+  const uint32_t next = body->U32();
+  const int32_t type = body->I32();
+  if (!body->ok) return false;
+  obstacle->kind = kObstacle;
+  obstacle->type = type;
+  if (next == 0) {
+    obstacle->nextRegion = ownIndex;
+    obstacle->nextRegionFlag = 0;
+  } else {
+    if (next > loader->regionCount) return false;
+    obstacle->nextRegion = static_cast<int32_t>(next - 1);
+    obstacle->nextRegionFlag = -1;
+  }
+  auto vertex = [&](Vector3** out) {
+    const uint32_t i = body->U32();
+    if (!body->ok || i >= vertexCount) return false;
+    *out = &vertices[i];
+    return true;
+  };
+  auto polygon = [&](const RegionPolygon** out) {
+    const uint32_t i = body->U32();
+    if (!body->ok || i >= polygonCount) return false;
+    *out = &polygons[i];
+    return true;
+  };
+  switch (type) {
+    case kObstacle2DVertex:
+    case kObstacle3DVertex: {
+      Vector3* v = nullptr;
+      if (!vertex(&v)) return false;
+      obstacle->geometry = v;
+      break;
+    }
+    case kObstacle2DLine:
+    case kObstacle2DEdge: {
+      Vector3* v0 = nullptr;
+      Vector3* v1 = nullptr;
+      if (!vertex(&v0) || !vertex(&v1)) return false;
+      auto* edge = _vxeNew<Edge2D>();
+      if (edge == nullptr) return false;
+      edge->kind = type == kObstacle2DLine ? kEdge2DLine : kEdge2DEdge;
+      const float dx = v1->x - v0->x, dy = v1->y - v0->y;
+      const float length = std::sqrt(dx * dx + dy * dy);
+      // Coinciding corners: 1 in place of 1 / length, not a division by 0.
+      const float inverse = length != 0.0f ? 1.0f / length : 1.0f;
+      edge->a = dy * inverse;
+      edge->b = -dx * inverse;
+      edge->c = -(edge->a * v1->x + edge->b * v1->y);
+      edge->v0 = v0;
+      edge->v1 = v1;
+      edge->length = length;
+      obstacle->geometry = edge;
+      break;
+    }
+    case kObstacle3DEdge: {
+      Vector3* v0 = nullptr;
+      Vector3* v1 = nullptr;
+      if (!vertex(&v0) || !vertex(&v1)) return false;
+      auto* edge = _vxeNew<Edge>();
+      if (edge == nullptr) return false;
+      edge->kind = kEdge;
+      edge->v0 = v0;
+      edge->v1 = v1;
+      const float dx = v1->x - v0->x, dy = v1->y - v0->y, dz = v1->z - v0->z;
+      edge->length = std::sqrt(dx * dx + dy * dy + dz * dz);
+      obstacle->geometry = edge;
+      break;
+    }
+    case kObstaclePlane: {
+      const RegionPolygon* source = nullptr;
+      if (!polygon(&source)) return false;
+      auto* plane = _vxeNew<Plane>();
+      if (plane == nullptr) return false;
+      plane->kind = kPlane;
+      plane->a = source->polygon.normal.x;
+      plane->b = source->polygon.normal.y;
+      plane->c = source->polygon.normal.z;
+      plane->d = source->polygon.planeDistance;
+      obstacle->geometry = plane;
+      break;
+    }
+    case kObstacleEdgePolygon: {
+      auto* edges = _vxeNew<EdgePolygon>();
+      if (edges == nullptr) return false;
+      obstacle->geometry = edges;
+      if (!_vxeFragEdgePolygon(body, edges, vertices, static_cast<int32_t>(vertexCount), nullptr)) {
+        return false;
+      }
+      break;
+    }
+    case kObstacleEdgeWallForm: {
+      const RegionPolygon* source = nullptr;
+      if (!polygon(&source)) return false;
+      auto* edges = _vxeNew<EdgePolygon>();
+      if (edges == nullptr) return false;
+      obstacle->type = kObstacleEdgePolygon;
+      obstacle->geometry = edges;
+      // The wall's corners, as an edge-polygon body of the wall's indices.
+      const int32_t k = source->polygon.vertexCount;
+      auto* words = static_cast<uint8_t*>(_vxeMalloc((k + 1) * 4));
+      if (words == nullptr) return false;
+      auto put = [&](int32_t at, uint32_t v) {
+        for (int b = 0; b < 4; ++b) words[4 * at + b] = static_cast<uint8_t>(v >> (8 * b));
+      };
+      put(0, static_cast<uint32_t>(k));
+      for (int32_t i = 0; i < k; ++i) put(i + 1, static_cast<uint32_t>(source->polygon.indices[i]));
+      FragBody wall{words, static_cast<uint32_t>((k + 1) * 4), 0, true};
+      const float plane[4] = {source->polygon.normal.x, source->polygon.normal.y,
+                              source->polygon.normal.z, source->polygon.planeDistance};
+      const bool made =
+          _vxeFragEdgePolygon(&wall, edges, vertices, static_cast<int32_t>(vertexCount), plane);
+      _vxeFree(words);
+      if (!made) return false;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (flags & 1) obstacle->flags |= kObstacleFloor;
+  if (flags & 2) obstacle->flags |= kObstacleGeometryCutting;
+  if (flags & 4) {
+    const uint32_t length = body->U32();
+    if (!body->ok) return false;
+    obstacle->userData = _vxeFragString(body, length);
+    if (obstacle->userData == nullptr) return false;
+  }
+  return true;
+}
+
+bool ReadUserData(FragBody* body, void** data) {
+  const uint32_t length = body->U32();
+  if (!body->ok) return false;
+  if (length == 0) return true;
+  *data = _vxeFragString(body, length);
+  return *data != nullptr;
+}
+
+}  // namespace
+
+void _vxeFragBoundingSphere(Region* region) {
+  region->boundingSphere.type = kOffsetSphereVolume;
+  if (region->vertexCount <= 0 || region->vertices == nullptr) {
+    region->boundingSphere.centre[0] = region->boundingSphere.centre[1] =
+        region->boundingSphere.centre[2] = 0.0f;
+    region->boundingSphere.radius = 0.0f;
+    return;
+  }
+  float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+  for (int32_t i = 0; i < region->vertexCount; ++i) {
+    const float p[3] = {region->vertices[i].x, region->vertices[i].y, region->vertices[i].z};
+    for (int k = 0; k < 3; ++k) {
+      if (p[k] < low[k]) low[k] = p[k];
+      if (p[k] > high[k]) high[k] = p[k];
+    }
+  }
+  float reach[3] = {0.0f, 0.0f, 0.0f};
+  for (int k = 0; k < 3; ++k) region->boundingSphere.centre[k] = (low[k] + high[k]) * 0.5f;
+  for (int32_t i = 0; i < region->vertexCount; ++i) {
+    const float p[3] = {region->vertices[i].x, region->vertices[i].y, region->vertices[i].z};
+    for (int k = 0; k < 3; ++k) {
+      const float d = std::fabs(p[k] - region->boundingSphere.centre[k]);
+      if (d > reach[k]) reach[k] = d;
+    }
+  }
+  region->boundingSphere.radius =
+      std::sqrt(reach[0] * reach[0] + reach[1] * reach[1] + reach[2] * reach[2]);
+}
+
+void* _vxeFragRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
+  RegionParts parts{};
+  Region* region = NextRecord(loader, body, &parts);
+  if (region == nullptr) {
+    FreeParts(parts);
+    return nullptr;
+  }
+  const int32_t ownIndex = region->header.listIndex;
+  const uint32_t flags = body->U32();
+  bool good = ReadAmbientLight(loader, body, &parts);
+  const uint32_t vertexCount = body->U32();
+  const uint32_t proximalCount = body->U32();
+  const uint32_t renderVertexCount = body->U32();
+  const uint32_t polygonCount = body->U32();
+  const uint32_t obstacleCount = body->U32();
+  const uint32_t cuttingCount = body->U32();
+  const uint32_t nodeCount = body->U32();
+  const uint32_t listCount = body->U32();
+  good = good && body->ok && renderVertexCount <= vertexCount && cuttingCount <= obstacleCount;
+
+  parts.geometry = _vxeNew<RegionGeometry>();
+  parts.collision = _vxeNew<CollisionInfo>();
+  parts.dynamic = _vxeNew<RegionDynamicInfo>();
+  good = good && parts.geometry != nullptr && parts.collision != nullptr && parts.dynamic != nullptr;
+  if (good) {
+    parts.vertices = ReadVertices(body, vertexCount);
+    parts.vertexCount = static_cast<int32_t>(vertexCount);
+    good = parts.vertices != nullptr && vertexCount <= INT32_MAX;
+  }
+  RegionGeometry* geometry = parts.geometry;
+  CollisionInfo* collision = parts.collision;
+  RegionDynamicInfo* dynamic = parts.dynamic;
+  if (good) {
+    geometry->kind = kRegionGeometry;
+    geometry->fog = (flags & 8) ? 1 : 0;
+    geometry->renderVertexCount = static_cast<int32_t>(renderVertexCount);
+    collision->kind = kCollisionInfo;
+    dynamic->kind = active ? kRegionDynamicInfoActive : kRegionDynamicInfo;
+    collision->proximalRegions = AllocArray<ProximalRegionEntry>(body, proximalCount, 8);
+    good = collision->proximalRegions != nullptr;
+  }
+  for (uint32_t i = 0; good && i < proximalCount; ++i) {
+    ProximalRegionEntry& entry = collision->proximalRegions[i];
+    const uint32_t index = body->U32();
+    entry.inUse = 1;
+    entry.region = static_cast<int32_t>(index);
+    entry.distance = body->F32();
+    good = body->ok && index < loader->regionCount;
+    collision->proximalRegionCount = static_cast<int32_t>(i + 1);
+  }
+
+  if (good) {
+    geometry->polygons = AllocArray<RegionPolygon>(body, polygonCount, 8 + 12 + 8);
+    good = geometry->polygons != nullptr;
+  }
+  for (uint32_t i = 0; good && i < polygonCount; ++i) {
+    RegionPolygon& polygon = geometry->polygons[i];
+    geometry->polygonCount = static_cast<int32_t>(i + 1);
+    const uint32_t polygonFlags = body->U32();
+    const uint32_t k = body->U32();
+    // Three corners at least: the plane comes from the first three.
+    good = body->ok && k >= 3 && body->Need(k, 4);
+    if (!good) break;
+    polygon.polygon.kind = kIndexedPolygon;
+    polygon.polygon.indices = AllocArray<int32_t>(body, k, 4);
+    polygon.polygon.vertexCount = static_cast<int32_t>(k);
+    polygon.polygon.vertices = parts.vertices;
+    good = polygon.polygon.indices != nullptr;
+    for (uint32_t j = 0; good && j < k; ++j) {
+      const uint32_t index = body->U32();
+      polygon.polygon.indices[j] = static_cast<int32_t>(index);
+      good = body->ok && index < vertexCount;
+    }
+    int32_t uvCount = 0;
+    good = good && _vxeFragRenderInfo(loader, body, &polygon.renderInfo, &uvCount) &&
+           (uvCount == 0 || static_cast<uint32_t>(uvCount) == k) &&
+           vxePolygonPlane(&polygon.polygon) == 1 &&
+           parUsablePlane(polygon.polygon.normal, polygon.polygon.planeDistance);
+    if (good && (polygonFlags & 1)) {
+      collision->a = polygon.polygon.normal.x;
+      collision->b = polygon.polygon.normal.y;
+      collision->c = polygon.polygon.normal.z;
+      collision->d = polygon.polygon.planeDistance;
+    }
+  }
+
+  if (good) {
+    collision->obstacles = AllocArray<Obstacle>(body, obstacleCount, 12);
+    good = collision->obstacles != nullptr;
+  }
+  for (uint32_t i = 0; good && i < obstacleCount; ++i) {
+    collision->obstacleCount = static_cast<int32_t>(i + 1);
+    good = ReadObstacle(loader, body, &collision->obstacles[i], ownIndex, parts.vertices,
+                        vertexCount, geometry->polygons, polygonCount);
+  }
+  if (good) collision->cuttingObstacleCount = static_cast<int32_t>(cuttingCount);
+
+  // Visibility nodes, then the visible lists they name.
+  int32_t* links = nullptr;
+  uint32_t* nodeLists = nullptr;
+  if (good && nodeCount != 0) {
+    geometry->visTree = AllocArray<VisNode>(body, nodeCount, 28);
+    links = AllocArray<int32_t>(body, 2 * nodeCount, 0);
+    nodeLists = AllocArray<uint32_t>(body, nodeCount, 0);
+    good = geometry->visTree != nullptr && links != nullptr && nodeLists != nullptr &&
+           nodeCount <= INT32_MAX / 2;
+    for (uint32_t i = 0; good && i < nodeCount; ++i) {
+      VisNode& node = geometry->visTree[i];
+      node.a = body->F32();
+      node.b = body->F32();
+      node.c = body->F32();
+      node.d = body->F32();
+      nodeLists[i] = body->U32();
+      const uint32_t front = body->U32();
+      const uint32_t back = body->U32();
+      good = body->ok && nodeLists[i] <= listCount && front <= nodeCount && back <= nodeCount;
+      if (!good) break;
+      node.front = front != 0 ? &geometry->visTree[front - 1] : nullptr;
+      node.back = back != 0 ? &geometry->visTree[back - 1] : nullptr;
+    }
+    if (good) geometry->visNodeCount = static_cast<int32_t>(nodeCount);
+  }
+  if (good && listCount != 0) {
+    geometry->visibleLists = AllocArray<VisibleList>(body, listCount, 2);
+    good = geometry->visibleLists != nullptr;
+    for (uint32_t i = 0; good && i < listCount; ++i) {
+      VisibleList& list = geometry->visibleLists[i];
+      geometry->visibleListCount = static_cast<int32_t>(i + 1);
+      const uint16_t count = body->U16();
+      good = body->ok;
+      if (!good || count == 0) continue;
+      list.regions = AllocArray<uint16_t>(body, count, 2);
+      list.count = count;
+      good = list.regions != nullptr;
+      for (uint32_t j = 0; good && j < count; ++j) {
+        list.regions[j] = body->U16();
+        good = body->ok && list.regions[j] < loader->regionCount;
+      }
+    }
+  }
+  if (good && nodeCount != 0) {
+    for (uint32_t i = 0; i < nodeCount; ++i) {
+      VisNode& node = geometry->visTree[i];
+      node.visibleList = nodeLists[i] != 0 ? &geometry->visibleLists[nodeLists[i] - 1] : nullptr;
+      links[2 * i] = node.front != nullptr ? static_cast<int32_t>(node.front - geometry->visTree) : -1;
+      links[2 * i + 1] = node.back != nullptr ? static_cast<int32_t>(node.back - geometry->visTree) : -1;
+    }
+    good = !_vxeFragTreeHasCycle(static_cast<int32_t>(nodeCount), links, [&](int32_t i) {
+      return geometry->visTree[i].visibleList != nullptr;
+    });
+  }
+  _vxeFree(links);
+  _vxeFree(nodeLists);
+
+  if (good && (flags & 1)) {
+    parts.hasSphere = true;
+    for (float& f : parts.sphere) f = body->F32();
+  }
+  if (good && (flags & 2)) dynamic->reverbVolume = body->F32();
+  if (good && (flags & 4)) dynamic->reverbOffset = body->I32();
+  good = good && body->ok && ReadUserData(body, &parts.userData);
+
+  if (good) {
+    dynamic->actorCapacity = kRegionActorCapacity;
+    dynamic->actors = static_cast<RegionActorEntry*>(
+        _vxeMalloc(kRegionActorCapacity * static_cast<int32_t>(sizeof(RegionActorEntry))));
+    dynamic->pointLightCapacity = kRegionPointLightCapacity;
+    dynamic->pointLights = static_cast<PointLight**>(
+        _vxeMalloc(kRegionPointLightCapacity * static_cast<int32_t>(sizeof(PointLight*))));
+    dynamic->soundCapacity = kRegionSoundCapacity;
+    dynamic->sounds = static_cast<SoundInstance**>(
+        _vxeMalloc(kRegionSoundCapacity * static_cast<int32_t>(sizeof(SoundInstance*))));
+    good = dynamic->actors != nullptr && dynamic->pointLights != nullptr && dynamic->sounds != nullptr;
+  }
+  if (!good) {
+    FreeParts(parts);
+    return nullptr;
+  }
+  geometry->ambientLight = static_cast<LightInstance*>(parts.ambientLight);
+  geometry->polygonCount = static_cast<int32_t>(polygonCount);
+  for (uint32_t i = 0; i < polygonCount; ++i) TakeTexture(geometry->polygons[i].renderInfo);
+  parts.geometry = nullptr;
+  parts.collision = nullptr;
+  parts.dynamic = nullptr;
+  return Finish(loader, region, parts, geometry, collision, dynamic);
+}
+
+void* _vxeFragSkyRegion(FragmentLoader* loader, FragBody* body) {
+  RegionParts parts{};
+  Region* region = NextRecord(loader, body, &parts);
+  if (region == nullptr) {
+    FreeParts(parts);
+    return nullptr;
+  }
+  const uint32_t flags = body->U32();
+  bool good = ReadAmbientLight(loader, body, &parts);
+  const uint32_t vertexCount = body->U32();
+  const uint32_t setCount = body->U32();
+  const uint32_t infoCount = body->U32();
+  const uint32_t current = (flags & 1) ? body->U32() : 0;
+  const float fogDistance = (flags & 2) ? body->F32() : 0.0f;
+  if (flags & 4) {
+    parts.hasSphere = true;
+    for (float& f : parts.sphere) f = body->F32();
+  }
+  good = good && body->ok && setCount > 0 && current < setCount && infoCount > 0;
+  parts.sky = _vxeNew<RegionSpriteGeometry>();
+  good = good && parts.sky != nullptr;
+  RegionSpriteGeometry* sky = parts.sky;
+  if (good) {
+    parts.vertices = ReadVertices(body, vertexCount);
+    parts.vertexCount = static_cast<int32_t>(vertexCount);
+    good = parts.vertices != nullptr && vertexCount <= INT32_MAX;
+  }
+  if (good) {
+    sky->kind = kRegionSpriteGeometry;
+    sky->previousRenderInfo = -1;
+    sky->currentLodSet = static_cast<int32_t>(current);
+    sky->fogDistance = fogDistance;
+    sky->lodSets = AllocArray<SkyLodSet>(body, setCount, 4);
+    good = sky->lodSets != nullptr;
+  }
+  uint32_t running = 0;
+  for (uint32_t s = 0; good && s < setCount; ++s) {
+    SkyLodSet& set = sky->lodSets[s];
+    sky->lodSetCount = static_cast<int32_t>(s + 1);
+    const uint32_t count = body->U32();
+    good = body->ok && count > 0;
+    if (!good) break;
+    set.entries = AllocArray<SkyLodEntry>(body, count, 8);
+    set.entryCount = static_cast<int32_t>(count);
+    good = set.entries != nullptr;
+    for (uint32_t e = 0; good && e < count; ++e) {
+      set.entries[e].switchBackDistanceSquared = body->F32();
+      set.entries[e].switchDistanceSquared = body->F32();
+      // Entries name the render infos by their running number.
+      set.entries[e].renderInfoIndex = static_cast<int32_t>(running);
+      good = body->ok && running < infoCount;
+      ++running;
+    }
+  }
+  if (good) {
+    sky->renderInfos = AllocArray<RenderInfo>(body, infoCount, 8);
+    good = sky->renderInfos != nullptr;
+  }
+  for (uint32_t i = 0; good && i < infoCount; ++i) {
+    sky->renderInfoCount = static_cast<int32_t>(i + 1);
+    int32_t uvCount = 0;
+    // A backdrop entry has no corners to give coordinates to.
+    good = _vxeFragRenderInfo(loader, body, &sky->renderInfos[i], &uvCount) && uvCount == 0;
+  }
+  good = good && ReadUserData(body, &parts.userData);
+  if (!good) {
+    FreeParts(parts);
+    return nullptr;
+  }
+  sky->ambientLight = static_cast<LightInstance*>(parts.ambientLight);
+  for (uint32_t i = 0; i < infoCount; ++i) TakeTexture(sky->renderInfos[i]);
+  parts.sky = nullptr;
+  return Finish(loader, region, parts, sky, &_vxeNullObject, &_vxeNullObject);
+}
+
+}  // namespace vxe

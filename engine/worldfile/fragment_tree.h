@@ -1,0 +1,52 @@
+// Cycle check for the plane trees of fragment files (the world tree and the
+// regions' visibility trees), whose child links come from the file.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/memory.h"
+
+namespace vxe {
+
+// Whether a descent from node 0 can come back to a node on its own path.
+// `links` holds two child indices per node (-1: none, else below `count`);
+// leaves end a descent. Out of memory counts as a cycle (the tree is refused).
+template <typename IsLeaf>
+bool _vxeFragTreeHasCycle(int32_t count, const int32_t* links, IsLeaf isLeaf) {
+  if (count <= 0) return false;
+  auto* mark = static_cast<uint8_t*>(_vxeMalloc(count));  // 0 new, 1 on path, 2 done
+  auto* stack = static_cast<int32_t*>(_vxeMalloc(count * 2 * static_cast<int32_t>(sizeof(int32_t))));
+  bool cycle = mark == nullptr || stack == nullptr;
+  int32_t top = 0;
+  if (!cycle) {
+    stack[0] = 0;
+    stack[1] = 0;
+    mark[0] = 1;
+    top = 1;
+  }
+  while (!cycle && top > 0) {
+    const int32_t node = stack[2 * (top - 1)];
+    int32_t& tried = stack[2 * (top - 1) + 1];
+    if (tried == 2 || isLeaf(node)) {
+      mark[node] = 2;
+      --top;
+      continue;
+    }
+    const int32_t next = links[2 * node + tried];
+    ++tried;
+    if (next < 0) continue;
+    if (mark[next] == 1) {
+      cycle = true;
+    } else if (mark[next] == 0) {
+      mark[next] = 1;
+      stack[2 * top] = next;
+      stack[2 * top + 1] = 0;
+      ++top;
+    }
+  }
+  _vxeFree(mark);
+  _vxeFree(stack);
+  return cycle;
+}
+
+}  // namespace vxe
