@@ -479,19 +479,18 @@ void CWorldView::RenderFrame() {
         vxe::vxeDDrawUnlockBackBuffer(display, camera);
       }
     } else {
-      // TEMPORARY until the bag and coin-slider windows exist: they are drawn
-      // whole in place of their own updates.
-      if (OverlayBag1 != nullptr) OverlayBag1->Draw();
-      if (OverlayBag2 != nullptr) OverlayBag2->Draw();
-      if (OverlayHSlider != nullptr) OverlayHSlider->Draw();
+      if (OverlayBag1 != nullptr) OverlayBag1->Update();
+      if (OverlayBag2 != nullptr) OverlayBag2->Update();
+      if (OverlayHSlider != nullptr) OverlayHSlider->DrawSlider();
     }
     const bool trading = OverlayMerchant != nullptr && OverlayMerchant->IsVisible();
     if (trading) {
-      if (OverlayBag1 != nullptr) OverlayBag1->Draw();
-      if (OverlayBag2 != nullptr) OverlayBag2->Draw();
+      if (OverlayBag1 != nullptr) OverlayBag1->Update();
+      if (OverlayBag2 != nullptr) OverlayBag2->Update();
     }
-    // TEMPORARY: the cursor item follows the pointer once the cursor-item
-    // window exists (cursor_item / cursor_coins say what it shows).
+    if ((cursor_item != 0 || cursor_coins != 0) && OverlayDragItem != nullptr) {
+      OverlayDragItem->FollowCursor();
+    }
     if (display != nullptr) vxe::vxeDDrawPresent(display);
 
     if (trading && MerchantPlayer != nullptr && LocalPlayer != nullptr) {
@@ -511,6 +510,11 @@ void CWorldView::RenderFrame() {
           PlayerClient->PrintToChat(text);
         }
       }
+    } else if (trading && MerchantPlayer == nullptr) {
+      // The merchant left the game during the trade: the trade ends, or the
+      // merchant screen would stay with no way out.
+      OverlayMerchant->EndTrade();
+      if (PlayerClient != nullptr) PlayerClient->ShowScreen(kLeaveMerchantScreen);
     }
   }
   ++frames_rendered;

@@ -138,9 +138,18 @@ IndexedImage Bag() {
   return img;
 }
 
+// The slider window on top (215 x 136); below it the parts the slider
+// copies: the track (0, 137, 215, 177), the knob (0, 178, 24, 218) and a
+// clean number panel (24, 178, 215, 225).
 IndexedImage HSlider() {
-  IndexedImage img = Keyed(215, 136, 12);
-  img.Fill(20, 60, 195, 70, Pen(12, 2));  // the track
+  IndexedImage img(215, 225, kKey);
+  img.Fill(4, 4, 211, 132, Pen(12, 6));
+  img.Frame(4, 4, 211, 132, Pen(12, 13));
+  img.Fill(4, 4, 191, 47, Pen(12, 4));  // the number panel
+  img.Fill(0, 152, 215, 162, Pen(12, 2));  // the track
+  img.Fill(2, 180, 22, 216, Pen(5, 12));   // the knob
+  img.Frame(2, 180, 22, 216, Pen(5, 4));
+  img.Fill(28, 182, 215, 225, Pen(12, 4));  // the clean panel
   return img;
 }
 

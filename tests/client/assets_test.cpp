@@ -140,7 +140,7 @@ TEST_F(AssetsTest, OverlayBitmapsHaveTheirWindowsSizes) {
     int32_t width, height;
   };
   const Overlay overlays[] = {
-      {"Buttons1.bmp", 640, 480}, {"HSlider.bmp", 215, 136},   {"DragItem.bmp", 640, 480},
+      {"Buttons1.bmp", 640, 480}, {"HSlider.bmp", 215, 225},   {"DragItem.bmp", 640, 480},
       {"TextO.bmp", 640, 30},     {"Bag.bmp", 216, 137},       {"3DView.bmp", 400, 320},
       {"PartyView.bmp", 240, 191}, {"ScreenSelect.bmp", 240, 92}, {"GeneralSS.bmp", 240, 197},
       {"SocialsSS.bmp", 240, 197}, {"Inventory.bmp", 640, 480}, {"Merchant.bmp", 240, 480},

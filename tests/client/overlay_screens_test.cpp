@@ -161,7 +161,11 @@ TEST_F(ScreensTest, TheThreeDViewTargetsPlayers) {
   app->ShowScreen(kScreenMerchant);
   app->OnDoubleClick(10, 10);
   EXPECT_EQ(MerchantPlayer, nullptr);
-  EXPECT_EQ(OverlayMerchant->trades_ended, 1);
+  // The trade's end hands back the 24 merchant slots, then unlocks.
+  auto ended = TakeLetters(link_box);
+  ASSERT_EQ(ended.size(), 25u);
+  EXPECT_EQ(ended.front().type, MSG_MERCHANT_SLOT);
+  EXPECT_EQ(ended.back().type, MSG_UNLOCK_MERCHANT);
   EXPECT_EQ(Shown(), "11110100");
   EXPECT_EQ(Chat().front(), "Tobin tells you, 'Come back soon!'");
 
