@@ -151,7 +151,12 @@ CInventory::~CInventory() { FreeButtons(); }
 
 void CInventory::Load(int32_t colour_keyed, int32_t) { LoadBitmap(colour_keyed, -1); }
 
-void CInventory::RedefineImages() { DefineIcons(); }
+// The button sheet gets a new surface with every reload too: the done
+// button's image follows it.
+void CInventory::RedefineImages() {
+  DefineIcons();
+  if (OverlayButtons1 != nullptr) DefineImage(kImageDone, OverlayButtons1->surface, {65, 0, 113, 34});
+}
 
 void CInventory::DefineIcons() {
   const int32_t icons = OverlayDragItem != nullptr ? OverlayDragItem->surface : -1;

@@ -64,6 +64,8 @@ TEST_F(BagsTest, TheTwoBagsSitWhereTheyBelong) {
   // A reload of the bitmaps moves the image to the icon sheet's new surface.
   LoadOverlayBitmaps();
   EXPECT_EQ(ImagePiece(kImageEmptyBagPosition)->surface, OverlayDragItem->surface);
+  EXPECT_EQ(ImagePiece(kImageEmptySlot)->surface, OverlayDragItem->surface);
+  EXPECT_EQ(ImagePiece(kImageDone)->surface, OverlayButtons1->surface);
 }
 
 TEST_F(BagsTest, TheBagRuleOpensIntoAFreeBagAndClosesAgain) {
