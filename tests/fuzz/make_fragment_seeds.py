@@ -67,14 +67,14 @@ def room(f, light, sky=False):
         body += w(*v)
     body += w(0, 5.0)
     body += w(1, 4, 3, 1, 0, 2) + PLAIN_RENDER
-    body += w(0, 4, 4, 5, 7, 6) + w(1, 0x47, 9, 0.5, 0.25) + w(0, 0, 0)
+    body += w(0, 4, 4, 5, 7, 6) + w(1, 0x47, 9, 0.5, 0.25)
     obstacles = [w(1, 0, 13, 0), w(0, 0, 10, 0, 1), w(0, 0, 11, 1, 1), w(0, 1, 12, 2, 3),
                  w(0, 0, 8, 4), w(0, 0, 9, 5), w(0, 0, 14, 4, 0, 1, 5, 4), w(4, 0, 18, 1) + w(3) + scramble(b"obs")]
     for o in obstacles:
         body += o
     body += w(0.0, 0.0, 0.0, 0.0, 1, 0, 0)
     body += struct.pack("<HH", 1, 0)
-    body += w(5.0, 5.0, 5.0, 9.0) + w(0.5) + w(3)
+    body += w(5.0, 5.0, 5.0, 9.0) + w(0.5)
     body += w(4) + scramble(b"data")
     return f.add(34, body)
 

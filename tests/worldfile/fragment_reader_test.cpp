@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/dictionary.h"
 #include "engine/core/math_tables.h"
+#include "engine/core/memory.h"
+#include "engine/scene/actor.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/light.h"
@@ -188,6 +193,36 @@ TEST_F(FragmentReader, LoadWorldOffersEveryFileToTheFragmentReaderFirst) {
   ASSERT_EQ(LoadWorld(text.path(), world_, nullptr), 0);
   EXPECT_EQ(ObjectTypeOf(FindEntryInDictionary(world_, "ascii")), kLightDefinition);
   EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+}
+
+// The fuzzer's seeds are whole, valid files, so that fuzzing starts deep in
+// every handler (their first byte picks disk or archive).
+TEST_F(FragmentReader, FuzzSeedsLoadCleanly) {
+  const auto corpus =
+      std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_fragment";
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    NewWorld();
+    DefineCallback(world_, "SPRITECALLBACK", [](const int32_t*, World*, void*) { return 0; });
+    const Bytes file(bytes.begin() + 1, bytes.end());
+    EXPECT_EQ((bytes[0] & 1) ? LoadMember(file) : LoadFile(file), 0) << entry.path();
+    // Actor user data is the loader's to free.
+    void** actors = nullptr;
+    const int32_t count = GetObjectList(world_, kActorInstance, &actors);
+    for (int32_t i = 0; i < count; ++i) _vxeFree(reinterpret_cast<void*>(static_cast<ActorInstance*>(actors[i])->userData));
+    _vxeFree(actors);
+    void** definitions = nullptr;
+    const int32_t defined = GetObjectList(world_, kActorDefinition, &definitions);
+    for (int32_t i = 0; i < defined; ++i) {
+      _vxeFree(reinterpret_cast<void*>(static_cast<ActorDefinition*>(definitions[i])->userData));
+    }
+    _vxeFree(definitions);
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 10);
 }
 
 }  // namespace
