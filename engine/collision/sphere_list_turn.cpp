@@ -420,7 +420,8 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
       if (near < 0) return -1;
       if (near == 0) continue;
       float f = 1.0f;
-      take(MemberTestOf(&q, obstacle, &f), f);
+      const int32_t hit = MemberTestOf(&q, obstacle, &f);
+      take(hit, f);
     }
   }
   const int32_t dynamicKind = region != nullptr ? ObjectTypeOf(region->dynamic) : 0;

@@ -1,0 +1,204 @@
+// Sphere-list volumes swept, tested at rest and turned between placements,
+// in one room of 20 x 20 x 10.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/collision/sphere_list_sweep.h"
+#include "tests/collision/actor_volume_fixture.h"
+
+namespace vxe::testing {
+namespace {
+
+class SphereListSweepTest : public ActorVolumeTest {
+ protected:
+  void SetUp() override {
+    TestWorldBuilder builder;
+    room_ = builder.AddRoom({0, 0, 0}, {20, 20, 10});
+    Use(builder.Build());
+  }
+
+  // An owner whose list has members of radius r0 and r1 at (+2, 0, 0) and
+  // (-2, 0, 0), bounding radius 3.5.
+  ActorInstance* ListOwner(float x, float y, float z, float r0 = 1.0f, float r1 = 1.0f,
+                           float heading = 0.0f) {
+    SphereListInstance* list = SphereList({{2, 0, 0}, {-2, 0, 0}}, {r0, r1}, 3.5f);
+    return Actor(nullptr, list, x, y, z, 1.0f, 3.5f, heading);
+  }
+  SphereListInstance* ListOf(ActorInstance* actor) {
+    return static_cast<SphereListInstance*>(actor->collisionVolume);
+  }
+
+  int32_t SweepList(ActorInstance* owner, Vector3 u, float length) {
+    from_ = owner->location;
+    Location to = from_;
+    to.x += u.x * length;
+    to.y += u.y * length;
+    to.z += u.z * length;
+    const float direction[3] = {u.x, u.y, u.z};
+    return SweepVolume(world_, &from_, owner->collisionVolume, 1.0f, &to, direction, length,
+                       &hits_, 1);
+  }
+
+  // The wall hit of a face of the room, or null.
+  const SweepHit* WallHit(int32_t face) {
+    const Obstacle* obstacle = &Info(room_)->obstacles[face];
+    for (int32_t i = 0; i < hits_.count; ++i) {
+      if (hits_.hits[i].part == obstacle && hits_.hits[i].contact == kHitTouch) return &hits_.hits[i];
+    }
+    return nullptr;
+  }
+
+  int32_t room_ = 0;
+};
+
+TEST_F(SphereListSweepTest, NearestMemberDecidesTheWallHit) {
+  struct Case {
+    Vector3 direction;
+    int32_t face;
+    float distance;
+    int32_t member;
+  } cases[] = {
+      {{1, 0, 0}, kFaceMaxX, 19 - 7, 0},  // the leading member (+2) meets x = 20
+      {{-1, 0, 0}, kFaceMinX, 2, 1},      // the other one (-2) meets x = 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.face);
+    ActorInstance* owner = ListOwner(5, 10, 5);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(SweepList(owner, c.direction, 20), 1);
+    const SweepHit* wall = WallHit(c.face);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_NEAR(wall->distance, c.distance, 1e-4f);
+    EXPECT_EQ(wall->member, c.member);
+    // The owner is met by its own list: two hits at the start.
+    std::vector<const SweepHit*> own = HitsOn(hits_, owner);
+    ASSERT_EQ(own.size(), 2u);
+    for (const SweepHit* h : own) {
+      EXPECT_EQ(h->distance, 0.0f);
+      EXPECT_EQ(h->member, 0);
+      EXPECT_EQ(h->elementKind, kObstacle3DVertex);
+    }
+    DeleteActor(world_, owner);
+  }
+}
+
+TEST_F(SphereListSweepTest, WallWithinTheBoundingSphereButNoMemberIsNotHit) {
+  // The bounding sphere (3.5) reaches y = 20 from y = 17, the members (1) do not.
+  ActorInstance* owner = ListOwner(10, 17, 5);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(SweepList(owner, {0.6f, 0.8f, 0}, 1), 1);
+  EXPECT_EQ(WallHit(kFaceMaxY), nullptr);
+  // Turned a quarter, the members lie along y and the near one does touch.
+  ActorInstance* turned = ListOwner(10, 16.5f, 5, 1, 1, 128);
+  ASSERT_NE(turned, nullptr);
+  ASSERT_EQ(SweepList(turned, {0, 1, 0}, 1), 1);
+  const SweepHit* wall = WallHit(kFaceMaxY);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_NEAR(wall->distance, 0.5f, 1e-3f);
+}
+
+TEST_F(SphereListSweepTest, MembersOfTwoListsTouchAtTheSumOfTheirRadii) {
+  // A moving member of radius 2 against the other's member of radius 1.
+  ActorInstance* owner = ListOwner(5, 10, 5, 2.0f, 1.0f);
+  SphereListInstance* other = SphereList({{0, 0, 0}}, {1.0f}, 1.0f);
+  ActorInstance* target = Actor(nullptr, other, 15, 10, 5, 1.0f, 1.0f);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(target, nullptr);
+  ASSERT_EQ(SweepList(owner, {1, 0, 0}, 10), 1);
+  std::vector<const SweepHit*> on = HitsOn(hits_, target);
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_EQ(on[0]->part, nullptr);
+  EXPECT_EQ(on[0]->member, 0);
+  EXPECT_EQ(on[0]->elementKind, kObstacle3DVertex);
+  // Member 0 starts at x = 7 and stops with its centre at 12.
+  EXPECT_NEAR(on[0]->distance, 5.0f, 1e-3f);
+
+  // Against a plain sphere actor (radius 1.5) the same member stops at 11.5.
+  ActorInstance* ball = Actor(nullptr, CreateSphereVolume(1.5f), 15, 14, 5, 1.0f, 1.5f);
+  ASSERT_NE(ball, nullptr);
+  const Location beside{5, 14, 5, 0, 0, 0, 0};
+  ASSERT_EQ(MoveActor(world_, owner, &beside), 0);
+  ASSERT_EQ(SweepList(owner, {1, 0, 0}, 10), 1);
+  on = HitsOn(hits_, ball);
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_NEAR(on[0]->distance, 4.5f, 1e-3f);
+  EXPECT_NEAR(on[0]->point.x, 15.0f, 1e-5f);
+  EXPECT_TRUE(HitsOn(hits_, target).empty());
+}
+
+TEST_F(SphereListSweepTest, Resting_ListReportsWhatAnyMemberOverlaps) {
+  // Member 1 (x = 0.5) overlaps the wall x = 0; nothing reaches the others.
+  ActorInstance* owner = ListOwner(2.5f, 10, 5);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(SweepList(owner, {1, 0, 0}, 0.0f), 1);
+  const SweepHit* wall = WallHit(kFaceMinX);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(wall->distance, 0.0f);
+  EXPECT_EQ(wall->member, 1);
+  for (int32_t face : {kFaceMaxX, kFaceMinY, kFaceMaxY, kFaceFloor, kFaceCeiling}) {
+    EXPECT_EQ(WallHit(face), nullptr) << face;
+  }
+  EXPECT_EQ(HitsOn(hits_, owner).size(), 1u);
+}
+
+// The turn from heading 0 to a quarter turn: member 0 swings from (+2, 0)
+// to (0, +2) about the owner.
+class SphereListTurnTest : public SphereListSweepTest {
+ protected:
+  int32_t Turn(ActorInstance* owner, Location* to) {
+    from_ = owner->location;
+    return SweepVolumeBetweenLocations(world_, owner->collisionVolume, &from_, to, 1);
+  }
+};
+
+TEST_F(SphereListTurnTest, TurnIsCutAtTheFractionOfTheNearestMemberTouch) {
+  struct Case {
+    float y;           // the owner's y; the wall is y = 20
+    int32_t result;
+    float fraction;    // of the move of the position kept; -1: to unchanged
+  } cases[] = {
+      {17.5f, 0, 0.75f},  // member 0's chord (length 2.83) touches at 3/4
+      {15.0f, 1, -1},     // out of reach
+      {19.5f, 0, 0.0f},   // already touching: to becomes from
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.y);
+    ActorInstance* owner = ListOwner(10, c.y, 5);
+    ASSERT_NE(owner, nullptr);
+    Location to{14, c.y, 5, 128, 0, 0, 7};
+    const Location asked = to;
+    ASSERT_EQ(Turn(owner, &to), c.result);
+    if (c.fraction < 0) {
+      EXPECT_EQ(std::memcmp(&to, &asked, sizeof to), 0);
+    } else if (c.fraction == 0) {
+      EXPECT_EQ(std::memcmp(&to, &from_, sizeof to), 0);
+      EXPECT_EQ(to.regionIndex, room_);
+    } else {
+      EXPECT_NEAR(to.x, 10 + 4 * c.fraction, 1e-3f);
+      EXPECT_EQ(to.heading, 128);
+    }
+    DeleteActor(world_, owner);
+  }
+}
+
+TEST_F(SphereListTurnTest, OnlyOtherActorsAreMetAndShortChordsAreNotTested) {
+  ActorInstance* owner = ListOwner(10, 10, 5);
+  ASSERT_NE(owner, nullptr);
+  // A sphere actor in member 0's way: its chord from (12, 10) to (10, 12)
+  // passes (11, 11); a sphere of 0.5 at (11.5, 11.5) is touched.
+  ActorInstance* ball = Actor(nullptr, CreateSphereVolume(0.5f), 11.5f, 11.5f, 5, 1.0f, 0.5f);
+  ASSERT_NE(ball, nullptr);
+  Location to{10, 10, 5, 128, 0, 0, 0};
+  EXPECT_EQ(Turn(owner, &to), 0);
+  EXPECT_LT(to.x, 10.001f);
+  // The owner's own list never blocks it, and a turn by less than a step
+  // moves no member far enough to be tested.
+  ASSERT_EQ(DeleteActor(world_, ball), 0);
+  Location same{12, 10, 5, 0, 0, 0, 0};
+  EXPECT_EQ(Turn(owner, &same), 1);
+  EXPECT_EQ(same.x, 12.0f);
+}
+
+}  // namespace
+}  // namespace vxe::testing
