@@ -72,3 +72,4 @@
 #include "engine/raster/affine/affine_span.h"
 #include "engine/raster/affine/affine_raster.h"
 #include "engine/raster/affine/affine_draw_entries.h"
+#include "engine/collision/picking.h"
