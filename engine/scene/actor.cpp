@@ -12,10 +12,12 @@
 #include "engine/core/world.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/actor_move.h"
 #include "engine/scene/light.h"
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/simple_sprite.h"
+#include "engine/scene/sound.h"
 #include "engine/scene/sphere_list.h"
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
@@ -209,6 +211,12 @@ ActorInstance* DiscardNewActor(World* world, ActorInstance* actor, const NewActo
     light->owningActor = -1;
     DeletePointLight(world, light);
   }
+  if (actor->sound != nullptr) {
+    SoundInstance* sound = actor->sound;
+    actor->sound = nullptr;
+    sound->owningActor = -1;  // as for the light: the slot may be reused
+    DeleteSound(world, sound);
+  }
   if (actor->boundingVolume != nullptr) DeleteVolume(world, actor->boundingVolume);
   if (actor->collisionVolume != nullptr) DeleteVolume(world, actor->collisionVolume);
   _vxeFree(actor->header.tag);
@@ -280,8 +288,10 @@ ActorInstance* MakeActor(World* world, ActorDefinition* definition, ActorInstanc
     actor->pointLight = DuplicatePointLight(world, source->pointLight, &actor->location.x);
     if (actor->pointLight == nullptr) return DiscardNewActor(world, actor, state);
   }
-  // Sounds are not attached to actors in this engine (SetActorSound refuses
-  // them), so a source never has one to copy.
+  if (source->sound != nullptr) {
+    actor->sound = DuplicateSound(world, source->sound);
+    if (actor->sound == nullptr) return DiscardNewActor(world, actor, state);
+  }
 
   const uint32_t spriteCount = definition->spriteCount;
   if (spriteCount > 0) {
@@ -303,6 +313,16 @@ ActorInstance* MakeActor(World* world, ActorDefinition* definition, ActorInstanc
   state.listed = true;
   // The light follows this actor; DeletePointLight then detaches it from us.
   if (actor->pointLight != nullptr) actor->pointLight->owningActor = actor->header.listIndex;
+  if (actor->sound != nullptr) {
+    // The copy belongs to this actor, so that deleting it by itself (a
+    // temporary sound expiring) clears our pointer; and it sounds where the
+    // actor stands, not where the source stood.
+    actor->sound->owningActor = actor->header.listIndex;
+    if (IsSoundImmediate(actor->sound) == 0 &&
+        SetSoundPosition(world, actor->sound, &actor->location.x) != 0) {
+      return DiscardNewActor(world, actor, state);
+    }
+  }
 
   if (tag != nullptr && FindEntryInDictionary(world, tag) == nullptr) {
     if (AddEntryToDictionary(world, actor) != 0) return DiscardNewActor(world, actor, state);
@@ -510,6 +530,7 @@ int32_t DeleteActorDefinition(World* world, ActorDefinition* definition) {
     // A default instance is never placed, unless someone moved it; then it
     // must not stay behind in region lists under a slot about to be freed.
     _vxeRemoveActorFromAllRegions(world, instance);
+    SetActorSound(world, instance, nullptr);
     if (instance->pointLight != nullptr) {
       DeletePointLight(world, instance->pointLight);
       instance->pointLight = nullptr;
@@ -569,6 +590,7 @@ int32_t DeleteActor(World* world, ActorInstance* actor) {
   if (actor->aiNode != nullptr) RemoveItemFromActiveAIList(world, actor);
 
   if (definition != nullptr) --definition->header.count;
+  SetActorSound(world, actor, nullptr);
   if (actor->pointLight != nullptr) {
     DeletePointLight(world, actor->pointLight);
     actor->pointLight = nullptr;

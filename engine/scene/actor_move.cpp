@@ -13,6 +13,7 @@
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region_query.h"
+#include "engine/scene/sound.h"
 #include "engine/scene/sphere_list.h"
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
@@ -147,6 +148,11 @@ int32_t MoveActor(World* world, ActorInstance* actor, const Location* location) 
     const int32_t moved = SetPointLightPosition(world, actor->pointLight, &at.x);
     if (moved != 0) result = moved;
   }
+  // An immediate sound has no position to follow: carrying one is no error.
+  if (actor->sound != nullptr && IsSoundImmediate(actor->sound) == 0) {
+    const int32_t placed = SetSoundPosition(world, actor->sound, &at.x);
+    if (placed != 0) return placed;
+  }
   return result;
 }
 
@@ -279,12 +285,31 @@ int32_t SetActorLight(World* world, ActorInstance* actor, LightInstance* light) 
   return 0;
 }
 
-int32_t SetActorSound(World* /*world*/, ActorInstance* actor, SoundInstance* sound) {
+int32_t SetActorSound(World* world, ActorInstance* actor, SoundInstance* sound) {
   if (!IsLiveActor(actor)) return kErrGeneral;
-  // No sound module exists to own, place or delete a sound, so none is taken.
-  if (sound != nullptr) return kErrGeneral;
-  actor->sound = nullptr;
-  return 0;
+  if (sound != nullptr) {
+    // A definition's default instance is no sound of its own: it is freed
+    // with its definition, which knows no region list to leave.
+    if (IsSound(sound) != 1 || sound->definition->defaultInstance == sound) return kErrGeneral;
+  }
+  SoundInstance* old = actor->sound;
+  if (old != nullptr && old != sound) {
+    actor->sound = nullptr;
+    DeleteSound(world, old);
+  }
+  actor->sound = sound;
+  if (sound == nullptr) return 0;
+  // A sound carried by another actor moves over to this one, so that no two
+  // actors hold (and delete) the same sound.
+  if (sound->owningActor >= 0 && sound->owningActor != actor->header.listIndex) {
+    void* other = GetItemListObject(GetItemList(world, kActorInstance), sound->owningActor);
+    if (ObjectTypeOf(other) == kActorInstance && static_cast<ActorInstance*>(other)->sound == sound) {
+      static_cast<ActorInstance*>(other)->sound = nullptr;
+    }
+  }
+  sound->owningActor = actor->header.listIndex;
+  if (IsSoundImmediate(sound) != 0) return 0;
+  return SetSoundPosition(world, sound, &actor->location.x);
 }
 
 int32_t SetActorTag(World* world, ActorInstance* actor, const char* tag) {

@@ -8,6 +8,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/sphere_list.h"
 #include "tests/scene/actor_fixture.h"
+#include "tests/scene/actor_sound_fixture.h"
 
 namespace vxe::testing {
 namespace {
@@ -339,13 +340,87 @@ TEST_F(ActorMoveTest, LightFollowsTheActorAndCanBeReplacedOrRemoved) {
   EXPECT_EQ(Dynamic(0)->pointLightCount, 0);
 }
 
-TEST_F(ActorMoveTest, SoundsAreRefusedUntilTheyCanBeOwned) {
-  ActorInstance* actor = Create(Define("orc"), 5, 5, 5);
-  EXPECT_EQ(SetActorSound(world_, actor, nullptr), 0);
-  EXPECT_EQ(GetActorSound(actor), nullptr);
-  EXPECT_EQ(SetActorSound(world_, actor, reinterpret_cast<SoundInstance*>(recorder_)),
-            kErrGeneral);
-  EXPECT_EQ(GetActorSound(actor), nullptr);
+TEST_F(ActorSoundTest, TheSoundFollowsTheActor) {
+  ActorInstance* actor = Create(Define("crier"), 4, 5, 2.5f);
+  ASSERT_NE(actor, nullptr);
+  SoundInstance* call = Sound(15, 5, 2);
+  ASSERT_EQ(SetActorSound(world_, actor, call), 0);
+  EXPECT_EQ(GetActorSound(actor), call);
+  EXPECT_EQ(call->owningActor, actor->header.listIndex);
+  EXPECT_EQ(call->x, 4.0f);
+  EXPECT_EQ(SoundsIn(0), std::vector<SoundInstance*>{call});
+  EXPECT_TRUE(SoundsIn(1).empty());
+
+  // Only the angles change: the sound stays.
+  Location turned = At(4, 5, 2.5f, 64);
+  EXPECT_EQ(MoveActor(world_, actor, &turned), 0);
+  EXPECT_EQ(SoundsIn(0), std::vector<SoundInstance*>{call});
+
+  const Location across = At(15, 5, 2);
+  EXPECT_EQ(MoveActor(world_, actor, &across), 0);
+  EXPECT_EQ(call->x, 15.0f);
+  EXPECT_EQ(call->regionIndex, 1);
+  EXPECT_TRUE(SoundsIn(0).empty());
+  EXPECT_EQ(SoundsIn(1), std::vector<SoundInstance*>{call});
+}
+
+TEST_F(ActorSoundTest, SettingASoundReplacesAndDeletesThePreviousOne) {
+  ActorInstance* actor = Create(Define("crier"), 4, 5, 2.5f);
+  SoundInstance* first = Sound(5, 5, 5);
+  ASSERT_EQ(SetActorSound(world_, actor, first), 0);
+  // The same sound again is kept, not deleted.
+  ASSERT_EQ(SetActorSound(world_, actor, first), 0);
+  EXPECT_EQ(SoundsIn(0), std::vector<SoundInstance*>{first});
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 2);
+
+  SoundInstance* second = Sound(5, 5, 5);
+  ASSERT_EQ(SetActorSound(world_, actor, second), 0);
+  EXPECT_EQ(SoundsIn(0), std::vector<SoundInstance*>{second});
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 2);
+
+  // A sound another actor carries moves over: no two actors hold it.
+  ActorInstance* other = Create(Define("echo"), 15, 5, 2);
+  ASSERT_EQ(SetActorSound(world_, other, second), 0);
+  EXPECT_EQ(actor->sound, nullptr);
+  EXPECT_EQ(second->owningActor, other->header.listIndex);
+  EXPECT_EQ(SoundsIn(1), std::vector<SoundInstance*>{second});
+  EXPECT_EQ(DeleteActor(world_, actor), 0);
+  EXPECT_EQ(other->sound, second);
+
+  EXPECT_EQ(SetActorSound(world_, other, nullptr), 0);
+  EXPECT_EQ(other->sound, nullptr);
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 1);
+  EXPECT_TRUE(SoundsIn(1).empty());
+}
+
+TEST_F(ActorSoundTest, RefusedSoundsAndImmediateOnes) {
+  ActorInstance* actor = Create(Define("crier"), 4, 5, 2.5f);
+  SoundInstance* kept = Sound(5, 5, 5);
+  ASSERT_EQ(SetActorSound(world_, actor, kept), 0);
+  struct Case {
+    const char* name;
+    SoundInstance* sound;
+  };
+  const Case refused[] = {
+      {"not a sound", reinterpret_cast<SoundInstance*>(recorder_)},
+      {"a definition's default instance", steps_->defaultInstance},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SetActorSound(world_, actor, c.sound), kErrGeneral);
+    EXPECT_EQ(actor->sound, kept);
+  }
+  EXPECT_EQ(SetActorSound(world_, nullptr, kept), kErrGeneral);
+
+  // An immediate sound has no place: attaching and moving it are no errors.
+  SoundInstance* bell = Immediate();
+  ASSERT_NE(bell, nullptr);
+  EXPECT_EQ(SetActorSound(world_, actor, bell), 0);
+  EXPECT_TRUE(SoundsIn(0).empty());
+  const Location across = At(15, 5, 2);
+  EXPECT_EQ(MoveActor(world_, actor, &across), 0);
+  EXPECT_EQ(bell->regionIndex, -1);
+  EXPECT_TRUE(SoundsIn(1).empty());
 }
 
 TEST_F(ActorMoveTest, TagsMoveTheDictionaryEntryOnlyForEnteredActors) {

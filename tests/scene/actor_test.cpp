@@ -7,6 +7,7 @@
 #include "engine/scene/light.h"
 #include "engine/scene/sphere_list.h"
 #include "tests/scene/actor_fixture.h"
+#include "tests/scene/actor_sound_fixture.h"
 
 namespace vxe::testing {
 namespace {
@@ -283,6 +284,72 @@ TEST_F(ActorTest, CreateCopiesTheDefaultsPointLightAndTheCopyFollowsTheActor) {
   EXPECT_EQ(DeletePointLight(world_, actor->pointLight), 0);
   EXPECT_EQ(actor->pointLight, nullptr);
   EXPECT_EQ(DeleteActor(world_, actor), 0);
+}
+
+TEST_F(ActorSoundTest, CreateAndDuplicateCopyTheSoundToTheNewActorsPlace) {
+  ActorDefinition* definition = Define("crier");
+  SoundInstance* call = Sound(5, 5, 5);
+  ASSERT_EQ(SetActorSound(world_, definition->defaultInstance, call), 0);
+  ASSERT_EQ(GetSoundDefinitionUseCount(steps_), 2);
+
+  ActorInstance* actor = Create(definition, 15, 5, 2);
+  ASSERT_NE(actor, nullptr);
+  SoundInstance* copy = actor->sound;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, call);
+  EXPECT_EQ(copy->owningActor, actor->header.listIndex);
+  EXPECT_EQ(copy->x, 15.0f);
+  EXPECT_EQ(copy->regionIndex, 1);
+  EXPECT_EQ(SoundsIn(1), std::vector<SoundInstance*>{copy});
+  EXPECT_EQ(SoundsIn(0), std::vector<SoundInstance*>{call});
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 3);
+
+  const Location back = At(2, 5, 5);
+  ActorInstance* twin =
+      DuplicateActor(world_, actor, nullptr, &back, nullptr, nullptr, 0, 0, 0);
+  ASSERT_NE(twin, nullptr);
+  ASSERT_NE(twin->sound, nullptr);
+  EXPECT_NE(twin->sound, copy);
+  EXPECT_EQ(twin->sound->owningActor, twin->header.listIndex);
+  EXPECT_EQ(twin->sound->regionIndex, 0);
+  EXPECT_EQ(SoundsIn(0), (std::vector<SoundInstance*>{call, twin->sound}));
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 4);
+
+  // A sound deleted on its own (a temporary one expiring) leaves its actor.
+  EXPECT_EQ(DeleteSound(world_, twin->sound), 0);
+  EXPECT_EQ(twin->sound, nullptr);
+  EXPECT_EQ(DeleteActor(world_, twin), 0);
+
+  // Deleting the actor deletes its sound.
+  EXPECT_EQ(DeleteActor(world_, actor), 0);
+  EXPECT_TRUE(SoundsIn(1).empty());
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 2);
+  // And the definition deletes the default instance's.
+  EXPECT_EQ(DeleteActorDefinition(world_, definition), 0);
+  EXPECT_TRUE(SoundsIn(0).empty());
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 1);
+}
+
+TEST_F(ActorSoundTest, ARefusedCreationLeavesNoSoundCopy) {
+  ActorDefinition* definition = Define("crier");
+  ASSERT_EQ(SetActorSound(world_, definition->defaultInstance, Sound(5, 5, 5)), 0);
+  const int32_t sounds = GetItemListCount(world_, kSoundInstance);
+  refusedEvent_ = kEventInstanceCreated;
+  EXPECT_EQ(Create(definition, 15, 5, 2), nullptr);
+  EXPECT_EQ(GetItemListCount(world_, kSoundInstance), sounds);
+  EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 2);
+  EXPECT_TRUE(SoundsIn(1).empty());
+  EXPECT_EQ(SoundsIn(0).size(), 1u);
+}
+
+TEST_F(ActorSoundTest, WorldDestructionFreesActorsSounds) {
+  ActorDefinition* definition = Define("crier");
+  ASSERT_EQ(SetActorSound(world_, definition->defaultInstance, Sound(5, 5, 5)), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(Create(definition, 2.0f + 6 * i, 5, 2), nullptr);
+  ActorInstance* quiet = Create(Define("mute"), 5, 5, 5);
+  ASSERT_EQ(SetActorSound(world_, quiet, Immediate()), 0);
+  // The teardown checks that no buffer and (under the sanitizers) no sound
+  // is left or freed twice.
 }
 
 TEST_F(ActorTest, DuplicateCopiesTheSourceAndTakesItsValuesForMissingArguments) {
