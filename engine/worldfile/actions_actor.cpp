@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_move.h"
+#include "engine/scene/sound.h"
 #include "engine/scene/volume.h"
 #include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/statement_actions.h"
@@ -145,7 +146,11 @@ int32_t PostActorCreate(ParserContext* context, ActorInstance* actor, const char
       parError(context, "could not find sound: %s", soundName);
       return 1;
     }
-    if (SetActorSound(world, actor, static_cast<SoundInstance*>(sound)) != 0) {
+    // The actor owns the sound it holds and deletes it with itself: it gets
+    // a copy, so that the named sound (and other actors naming it) keep theirs.
+    SoundInstance* copy = DuplicateSound(world, static_cast<SoundInstance*>(sound));
+    if (copy == nullptr || SetActorSound(world, actor, copy) != 0) {
+      if (copy != nullptr) DeleteSound(world, copy);
       parError(context, "PostActorCreate: could not set sound for actor");
       return 1;
     }

@@ -29,6 +29,7 @@
 #include "engine/scene/sphere_list.h"
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
+#include "engine/scene/sound.h"
 #include "engine/scene/sprite4d.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
@@ -652,7 +653,11 @@ void* FragActor(FragmentLoader* loader) {
     return nullptr;
   }
   if (flags & 1) SetActorAction(actor, action);
-  if (sound != nullptr) SetActorSound(loader->world, actor, static_cast<SoundInstance*>(sound));
+  if (sound != nullptr) {
+    // The actor owns (and deletes) the sound it holds: it gets its own copy.
+    SoundInstance* copy = DuplicateSound(loader->world, static_cast<SoundInstance*>(sound));
+    if (copy != nullptr && SetActorSound(loader->world, actor, copy) != 0) DeleteSound(loader->world, copy);
+  }
   if (flags & 0x20) AppendItemToActiveAIList(loader->world, actor);
   return actor;
 }

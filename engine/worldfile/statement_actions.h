@@ -29,6 +29,7 @@ struct ParserContext;
 struct LightInstance;
 struct TrackInstance;
 struct World;
+struct WaveDefinition;
 
 // A render spec being read, then its value: the RenderInfo and the number of
 // UV pairs given (its per-vertex coordinates are only valid for a polygon of
@@ -93,6 +94,25 @@ struct ActionListBuild {
   int32_t nextLod;         // running level-of-detail number
 };
 
+// The optional settings of SOUNDDEFINITION and SOUNDINSTANCE.
+enum SoundAmount : int32_t { kSoundSettingVolume, kSoundSettingPan, kSoundSettingDoppler };
+enum SoundSwitch : int32_t {
+  kSoundSwitchImmediate,
+  kSoundSwitchUpdate,
+  kSoundSwitchTemporary,
+  kSoundSwitchInterrupt,
+  kSoundSwitchSync,
+  kSoundSwitchReverb,
+  kSoundSwitchLoop,
+  kSoundSwitchCount,
+};
+struct SoundSettings {
+  int32_t amountGiven[3];
+  int32_t positionBased[3];
+  float amount[3];                     // absent: volume 1.0, pan 0.0, doppler 1.0
+  int32_t switches[kSoundSwitchCount];  // -1 absent, else 0 (OFF) or 1 (ON)
+};
+
 struct ParseState {
   // Region-list statement.
   Region* regionBlock;
@@ -135,6 +155,8 @@ struct ParseState {
   ParseArray polyFaces;    // EdgePolygon of a polyhedron
   ParseArray sphereCentres;  // Vector3
   ParseArray sphereRadii;    // float
+  // Settings of a sound statement.
+  SoundSettings sound;
   // LOCATION of an actor statement.
   Location location;
   int32_t locationGiven;
@@ -409,6 +431,23 @@ int32_t parCreateActor(ParserContext* context, ParseState* state, char* definiti
 // 1 after reporting.
 int32_t PostActorCreate(ParserContext* context, ActorInstance* actor, const char* tag,
                         int32_t active, int32_t currentAction, const char* soundName);
+
+// --- Sounds and waves ---------------------------------------------------------
+
+void parSetSoundAmount(ParseState* state, int32_t which, int32_t given, int32_t positionBased,
+                       float amount);
+void parSetSoundSwitch(ParseState* state, int32_t which, int32_t value);
+// The flag word of the settings given.
+uint32_t parSoundFlags(const SoundSettings& settings);
+// DRYWAVE / WETWAVE: the wave, defined under the tag (or the file name); null
+// after reporting.
+WaveDefinition* parDefineWave(ParserContext* context, const char* fileName, const char* tag);
+int32_t parDefineSound(ParserContext* context, ParseState* state, char* tag, char* dryFile,
+                       char* dryTag, char* wetFile, char* wetTag, int32_t voices,
+                       int32_t deltaTime, int32_t destroyTime);
+int32_t parCreateSound(ParserContext* context, ParseState* state, char* definitionName, char* tag,
+                       const float* position, int32_t beginTime, int32_t deltaTime,
+                       int32_t destroyTime);
 
 // A statement whose objects this engine does not build: reported as
 // "%s statements are not supported" with its keyword; 1.

@@ -1012,27 +1012,25 @@ point_light
     }
   ;
 
-/* Sound statements are read in full and refused: this engine has no sounds. */
+/* SOUNDDEFINITION TAG name DRYWAVE name [ TAG name ] [ WETWAVE name [ TAG name ] ]
+   [ NUMBUFFERS int ] settings [ DELTATIME int ] [ DESTROYTIME int ] ENDSOUNDDEFINITION
+   The settings are collected in the state. */
 sound_definition
   : SOUNDDEFINITION TAG name DRYWAVE name opt_tag opt_wetwave opt_numbuffers sound_settings
     opt_deltatime opt_destroytime ENDSOUNDDEFINITION {
-      vxe::_vxeFree($3.w[0].p);
-      vxe::_vxeFree($5.w[0].p);
-      vxe::_vxeFree($6.w[0].p);
-      vxe::_vxeFree($7.w[0].p);
-      vxe::_vxeFree($7.w[1].p);
-      vxe::parRefuseStatement(context, state, "SOUNDDEFINITION");
-      YYABORT;
+      if (vxe::parDefineSound(context, state, $3.w[0].s, $5.w[0].s, $6.w[0].s, $7.w[0].s,
+                              $7.w[1].s, $8.w[0].i, $10.w[0].i, $11.w[0].i)) YYABORT;
     }
   ;
 
+/* SOUNDINSTANCE DEFINITION name [ TAG name ] [ XYZ float float float ]
+   [ BEGINTIME int ] settings [ DELTATIME int ] [ DESTROYTIME int ] ENDSOUNDINSTANCE */
 sound_instance
   : SOUNDINSTANCE DEFINITION name opt_tag opt_point opt_begintime sound_settings opt_deltatime
     opt_destroytime ENDSOUNDINSTANCE {
-      vxe::_vxeFree($3.w[0].p);
-      vxe::_vxeFree($4.w[0].p);
-      vxe::parRefuseStatement(context, state, "SOUNDINSTANCE");
-      YYABORT;
+      const float position[3] = {$5.w[0].f, $5.w[1].f, $5.w[2].f};
+      if (vxe::parCreateSound(context, state, $3.w[0].s, $4.w[0].s, position, $6.w[0].i,
+                              $8.w[0].i, $9.w[0].i)) YYABORT;
     }
   ;
 
@@ -1043,30 +1041,32 @@ opt_wetwave
   ;
 
 opt_numbuffers
-  : %empty
-  | NUMBUFFERS INTEGER
+  : %empty                        { $$.w[0].i = 0; }
+  | NUMBUFFERS INTEGER            { $$.w[0].i = $2.w[0].i; }
   ;
 
 opt_point
-  : %empty
-  | point
+  : %empty                        { $$.w[0].f = 0.0f; $$.w[1].f = 0.0f; $$.w[2].f = 0.0f; }
+  | point                         { $$ = $1; }
   ;
 
 opt_begintime
-  : %empty
-  | BEGINTIME INTEGER
+  : %empty                        { $$.w[0].i = 0; }
+  | BEGINTIME INTEGER             { $$.w[0].i = $2.w[0].i; }
   ;
 
 opt_deltatime
-  : %empty
-  | DELTATIME INTEGER
+  : %empty                        { $$.w[0].i = 0; }
+  | DELTATIME INTEGER             { $$.w[0].i = $2.w[0].i; }
   ;
 
 opt_destroytime
-  : %empty
-  | DESTROYTIME INTEGER
+  : %empty                        { $$.w[0].i = 0; }
+  | DESTROYTIME INTEGER           { $$.w[0].i = $2.w[0].i; }
   ;
 
+/* Each optional setting passes through its rule once per statement, so the
+   empty alternatives clear what the previous statement left. */
 sound_settings
   : opt_sound_volume opt_sound_pan opt_sound_doppler opt_sound_switch_immediate
     opt_sound_switch_update opt_sound_switch_temporary opt_sound_switch_interrupt
@@ -1074,30 +1074,51 @@ sound_settings
   ;
 
 opt_sound_volume
-  : %empty
-  | VOLUME FLOAT POSITIONBASED
-  | VOLUME FLOAT CONSTANT
+  : %empty                        { vxe::parSetSoundAmount(state, vxe::kSoundSettingVolume, 0, 0, 1.0f); }
+  | VOLUME FLOAT POSITIONBASED    { vxe::parSetSoundAmount(state, vxe::kSoundSettingVolume, 1, 1, $2.w[0].f); }
+  | VOLUME FLOAT CONSTANT         { vxe::parSetSoundAmount(state, vxe::kSoundSettingVolume, 1, 0, $2.w[0].f); }
   ;
 
 opt_sound_pan
-  : %empty
-  | PAN POSITIONBASED
-  | PAN FLOAT
+  : %empty                        { vxe::parSetSoundAmount(state, vxe::kSoundSettingPan, 0, 0, 0.0f); }
+  | PAN POSITIONBASED             { vxe::parSetSoundAmount(state, vxe::kSoundSettingPan, 1, 1, 0.0f); }
+  | PAN FLOAT                     { vxe::parSetSoundAmount(state, vxe::kSoundSettingPan, 1, 0, $2.w[0].f); }
   ;
 
 opt_sound_doppler
-  : %empty
-  | DOPPLER FLOAT POSITIONBASED
-  | DOPPLER FLOAT CONSTANT
+  : %empty                        { vxe::parSetSoundAmount(state, vxe::kSoundSettingDoppler, 0, 0, 1.0f); }
+  | DOPPLER FLOAT POSITIONBASED   { vxe::parSetSoundAmount(state, vxe::kSoundSettingDoppler, 1, 1, $2.w[0].f); }
+  | DOPPLER FLOAT CONSTANT        { vxe::parSetSoundAmount(state, vxe::kSoundSettingDoppler, 1, 0, $2.w[0].f); }
   ;
 
-opt_sound_switch_immediate : %empty | IMMEDIATE on_off ;
-opt_sound_switch_update : %empty | UPDATE on_off ;
-opt_sound_switch_temporary : %empty | TEMPORARY on_off ;
-opt_sound_switch_interrupt : %empty | INTERRUPT on_off ;
-opt_sound_switch_sync : %empty | SYNC on_off ;
-opt_sound_switch_reverb : %empty | REVERB on_off ;
-opt_sound_switch_loop : %empty | LOOP on_off ;
+opt_sound_switch_immediate
+  : %empty                        { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchImmediate, -1); }
+  | IMMEDIATE on_off              { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchImmediate, $2.w[0].i); }
+  ;
+opt_sound_switch_update
+  : %empty                        { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchUpdate, -1); }
+  | UPDATE on_off                 { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchUpdate, $2.w[0].i); }
+  ;
+opt_sound_switch_temporary
+  : %empty                        { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchTemporary, -1); }
+  | TEMPORARY on_off              { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchTemporary, $2.w[0].i); }
+  ;
+opt_sound_switch_interrupt
+  : %empty                        { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchInterrupt, -1); }
+  | INTERRUPT on_off              { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchInterrupt, $2.w[0].i); }
+  ;
+opt_sound_switch_sync
+  : %empty                        { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchSync, -1); }
+  | SYNC on_off                   { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchSync, $2.w[0].i); }
+  ;
+opt_sound_switch_reverb
+  : %empty                        { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchReverb, -1); }
+  | REVERB on_off                 { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchReverb, $2.w[0].i); }
+  ;
+opt_sound_switch_loop
+  : %empty                        { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchLoop, -1); }
+  | LOOP on_off                   { vxe::parSetSoundSwitch(state, vxe::kSoundSwitchLoop, $2.w[0].i); }
+  ;
 
 /* ---- Simple sprites and bitmaps ---------------------------------------- */
 

@@ -191,11 +191,12 @@ TEST_F(SharedForms, LightsAndPointLights) {
        "more items than NUMFRAMES announced"},
       {"LIGHTDEFINITION TAG \"l\" NUMFRAMES 2 LIGHTLEVELS 0.1 0.2 CURRENTFRAME 3 ENDLIGHTDEFINITION\n",
        "could not create light definition"},
-      {"SOUNDDEFINITION TAG \"s\" DRYWAVE \"a.wav\" TAG \"a\" NUMBUFFERS 2 VOLUME 1.0 CONSTANT "
+      {"LIGHTDEFINITION TAG \"a\" NUMFRAMES 1 LIGHTLEVELS 0.5 ENDLIGHTDEFINITION\n"
+       "SOUNDDEFINITION TAG \"s\" DRYWAVE \"a.wav\" TAG \"a\" NUMBUFFERS 2 VOLUME 1.0 CONSTANT "
        "PAN POSITIONBASED LOOP ON ENDSOUNDDEFINITION\n",
-       "SOUNDDEFINITION statements are not supported"},
+       "cannot define a from wave data a.wav in WAD file"},
       {"SOUNDINSTANCE DEFINITION \"s\" XYZ 0.0 0.0 0.0 IMMEDIATE ON ENDSOUNDINSTANCE\n",
-       "SOUNDINSTANCE statements are not supported"},
+       "no definition for sound: s"},
   };
   for (const Case& c : faults) {
     SCOPED_TRACE(c.text);
