@@ -73,3 +73,4 @@
 #include "engine/raster/affine/affine_raster.h"
 #include "engine/raster/affine/affine_draw_entries.h"
 #include "engine/collision/picking.h"
+#include "engine/render/d3d_backend.h"

@@ -5,6 +5,7 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/render/d3d_backend.h"
 #include "engine/scene/sound_manager.h"
 
 namespace vxe {
@@ -124,8 +125,12 @@ World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display) {
       return nullptr;
     }
   }
-  // The attachment to a display's Direct3D back end joins here once it exists.
-  (void)display;
+  // A display draws the world through its Direct3D back end; one without a
+  // back end cannot take it.
+  if (display != nullptr && _vxeD3DAttachWorld(display, world) != 0) {
+    DestroyWorld(world);
+    return nullptr;
+  }
   return world;
 }
 
@@ -147,7 +152,7 @@ int32_t DestroyWorld(World* world) {
   world->pendingTags = nullptr;
   world->pendingTagCount = 0;
   world->pendingTagCapacity = 0;
-  // The display detachment joins here.
+  if (world->display != nullptr) _vxeD3DDetachWorld(world->display, world);
   _vxeFree(world->defaultPaletteFile);
   if (world->soundManager != nullptr) DestroySoundManager(world, world->soundManager);
   _vxeFree(world->name);

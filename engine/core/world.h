@@ -71,9 +71,9 @@ struct NamedCallback {
 };
 
 // The new world, or null with everything built so far freed. A positive
-// channel count gives the world a sound manager of that many channels. The
-// Direct3D attachment is not built here yet: the display is accepted and not
-// used.
+// channel count gives the world a sound manager of that many channels. A
+// display attaches the world to its Direct3D back end (null when the display
+// has none).
 World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display);
 // Frees the world and everything in it; 0.
 int32_t DestroyWorld(World* world);

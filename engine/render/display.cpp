@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/memory.h"
+#include "engine/render/d3d_backend.h"
 #include "engine/render/overlay.h"
 #include "engine/render/palette.h"
 #include "engine/scene/camera.h"
@@ -142,8 +143,7 @@ int32_t OpenSurfaces(vxeDisplay* d, Camera* camera, bool wantD3D, bool created) 
   }
   if (created) vxeDDrawSetColorKeyIndex(d, kDefaultDisplayKeyIndex);
   if (d->showStats) vxeDDrawShowStatistics(d, 1);
-  // No Direct3D device exists here: a back end that is asked for cannot be made.
-  if (wantD3D) return -1;
+  if (wantD3D && _vxeD3DCreate(d) != 0) return -1;
   if (!d->fullScreen) vxeDDrawUpdateWindowRect(d);
   return 0;
 }
@@ -159,9 +159,15 @@ Surface* _vxeDDrawCreateSurface(vxeDisplay* d, int32_t width, int32_t height, in
   Surface* surface = nullptr;
   int32_t r = d->directDraw->CreateSurface(request, &surface);
   if (r == kDisplayOutOfVideoMemory && !systemMemory) {
-    // A Direct3D back end would give up cached textures here first; none exists.
-    request.memory = MemoryKind::kSystem;
-    r = d->directDraw->CreateSurface(request, &surface);
+    // The back end's cached textures give way first, one at a time.
+    while (r == kDisplayOutOfVideoMemory && d->backEnd != nullptr &&
+           _vxeD3DEvictTexture(d->backEnd) != 0) {
+      r = d->directDraw->CreateSurface(request, &surface);
+    }
+    if (r == kDisplayOutOfVideoMemory) {
+      request.memory = MemoryKind::kSystem;
+      r = d->directDraw->CreateSurface(request, &surface);
+    }
   }
   if (r != kDisplayOk) return nullptr;
   if (colourKeyed && surface->SetColourKey(d->keyValue, d->keyValue) != kDisplayOk) {
@@ -229,6 +235,7 @@ int32_t vxeDDrawOpen(vxeDisplay** where, Camera* camera, int32_t fullScreen, int
 int32_t vxeDDrawClose(vxeDisplay** where, int32_t mode) {
   if (where == nullptr || *where == nullptr) return 0;
   vxeDisplay* d = *where;
+  if (d->backEnd != nullptr) _vxeD3DRelease(d, mode == 1 ? 1 : 0);
   if (!d->fullScreen) ReleaseAndClear(d->backBuffer);
   ReleaseAndClear(d->scaledBuffer);
   d->open = 0;
@@ -371,6 +378,9 @@ int32_t vxeDDrawSetPalette(vxeDisplay* d, const Palette* palette) {
       d->palette = fresh;
     }
     CopyEntries(d, palette);
+    if (d->backEnd != nullptr && d->backEnd->device != nullptr &&
+        _vxeD3DResetSurface(d) != 0)
+      last = -1;
     if (d->bitsPerPixel > 8) d->keyValue = KeyValueFor(d, d->keyIndex);
   }
   if (d->bitsPerPixel == 8 && d->fullScreen && d->primary != nullptr && d->palette != nullptr) {

@@ -71,7 +71,7 @@ struct vxeDisplay {
   PaletteEntry entries[kPaletteSize];  // every flags byte has 0x40 set
   uint32_t polygonCount, regionCount;
   int32_t software3D;
-  D3DBackEnd* backEnd;  // no Direct3D device exists here: always null
+  D3DBackEnd* backEnd;  // the Direct3D back end (d3d_backend.h), or null
 };
 
 int32_t vxeDDrawOpen(vxeDisplay** display, Camera* camera, int32_t fullScreen, int32_t modeX,

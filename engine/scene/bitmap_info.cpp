@@ -6,6 +6,8 @@
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/render/d3d_backend.h"
+#include "engine/render/display.h"
 #include "engine/scene/bitmap_file.h"
 #include "engine/worldfile/archive.h"
 
@@ -23,6 +25,11 @@ void FreeBitmap(BMInfo* bitmap) {
   _vxeFree(bitmap->header.tag);
   ReleaseArchive(bitmap->archive);
   _vxeFree(bitmap);
+}
+
+// The Direct3D back end that draws the world, or null.
+D3DBackEnd* BackEndOf(const World* world) {
+  return world != nullptr && world->display != nullptr ? world->display->backEnd : nullptr;
 }
 
 BMInfo* ValidBitmap(BMInfoHandle handle) {
@@ -67,14 +74,21 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
     FreeBitmap(bitmap);
     return nullptr;
   }
-  // A Direct3D back end would add the bitmap's texture node here; worlds
-  // have no back end yet, so there is none to add.
+  // A world drawn through a Direct3D back end gives each bitmap a texture
+  // node there; its texture is made on first use.
+  D3DBackEnd* backEnd = BackEndOf(world);
+  if (backEnd != nullptr && _vxeD3DAddTextureNode(backEnd, bitmap) != 0) {
+    FreeBitmap(bitmap);
+    return nullptr;
+  }
   if (AddItemToList(world, bitmap) != 0) {
+    _vxeD3DRemoveTextureNode(backEnd, bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
   if (tag != nullptr && AddEntryToDictionary(world, bitmap) != 0) {
     RemoveItemFromList(world, bitmap);
+    _vxeD3DRemoveTextureNode(backEnd, bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
@@ -82,18 +96,25 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
 }
 
 int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap) {
-  (void)world;
   if (bitmap == nullptr) return kErrGeneral;
   if (bitmap->pixels != nullptr) {
     _vxeFree(bitmap->pixels);
     bitmap->pixels = nullptr;
-    // With a texture node, its texture and surface would be released here
-    // so that the back end rebuilds them; nodes exist only with a back end.
+    // The back end makes the texture again from the new pixels.
+    _vxeD3DReleaseNodeTexture(bitmap->textureNode);
   }
   int32_t result = LoadBitmapTexture(bitmap->fileName, bitmap, bitmap->archive);
   if (result != 0) return result;
-  // Displays here are 8-bit (the emulated palettised display), so the
-  // pixels stay palette indices; _vxeConvertBMInfoTo16Bit serves a deeper one.
+  const vxeDisplay* display = world != nullptr ? world->display : nullptr;
+  if (display != nullptr && display->bitsPerPixel > 8) {
+    uint8_t rgb[256][3];
+    for (int32_t i = 0; i < 256; ++i) {
+      rgb[i][0] = display->entries[i].red;
+      rgb[i][1] = display->entries[i].green;
+      rgb[i][2] = display->entries[i].blue;
+    }
+    return _vxeConvertBMInfoTo16Bit(bitmap, rgb);
+  }
   return 0;
 }
 
@@ -118,11 +139,64 @@ int32_t _vxeConvertBMInfoTo16Bit(BMInfo* bitmap, const uint8_t rgb[256][3]) {
 }
 
 int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
-  // Only a bitmap with a texture node gets a surface, and nodes come from a
-  // back end; without one there is nothing to make.
-  (void)backEnd;
+  // Only a bitmap with a texture node gets a surface.
   if (bitmap == nullptr || bitmap->textureNode == nullptr) return 0;
-  return kErrGeneral;
+  if (backEnd == nullptr || backEnd->directDraw == nullptr || backEnd->device == nullptr ||
+      backEnd->display == nullptr || bitmap->pixels == nullptr || bitmap->width <= 0 ||
+      bitmap->height <= 0)
+    return kErrGeneral;
+  const vxeDisplay* display = backEnd->display;
+  const bool deep = display->bitsPerPixel > 8;
+  D3DTextureNode* node = bitmap->textureNode;
+  _vxeD3DReleaseNodeTexture(node);
+
+  // 1-2: the surface; video memory is won back from other textures.
+  platform::SurfaceRequest request{bitmap->width, bitmap->height,
+                                   backEnd->softwareDevice ? platform::MemoryKind::kSystem
+                                                           : platform::MemoryKind::kVideo,
+                                   true};
+  platform::Surface* surface = nullptr;
+  int32_t r = backEnd->directDraw->CreateSurface(request, &surface);
+  while (r == platform::kDisplayOutOfVideoMemory && _vxeD3DEvictTexture(backEnd) != 0) {
+    r = backEnd->directDraw->CreateSurface(request, &surface);
+  }
+  if (r != platform::kDisplayOk) return kErrGeneral;
+  platform::Texture3D* texture = nullptr;
+  uint32_t handle = 0;
+  auto fail = [&]() {
+    if (texture != nullptr) texture->Release();
+    surface->Release();
+    return kErrGeneral;
+  };
+  // The surface must hold the bitmap's pixel format.
+  if (surface->bytesPerPixel() != (deep ? 2 : 1)) return fail();
+
+  // 3-4: palette, texture and handle.
+  if (!deep && backEnd->palette != nullptr &&
+      surface->SetPalette(backEnd->palette) != platform::kDisplayOk)
+    return fail();
+  if (platform::Texture3D::FromSurface(surface, &texture) != platform::kDisplayOk) return fail();
+  if (texture->GetHandle(backEnd->device, &handle) != platform::kDisplayOk || handle == 0)
+    return fail();
+
+  // 5: the pixels, row by row in the bitmap's order.
+  platform::LockedSurface locked;
+  if (surface->Lock(&locked) != platform::kDisplayOk) return fail();
+  const size_t rowBytes = static_cast<size_t>(bitmap->width) * (deep ? 2 : 1);
+  for (int32_t y = 0; y < bitmap->height; ++y) {
+    std::memcpy(locked.pixels + static_cast<size_t>(y) * locked.pitch,
+                bitmap->pixels + static_cast<size_t>(y) * rowBytes, rowBytes);
+  }
+  if (surface->Unlock(locked.pixels) != platform::kDisplayOk) return fail();
+
+  // 6: the display's key colour.
+  if (surface->SetColourKey(display->keyValue, display->keyValue) != platform::kDisplayOk)
+    return fail();
+
+  node->surface = surface;
+  node->texture = texture;
+  node->handle = handle;
+  return 0;
 }
 
 int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
@@ -133,6 +207,7 @@ int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
     RemoveEntryFromDictionary(world, bitmap->header.tag);
   }
   int32_t result = RemoveItemFromList(world, bitmap);
+  if (bitmap->textureNode != nullptr) _vxeD3DRemoveTextureNode(BackEndOf(world), bitmap);
   FreeBitmap(bitmap);
   return result;
 }

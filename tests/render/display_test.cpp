@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/d3d_device_headless.h"
 #include "tests/render/display_fixture.h"
 
 namespace vxe {
@@ -263,9 +264,12 @@ TEST_F(DisplayTest, FailedOpenReleasesWhatItMade) {
     EXPECT_EQ(platform::headless::LiveSurfaceCount(), 0) << c.name;
     platform::headless::ClearFaults();
   }
-  // A Direct3D back end cannot be made here.
+  // A Direct3D back end that cannot be made fails the open.
+  platform::headless3d::InjectFault(platform::headless3d::Op::kCreateSystem);
   EXPECT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, kDisplayFlagDirect3D, nullptr, window_), -1);
   EXPECT_EQ(display_, nullptr);
+  EXPECT_EQ(platform::headless::LiveSurfaceCount(), 0);
+  platform::headless3d::ClearFaults();
 
   // An existing record survives a failed re-open, closed.
   ASSERT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, 0, nullptr, window_), 0);

@@ -1,0 +1,324 @@
+#include "engine/render/d3d_backend.h"
+
+#include "engine/core/memory.h"
+#include "engine/core/types.h"
+#include "engine/core/world.h"
+#include "engine/render/display.h"
+#include "engine/scene/bitmap_info.h"
+
+namespace vxe {
+namespace {
+
+using platform::kDisplayOk;
+
+constexpr float kViewportFarDepth = 1000.0f;
+
+template <typename T>
+void ReleaseAndClear(T*& object) {
+  if (object != nullptr) object->Release();
+  object = nullptr;
+}
+
+// The device's objects, in the order the back end gives them up.
+void ReleaseDeviceObjects(D3DBackEnd* b) {
+  ReleaseAndClear(b->backgroundMaterial);
+  b->backgroundHandle = 0;
+  ReleaseAndClear(b->polygonMaterial);
+  b->polygonHandle = 0;
+  ReleaseAndClear(b->executeBuffer);
+  b->executeBufferSize = 0;
+  ReleaseAndClear(b->viewport);
+  ReleaseAndClear(b->device);
+  ReleaseAndClear(b->direct3D);
+  // The surface goes with the display's close; the next creation takes the
+  // new one.
+  b->renderSurface = nullptr;
+}
+
+void Unlink(D3DBackEnd* b, D3DTextureNode* node) {
+  if (node->towardFront != nullptr) {
+    node->towardFront->towardBack = node->towardBack;
+  } else {
+    b->front = node->towardBack;
+  }
+  if (node->towardBack != nullptr) {
+    node->towardBack->towardFront = node->towardFront;
+  } else {
+    b->back = node->towardFront;
+  }
+  node->towardFront = nullptr;
+  node->towardBack = nullptr;
+}
+
+void LinkAtBack(D3DBackEnd* b, D3DTextureNode* node) {
+  node->towardFront = b->back;
+  node->towardBack = nullptr;
+  if (b->back != nullptr) {
+    b->back->towardBack = node;
+  } else {
+    b->front = node;
+  }
+  b->back = node;
+}
+
+// Finds the device as the display asks: any device (hardware when it has
+// one), or with software3D a software device, of the mono model if there is
+// one.
+bool FindDevice(D3DBackEnd* b, const vxeDisplay* display, platform::DeviceId3D* id) {
+  platform::DeviceFound3D found{};
+  if (!display->software3D) {
+    if (b->direct3D->FindDevice(platform::DeviceSearch3D{}, &found) != kDisplayOk) return false;
+    const bool hardware = found.hardware.flags != 0;
+    b->softwareDevice = hardware ? 0 : 1;
+    const platform::DeviceDesc3D& desc = hardware ? found.hardware : found.software;
+    b->rgbModel = desc.colourModel == platform::kColourModelRgb ? 1 : 0;
+  } else {
+    platform::DeviceSearch3D mono{true, platform::kColourModelMono, true, false};
+    if (b->direct3D->FindDevice(mono, &found) != kDisplayOk) {
+      platform::DeviceSearch3D anySoftware{false, 0, true, false};
+      if (b->direct3D->FindDevice(anySoftware, &found) != kDisplayOk) return false;
+    }
+    if (found.software.flags == 0) return false;
+    b->softwareDevice = 1;
+    b->rgbModel = found.software.colourModel == platform::kColourModelRgb ? 1 : 0;
+  }
+  *id = found.id;
+  return true;
+}
+
+// Steps 3 to 7 of the creation; false at the first failing step.
+bool MakeDeviceObjects(D3DBackEnd* b, vxeDisplay* display) {
+  if (display->bitsPerPixel <= 8 && b->palette != nullptr) {
+    if (b->renderSurface == nullptr || b->renderSurface->SetPalette(b->palette) != kDisplayOk)
+      return false;
+  }
+  if (b->directDraw == nullptr ||
+      platform::System3D::Create(b->directDraw, &b->direct3D) != kDisplayOk)
+    return false;
+  platform::DeviceId3D id{};
+  if (!FindDevice(b, display, &id)) return false;
+  if (b->direct3D->CreateDevice(b->renderSurface, id, &b->device) != kDisplayOk) return false;
+  if (b->direct3D->CreateViewport(&b->viewport) != kDisplayOk) return false;
+  if (b->device->AddViewport(b->viewport) != kDisplayOk) return false;
+  const platform::ViewportDesc3D view{0,        0,         b->width, b->height, 1.0f, 1.0f,
+                                      b->widthF, b->heightF, 0.0f,   kViewportFarDepth};
+  if (b->viewport->SetViewport(view) != kDisplayOk) return false;
+
+  if (b->device->CreateExecuteBuffer(kD3DExecuteBufferSizeAtCreation, &b->executeBuffer) !=
+      kDisplayOk)
+    return false;
+  b->executeBufferSize = kD3DExecuteBufferSizeAtCreation;
+  if (b->direct3D->CreateMaterial(&b->polygonMaterial) != kDisplayOk) return false;
+  if (b->polygonMaterial->GetHandle(b->device, &b->polygonHandle) != kDisplayOk) return false;
+  if (b->direct3D->CreateMaterial(&b->backgroundMaterial) != kDisplayOk) return false;
+  if (_vxeD3DSetBackground(b, b->backgroundIndex) != 0) return false;
+  if (b->backgroundMaterial->GetHandle(b->device, &b->backgroundHandle) != kDisplayOk)
+    return false;
+  return b->viewport->SetBackground(b->backgroundHandle) == kDisplayOk;
+}
+
+}  // namespace
+
+void _vxeD3DReleaseNodeTexture(D3DTextureNode* node) {
+  if (node == nullptr) return;
+  ReleaseAndClear(node->texture);
+  node->handle = 0;
+  ReleaseAndClear(node->surface);
+}
+
+int32_t _vxeD3DCreate(vxeDisplay* display) {
+  if (display == nullptr) return kErrGeneral;
+  D3DBackEnd* b = display->backEnd;
+  const bool made = b == nullptr;
+  if (made) {
+    b = _vxeNew<D3DBackEnd>();
+    if (b == nullptr) return kErrGeneral;
+    b->worlds = static_cast<World**>(
+        _vxeMalloc(static_cast<int32_t>(sizeof(World*) * kD3DWorldCapacityAtCreation)));
+    if (b->worlds == nullptr) {
+      _vxeFree(b);
+      return kErrGeneral;
+    }
+    b->worldCapacity = kD3DWorldCapacityAtCreation;
+  } else {
+    // A re-creation starts from no device objects, whatever a close left.
+    ReleaseDeviceObjects(b);
+  }
+  b->directDraw = display->directDraw;
+  b->palette = display->palette;
+  b->renderSurface = display->backBuffer;
+  b->width = display->width;
+  b->height = display->height;
+  b->widthF = static_cast<float>(b->width);
+  b->halfWidthF = b->widthF / 2.0f;
+  b->heightF = static_cast<float>(b->height);
+  b->halfHeightF = b->heightF / 2.0f;
+  b->backgroundIndex = 0;
+  b->display = display;
+
+  if (!MakeDeviceObjects(b, display)) {
+    ReleaseDeviceObjects(b);
+    if (made) {
+      _vxeFree(b->worlds);
+      _vxeFree(b);
+    }
+    return kErrGeneral;
+  }
+  display->backEnd = b;
+  return 0;
+}
+
+int32_t _vxeD3DRelease(vxeDisplay* display, int32_t all) {
+  if (display == nullptr || display->backEnd == nullptr) return 0;
+  D3DBackEnd* b = display->backEnd;
+  ReleaseDeviceObjects(b);
+  if (all) {
+    _vxeD3DFreeTextureNodes(b);
+    // The worlds outlive the display: they must not keep a pointer to it.
+    for (uint32_t i = 0; i < b->worldCount; ++i) {
+      if (b->worlds[i] != nullptr && b->worlds[i]->display == display)
+        b->worlds[i]->display = nullptr;
+    }
+    _vxeFree(b->worlds);
+    _vxeFree(b);
+    display->backEnd = nullptr;
+  } else {
+    for (D3DTextureNode* node = b->front; node != nullptr; node = node->towardBack)
+      _vxeD3DReleaseNodeTexture(node);
+  }
+  return 0;
+}
+
+int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
+  if (display == nullptr || world == nullptr || display->backEnd == nullptr) return kErrGeneral;
+  D3DBackEnd* b = display->backEnd;
+  if (b->worldCount >= b->worldCapacity) {
+    const uint64_t capacity =
+        uint64_t{b->worldCapacity} + b->worldCapacity / 4 + 1;
+    const uint64_t bytes = capacity * sizeof(World*);
+    if (bytes > INT32_MAX) return kErrGeneral;
+    auto* grown = static_cast<World**>(_vxeRealloc(b->worlds, static_cast<int32_t>(bytes)));
+    if (grown == nullptr) return kErrGeneral;
+    b->worlds = grown;
+    b->worldCapacity = static_cast<uint32_t>(capacity);
+  }
+  b->worlds[b->worldCount++] = world;
+  world->display = display;
+  return 0;
+}
+
+int32_t _vxeD3DDetachWorld(vxeDisplay* display, World* world) {
+  if (world == nullptr) return 0;
+  if (display != nullptr && display->backEnd != nullptr) {
+    D3DBackEnd* b = display->backEnd;
+    for (uint32_t i = 0; i < b->worldCount; ++i) {
+      if (b->worlds[i] != world) continue;
+      for (uint32_t k = i + 1; k < b->worldCount; ++k) b->worlds[k - 1] = b->worlds[k];
+      --b->worldCount;
+      break;
+    }
+  }
+  world->display = nullptr;
+  return 0;
+}
+
+int32_t _vxeD3DAddTextureNode(D3DBackEnd* b, BMInfo* bitmap) {
+  if (b == nullptr || bitmap == nullptr) return kErrGeneral;
+  auto* node = _vxeNew<D3DTextureNode>();
+  if (node == nullptr) return kErrGeneral;
+  node->bitmap = bitmap;
+  LinkAtBack(b, node);
+  bitmap->textureNode = node;
+  return 0;
+}
+
+int32_t _vxeD3DRemoveTextureNode(D3DBackEnd* b, BMInfo* bitmap) {
+  if (bitmap == nullptr || bitmap->textureNode == nullptr) return 0;
+  D3DTextureNode* node = bitmap->textureNode;
+  _vxeD3DReleaseNodeTexture(node);
+  if (b != nullptr) Unlink(b, node);
+  _vxeFree(node);
+  bitmap->textureNode = nullptr;
+  return 0;
+}
+
+int32_t _vxeD3DFreeTextureNodes(D3DBackEnd* b) {
+  if (b == nullptr) return 0;
+  D3DTextureNode* node = b->front;
+  while (node != nullptr) {
+    D3DTextureNode* next = node->towardBack;
+    _vxeD3DReleaseNodeTexture(node);
+    if (node->bitmap != nullptr) node->bitmap->textureNode = nullptr;
+    _vxeFree(node);
+    node = next;
+  }
+  b->front = nullptr;
+  b->back = nullptr;
+  return 0;
+}
+
+int32_t _vxeD3DEvictTexture(D3DBackEnd* b) {
+  if (b == nullptr || b->front == nullptr) return 0;
+  // The few most recently used textures are kept: start past at most four.
+  D3DTextureNode* start = b->front;
+  for (int32_t step = 0; step < 4 && start->towardBack != nullptr; ++step) {
+    start = start->towardBack;
+  }
+  D3DTextureNode* victim = nullptr;
+  for (D3DTextureNode* n = start; n != nullptr && victim == nullptr; n = n->towardBack) {
+    if (n->surface != nullptr) victim = n;
+  }
+  for (D3DTextureNode* n = start->towardFront; n != nullptr && victim == nullptr;
+       n = n->towardFront) {
+    if (n->surface != nullptr) victim = n;
+  }
+  if (victim == nullptr) return 0;
+  _vxeD3DReleaseNodeTexture(victim);
+  Unlink(b, victim);
+  LinkAtBack(b, victim);
+  return 1;
+}
+
+int32_t vxeD3DProbeHardware(platform::DeviceDesc3D* out) {
+  platform::DisplayDevice* directDraw = nullptr;
+  if (platform::DisplayDevice::Create(&directDraw) != kDisplayOk) return 0;
+  platform::System3D* direct3D = nullptr;
+  int32_t found = 0;
+  if (platform::System3D::Create(directDraw, &direct3D) == kDisplayOk) {
+    platform::DeviceFound3D result{};
+    const platform::DeviceSearch3D hardware{false, 0, true, true};
+    if (direct3D->FindDevice(hardware, &result) == kDisplayOk && result.hardware.flags != 0) {
+      found = 1;
+      if (out != nullptr) *out = result.hardware;
+    }
+    direct3D->Release();
+  }
+  directDraw->Release();
+  return found;
+}
+
+int32_t _vxeD3DResetSurface(vxeDisplay* display) {
+  if (display == nullptr || display->backEnd == nullptr) return kErrGeneral;
+  D3DBackEnd* b = display->backEnd;
+  if (b->device == nullptr) return kErrGeneral;  // released: the next open makes it again
+  b->palette = display->palette;
+  if (display->bitsPerPixel <= 8 && b->palette != nullptr) {
+    if (b->renderSurface == nullptr || b->renderSurface->SetPalette(b->palette) != kDisplayOk)
+      return kErrGeneral;
+  }
+  return _vxeD3DSetBackground(b, b->backgroundIndex);
+}
+
+int32_t _vxeD3DSetBackground(D3DBackEnd* b, int32_t index) {
+  if (b == nullptr || b->backgroundMaterial == nullptr || b->display == nullptr) return kErrGeneral;
+  if (index < 0 || index >= kPaletteSize) return kErrGeneral;
+  const PaletteEntry& e = b->display->entries[index];
+  platform::MaterialDesc3D material{};
+  material.diffuse = platform::Colour3D{e.red / 255.0f, e.green / 255.0f, e.blue / 255.0f, 1.0f};
+  material.rampSize = 1;
+  if (b->backgroundMaterial->SetMaterial(material) != kDisplayOk) return kErrGeneral;
+  b->backgroundIndex = index;
+  return 0;
+}
+
+}  // namespace vxe
