@@ -812,6 +812,72 @@ void* FragWave(FragmentLoader* loader) {
   return wave;
 }
 
+void* FragSoundDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t soundFlags = body.U32();
+  void* dry = nullptr;
+  void* wet = nullptr;
+  if (!ReadObject(loader, &body, kWaveDefinition, &dry) || dry == nullptr) return nullptr;
+  if ((flags & 0x80) && !ReadObject(loader, &body, kWaveDefinition, &wet)) return nullptr;
+  const uint32_t voices = (flags & 0x100) ? body.U32() : 1;
+  const float volume = (flags & 4) ? body.F32() : 1.0f;
+  const float pan = (flags & 8) ? body.F32() : 0.0f;
+  const float doppler = (flags & 0x10) ? body.F32() : 1.0f;
+  const uint32_t endTime = (flags & 0x20) ? body.U32() : 0;
+  const uint32_t destroyTime = (flags & 0x40) ? body.U32() : 0;
+  if (!body.ok) return nullptr;
+  return DefineSound(loader->world, tag, static_cast<WaveDefinition*>(dry),
+                     static_cast<WaveDefinition*>(wet), voices, volume, pan, doppler, 0, soundFlags,
+                     endTime, destroyTime);
+}
+
+void* FragSound(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kSoundDefinition, &definition) ||
+      definition == nullptr) {
+    return nullptr;
+  }
+  const uint32_t fields = body.U32();
+  const uint32_t settings = body.U32();
+  const uint32_t values = body.U32();
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  if (fields & 1) ReadFloats(&body, position, 3);
+  const uint32_t begin = (fields & 2) ? body.U32() : 0;
+  const float volume = (fields & 4) ? body.F32() : 0.0f;
+  const float pan = (fields & 8) ? body.F32() : 0.0f;
+  const float doppler = (fields & 0x10) ? body.F32() : 0.0f;
+  const uint32_t endTime = (fields & 0x20) ? body.U32() : 0;
+  const uint32_t destroyTime = (fields & 0x40) ? body.U32() : 0;
+  if (!body.ok) return nullptr;
+  World* world = loader->world;
+  SoundInstance* sound =
+      CreateSound(world, static_cast<SoundDefinition*>(definition), position, begin);
+  if (sound == nullptr) return nullptr;
+  TagInstance(loader, sound, tag);
+  const uint32_t on = settings & values;
+  if (on & 1) MakeSoundTemporary(world, sound);
+  if (on & 2) MakeSoundImmediate(world, sound);
+  using Setter = int32_t (*)(SoundInstance*, int32_t);
+  static constexpr Setter kSetters[8] = {SetSoundInterruptMode, SetSoundSyncMode,
+                                         SetSoundUpdateMode,    SetSoundDopplerEffect,
+                                         SetSoundReverbMode,    SetSoundPanning,
+                                         SetSoundVolumeDampening, SetSoundLooping};
+  for (int bit = 2; bit <= 9; ++bit) {
+    if (settings & (1u << bit)) kSetters[bit - 2](sound, (values >> bit) & 1);
+  }
+  if (fields & 4) SetSoundBaseVolume(sound, volume);
+  if (fields & 8) SetSoundPanningAmount(sound, pan);
+  if (fields & 0x10) SetSoundDopplerAmount(sound, doppler);
+  if (fields & 0x20) SetSoundEndTime(sound, endTime);
+  if (fields & 0x40) SetSoundDestroyTime(sound, destroyTime);
+  return sound;
+}
+
 }  // namespace
 
 // ---- Shared forms -------------------------------------------------------------
@@ -972,6 +1038,8 @@ void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type) {
       return FragPlainInstance<LightDefinition, LightInstance>(loader, kLightDefinition, CreateLight);
     case kFragPointLight: return FragPointLight(loader);
     case kFragWave: return FragWave(loader);
+    case kFragSoundDef: return FragSoundDef(loader);
+    case kFragSound: return FragSound(loader);
     case kFragWorldTree: return FragWorldTree(loader);
     case kFragRegion: {
       FragBody body = BodyOf(loader);
@@ -987,7 +1055,7 @@ void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type) {
     }
     default:
       // Unknown types, and the kinds this reader does not build yet (2D,
-      // composite and hierarchical sprite definitions, sounds).
+      // composite and hierarchical sprite definitions).
       return nullptr;
   }
 }

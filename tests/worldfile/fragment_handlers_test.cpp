@@ -15,6 +15,7 @@
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/region.h"
 #include "engine/scene/simple_sprite.h"
+#include "engine/scene/sound.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/track.h"
 #include "engine/scene/volume.h"
@@ -23,6 +24,8 @@
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/fragment_writer.h"
+#include "tests/support/wave_writer.h"
+#include "platform/audio_headless.h"
 
 namespace vxe::testing {
 namespace {
@@ -45,9 +48,10 @@ class FragmentHandlers : public ::testing::Test {
     if (archive_ != nullptr) CloseArchive(archive_);
     _vxeFreeMathTables();
   }
-  int32_t Load(const FragmentWriter& writer, std::vector<ArchiveMember> others = {}) {
+  int32_t Load(const FragmentWriter& writer, std::vector<ArchiveMember> others = {},
+               int32_t soundChannels = 0) {
     DestroyWorld(world_);
-    world_ = CreateWorld(nullptr, 0, nullptr);
+    world_ = CreateWorld(nullptr, soundChannels, nullptr);
     DefineCallback(world_, "SPRITECALLBACK", Counting);
     if (archive_ != nullptr) CloseArchive(archive_);
     others.push_back({"w.frg", writer.Bytes()});
@@ -263,6 +267,39 @@ TEST_F(FragmentHandlers, BitmapsAndSimpleSpritesFromTheArchive) {
   EXPECT_FLOAT_EQ(info.vAxis[1], 1.0f / 32);
   EXPECT_EQ(info.uvs[2], 64.0f);
   EXPECT_EQ(info.uvs[5], 32.0f);
+}
+
+TEST_F(FragmentHandlers, WavesSoundDefinitionsAndSounds) {
+  platform::headless::ResetAudio();
+  WaveSpec spec;
+  spec.rate = 1000;
+  spec.channels = 1;
+  spec.bits = 8;
+  spec.data = RampBytes(500);
+  FragmentWriter w;
+  const int32_t wave =
+      w.Add(kFragWave, FragmentBody().I32(w.Name("hum.wav")).U16(8).Scrambled(std::string("hum.wav\0", 8)));
+  // Two voices, volume 0.5, looping in its flag word.
+  const int32_t definition = w.Add(
+      kFragSoundDef, FragmentBody().I32(w.Name("hum")).U32(0x104).U32(0x200).I32(wave).U32(2).F32(0.5f));
+  // At (1, 2, 3) from time 7; settings: looping off, panning on; base volume 0.25.
+  w.Add(kFragSound, FragmentBody().I32(w.Name("hum1")).I32(definition).U32(0x07).U32(0x280).U32(0x080)
+                        .Floats({1, 2, 3}).U32(7).F32(0.25f));
+  ASSERT_EQ(Load(w, {{"hum.wav", BuildWave(spec)}}, 4), 0);
+  auto* hum = Find<SoundDefinition>("hum");
+  ASSERT_EQ(ObjectTypeOf(hum), kSoundDefinition);
+  EXPECT_EQ(GetSoundVoiceCount(hum), 2u);
+  EXPECT_EQ(GetSoundDefinitionDefaultInstance(hum)->baseVolume, 0.5f);
+  auto* sound = Find<SoundInstance>("hum1");
+  ASSERT_EQ(ObjectTypeOf(sound), kSoundInstance);
+  EXPECT_EQ(sound->y, 2.0f);
+  EXPECT_EQ(sound->startTime, 7u);
+  EXPECT_EQ(GetSoundLooping(sound), 0);
+  EXPECT_EQ(GetSoundPanning(sound), 1);
+  EXPECT_EQ(sound->baseVolume, 0.25f);
+  DestroyWorld(world_);
+  world_ = nullptr;
+  platform::headless::ResetAudio();
 }
 
 }  // namespace
