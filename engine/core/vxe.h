@@ -74,3 +74,4 @@
 #include "engine/raster/affine/affine_draw_entries.h"
 #include "engine/collision/picking.h"
 #include "engine/render/d3d_backend.h"
+#include "engine/worldfile/fragment.h"
