@@ -391,6 +391,79 @@ TEST_F(D3DSceneTest, TexturesAreMadeOnFirstUseAndKeptMostRecentFirst) {
   info_.texture = nullptr;
 }
 
+// A region polygon reaching left of the view, lit by the region's ambient
+// light and, when asked, the headlight: the clip keeps u, v (and the
+// normals that the headlight of vertex-normal methods needs).
+TEST_F(D3DSceneTest, RegionPolygonsAreLitClippedAndTextured) {
+  BMInfo* bitmap = MakeBitmap(8, 8, 7);
+  ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
+  info_.texture = bitmap;
+  Vector3 corners[4] = {{-20, 4, 10}, {5, 4, 10}, {5, -4, 10}, {-20, -4, 10}};
+  int32_t indices[4] = {0, 1, 2, 3};
+  float uvs[8] = {0, 0, 8, 0, 8, 8, 0, 8};
+  info_.uvs = uvs;
+  IndexedPolygon polygon{};
+  polygon.vertexCount = 4;
+  polygon.indices = indices;
+  polygon.vertices = corners;
+  polygon.normal = Vector3{0, 0, -1};
+  ASSERT_EQ(_vxeAllocViewVertices(context_, 4), 1);
+  for (int32_t k = 0; k < 4; ++k) context_->viewVertices[k] = corners[k];
+  // Camera axes along the world's.
+  const float lensX[3] = {1, 0, 0}, lensY[3] = {0, 1, 0}, depth[3] = {0, 0, 1};
+  std::copy(lensX, lensX + 3, context_->lensX);
+  std::copy(lensY, lensY + 3, context_->lensY);
+  std::copy(depth, depth + 3, context_->viewMatrix + 6);
+  context_->ambient = 0.25f;
+  context_->clipMask = 0x4;  // z + x >= 0
+
+  struct Case {
+    const char* name;
+    uint32_t method;
+    bool textured;
+  } cases[] = {{"textured, face normal", 1107, true},
+               {"textured, vertex normals", 1139, true},
+               {"vertex normals", 115, false},
+               {"flat textured", 1031 + 16 - 4, true}};
+  ASSERT_EQ(Begin(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> without;
+    for (float headlight : {0.0f, 400.0f}) {
+      context_->headlightIntensity = headlight;
+      for (int32_t k = 0; k < 4; ++k) {
+        context_->litVertices[k].nx = 0;
+        context_->litVertices[k].ny = 0;
+        context_->litVertices[k].nz = -1;
+      }
+      ASSERT_EQ(_vxeD3DSubmitPolygon(context_, &polygon, 0, &info_, c.method), 1);
+      const auto& v = Last().vertices;
+      ASSERT_EQ(v.size(), 4u);
+      EXPECT_EQ(Last().textureHandle != 0, c.textured);
+      bool cut = false;
+      for (const platform::TLVertex& vertex : v) {
+        EXPECT_GE(vertex.sx, 0.0f);
+        if (c.textured) {
+          EXPECT_GT(vertex.tu, 0.0f) << "the corners at x = -20 are cut away";
+          if (std::fabs(vertex.tu - 0.4f) < 1e-5f) cut = true;
+        }
+      }
+      EXPECT_EQ(cut, c.textured) << "u of the cut at x = -10 is 3.2";
+      if (headlight == 0.0f) {
+        for (const platform::TLVertex& vertex : v) without.push_back(vertex.colour & 0xFF);
+        const uint32_t ambient = c.textured ? 63u : 12u;  // 255 x 0.25 and 50 x 0.25
+        EXPECT_EQ(without.front(), ambient);
+      } else if (c.method != 1031 + 16 - 4) {
+        // The headlight brightens every vertex it faces.
+        for (size_t k = 0; k < 4; ++k) EXPECT_GT(v[k].colour & 0xFF, without[k]) << k;
+      }
+    }
+  }
+  ASSERT_EQ(_vxeD3DEndScene(context_), 0);
+  info_.texture = nullptr;
+  info_.uvs = nullptr;
+}
+
 TEST_F(D3DSceneTest, ExecuteBufferGrowsToTheRoomNeeded) {
   ASSERT_EQ(Begin(), 0);
   Polygon(120, 10.0f);
