@@ -756,9 +756,16 @@ void CWorldView::DeleteMoneyActor(CGroundMoney* money) {
 
 void* CWorldView::PickActor(int16_t x, int16_t y) {
   if (pick_hook) return pick_hook(x, y);
-  // TEMPORARY: the engine has no ray picking (PickAtScreenPoint) yet; until
-  // it has, nothing lies under the pointer.
-  return nullptr;
+  if (!loaded || world == nullptr || render_context == nullptr || camera == nullptr) {
+    return nullptr;
+  }
+  // Not limited by distance: the pick starts its search at 1e30.
+  float distance = 200.0f;
+  void* picked = vxe::PickAtScreenPoint(world, render_context, camera,
+                                        static_cast<vxe::ActorInstance*>(CameraActor), x, y,
+                                        &distance, nullptr, nullptr, 0);
+  // A wall under the point is no actor.
+  return vxe::ObjectTypeOf(picked) == vxe::kActorInstance ? picked : nullptr;
 }
 
 CPlayer* PlayerUnderCursor(int16_t x, int16_t y) {
