@@ -75,3 +75,7 @@
 #include "engine/collision/picking.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/worldfile/fragment.h"
+#include "engine/raster/reciprocal/reciprocal_raster.h"
+#include "engine/raster/reciprocal/reciprocal_draw_entries.h"
+#include "engine/raster/reciprocal/const_depth.h"
+#include "engine/raster/reciprocal/const_depth_draw_entries.h"
