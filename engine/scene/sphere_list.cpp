@@ -1,6 +1,5 @@
 #include "engine/scene/sphere_list.h"
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/scene/actor.h"
@@ -11,27 +10,8 @@
 namespace vxe {
 namespace {
 
+// Registered whenever sphere lists are made (see _vxeRegisterShapeKinds).
 void RegisterSphereListKinds();
-
-SphereListInstance* NewInstance(World* world, SphereListDefinition* definition, float scale) {
-  auto* instance = _vxeNew<SphereListInstance>();
-  if (instance == nullptr) return nullptr;
-  instance->header.type = kSphereListInstance;
-  instance->scaleFactor = scale;
-  instance->definition = definition;
-  if (AddItemToList(world, instance) != 0) {
-    _vxeFree(instance);
-    return nullptr;
-  }
-  return instance;
-}
-
-void FreeInstance(World* world, SphereListInstance* instance) {
-  _vxeUntagObject(world, &instance->header);
-  RemoveItemFromList(world, instance);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-}
 
 bool InRange(const SphereListInstance* instance, int32_t i) {
   return instance != nullptr && instance->definition != nullptr && i >= 0 &&
@@ -45,97 +25,59 @@ SphereListDefinition* DefineSphereList(World* world, const char* tag, float boun
                                        const float* radii, float scaleFactor) {
   RegisterSphereListKinds();
   if (world == nullptr) return nullptr;
-  bool found = false;
-  void* existing = _vxeFindTagged(world, tag, &found);
-  if (found) {
-    return ObjectTypeOf(existing) == kSphereListDefinition
-               ? static_cast<SphereListDefinition*>(existing)
-               : nullptr;
-  }
+  SphereListDefinition* existing = nullptr;
+  if (_vxeTagTaken(world, tag, kSphereListDefinition, &existing)) return existing;
   if (sphereCount > INT32_MAX) return nullptr;
   if (sphereCount > 0 && (centres == nullptr || radii == nullptr)) return nullptr;
 
-  auto* definition = _vxeNew<SphereListDefinition>();
+  auto* definition = _vxeNewRecord<SphereListDefinition>(kSphereListDefinition, 1);
   if (definition == nullptr) return nullptr;
-  definition->header.type = kSphereListDefinition;
-  definition->header.count = 1;
   definition->boundingRadius = boundingRadius;
   definition->sphereCount = sphereCount;
   bool listed = false;
   bool entered = false;
   auto undo = [&]() -> SphereListDefinition* {
-    if (definition->defaultInstance != nullptr) FreeInstance(world, definition->defaultInstance);
+    if (definition->defaultInstance != nullptr) {
+      _vxeDeleteListedRecord(world, definition->defaultInstance);
+    }
     _vxeFree(definition->centres);
     _vxeFree(definition->radii);
-    if (entered) RemoveEntryFromDictionary(world, definition->header.tag);
-    if (listed) RemoveItemFromList(world, definition);
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
+    _vxeUnlistDefinition(world, &definition->header, listed, entered);
+    _vxeFreeRecord(&definition->header);
     return nullptr;
   };
   if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) return undo();
-  if (AddItemToList(world, definition) != 0) return undo();
-  listed = true;
-  if (tag != nullptr) {
-    if (AddEntryToDictionary(world, definition) != 0) return undo();
-    entered = true;
-  }
+  if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
   definition->centres = static_cast<Vector3*>(_vxeCopyArray(centres, sphereCount, sizeof(Vector3)));
   if (definition->centres == nullptr) return undo();
   definition->radii = static_cast<float*>(_vxeCopyArray(radii, sphereCount, sizeof(float)));
   if (definition->radii == nullptr) return undo();
-  definition->defaultInstance = NewInstance(world, definition, scaleFactor);
+  definition->defaultInstance =
+      _vxeNewShapeInstance(world, definition, scaleFactor, kSphereListInstance);
   if (definition->defaultInstance == nullptr) return undo();
   return definition;
 }
 
 int32_t DeleteSphereListDefinition(World* world, SphereListDefinition* definition) {
-  if (world == nullptr || ObjectTypeOf(definition) != kSphereListDefinition) return kErrGeneral;
-  if (definition->header.count != 1) return kErrGeneral;
-  if (definition->defaultInstance != nullptr) FreeInstance(world, definition->defaultInstance);
-  _vxeFree(definition->centres);
-  _vxeFree(definition->radii);
-  _vxeUntagObject(world, &definition->header);
-  const int32_t result = RemoveItemFromList(world, definition);
-  _vxeFree(definition->header.tag);
-  _vxeFree(definition);
-  return result;
+  return _vxeDeleteShapeDefinition(world, definition, kSphereListDefinition,
+                                   [](SphereListDefinition* d) {
+                                     _vxeFree(d->centres);
+                                     _vxeFree(d->radii);
+                                   });
 }
 
 SphereListInstance* CreateSphereList(World* world, SphereListDefinition* definition) {
   RegisterSphereListKinds();
-  if (world == nullptr || ObjectTypeOf(definition) != kSphereListDefinition ||
-      definition->defaultInstance == nullptr) {
-    return nullptr;
-  }
-  SphereListInstance* instance =
-      NewInstance(world, definition, definition->defaultInstance->scaleFactor);
-  if (instance != nullptr) ++definition->header.count;
-  return instance;
+  return _vxeCreateShape(world, definition, kSphereListDefinition, kSphereListInstance);
 }
 
 SphereListInstance* DuplicateSphereList(World* world, SphereListInstance* instance) {
   RegisterSphereListKinds();
-  if (world == nullptr || ObjectTypeOf(instance) != kSphereListInstance ||
-      instance->definition == nullptr) {
-    return nullptr;
-  }
-  SphereListInstance* copy = NewInstance(world, instance->definition, instance->scaleFactor);
-  if (copy != nullptr) ++instance->definition->header.count;
-  return copy;
+  return _vxeDuplicateShape(world, instance, kSphereListInstance);
 }
 
 int32_t DeleteSphereList(World* world, SphereListInstance* instance) {
-  if (world == nullptr || ObjectTypeOf(instance) != kSphereListInstance) return kErrGeneral;
-  SphereListDefinition* definition = instance->definition;
-  // A default instance goes with its definition.
-  if (definition != nullptr && definition->defaultInstance == instance) return kErrInstanceInUse;
-  if (definition != nullptr) --definition->header.count;
-  _vxeUntagObject(world, &instance->header);
-  const int32_t result = RemoveItemFromList(world, instance);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  return result;
+  return _vxeDeleteShape(world, instance, kSphereListInstance);
 }
 
 int32_t GetSphereListWorldCenter(SphereListInstance* instance, int32_t i, float* centre) {
@@ -172,92 +114,25 @@ int32_t GetSphereListSphereRadius(SphereListInstance* instance, int32_t i, float
   return 0;
 }
 
-SphereListDefinition* GetSphereListDefinition(SphereListInstance* instance) {
-  return instance->definition;
-}
-float GetSphereListBoundingRadius(SphereListDefinition* definition) {
-  return definition->boundingRadius;
-}
-int32_t SetSphereListBoundingRadius(SphereListDefinition* definition, float radius) {
-  definition->boundingRadius = radius;
-  return 0;
-}
 uint32_t GetSphereListSphereCount(SphereListDefinition* definition) {
   return definition->sphereCount;
 }
 int32_t GetSphereListCenters(SphereListDefinition* definition, float* buffer) {
-  for (uint32_t i = 0; i < definition->sphereCount; ++i) {
-    buffer[3 * i] = definition->centres[i].x;
-    buffer[3 * i + 1] = definition->centres[i].y;
-    buffer[3 * i + 2] = definition->centres[i].z;
-  }
+  _vxeCopyPoints(definition->centres, definition->sphereCount, buffer);
   return 0;
 }
 int32_t GetSphereListRadii(SphereListDefinition* definition, float* buffer) {
   for (uint32_t i = 0; i < definition->sphereCount; ++i) buffer[i] = definition->radii[i];
   return 0;
 }
-float GetSphereListScaleFactor(SphereListInstance* instance) { return instance->scaleFactor; }
-int32_t SetSphereListScaleFactor(SphereListInstance* instance, float scaleFactor) {
-  instance->scaleFactor = scaleFactor;
-  return 0;
-}
-int32_t IncrementSphereListDefinitionUseCount(SphereListDefinition* definition) {
-  ++definition->header.count;
-  return 0;
-}
-int32_t DecrementSphereListDefinitionUseCount(SphereListDefinition* definition) {
-  --definition->header.count;
-  return 0;
-}
-int32_t GetSphereListDefinitionTagLength(SphereListDefinition* definition) {
-  return _vxeHeadTagLength(&definition->header);
-}
-int32_t GetSphereListDefinitionTag(SphereListDefinition* definition, char* buffer) {
-  return _vxeCopyHeadTag(&definition->header, buffer);
-}
-int32_t GetSphereListTagLength(SphereListInstance* instance) {
-  return _vxeHeadTagLength(&instance->header);
-}
-int32_t GetSphereListTag(SphereListInstance* instance, char* buffer) {
-  return _vxeCopyHeadTag(&instance->header, buffer);
-}
-int32_t SetSphereListTag(World* world, SphereListInstance* instance, const char* tag) {
-  if (instance == nullptr) return kErrGeneral;
-  return _vxeReplaceVolumeTag(world, &instance->header, tag);
-}
+
+VXE_DEFINE_SHAPE_ACCESSORS(SphereList, SphereListDefinition, SphereListInstance)
 
 namespace {
 
-// Registered whenever sphere lists are made: every instance comes from one
-// of the functions that register, and a volume table reset elsewhere never
-// leaves live instances without their operations.
 void RegisterSphereListKinds() {
-  ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = [](World* world, void* object) {
-    return DeleteSphereListDefinition(world, static_cast<SphereListDefinition*>(object));
-  };
-  definitionOps.defaultInstance = [](void* object) -> void* {
-    return static_cast<SphereListDefinition*>(object)->defaultInstance;
-  };
-  SetObjectKindOps(kSphereListDefinition, definitionOps);
-  ObjectKindOps instanceOps{};
-  instanceOps.deleteObject = [](World* world, void* object) {
-    return DeleteSphereList(world, static_cast<SphereListInstance*>(object));
-  };
-  SetObjectKindOps(kSphereListInstance, instanceOps);
-  ListedVolumeOps volumeOps{};
-  volumeOps.duplicate = [](World* world, void* instance) -> void* {
-    return DuplicateSphereList(world, static_cast<SphereListInstance*>(instance));
-  };
-  volumeOps.remove = [](World* world, void* instance) {
-    return DeleteSphereList(world, static_cast<SphereListInstance*>(instance));
-  };
-  volumeOps.radius = [](const void* instance) {
-    const auto* s = static_cast<const SphereListInstance*>(instance);
-    return s->definition != nullptr ? s->definition->boundingRadius * s->scaleFactor : 0.0f;
-  };
-  _vxeRegisterListedVolumeOps(kSphereListInstance, volumeOps);
+  _vxeRegisterShapeKinds<SphereListDefinition, DeleteSphereListDefinition, DeleteSphereList,
+                         DuplicateSphereList>(kSphereListDefinition, kSphereListInstance);
 }
 
 }  // namespace

@@ -71,6 +71,53 @@ void* _vxeFindTagged(World* world, const char* tag, bool* found) {
   return object;
 }
 
+bool _vxeListDefinition(World* world, ObjectHeader* head, bool* listed, bool* entered) {
+  if (AddItemToList(world, head) != 0) return false;
+  *listed = true;
+  if (head->tag != nullptr) {
+    if (AddEntryToDictionary(world, head) != 0) return false;
+    *entered = true;
+  }
+  return true;
+}
+
+void _vxeUnlistDefinition(World* world, ObjectHeader* head, bool listed, bool entered) {
+  if (entered) RemoveEntryFromDictionary(world, head->tag);
+  if (listed) RemoveItemFromList(world, head);
+}
+
+void _vxeFreeRecord(ObjectHeader* head) {
+  _vxeFree(head->tag);
+  _vxeFree(head);
+}
+
+int32_t _vxeReplaceCollisionVolume(World* world, void** slot, void* volume) {
+  void* copy = DuplicateVolume(world, volume);
+  if (copy == nullptr) return kErrCopyOutOfMemory;
+  DeleteVolume(world, *slot);
+  *slot = copy;
+  return 0;
+}
+
+bool _vxeIsFrameSpriteKind(int32_t type) {
+  return type == kNullObject || type == kSprite3DInstance || type == kParticleSpriteInstance;
+}
+
+bool _vxeIsCountedFrameSprite(const void* sprite) {
+  const int32_t type = ObjectTypeOf(sprite);
+  return type == kSprite3DInstance || type == kParticleSpriteInstance;
+}
+
+int32_t _vxeStoreFrameSprite(void** frame, void* sprite) {
+  if (sprite == nullptr) sprite = &_vxeNullObject;
+  if (!_vxeIsFrameSpriteKind(ObjectTypeOf(sprite))) return kErrWrongSpriteType;
+  void* old = *frame;
+  if (_vxeIsCountedFrameSprite(sprite)) _vxeIncrementRefCount(sprite);
+  if (_vxeIsCountedFrameSprite(old)) _vxeDecrementRefCount(old);
+  *frame = sprite;
+  return 0;
+}
+
 bool _vxeIsNodeSpriteKind(int32_t type) {
   return type == kSprite3DInstance || type == kSprite4DInstance ||
          type == kParticleSpriteInstance || type == kHierarchicalSpriteInstance;
@@ -135,6 +182,14 @@ void* _vxeCopyArray(const void* source, int64_t count, int64_t size) {
   void* copy = _vxeMalloc(static_cast<int32_t>(count * size));
   if (copy != nullptr && count > 0) std::memcpy(copy, source, static_cast<size_t>(count * size));
   return copy;
+}
+
+void _vxeCopyPoints(const Vector3* points, int64_t count, float* buffer) {
+  for (int64_t i = 0; i < count; ++i) {
+    buffer[3 * i] = points[i].x;
+    buffer[3 * i + 1] = points[i].y;
+    buffer[3 * i + 2] = points[i].z;
+  }
 }
 
 }  // namespace vxe
