@@ -243,8 +243,9 @@ void* FragWorldTree(FragmentLoader* loader) {
     const uint32_t back = body.U32();
     good = body.ok && node.leaf >= 0 && static_cast<uint32_t>(node.leaf) <= regions &&
            front <= count && back <= count;
-    links[2 * i] = static_cast<int32_t>(front) - 1;
-    links[2 * i + 1] = static_cast<int32_t>(back) - 1;
+    // Node numbers are checked before they become indices (-1: none).
+    links[2 * i] = good ? static_cast<int32_t>(front) - 1 : -1;
+    links[2 * i + 1] = good ? static_cast<int32_t>(back) - 1 : -1;
     node.front = good && front != 0 ? &nodes[front - 1] : nullptr;
     node.back = good && back != 0 ? &nodes[back - 1] : nullptr;
   }

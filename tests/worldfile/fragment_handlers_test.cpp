@@ -224,6 +224,7 @@ TEST_F(FragmentHandlers, WorldPropertiesAndTheWorldTree) {
   const Case refused[] = {
       {"child names itself", FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 1, 0})},
       {"child beyond the nodes", FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 2, 0})},
+      {"child number past int32", FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 0x80000000u, 0})},
       {"leaf beyond the regions", FragmentBody().U32(0).U32(1).Floats({0, 0, 0, 0}).Words({1, 0, 0})},
       {"more nodes than bytes", FragmentBody().U32(0).U32(1000000).Floats({0, 0, 0, 0}).Words({0, 0, 0})},
   };
