@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/scene/sprite_common.h"
@@ -12,41 +11,30 @@
 namespace vxe {
 namespace {
 
-int32_t DeleteDefinitionOfKind(World* world, void* object);
+int32_t DeleteDefinitionOfKind(World* world, HierarchicalSpriteDefinition* definition);
 
-const bool kHierarchicalSpriteKindsRegistered = [] {
-  ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = DeleteDefinitionOfKind;
-  definitionOps.defaultInstance = [](void* object) -> void* {
-    return static_cast<HierarchicalSpriteDefinition*>(object)->defaultInstance;
-  };
-  SetObjectKindOps(kHierarchicalSpriteDefinition, definitionOps);
-  ObjectKindOps instanceOps{};
-  instanceOps.deleteObject = [](World* world, void* object) {
-    return DeleteHierarchicalSpriteInstance(world, static_cast<HierarchicalSpriteInstance*>(object));
-  };
-  SetObjectKindOps(kHierarchicalSpriteInstance, instanceOps);
-  return true;
-}();
+const bool kHierarchicalSpriteKindsRegistered =
+    _vxeRegisterDefinitionKinds<HierarchicalSpriteDefinition, DeleteDefinitionOfKind,
+                                DeleteHierarchicalSpriteInstance>(kHierarchicalSpriteDefinition,
+                                                                  kHierarchicalSpriteInstance);
 
 // World teardown deletes the definitions in list order. A definition whose
 // default instance carries an instance of another hierarchical sprite keeps
 // that sprite's definition in use until it goes itself, by which time the
 // walk has passed the nested definition: after each deletion, delete every
 // definition that has become free.
-int32_t DeleteDefinitionOfKind(World* world, void* object) {
-  const int32_t result =
-      DeleteHierarchicalSpriteDefinition(world, static_cast<HierarchicalSpriteDefinition*>(object));
+int32_t DeleteDefinitionOfKind(World* world, HierarchicalSpriteDefinition* definition) {
+  const int32_t result = DeleteHierarchicalSpriteDefinition(world, definition);
   ItemList* list = GetItemList(world, kHierarchicalSpriteDefinition);
   for (bool progress = result == 0; progress && list != nullptr;) {
     progress = false;
     for (int32_t i = 0; i < list->capacity; ++i) {
-      auto* definition = static_cast<HierarchicalSpriteDefinition*>(GetItemListObject(list, i));
-      if (definition == nullptr || definition->header.count != 1 ||
-          definition->defaultInstance == nullptr || definition->defaultInstance->header.count != 1) {
+      auto* other = static_cast<HierarchicalSpriteDefinition*>(GetItemListObject(list, i));
+      if (other == nullptr || other->header.count != 1 || other->defaultInstance == nullptr ||
+          other->defaultInstance->header.count != 1) {
         continue;
       }
-      if (DeleteHierarchicalSpriteDefinition(world, definition) == 0) progress = true;
+      if (DeleteHierarchicalSpriteDefinition(world, other) == 0) progress = true;
     }
   }
   return result;
@@ -113,8 +101,17 @@ Dag** CopySubDags(const Dag& node, const Dag* from, Dag* to, int32_t* count) {
   return list;
 }
 
-void ReleaseNodeSprites(World* world, Dag* dags, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) _vxeReleaseSprite(world, dags[i].sprite);
+// Releases the node sprites and frees the nodes' sub-node lists, their names
+// too when the instance owns them (the default instance), and the nodes.
+void ReleaseNodes(World* world, HierarchicalSpriteInstance* instance, bool ownsNames) {
+  for (int32_t i = 0; i < instance->dagCount; ++i) {
+    _vxeReleaseSprite(world, instance->dags[i].sprite);
+  }
+  for (int32_t i = 0; i < instance->dagCount; ++i) {
+    if (ownsNames) _vxeFree(instance->dags[i].name);
+    _vxeFree(instance->dags[i].subDags);
+  }
+  _vxeFree(instance->dags);
 }
 
 void FreeInstanceRecord(World* world, HierarchicalSpriteInstance* instance, bool listed) {
@@ -122,8 +119,7 @@ void FreeInstanceRecord(World* world, HierarchicalSpriteInstance* instance, bool
     _vxeUntagObject(world, &instance->header);
     RemoveItemFromList(world, instance);
   }
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
+  _vxeFreeRecord(&instance->header);
 }
 
 // A new instance copied from `source`: its own node array and sub-node lists,
@@ -131,15 +127,11 @@ void FreeInstanceRecord(World* world, HierarchicalSpriteInstance* instance, bool
 HierarchicalSpriteInstance* CopyInstance(World* world, const HierarchicalSpriteInstance* source,
                                          void* volume, const char* volumeFailure) {
   HierarchicalSpriteDefinition* definition = source->definition;
-  auto* instance = _vxeNew<HierarchicalSpriteInstance>();
+  auto* instance = _vxeCloneRecord(source);
   if (instance == nullptr) {
     platform::DebugWrite("CreateHierarchicalSprite: Allocation of instance failed\n");
     return nullptr;
   }
-  *instance = *source;
-  instance->header.tag = nullptr;
-  instance->header.flags = 0;
-  instance->header.count = 0;
   instance->dags = nullptr;
   instance->collisionVolume =
       DuplicateVolume(world, volume != nullptr ? volume : source->collisionVolume);
@@ -205,14 +197,12 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
                                                        float boundingRadius) {
   (void)kHierarchicalSpriteKindsRegistered;
   if (world == nullptr) return nullptr;
-  bool found = false;
-  void* existing = _vxeFindTagged(world, tag, &found);
-  if (found) {
-    if (ObjectTypeOf(existing) == kHierarchicalSpriteDefinition) {
-      return static_cast<HierarchicalSpriteDefinition*>(existing);
+  HierarchicalSpriteDefinition* existing = nullptr;
+  if (_vxeTagTaken(world, tag, kHierarchicalSpriteDefinition, &existing)) {
+    if (existing == nullptr) {
+      platform::DebugWrite("DefineHierarchicalSprite: Tag already exists for another data type\n");
     }
-    platform::DebugWrite("DefineHierarchicalSprite: Tag already exists for another data type\n");
-    return nullptr;
+    return existing;
   }
   if (dagCount < 1 || dags == nullptr || dagCount > INT32_MAX / static_cast<int32_t>(sizeof(Dag)) ||
       !TreeIsWellFormed(dagCount, dags)) {
@@ -220,13 +210,11 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
     return nullptr;
   }
 
-  auto* definition = _vxeNew<HierarchicalSpriteDefinition>();
+  auto* definition = _vxeNewRecord<HierarchicalSpriteDefinition>(kHierarchicalSpriteDefinition, 1);
   if (definition == nullptr) {
     platform::DebugWrite("DefineHierarchicalSprite: Error allocating memory\n");
     return nullptr;
   }
-  definition->header.type = kHierarchicalSpriteDefinition;
-  definition->header.count = 1;
   definition->dagCount = dagCount;
   definition->boundingRadius = boundingRadius;
   HierarchicalSpriteInstance* instance = nullptr;
@@ -243,34 +231,22 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
     _vxeFree(lists);
     _vxeFree(listCounts);
     if (instance != nullptr) FreeInstanceRecord(world, instance, instanceListed);
-    if (entered) RemoveEntryFromDictionary(world, definition->header.tag);
-    if (listed) RemoveItemFromList(world, definition);
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
+    _vxeUnlistDefinition(world, &definition->header, listed, entered);
+    _vxeFreeRecord(&definition->header);
     return nullptr;
   };
   if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) {
     return undo("DefineHierarchicalSprite: Allocation of TAG space failed\n");
   }
-  if (AddItemToList(world, definition) != 0) {
-    return undo("DefineHierarchicalSprite: AddItemToList failed\n");
+  if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) {
+    return undo(listed ? "DefineHierarchicalSprite: AddEntryToDictionary failed\n"
+                       : "DefineHierarchicalSprite: AddItemToList failed\n");
   }
-  listed = true;
-  if (tag != nullptr) {
-    if (AddEntryToDictionary(world, definition) != 0) {
-      return undo("DefineHierarchicalSprite: AddEntryToDictionary failed\n");
-    }
-    entered = true;
-  }
-  instance = _vxeNew<HierarchicalSpriteInstance>();
+  instance = _vxeNewDefaultSprite(kHierarchicalSpriteInstance, definition, centreOffset);
   if (instance == nullptr) {
     return undo("DefineHierarchicalSprite: Allocation of DEFAULT INSTANCE failed.\n");
   }
-  instance->header.type = kHierarchicalSpriteInstance;
-  instance->header.count = 1;
   instance->dagCount = dagCount;
-  if (centreOffset != nullptr) std::memcpy(instance->centreOffset, centreOffset, 3 * sizeof(float));
-  instance->definition = definition;
   if (AddItemToList(world, instance) != 0) {
     return undo("DefineHierarchicalSprite: AddItemToList for default instance failed\n");
   }
@@ -305,34 +281,19 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
   _vxeFree(lists);
   _vxeFree(listCounts);
   instance->dags = dags;
-  instance->collisionVolume = collisionVolume != nullptr ? collisionVolume : &_vxeNullObject;
-  definition->defaultInstance = instance;
+  _vxeAdoptDefaultSprite(instance, collisionVolume);
   _vxeSetNestedSpriteParent(&dags[0], nullptr);
   return definition;
 }
 
 int32_t DeleteHierarchicalSpriteDefinition(World* world, HierarchicalSpriteDefinition* definition) {
-  if (world == nullptr || IsHierarchicalSpriteDefinition(definition) == 0) return kErrGeneral;
-  HierarchicalSpriteInstance* instance = definition->defaultInstance;
-  if (definition->header.count != 1 || instance->header.count != 1) {
-    return kErrDefinitionHasInstances;
+  if (const int32_t refused =
+          _vxeRefuseDefinitionDelete(world, definition, IsHierarchicalSpriteDefinition)) {
+    return refused;
   }
-  DeleteVolume(world, instance->collisionVolume);
-  _vxeUntagObject(world, &instance->header);
-  RemoveItemFromList(world, instance);
-  ReleaseNodeSprites(world, instance->dags, instance->dagCount);
-  for (int32_t i = 0; i < instance->dagCount; ++i) {
-    _vxeFree(instance->dags[i].name);
-    _vxeFree(instance->dags[i].subDags);
-  }
-  _vxeFree(instance->dags);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  _vxeUntagObject(world, &definition->header);
-  const int32_t result = RemoveItemFromList(world, definition);
-  _vxeFree(definition->header.tag);
-  _vxeFree(definition);
-  return result;
+  _vxeDeleteListedRecord(world, definition->defaultInstance,
+                         [world](HierarchicalSpriteInstance* i) { ReleaseNodes(world, i, true); });
+  return _vxeDeleteListedRecord(world, definition);
 }
 
 HierarchicalSpriteInstance* CreateHierarchicalSpriteInstance(
@@ -349,34 +310,19 @@ HierarchicalSpriteInstance* DuplicateSprite(World* world, HierarchicalSpriteInst
 }
 
 int32_t DeleteHierarchicalSpriteInstance(World* world, HierarchicalSpriteInstance* instance) {
-  if (world == nullptr || IsHierarchicalSpriteInstance(instance) == 0) return kErrGeneral;
-  HierarchicalSpriteDefinition* definition = instance->definition;
-  if (instance->header.count != 0 || definition->defaultInstance == instance) {
-    return kErrInstanceInUse;
-  }
-  --definition->header.count;
-  DeleteVolume(world, instance->collisionVolume);
-  _vxeUntagObject(world, &instance->header);
-  const int32_t result = RemoveItemFromList(world, instance);
-  ReleaseNodeSprites(world, instance->dags, instance->dagCount);
-  for (int32_t i = 0; i < instance->dagCount; ++i) _vxeFree(instance->dags[i].subDags);
-  _vxeFree(instance->dags);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  return result;
+  return _vxeDeleteInstance(
+      world, instance, IsHierarchicalSpriteInstance,
+      [world](HierarchicalSpriteInstance* i) { ReleaseNodes(world, i, false); });
 }
 
 int32_t SetHierarchicalSpriteCollisionVolume(World* world, HierarchicalSpriteInstance* instance,
                                              void* volume) {
-  void* copy = DuplicateVolume(world, volume);
-  if (copy == nullptr) {
+  const int32_t result = _vxeReplaceCollisionVolume(world, &instance->collisionVolume, volume);
+  if (result != 0) {
     platform::DebugWrite(
         "SetHierarchicalSpriteCollisionVolume: Unable to allocate volume structure\n");
-    return kErrCopyOutOfMemory;
   }
-  DeleteVolume(world, instance->collisionVolume);
-  instance->collisionVolume = copy;
-  return 0;
+  return result;
 }
 
 void _vxeSetNestedSpriteParent(Dag* dag, Dag* parent) {
@@ -472,25 +418,6 @@ Dag** GetDagSubDagList(Dag* dag) { return dag->subDags; }
 int32_t GetHierarchicalSpriteDagCount(HierarchicalSpriteDefinition* definition) {
   return definition->dagCount;
 }
-float GetHierarchicalSpriteBoundingRadius(HierarchicalSpriteDefinition* definition) {
-  return definition->boundingRadius;
-}
-HierarchicalSpriteInstance* GetHierarchicalSpriteDefaultInstance(
-    HierarchicalSpriteDefinition* definition) {
-  return definition->defaultInstance;
-}
-HierarchicalSpriteDefinition* GetHierarchicalSpriteDefinition(HierarchicalSpriteInstance* instance) {
-  return instance->definition;
-}
-int32_t GetHierarchicalSpriteCenterOffset(HierarchicalSpriteInstance* instance, float* offset) {
-  std::memcpy(offset, instance->centreOffset, 3 * sizeof(float));
-  return 0;
-}
-int32_t SetHierarchicalSpriteCenterOffset(HierarchicalSpriteInstance* instance,
-                                          const float* offset) {
-  std::memcpy(instance->centreOffset, offset, 3 * sizeof(float));
-  return 0;
-}
 int32_t GetHierarchicalSpriteFrozen(HierarchicalSpriteInstance* instance) {
   return instance->frozenTracks;
 }
@@ -498,23 +425,11 @@ int32_t SetHierarchicalSpriteFrozen(HierarchicalSpriteInstance* instance, int32_
   instance->frozenTracks = frozen;
   return 0;
 }
-void* GetHierarchicalSpriteCollisionVolume(HierarchicalSpriteInstance* instance) {
-  return instance->collisionVolume;
-}
-int32_t GetHierarchicalSpriteCollisionVolumeType(HierarchicalSpriteInstance* instance) {
-  return ObjectTypeOf(instance->collisionVolume);
-}
 
-int32_t IsHierarchicalSpriteDefinition(const void* object) {
-  if (ObjectTypeOf(object) != kHierarchicalSpriteDefinition) return 0;
-  const auto* definition = static_cast<const HierarchicalSpriteDefinition*>(object);
-  return ObjectTypeOf(definition->defaultInstance) == kHierarchicalSpriteInstance ? 1 : 0;
-}
-
-int32_t IsHierarchicalSpriteInstance(const void* object) {
-  if (ObjectTypeOf(object) != kHierarchicalSpriteInstance) return 0;
-  const auto* instance = static_cast<const HierarchicalSpriteInstance*>(object);
-  return ObjectTypeOf(instance->definition) == kHierarchicalSpriteDefinition ? 1 : 0;
-}
+VXE_DEFINE_SPRITE_PLACEMENT_ACCESSORS(HierarchicalSprite, HierarchicalSpriteDefinition,
+                                      HierarchicalSpriteInstance)
+VXE_DEFINE_SPRITE_KIND_TESTS(HierarchicalSprite, HierarchicalSpriteDefinition,
+                             HierarchicalSpriteInstance, kHierarchicalSpriteDefinition,
+                             kHierarchicalSpriteInstance)
 
 }  // namespace vxe

@@ -2,53 +2,24 @@
 
 #include <cstring>
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/frame_advance.h"
+#include "engine/scene/sprite_common.h"
 
 namespace vxe {
 namespace {
 
-const bool kSimpleSpriteKindsRegistered = [] {
-  ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = [](World* world, void* object) {
-    return DeleteSimpleSpriteDefinition(world, static_cast<SimpleSpriteDefinition*>(object));
-  };
-  definitionOps.defaultInstance = [](void* object) -> void* {
-    return static_cast<SimpleSpriteDefinition*>(object)->defaultInstance;
-  };
-  SetObjectKindOps(kSimpleSpriteDefinition, definitionOps);
-  ObjectKindOps instanceOps{};
-  instanceOps.deleteObject = [](World* world, void* object) {
-    return DeleteSimpleSprite(world, static_cast<SimpleSpriteInstance*>(object));
-  };
-  SetObjectKindOps(kSimpleSpriteInstance, instanceOps);
-  return true;
-}();
-
-void TakeOutOfDictionary(World* world, ObjectHeader* head) {
-  if ((head->flags & kObjectInDictionary) != 0) RemoveEntryFromDictionary(world, head->tag);
-}
-
-int32_t TagLength(const ObjectHeader* head) {
-  return head->tag != nullptr ? static_cast<int32_t>(std::strlen(head->tag)) : 0;
-}
-
-int32_t CopyTag(const ObjectHeader* head, char* buffer) {
-  if (buffer == nullptr) return kErrGeneral;
-  const char* tag = head->tag != nullptr ? head->tag : "";
-  std::memcpy(buffer, tag, std::strlen(tag) + 1);
-  return 0;
-}
+const bool kSimpleSpriteKindsRegistered =
+    _vxeRegisterDefinitionKinds<SimpleSpriteDefinition, DeleteSimpleSpriteDefinition,
+                                DeleteSimpleSprite>(kSimpleSpriteDefinition, kSimpleSpriteInstance);
 
 // A new instance copied from `source`, listed and counted on the definition.
 SimpleSpriteInstance* NewInstance(World* world, const SimpleSpriteInstance* source) {
   if (world == nullptr || source == nullptr || source->definition == nullptr) return nullptr;
-  auto* instance = _vxeNew<SimpleSpriteInstance>();
+  auto* instance = _vxeNewRecord<SimpleSpriteInstance>(kSimpleSpriteInstance, 0);
   if (instance == nullptr) return nullptr;
-  instance->header.type = kSimpleSpriteInstance;
   instance->currentBitmap = source->currentBitmap;
   instance->currentFrame = source->currentFrame;
   instance->frameTime = source->frameTime;
@@ -70,13 +41,8 @@ SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_
                                            int32_t frameTime, int32_t option) {
   (void)kSimpleSpriteKindsRegistered;
   if (world == nullptr) return nullptr;
-  if (tag != nullptr) {
-    if (void* existing = FindEntryInDictionary(world, tag)) {
-      return ObjectTypeOf(existing) == kSimpleSpriteDefinition
-                 ? static_cast<SimpleSpriteDefinition*>(existing)
-                 : nullptr;
-    }
-  }
+  SimpleSpriteDefinition* existing = nullptr;
+  if (_vxeTagTaken(world, tag, kSimpleSpriteDefinition, &existing)) return existing;
   if (frameCount < 1 || bitmaps == nullptr) return nullptr;
   for (int32_t i = 0; i < frameCount; ++i) {
     if (vxeIsBMInfo(bitmaps[i]) != 0) return nullptr;
@@ -86,22 +52,17 @@ SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_
   }
   // A frame outside the list would make the default instance's bitmap point
   // past it.
-  currentFrame = static_cast<int32_t>(((static_cast<int64_t>(currentFrame) % frameCount) +
-                                       frameCount) % frameCount);
+  currentFrame = _vxeWrapFrame(currentFrame, frameCount);
 
-  auto* definition = _vxeNew<SimpleSpriteDefinition>();
+  auto* definition = _vxeNewRecord<SimpleSpriteDefinition>(kSimpleSpriteDefinition, 1);
   if (definition == nullptr) return nullptr;
-  definition->header.type = kSimpleSpriteDefinition;
-  definition->header.count = 1;
   definition->frameCount = frameCount;
   bool listed = false;
   bool entered = false;
   auto undo = [&] {
-    if (entered) RemoveEntryFromDictionary(world, definition->header.tag);
-    if (listed) RemoveItemFromList(world, definition);
+    _vxeUnlistDefinition(world, &definition->header, listed, entered);
     _vxeFree(definition->bitmaps);
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
+    _vxeFreeRecord(&definition->header);
     return nullptr;
   };
   if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) return undo();
@@ -109,17 +70,10 @@ SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_
   definition->bitmaps = static_cast<BMInfoHandle*>(_vxeMalloc(bytes));
   if (definition->bitmaps == nullptr) return undo();
   std::memcpy(definition->bitmaps, bitmaps, static_cast<size_t>(bytes));
-  if (AddItemToList(world, definition) != 0) return undo();
-  listed = true;
-  if (tag != nullptr) {
-    if (AddEntryToDictionary(world, definition) != 0) return undo();
-    entered = true;
-  }
+  if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
 
-  auto* instance = _vxeNew<SimpleSpriteInstance>();
+  auto* instance = _vxeNewRecord<SimpleSpriteInstance>(kSimpleSpriteInstance, 1);
   if (instance == nullptr) return undo();
-  instance->header.type = kSimpleSpriteInstance;
-  instance->header.count = 1;
   instance->currentFrame = currentFrame;
   instance->currentBitmap = definition->bitmaps[currentFrame];
   instance->frameTime = frameTime;
@@ -136,25 +90,15 @@ SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_
 }
 
 int32_t DeleteSimpleSpriteDefinition(World* world, SimpleSpriteDefinition* definition) {
-  if (world == nullptr || IsSimpleSpriteDefinition(definition) == 0) return kErrGeneral;
-  SimpleSpriteInstance* instance = definition->defaultInstance;
-  if (definition->header.count != 1 || instance->header.count != 1) {
-    return kErrDefinitionHasInstances;
+  if (const int32_t refused =
+          _vxeRefuseDefinitionDelete(world, definition, IsSimpleSpriteDefinition)) {
+    return refused;
   }
-  TakeOutOfDictionary(world, &instance->header);
-  RemoveItemFromList(world, instance);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-
-  TakeOutOfDictionary(world, &definition->header);
-  int32_t result = RemoveItemFromList(world, definition);
-  for (int32_t i = 0; i < definition->frameCount; ++i) {
-    _vxeDecrementBMInfoUse(definition->bitmaps[i]);
-  }
-  _vxeFree(definition->bitmaps);
-  _vxeFree(definition->header.tag);
-  _vxeFree(definition);
-  return result;
+  _vxeDeleteListedRecord(world, definition->defaultInstance);
+  return _vxeDeleteListedRecord(world, definition, [](SimpleSpriteDefinition* d) {
+    for (int32_t i = 0; i < d->frameCount; ++i) _vxeDecrementBMInfoUse(d->bitmaps[i]);
+    _vxeFree(d->bitmaps);
+  });
 }
 
 SimpleSpriteInstance* CreateSimpleSprite(World* world, SimpleSpriteDefinition* definition) {
@@ -168,14 +112,7 @@ SimpleSpriteInstance* DuplicateSimpleSprite(World* world, SimpleSpriteInstance* 
 }
 
 int32_t DeleteSimpleSprite(World* world, SimpleSpriteInstance* instance) {
-  if (world == nullptr || IsSimpleSpriteInstance(instance) == 0) return kErrGeneral;
-  if (instance->header.count != 0) return kErrInstanceInUse;
-  --instance->definition->header.count;
-  TakeOutOfDictionary(world, &instance->header);
-  int32_t result = RemoveItemFromList(world, instance);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  return result;
+  return _vxeDeleteInstance(world, instance, IsSimpleSpriteInstance);
 }
 
 void _vxeAdvanceSimpleSprite(SimpleSpriteInstance* instance, uint32_t now) {
@@ -238,86 +175,7 @@ int32_t GetSimpleSpriteBitmaps(SimpleSpriteDefinition* definition, BMInfoHandle*
   return 0;
 }
 
-int32_t IncrementSimpleSpriteDefinitionCount(SimpleSpriteDefinition* definition) {
-  ++definition->header.count;
-  return 0;
-}
-
-int32_t DecrementSimpleSpriteDefinitionCount(SimpleSpriteDefinition* definition) {
-  --definition->header.count;
-  return 0;
-}
-
-int32_t GetSimpleSpriteDefinitionCount(SimpleSpriteDefinition* definition) {
-  return definition->header.count;
-}
-
-int32_t GetSimpleSpriteDefinitionTagLength(SimpleSpriteDefinition* definition) {
-  return TagLength(&definition->header);
-}
-
-int32_t GetSimpleSpriteDefinitionTag(SimpleSpriteDefinition* definition, char* buffer) {
-  return CopyTag(&definition->header, buffer);
-}
-
-int32_t IsSimpleSpriteDefinition(const void* definition) {
-  if (ObjectTypeOf(definition) != kSimpleSpriteDefinition) return 0;
-  const auto* d = static_cast<const SimpleSpriteDefinition*>(definition);
-  return ObjectTypeOf(d->defaultInstance) == kSimpleSpriteInstance ? 1 : 0;
-}
-
-int32_t IsSimpleSpriteDefinitionInDictionary(SimpleSpriteDefinition* definition) {
-  return (definition->header.flags & kObjectInDictionary) != 0 ? 1 : 0;
-}
-
-int32_t IncrementSimpleSpriteRefCount(SimpleSpriteInstance* instance) {
-  ++instance->header.count;
-  return 0;
-}
-
-int32_t DecrementSimpleSpriteRefCount(SimpleSpriteInstance* instance) {
-  --instance->header.count;
-  return 0;
-}
-
-int32_t GetSimpleSpriteRefCount(SimpleSpriteInstance* instance) { return instance->header.count; }
-
-int32_t IsSimpleSpriteInstance(const void* instance) {
-  if (ObjectTypeOf(instance) != kSimpleSpriteInstance) return 0;
-  const auto* i = static_cast<const SimpleSpriteInstance*>(instance);
-  return ObjectTypeOf(i->definition) == kSimpleSpriteDefinition ? 1 : 0;
-}
-
-int32_t IsSimpleSpriteInDictionary(SimpleSpriteInstance* instance) {
-  return (instance->header.flags & kObjectInDictionary) != 0 ? 1 : 0;
-}
-
-int32_t GetSimpleSpriteTagLength(SimpleSpriteInstance* instance) {
-  return TagLength(&instance->header);
-}
-
-int32_t GetSimpleSpriteTag(SimpleSpriteInstance* instance, char* buffer) {
-  return CopyTag(&instance->header, buffer);
-}
-
-int32_t SetSimpleSpriteTag(World* world, SimpleSpriteInstance* instance, const char* tag) {
-  if (instance == nullptr) return kErrGeneral;
-  ObjectHeader* head = &instance->header;
-  const bool wasEntered = (head->flags & kObjectInDictionary) != 0;
-  if (wasEntered) {
-    int32_t removed = RemoveEntryFromDictionary(world, head->tag);
-    if (removed != 0) return removed;
-  }
-  _vxeFree(head->tag);
-  head->tag = nullptr;
-  if (tag != nullptr) {
-    head->tag = _vxeCopyString(tag);
-    if (head->tag == nullptr) return -1;
-  }
-  if (wasEntered && head->tag != nullptr && FindEntryInDictionary(world, head->tag) == nullptr) {
-    return AddEntryToDictionary(world, instance);
-  }
-  return 0;
-}
+VXE_DEFINE_SPRITE_COMMON_ACCESSORS(SimpleSprite, SimpleSpriteDefinition, SimpleSpriteInstance,
+                                   kSimpleSpriteDefinition, kSimpleSpriteInstance)
 
 }  // namespace vxe

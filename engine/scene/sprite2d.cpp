@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
@@ -12,22 +11,9 @@
 namespace vxe {
 namespace {
 
-const bool kSprite2DKindsRegistered = [] {
-  ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = [](World* world, void* object) {
-    return Delete2DSpriteDefinition(world, static_cast<Sprite2DDefinition*>(object));
-  };
-  definitionOps.defaultInstance = [](void* object) -> void* {
-    return static_cast<Sprite2DDefinition*>(object)->defaultInstance;
-  };
-  SetObjectKindOps(kSprite2DDefinition, definitionOps);
-  ObjectKindOps instanceOps{};
-  instanceOps.deleteObject = [](World* world, void* object) {
-    return Delete2DSprite(world, static_cast<Sprite2DInstance*>(object));
-  };
-  SetObjectKindOps(kSprite2DInstance, instanceOps);
-  return true;
-}();
+const bool kSprite2DKindsRegistered =
+    _vxeRegisterDefinitionKinds<Sprite2DDefinition, Delete2DSpriteDefinition, Delete2DSprite>(
+        kSprite2DDefinition, kSprite2DInstance);
 
 // The painter takes the first pitch and heading whose cap exceeds the viewing
 // angle, else the last, and indexes the frames by the current frame: every
@@ -51,23 +37,11 @@ bool TableIsWellFormed(int32_t frameCount, int32_t pitchCount, const Sprite2DPit
 }
 
 Sprite2DInstance* CopyInstance(World* world, const Sprite2DInstance* source, void* volume) {
-  Sprite2DDefinition* definition = source->definition;
-  auto* instance = _vxeNew<Sprite2DInstance>();
+  auto* instance = _vxeCloneRecord(source);
   if (instance == nullptr) return nullptr;
-  *instance = *source;
-  instance->header.tag = nullptr;
-  instance->header.flags = 0;
-  instance->header.count = 0;
   instance->nextChangeTime = _vxeTimeAfter(GetWorldTime(world), instance->frameTime);
-  instance->collisionVolume =
-      DuplicateVolume(world, volume != nullptr ? volume : source->collisionVolume);
-  if (instance->collisionVolume == nullptr || AddItemToList(world, instance) != 0) {
-    if (instance->collisionVolume != nullptr) DeleteVolume(world, instance->collisionVolume);
-    _vxeFree(instance);
-    return nullptr;
-  }
-  ++definition->header.count;
-  return instance;
+  return _vxeFinishSpriteCopy(world, instance, volume, source->collisionVolume,
+                              [](Sprite2DInstance*) {});
 }
 
 }  // namespace
@@ -80,21 +54,15 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
                                    float boundingRadius) {
   (void)kSprite2DKindsRegistered;
   if (world == nullptr) return nullptr;
-  bool found = false;
-  void* existing = _vxeFindTagged(world, tag, &found);
-  if (found) {
-    return ObjectTypeOf(existing) == kSprite2DDefinition ? static_cast<Sprite2DDefinition*>(existing)
-                                                         : nullptr;
-  }
+  Sprite2DDefinition* existing = nullptr;
+  if (_vxeTagTaken(world, tag, kSprite2DDefinition, &existing)) return existing;
   int64_t headingTotal = 0;
   if (!TableIsWellFormed(frameCount, pitchCount, pitches, &headingTotal)) return nullptr;
   // A frame outside the animation would index past every frame list.
-  currentFrame = static_cast<int32_t>(((int64_t{currentFrame} % frameCount) + frameCount) % frameCount);
+  currentFrame = _vxeWrapFrame(currentFrame, frameCount);
 
-  auto* definition = _vxeNew<Sprite2DDefinition>();
+  auto* definition = _vxeNewRecord<Sprite2DDefinition>(kSprite2DDefinition, 1);
   if (definition == nullptr) return nullptr;
-  definition->header.type = kSprite2DDefinition;
-  definition->header.count = 1;
   definition->frameCount = frameCount;
   definition->pitchCount = pitchCount;
   definition->width = width;
@@ -112,19 +80,12 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
       for (int64_t i = 0; i < headingTotal; ++i) _vxeFree(copies[i]);
       _vxeFree(copies);
     }
-    if (entered) RemoveEntryFromDictionary(world, definition->header.tag);
-    if (listed) RemoveItemFromList(world, definition);
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
+    _vxeUnlistDefinition(world, &definition->header, listed, entered);
+    _vxeFreeRecord(&definition->header);
     return nullptr;
   };
   if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) return undo();
-  if (AddItemToList(world, definition) != 0) return undo();
-  listed = true;
-  if (tag != nullptr) {
-    if (AddEntryToDictionary(world, definition) != 0) return undo();
-    entered = true;
-  }
+  if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
   // Copy every frame list before touching the caller's table, so that a
   // failure leaves the table as it was given.
   copies = static_cast<BMInfoHandle**>(_vxeMalloc(static_cast<int32_t>(headingTotal * sizeof(void*))));
@@ -137,10 +98,8 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
       if (copies[next++] == nullptr) return undo();
     }
   }
-  auto* instance = _vxeNew<Sprite2DInstance>();
+  auto* instance = _vxeNewDefaultSprite(kSprite2DInstance, definition, centreOffset);
   if (instance == nullptr) return undo();
-  instance->header.type = kSprite2DInstance;
-  instance->header.count = 1;
   if (renderInfo != nullptr) instance->renderInfo = *renderInfo;
   instance->renderInfo.type = kRenderInfo;
   instance->renderInfo.texture = nullptr;
@@ -148,14 +107,11 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
   instance->currentFrame = currentFrame;
   instance->frameTime = frameTime;
   instance->skipFrames = skipFrames;
-  if (centreOffset != nullptr) std::memcpy(instance->centreOffset, centreOffset, 3 * sizeof(float));
-  instance->definition = definition;
   if (AddItemToList(world, instance) != 0) {
     _vxeFree(instance);
     return undo();
   }
-  instance->collisionVolume = collisionVolume != nullptr ? collisionVolume : &_vxeNullObject;
-  definition->defaultInstance = instance;
+  _vxeAdoptDefaultSprite(instance, collisionVolume);
 
   next = 0;
   for (int32_t p = 0; p < pitchCount; ++p) {
@@ -171,30 +127,22 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
 }
 
 int32_t Delete2DSpriteDefinition(World* world, Sprite2DDefinition* definition) {
-  if (world == nullptr || Is2DSpriteDefinition(definition) == 0) return kErrGeneral;
-  Sprite2DInstance* instance = definition->defaultInstance;
-  if (definition->header.count != 1 || instance->header.count != 1) {
-    return kErrDefinitionHasInstances;
+  if (const int32_t refused = _vxeRefuseDefinitionDelete(world, definition, Is2DSpriteDefinition)) {
+    return refused;
   }
-  DeleteVolume(world, instance->collisionVolume);
-  _vxeUntagObject(world, &instance->header);
-  RemoveItemFromList(world, instance);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  _vxeUntagObject(world, &definition->header);
-  RemoveItemFromList(world, definition);
-  for (int32_t p = 0; p < definition->pitchCount; ++p) {
-    Sprite2DPitch& pitch = definition->pitches[p];
-    for (int32_t h = 0; h < pitch.headingCount; ++h) {
-      BMInfoHandle* frames = pitch.headings[h].frames;
-      for (int32_t f = 0; f < definition->frameCount; ++f) _vxeDecrementBMInfoUse(frames[f]);
-      _vxeFree(frames);
+  _vxeDeleteListedRecord(world, definition->defaultInstance);
+  _vxeDeleteListedRecord(world, definition, [](Sprite2DDefinition* d) {
+    for (int32_t p = 0; p < d->pitchCount; ++p) {
+      Sprite2DPitch& pitch = d->pitches[p];
+      for (int32_t h = 0; h < pitch.headingCount; ++h) {
+        BMInfoHandle* frames = pitch.headings[h].frames;
+        for (int32_t f = 0; f < d->frameCount; ++f) _vxeDecrementBMInfoUse(frames[f]);
+        _vxeFree(frames);
+      }
+      _vxeFree(pitch.headings);
     }
-    _vxeFree(pitch.headings);
-  }
-  _vxeFree(definition->pitches);
-  _vxeFree(definition->header.tag);
-  _vxeFree(definition);
+    _vxeFree(d->pitches);
+  });
   return 0;
 }
 
@@ -209,36 +157,12 @@ Sprite2DInstance* Duplicate2DSprite(World* world, Sprite2DInstance* instance, vo
 }
 
 int32_t Delete2DSprite(World* world, Sprite2DInstance* instance) {
-  if (world == nullptr || Is2DSpriteInstance(instance) == 0) return kErrGeneral;
-  Sprite2DDefinition* definition = instance->definition;
-  if (instance->header.count != 0 || definition->defaultInstance == instance) {
-    return kErrInstanceInUse;
-  }
-  --definition->header.count;
-  DeleteVolume(world, instance->collisionVolume);
-  _vxeUntagObject(world, &instance->header);
-  const int32_t result = RemoveItemFromList(world, instance);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  return result;
+  return _vxeDeleteInstance(world, instance, Is2DSpriteInstance);
 }
 
-int32_t Set2DSpriteCurrentFrame(Sprite2DInstance* instance, int32_t frame) {
-  if (frame < 0 || frame >= instance->definition->frameCount) return kErrGeneral;
-  instance->currentFrame = frame;
-  return 0;
-}
-
-int32_t Get2DSpriteFrameCount(Sprite2DDefinition* definition) { return definition->frameCount; }
 int32_t Get2DSpritePitchCount(Sprite2DDefinition* definition) { return definition->pitchCount; }
 float Get2DSpriteWidth(Sprite2DDefinition* definition) { return definition->width; }
 float Get2DSpriteHeight(Sprite2DDefinition* definition) { return definition->height; }
-float Get2DSpriteBoundingRadius(Sprite2DDefinition* definition) {
-  return definition->boundingRadius;
-}
-Sprite2DInstance* Get2DSpriteDefaultInstance(Sprite2DDefinition* definition) {
-  return definition->defaultInstance;
-}
 
 namespace {
 
@@ -275,68 +199,10 @@ int32_t Get2DSpriteFrames(Sprite2DDefinition* definition, int32_t p, int32_t h,
   return 0;
 }
 
-int32_t Get2DSpriteCurrentFrame(Sprite2DInstance* instance) { return instance->currentFrame; }
-int32_t Get2DSpriteFrameTime(Sprite2DInstance* instance) { return instance->frameTime; }
-int32_t Set2DSpriteFrameTime(Sprite2DInstance* instance, int32_t frameTime) {
-  instance->frameTime = frameTime;
-  return 0;
-}
-int32_t Get2DSpriteSkipFrames(Sprite2DInstance* instance) { return instance->skipFrames; }
-int32_t Set2DSpriteSkipFrames(Sprite2DInstance* instance, int32_t skipFrames) {
-  instance->skipFrames = skipFrames;
-  return 0;
-}
-Sprite2DDefinition* Get2DSpriteDefinition(Sprite2DInstance* instance) {
-  return instance->definition;
-}
-int32_t Get2DSpriteCenterOffset(Sprite2DInstance* instance, float* offset) {
-  std::memcpy(offset, instance->centreOffset, 3 * sizeof(float));
-  return 0;
-}
-int32_t Set2DSpriteCenterOffset(Sprite2DInstance* instance, const float* offset) {
-  std::memcpy(instance->centreOffset, offset, 3 * sizeof(float));
-  return 0;
-}
-uint32_t Get2DSpriteRenderMethod(Sprite2DInstance* instance) {
-  return instance->renderInfo.renderMethod;
-}
-int32_t Set2DSpriteRenderMethod(RenderContext* context, Sprite2DInstance* instance,
-                                uint32_t method) {
-  if (_vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;
-  instance->renderInfo.renderMethod = method;
-  return 0;
-}
-float Get2DSpriteBrightness(Sprite2DInstance* instance) { return instance->renderInfo.brightness; }
-int32_t Set2DSpriteBrightness(Sprite2DInstance* instance, float brightness) {
-  instance->renderInfo.brightness = brightness;
-  return 0;
-}
-float Get2DSpriteScaledAmbient(Sprite2DInstance* instance) {
-  return instance->renderInfo.scaledAmbient;
-}
-int32_t Set2DSpriteScaledAmbient(Sprite2DInstance* instance, float scaledAmbient) {
-  instance->renderInfo.scaledAmbient = scaledAmbient;
-  return 0;
-}
-uint8_t Get2DSpritePen(Sprite2DInstance* instance) {
-  return static_cast<uint8_t>(instance->renderInfo.pen & 0xFFu);
-}
-int32_t Set2DSpritePen(Sprite2DInstance* instance, uint8_t pen) {
-  instance->renderInfo.pen = (instance->renderInfo.pen & ~0xFFu) | pen;
-  return 0;
-}
-void* Get2DSpriteCollisionVolume(Sprite2DInstance* instance) { return instance->collisionVolume; }
-int32_t Set2DSpriteCollisionVolume(World* world, Sprite2DInstance* instance, void* volume) {
-  void* copy = DuplicateVolume(world, volume);
-  if (copy == nullptr) return kErrCopyOutOfMemory;
-  DeleteVolume(world, instance->collisionVolume);
-  instance->collisionVolume = copy;
-  return 0;
-}
-int32_t Get2DSpriteCollisionVolumeType(Sprite2DInstance* instance) {
-  return ObjectTypeOf(instance->collisionVolume);
-}
-
+VXE_DEFINE_SPRITE_PLACEMENT_ACCESSORS(2DSprite, Sprite2DDefinition, Sprite2DInstance)
+VXE_DEFINE_SPRITE_VOLUME_SETTER(2DSprite, Sprite2DInstance)
+VXE_DEFINE_SPRITE_RENDER_INFO_ACCESSORS(2DSprite, Sprite2DInstance)
+VXE_DEFINE_SPRITE_ANIMATION_ACCESSORS(2DSprite, Sprite2DDefinition, Sprite2DInstance)
 VXE_DEFINE_SPRITE_COMMON_ACCESSORS(2DSprite, Sprite2DDefinition, Sprite2DInstance,
                                    kSprite2DDefinition, kSprite2DInstance)
 

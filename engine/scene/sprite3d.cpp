@@ -4,7 +4,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
@@ -14,22 +13,9 @@
 namespace vxe {
 namespace {
 
-const bool kSprite3DKindsRegistered = [] {
-  ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = [](World* world, void* object) {
-    return Delete3DSpriteDefinition(world, static_cast<Sprite3DDefinition*>(object));
-  };
-  definitionOps.defaultInstance = [](void* object) -> void* {
-    return static_cast<Sprite3DDefinition*>(object)->defaultInstance;
-  };
-  SetObjectKindOps(kSprite3DDefinition, definitionOps);
-  ObjectKindOps instanceOps{};
-  instanceOps.deleteObject = [](World* world, void* object) {
-    return Delete3DSprite(world, static_cast<Sprite3DInstance*>(object));
-  };
-  SetObjectKindOps(kSprite3DInstance, instanceOps);
-  return true;
-}();
+const bool kSprite3DKindsRegistered =
+    _vxeRegisterDefinitionKinds<Sprite3DDefinition, Delete3DSpriteDefinition, Delete3DSprite>(
+        kSprite3DDefinition, kSprite3DInstance);
 
 constexpr uint32_t kKeptFlags = kObjectFlagBit30 | kObjectFlagBit31;
 
@@ -191,9 +177,8 @@ RenderInfo* WritableFace(Sprite3DInstance* instance, int32_t i) {
 Sprite3DInstance* CopyInstance(World* world, const Sprite3DInstance* source, void* volume) {
   Sprite3DDefinition* definition = source->definition;
   const bool isDefault = source == definition->defaultInstance;
-  auto* instance = _vxeNew<Sprite3DInstance>();
+  auto* instance = _vxeNewRecord<Sprite3DInstance>(kSprite3DInstance, 0);
   if (instance == nullptr) return nullptr;
-  instance->header.type = kSprite3DInstance;
   instance->header.flags = source->header.flags & kKeptFlags;
   std::memcpy(instance->centreOffset, source->centreOffset, sizeof(instance->centreOffset));
   instance->definition = definition;
@@ -204,17 +189,12 @@ Sprite3DInstance* CopyInstance(World* world, const Sprite3DInstance* source, voi
       return nullptr;
     }
   }
-  instance->collisionVolume =
-      DuplicateVolume(world, volume != nullptr ? volume : source->collisionVolume);
-  if (instance->collisionVolume == nullptr || AddItemToList(world, instance) != 0) {
-    if (instance->collisionVolume != nullptr) DeleteVolume(world, instance->collisionVolume);
-    FreeRenderInfos(instance->faceRenderInfos, definition->faceCount);
-    _vxeFree(instance);
-    return nullptr;
-  }
+  instance = _vxeFinishSpriteCopy(
+      world, instance, volume, source->collisionVolume,
+      [](Sprite3DInstance* i) { FreeRenderInfos(i->faceRenderInfos, i->definition->faceCount); });
+  if (instance == nullptr) return nullptr;
   ReferenceTextures(InfosInUse(instance), definition->faceCount);
   if (instance->faceRenderInfos == nullptr) ++definition->sharingInstances;
-  ++definition->header.count;
   return instance;
 }
 
@@ -227,22 +207,16 @@ Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertex
                                    void* collisionVolume, float boundingRadius) {
   (void)kSprite3DKindsRegistered;
   if (world == nullptr) return nullptr;
-  bool found = false;
-  void* existing = _vxeFindTagged(world, tag, &found);
-  if (found) {
-    return ObjectTypeOf(existing) == kSprite3DDefinition ? static_cast<Sprite3DDefinition*>(existing)
-                                                         : nullptr;
-  }
+  Sprite3DDefinition* existing = nullptr;
+  if (_vxeTagTaken(world, tag, kSprite3DDefinition, &existing)) return existing;
   if (vertexCount < 0 || faceCount < 0 || (vertexCount > 0 && vertices == nullptr) ||
       (faceCount > 0 && (faces == nullptr || faceRenderInfos == nullptr)) ||
       !MeshIsWellFormed(vertexCount, faceCount, faces)) {
     return nullptr;
   }
 
-  auto* definition = _vxeNew<Sprite3DDefinition>();
+  auto* definition = _vxeNewRecord<Sprite3DDefinition>(kSprite3DDefinition, 1);
   if (definition == nullptr) return nullptr;
-  definition->header.type = kSprite3DDefinition;
-  definition->header.count = 1;
   definition->vertexCount = vertexCount;
   definition->faceCount = faceCount;
   definition->boundingRadius = boundingRadius;
@@ -253,12 +227,10 @@ Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertex
       RemoveItemFromList(world, instance);
       _vxeFree(instance);
     }
-    if (entered) RemoveEntryFromDictionary(world, definition->header.tag);
-    if (listed) RemoveItemFromList(world, definition);
+    _vxeUnlistDefinition(world, &definition->header, listed, entered);
     _vxeFree(definition->normals);
     _vxeFree(definition->vertices);
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
+    _vxeFreeRecord(&definition->header);
     return nullptr;
   };
   if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) return undo();
@@ -269,25 +241,15 @@ Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertex
     definition->normals = ComputeNormals(vertexCount, faceCount, faces);
     if (definition->normals == nullptr) return undo();
   }
-  if (AddItemToList(world, definition) != 0) return undo();
-  listed = true;
-  if (tag != nullptr) {
-    if (AddEntryToDictionary(world, definition) != 0) return undo();
-    entered = true;
-  }
-  auto* instance = _vxeNew<Sprite3DInstance>();
+  if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
+  auto* instance = _vxeNewDefaultSprite(kSprite3DInstance, definition, centreOffset);
   if (instance == nullptr) return undo();
-  instance->header.type = kSprite3DInstance;
-  instance->header.count = 1;
-  instance->collisionVolume = collisionVolume != nullptr ? collisionVolume : &_vxeNullObject;
   instance->faceRenderInfos = faceRenderInfos;
-  if (centreOffset != nullptr) std::memcpy(instance->centreOffset, centreOffset, 3 * sizeof(float));
-  instance->definition = definition;
   if (AddItemToList(world, instance) != 0) {
     _vxeFree(instance);
     return undo();
   }
-  definition->defaultInstance = instance;
+  _vxeAdoptDefaultSprite(instance, collisionVolume);
 
   // Nothing can fail from here: take the faces and render infos over.
   definition->faces = faces;
@@ -302,28 +264,19 @@ Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertex
 }
 
 int32_t Delete3DSpriteDefinition(World* world, Sprite3DDefinition* definition) {
-  if (world == nullptr || Is3DSpriteDefinition(definition) == 0) return kErrGeneral;
-  Sprite3DInstance* instance = definition->defaultInstance;
-  if (definition->header.count != 1 || instance->header.count != 1) {
-    return kErrDefinitionHasInstances;
+  if (const int32_t refused = _vxeRefuseDefinitionDelete(world, definition, Is3DSpriteDefinition)) {
+    return refused;
   }
-  DeleteVolume(world, instance->collisionVolume);
-  _vxeUntagObject(world, &instance->header);
-  RemoveItemFromList(world, instance);
-  ReleaseTextures(world, instance->faceRenderInfos, definition->faceCount);
-  FreeRenderInfos(instance->faceRenderInfos, definition->faceCount);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-
-  _vxeUntagObject(world, &definition->header);
-  const int32_t result = RemoveItemFromList(world, definition);
-  for (int32_t f = 0; f < definition->faceCount; ++f) _vxeFree(definition->faces[f].polygon.indices);
-  _vxeFree(definition->faces);
-  _vxeFree(definition->normals);
-  _vxeFree(definition->vertices);
-  _vxeFree(definition->header.tag);
-  _vxeFree(definition);
-  return result;
+  _vxeDeleteListedRecord(world, definition->defaultInstance, [world](Sprite3DInstance* i) {
+    ReleaseTextures(world, i->faceRenderInfos, i->definition->faceCount);
+    FreeRenderInfos(i->faceRenderInfos, i->definition->faceCount);
+  });
+  return _vxeDeleteListedRecord(world, definition, [](Sprite3DDefinition* d) {
+    for (int32_t f = 0; f < d->faceCount; ++f) _vxeFree(d->faces[f].polygon.indices);
+    _vxeFree(d->faces);
+    _vxeFree(d->normals);
+    _vxeFree(d->vertices);
+  });
 }
 
 Sprite3DInstance* Create3DSprite(World* world, Sprite3DDefinition* definition, void* volume) {
@@ -337,21 +290,12 @@ Sprite3DInstance* Duplicate3DSprite(World* world, Sprite3DInstance* instance, vo
 }
 
 int32_t Delete3DSprite(World* world, Sprite3DInstance* instance) {
-  if (world == nullptr || Is3DSpriteInstance(instance) == 0) return kErrGeneral;
-  Sprite3DDefinition* definition = instance->definition;
-  if (instance->header.count != 0 || definition->defaultInstance == instance) {
-    return kErrInstanceInUse;
-  }
-  --definition->header.count;
-  if (instance->faceRenderInfos == nullptr) --definition->sharingInstances;
-  DeleteVolume(world, instance->collisionVolume);
-  _vxeUntagObject(world, &instance->header);
-  const int32_t result = RemoveItemFromList(world, instance);
-  ReleaseTextures(world, InfosInUse(instance), definition->faceCount);
-  FreeRenderInfos(instance->faceRenderInfos, definition->faceCount);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  return result;
+  return _vxeDeleteInstance(world, instance, Is3DSpriteInstance, [world](Sprite3DInstance* i) {
+    Sprite3DDefinition* definition = i->definition;
+    if (i->faceRenderInfos == nullptr) --definition->sharingInstances;
+    ReleaseTextures(world, InfosInUse(i), definition->faceCount);
+    FreeRenderInfos(i->faceRenderInfos, definition->faceCount);
+  });
 }
 
 int32_t _vxeMakeFaceRenderInfoPrivate(Sprite3DInstance* instance) {
@@ -491,32 +435,18 @@ int32_t Set3DSpriteFaceTwoSided(Sprite3DInstance* instance, int32_t i, int32_t t
   return 0;
 }
 
-Sprite3DInstance* Get3DSpriteDefaultInstance(Sprite3DDefinition* definition) {
-  return definition->defaultInstance;
-}
 int32_t Get3DSpriteVertexCount(Sprite3DDefinition* definition) { return definition->vertexCount; }
 int32_t Get3DSpriteFaceCount(Sprite3DDefinition* definition) { return definition->faceCount; }
-float Get3DSpriteBoundingRadius(Sprite3DDefinition* definition) {
-  return definition->boundingRadius;
-}
 
 int32_t Get3DSpriteVertices(Sprite3DDefinition* definition, float* buffer) {
   if (buffer == nullptr) return kErrGeneral;
-  for (int32_t v = 0; v < definition->vertexCount; ++v) {
-    buffer[3 * v] = definition->vertices[v].x;
-    buffer[3 * v + 1] = definition->vertices[v].y;
-    buffer[3 * v + 2] = definition->vertices[v].z;
-  }
+  _vxeCopyPoints(definition->vertices, definition->vertexCount, buffer);
   return 0;
 }
 
 int32_t Get3DSpriteVertexNormals(Sprite3DDefinition* definition, float* buffer) {
   if (definition->normals == nullptr || buffer == nullptr) return kErrGeneral;
-  for (int32_t v = 0; v < definition->vertexCount; ++v) {
-    buffer[3 * v] = definition->normals[v].x;
-    buffer[3 * v + 1] = definition->normals[v].y;
-    buffer[3 * v + 2] = definition->normals[v].z;
-  }
+  _vxeCopyPoints(definition->normals, definition->vertexCount, buffer);
   return 0;
 }
 
@@ -555,34 +485,8 @@ int32_t Get3DSpriteFacePlane(Sprite3DDefinition* definition, int32_t i, Plane* p
   return 0;
 }
 
-Sprite3DDefinition* Get3DSpriteDefinition(Sprite3DInstance* instance) {
-  return instance->definition;
-}
-
-int32_t Get3DSpriteCenterOffset(Sprite3DInstance* instance, float* offset) {
-  std::memcpy(offset, instance->centreOffset, 3 * sizeof(float));
-  return 0;
-}
-
-int32_t Set3DSpriteCenterOffset(Sprite3DInstance* instance, const float* offset) {
-  std::memcpy(instance->centreOffset, offset, 3 * sizeof(float));
-  return 0;
-}
-
-void* Get3DSpriteCollisionVolume(Sprite3DInstance* instance) { return instance->collisionVolume; }
-
-int32_t Set3DSpriteCollisionVolume(World* world, Sprite3DInstance* instance, void* volume) {
-  void* copy = DuplicateVolume(world, volume);
-  if (copy == nullptr) return kErrCopyOutOfMemory;
-  DeleteVolume(world, instance->collisionVolume);
-  instance->collisionVolume = copy;
-  return 0;
-}
-
-int32_t Get3DSpriteCollisionVolumeType(Sprite3DInstance* instance) {
-  return ObjectTypeOf(instance->collisionVolume);
-}
-
+VXE_DEFINE_SPRITE_PLACEMENT_ACCESSORS(3DSprite, Sprite3DDefinition, Sprite3DInstance)
+VXE_DEFINE_SPRITE_VOLUME_SETTER(3DSprite, Sprite3DInstance)
 VXE_DEFINE_SPRITE_COMMON_ACCESSORS(3DSprite, Sprite3DDefinition, Sprite3DInstance,
                                    kSprite3DDefinition, kSprite3DInstance)
 
