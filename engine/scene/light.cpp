@@ -3,21 +3,16 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/frame_advance.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
+#include "engine/scene/sprite_common.h"
 
 namespace vxe {
 namespace {
-
-void TakeOutOfDictionary(World* world, ObjectHeader* header) {
-  if ((header->flags & kObjectInDictionary) != 0 && header->tag != nullptr)
-    RemoveEntryFromDictionary(world, header->tag);
-}
 
 // Byte size of `count` elements, or -1 when it does not fit an allocation.
 int32_t ArrayBytes(uint64_t count, uint64_t elementSize) {
@@ -115,12 +110,8 @@ int32_t PlacePointLight(World* world, PointLight* p) {
 }
 
 LightInstance* CopyLight(World* world, const LightInstance* source) {
-  auto* light = _vxeNew<LightInstance>();
+  auto* light = _vxeCloneRecord(source);
   if (light == nullptr) return nullptr;
-  *light = *source;
-  light->header.tag = nullptr;
-  light->header.flags = 0;
-  light->header.count = 0;
   light->nextChange = GetWorldTime(world) + light->frameTime;
   if (AddItemToList(world, light) != 0) {
     _vxeFree(light);
@@ -165,19 +156,8 @@ PointLight* MakePointLight(World* world, LightInstance* light, const float* posi
 }
 
 const bool kLightKindsRegistered = [] {
-  ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = [](World* world, void* object) {
-    return DeleteLightDefinition(world, static_cast<LightDefinition*>(object));
-  };
-  definitionOps.defaultInstance = [](void* definition) -> void* {
-    return static_cast<LightDefinition*>(definition)->defaultInstance;
-  };
-  SetObjectKindOps(kLightDefinition, definitionOps);
-  ObjectKindOps lightOps{};
-  lightOps.deleteObject = [](World* world, void* object) {
-    return DeleteLight(world, static_cast<LightInstance*>(object));
-  };
-  SetObjectKindOps(kLightInstance, lightOps);
+  _vxeRegisterDefinitionKinds<LightDefinition, DeleteLightDefinition, DeleteLight>(kLightDefinition,
+                                                                                   kLightInstance);
   ObjectKindOps pointOps{};
   pointOps.deleteObject = [](World* world, void* object) {
     return DeletePointLight(world, static_cast<PointLight*>(object));
@@ -193,19 +173,13 @@ LightDefinition* DefineLight(World* world, const char* tag, uint32_t levelCount,
                              int32_t catchUp) {
   (void)kLightKindsRegistered;
   if (world == nullptr) return nullptr;
-  if (tag != nullptr) {
-    void* existing = FindEntryInDictionary(world, tag);
-    if (existing != nullptr)
-      return ObjectTypeOf(existing) == kLightDefinition ? static_cast<LightDefinition*>(existing)
-                                                        : nullptr;
-  }
+  LightDefinition* existing = nullptr;
+  if (_vxeTagTaken(world, tag, kLightDefinition, &existing)) return existing;
   if (levelCount == 0 || levels == nullptr) return nullptr;
   if (levelCount >= 2 && initialLevel >= levelCount) return nullptr;
 
-  auto* definition = _vxeNew<LightDefinition>();
+  auto* definition = _vxeNewRecord<LightDefinition>(kLightDefinition, 1);
   if (definition == nullptr) return nullptr;
-  definition->header.type = kLightDefinition;
-  definition->header.count = 1;
   definition->levelCount = levelCount;
   if (levelCount == 1) {
     definition->levels.inlineLevel = levels[0];
@@ -218,32 +192,19 @@ LightDefinition* DefineLight(World* world, const char* tag, uint32_t levelCount,
     }
     std::memcpy(definition->levels.array, levels, static_cast<size_t>(bytes));
   }
-  auto freeDefinition = [&] {
+  bool listed = false;
+  bool entered = false;
+  auto undo = [&]() -> LightDefinition* {
+    _vxeUnlistDefinition(world, &definition->header, listed, entered);
     if (levelCount != 1) _vxeFree(definition->levels.array);
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
+    _vxeFreeRecord(&definition->header);
+    return nullptr;
   };
-  if (tag != nullptr) {
-    definition->header.tag = _vxeCopyString(tag);
-    if (definition->header.tag == nullptr) {
-      freeDefinition();
-      return nullptr;
-    }
-  }
-  if (AddItemToList(world, definition) != 0) {
-    freeDefinition();
-    return nullptr;
-  }
-  if (tag != nullptr && AddEntryToDictionary(world, definition) != 0) {
-    RemoveItemFromList(world, definition);
-    freeDefinition();
-    return nullptr;
-  }
+  if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) return undo();
+  if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
 
-  auto* light = _vxeNew<LightInstance>();
+  auto* light = _vxeNewRecord<LightInstance>(kLightInstance, 1);
   if (light != nullptr) {
-    light->header.type = kLightInstance;
-    light->header.count = 1;
     light->currentLevel = initialLevel;
     light->frameTime = frameTime;
     light->catchUp = catchUp;
@@ -253,12 +214,7 @@ LightDefinition* DefineLight(World* world, const char* tag, uint32_t levelCount,
       light = nullptr;
     }
   }
-  if (light == nullptr) {
-    TakeOutOfDictionary(world, &definition->header);
-    RemoveItemFromList(world, definition);
-    freeDefinition();
-    return nullptr;
-  }
+  if (light == nullptr) return undo();
   definition->defaultInstance = light;
   return definition;
 }
@@ -267,19 +223,10 @@ int32_t DeleteLightDefinition(World* world, LightDefinition* definition) {
   LightInstance* light = definition->defaultInstance;
   if (definition->header.count != 1 || (light != nullptr && light->header.count != 1))
     return kErrGeneral;
-  if (light != nullptr) {
-    TakeOutOfDictionary(world, &light->header);
-    RemoveItemFromList(world, light);
-    _vxeFree(light->header.tag);
-    _vxeFree(light);
-    definition->defaultInstance = nullptr;
-  }
-  TakeOutOfDictionary(world, &definition->header);
-  const int32_t result = RemoveItemFromList(world, definition);
-  if (definition->levelCount != 1) _vxeFree(definition->levels.array);
-  _vxeFree(definition->header.tag);
-  _vxeFree(definition);
-  return result;
+  if (light != nullptr) _vxeDeleteListedRecord(world, light);
+  return _vxeDeleteListedRecord(world, definition, [](LightDefinition* d) {
+    if (d->levelCount != 1) _vxeFree(d->levels.array);
+  });
 }
 
 LightInstance* CreateLight(World* world, LightDefinition* definition) {
@@ -296,11 +243,7 @@ LightInstance* DuplicateLight(World* world, LightInstance* light) {
 int32_t DeleteLight(World* world, LightInstance* light) {
   if (light->header.count != 0) return kErrGeneral;
   light->definition->header.count -= 1;
-  TakeOutOfDictionary(world, &light->header);
-  const int32_t result = RemoveItemFromList(world, light);
-  _vxeFree(light->header.tag);
-  _vxeFree(light);
-  return result;
+  return _vxeDeleteListedRecord(world, light);
 }
 
 PointLight* CreatePointLight(World* world, LightInstance* light, const float* position,
@@ -324,12 +267,7 @@ int32_t DeletePointLight(World* world, PointLight* p) {
   }
   UnlistPointLight(world, p);
   if (p->light != nullptr) p->light->header.count -= 1;
-  TakeOutOfDictionary(world, &p->header);
-  const int32_t result = RemoveItemFromList(world, p);
-  _vxeFree(p->regions);
-  _vxeFree(p->header.tag);
-  _vxeFree(p);
-  return result;
+  return _vxeDeleteListedRecord(world, p, [](PointLight* q) { _vxeFree(q->regions); });
 }
 
 int32_t SetPointLightPosition(World* world, PointLight* p, const float* position) {

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
+#include "engine/scene/sprite_common.h"
 #include "platform/diagnostics.h"
 
 namespace vxe {
@@ -19,43 +19,19 @@ int32_t WrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-void RemoveTagAndFree(World* world, ObjectHeader* header) {
-  if ((header->flags & kObjectInDictionary) != 0 && header->tag != nullptr)
-    RemoveEntryFromDictionary(world, header->tag);
-  _vxeFree(header->tag);
-  header->tag = nullptr;
-}
-
-const bool kTrackKindsRegistered = [] {
-  ObjectKindOps definitionOps{};
-  definitionOps.deleteObject = [](World* world, void* object) {
-    return DeleteTrackDefinition(world, static_cast<TrackDefinition*>(object));
-  };
-  definitionOps.defaultInstance = [](void* definition) -> void* {
-    return static_cast<TrackDefinition*>(definition)->defaultInstance;
-  };
-  SetObjectKindOps(kTrackDefinition, definitionOps);
-  ObjectKindOps instanceOps{};
-  instanceOps.deleteObject = [](World* world, void* object) {
-    return DeleteTrack(world, static_cast<TrackInstance*>(object));
-  };
-  SetObjectKindOps(kTrackInstance, instanceOps);
-  return true;
-}();
+const bool kTrackKindsRegistered =
+    _vxeRegisterDefinitionKinds<TrackDefinition, DeleteTrackDefinition, DeleteTrack>(
+        kTrackDefinition, kTrackInstance);
 
 // A new instance copied from `source` and entered in the world's list; the
 // definition gains one count. Creation and duplication report failures with
 // the same lines.
 TrackInstance* CopyInstance(World* world, const TrackInstance* source) {
-  auto* instance = _vxeNew<TrackInstance>();
+  auto* instance = _vxeCloneRecord(source);
   if (instance == nullptr) {
     platform::DebugWrite("CreateTrack: Allocation of instance failed\n");
     return nullptr;
   }
-  *instance = *source;
-  instance->header.tag = nullptr;
-  instance->header.flags = 0;
-  instance->header.count = 0;
   instance->lastUpdateTime =
       WrapAdd(static_cast<int32_t>(GetWorldTime(world)), instance->frameTime);
   if (AddItemToList(world, instance) != 0) {
@@ -74,52 +50,40 @@ TrackDefinition* DefineTrack(World* world, const char* tag, int32_t frameCount,
   (void)kTrackKindsRegistered;
   if (world == nullptr || frameCount < 0 || (frameCount > 0 && frames == nullptr))
     return nullptr;
-  if (tag != nullptr) {
-    void* existing = FindEntryInDictionary(world, tag);
-    if (existing != nullptr) {
-      if (ObjectTypeOf(existing) == kTrackDefinition)
-        return static_cast<TrackDefinition*>(existing);
+  TrackDefinition* existing = nullptr;
+  if (_vxeTagTaken(world, tag, kTrackDefinition, &existing)) {
+    if (existing == nullptr) {
       platform::DebugWrite("DefineTrack: Tag already exists for another data type\n");
-      return nullptr;
     }
+    return existing;
   }
 
-  auto* definition = _vxeNew<TrackDefinition>();
+  auto* definition = _vxeNewRecord<TrackDefinition>(kTrackDefinition, 1);
   if (definition == nullptr) {
     platform::DebugWrite("DefineTrack: Error allocating memory\n");
     return nullptr;
   }
-  definition->header.type = kTrackDefinition;
-  definition->header.count = 1;
-  if (tag != nullptr) {
-    definition->header.tag = _vxeCopyString(tag);
-    if (definition->header.tag == nullptr) {
-      platform::DebugWrite("DefineTrack: Allocation of TAG space failed\n");
-      _vxeFree(definition);
-      return nullptr;
-    }
-  }
-  if (AddItemToList(world, definition) != 0) {
-    platform::DebugWrite("DefineTrack: AddItemToList failed\n");
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
+  bool listed = false;
+  bool entered = false;
+  auto undo = [&](const char* failure) -> TrackDefinition* {
+    platform::DebugWrite(failure);
+    _vxeUnlistDefinition(world, &definition->header, listed, entered);
+    _vxeFreeRecord(&definition->header);
     return nullptr;
+  };
+  if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) {
+    return undo("DefineTrack: Allocation of TAG space failed\n");
   }
-  if (tag != nullptr && AddEntryToDictionary(world, definition) != 0) {
-    platform::DebugWrite("DefineTrack: AddEntryToDictionary failed\n");
-    RemoveItemFromList(world, definition);
-    _vxeFree(definition->header.tag);
-    _vxeFree(definition);
-    return nullptr;
+  if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) {
+    return undo(listed ? "DefineTrack: AddEntryToDictionary failed\n"
+                       : "DefineTrack: AddItemToList failed\n");
   }
 
-  auto* instance = _vxeNew<TrackInstance>();
+  auto* instance = _vxeNewRecord<TrackInstance>(kTrackInstance, 1);
   const char* failure = nullptr;
   if (instance == nullptr) {
     failure = "DefineTrack: Allocation of DEFAULT INSTANCE failed.\n";
   } else {
-    instance->header.type = kTrackInstance;
-    instance->header.count = 1;
     instance->interpolate = 1;
     instance->frameCount = frameCount;
     instance->frames = frames;
@@ -131,13 +95,7 @@ TrackDefinition* DefineTrack(World* world, const char* tag, int32_t frameCount,
       _vxeFree(instance);
     }
   }
-  if (failure != nullptr) {
-    platform::DebugWrite(failure);
-    RemoveTagAndFree(world, &definition->header);
-    RemoveItemFromList(world, definition);
-    _vxeFree(definition);
-    return nullptr;
-  }
+  if (failure != nullptr) return undo(failure);
 
   definition->frameCount = frameCount;
   definition->frames = frames;
@@ -149,21 +107,8 @@ int32_t DeleteTrackDefinition(World* world, TrackDefinition* definition) {
   TrackInstance* instance = definition->defaultInstance;
   if (definition->header.count != 1 || (instance != nullptr && instance->header.count != 1))
     return kErrDefinitionHasInstances;
-  if (instance != nullptr) {
-    if ((instance->header.flags & kObjectInDictionary) != 0 && instance->header.tag != nullptr)
-      RemoveEntryFromDictionary(world, instance->header.tag);
-    RemoveItemFromList(world, instance);
-    _vxeFree(instance->header.tag);
-    _vxeFree(instance);
-    definition->defaultInstance = nullptr;
-  }
-  if ((definition->header.flags & kObjectInDictionary) != 0 && definition->header.tag != nullptr)
-    RemoveEntryFromDictionary(world, definition->header.tag);
-  const int32_t result = RemoveItemFromList(world, definition);
-  _vxeFree(definition->frames);
-  _vxeFree(definition->header.tag);
-  _vxeFree(definition);
-  return result;
+  if (instance != nullptr) _vxeDeleteListedRecord(world, instance);
+  return _vxeDeleteListedRecord(world, definition, [](TrackDefinition* d) { _vxeFree(d->frames); });
 }
 
 TrackInstance* CreateTrack(World* world, TrackDefinition* definition) {
@@ -181,12 +126,7 @@ TrackInstance* DuplicateTrack(World* world, TrackInstance* instance) {
 int32_t DeleteTrack(World* world, TrackInstance* instance) {
   if (instance->header.count != 0) return kErrInstanceInUse;
   instance->definition->header.count -= 1;
-  if ((instance->header.flags & kObjectInDictionary) != 0 && instance->header.tag != nullptr)
-    RemoveEntryFromDictionary(world, instance->header.tag);
-  const int32_t result = RemoveItemFromList(world, instance);
-  _vxeFree(instance->header.tag);
-  _vxeFree(instance);
-  return result;
+  return _vxeDeleteListedRecord(world, instance);
 }
 
 void UpdateTrack(TrackInstance* t, uint32_t now) {
