@@ -11,6 +11,7 @@
 #include "platform/keys.h"
 #include "platform/message_box.h"
 #include "platform/sdl/audio_sdl.h"
+#include "platform/sdl/joystick_sdl.h"
 
 namespace platform::sdl {
 namespace {
@@ -368,12 +369,14 @@ bool InstallSdlBackend() {
   SetDisplayBackend(std::move(backend));
   SetMessageBoxHandler(ShowSdlMessageBox);
   InstallSdlAudio();
+  InstallSdlJoystick();
   return true;
 }
 
 void ShutdownSdlBackend() {
   if (g_backend == nullptr) return;
   SetMessageBoxHandler(nullptr);
+  ShutdownSdlJoystick();
   ShutdownSdlAudio();
   SetDisplayBackend(nullptr);  // destroys the SDL back end and its window
   g_backend = nullptr;
