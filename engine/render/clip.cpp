@@ -226,6 +226,11 @@ int32_t _vxeClipPolyLitNormal(RenderContext* context, int32_t n, ClipVertex** ou
   return ClipLit<kCarryNormal>(context, n, out, shadeRow);
 }
 
+int32_t _vxeClipPolyLitNormalUV(RenderContext* context, int32_t n, ClipVertex** out,
+                                const uint8_t** shadeRow) {
+  return ClipLit<kCarryNormal | kCarryUV>(context, n, out, shadeRow);
+}
+
 int32_t _vxeClipPolyLitFog(RenderContext* context, int32_t n, ClipVertex** out,
                            const uint8_t** fogSlice, const uint8_t** shadeRow) {
   return ClipLitFog<0>(context, n, out, fogSlice, shadeRow);
@@ -239,6 +244,11 @@ int32_t _vxeClipPolyLitFogUV(RenderContext* context, int32_t n, ClipVertex** out
 int32_t _vxeClipPolyLitFogNormal(RenderContext* context, int32_t n, ClipVertex** out,
                                  const uint8_t** fogSlice, const uint8_t** shadeRow) {
   return ClipLitFog<kCarryNormal>(context, n, out, fogSlice, shadeRow);
+}
+
+int32_t _vxeClipPolyLitFogNormalUV(RenderContext* context, int32_t n, ClipVertex** out,
+                                   const uint8_t** fogSlice, const uint8_t** shadeRow) {
+  return ClipLitFog<kCarryNormal | kCarryUV>(context, n, out, fogSlice, shadeRow);
 }
 
 }  // namespace vxe

@@ -47,6 +47,12 @@ int32_t _vxeClipPolyLitNormal(RenderContext* context, int32_t n, ClipVertex** ou
                               const uint8_t** shadeRow);
 int32_t _vxeClipPolyLitFogNormal(RenderContext* context, int32_t n, ClipVertex** out,
                                  const uint8_t** fogSlice, const uint8_t** shadeRow);
+// Light, normals, u and v carried together: for textured per-vertex-normal
+// polygons that the headlight lights after clipping.
+int32_t _vxeClipPolyLitNormalUV(RenderContext* context, int32_t n, ClipVertex** out,
+                                const uint8_t** shadeRow);
+int32_t _vxeClipPolyLitFogNormalUV(RenderContext* context, int32_t n, ClipVertex** out,
+                                   const uint8_t** fogSlice, const uint8_t** shadeRow);
 
 // The row of `table` for the light band shared by the n vertices' lights, or
 // null when they span two bands (or there is no table).

@@ -17,11 +17,9 @@
 
 #include <cstdint>
 
-namespace vxe {
+#include "engine/render/draw_entries.h"
 
-struct RenderContext;
-struct IndexedPolygon;
-struct RenderInfo;
+namespace vxe {
 
 // (keyword in mixed case, method)
 #define VXE_UNTEXTURED_METHODS(X)       \
@@ -44,16 +42,6 @@ struct RenderInfo;
   X(SolidFillAmbientGouraud2, 115)      \
   X(SolidFillScaledAmbientGouraud2, 119)
 
-#define VXE_DECLARE_UNTEXTURED_ENTRIES(name, method)                                        \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,             \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,      \
-                                      RenderInfo* info);                                    \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,          \
-                                      RenderInfo* info);
-VXE_UNTEXTURED_METHODS(VXE_DECLARE_UNTEXTURED_ENTRIES)
-#undef VXE_DECLARE_UNTEXTURED_ENTRIES
+VXE_UNTEXTURED_METHODS(VXE_DECLARE_DRAW_ENTRIES)
 
 }  // namespace vxe

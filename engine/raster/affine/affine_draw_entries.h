@@ -19,11 +19,9 @@
 
 #include <cstdint>
 
-namespace vxe {
+#include "engine/render/draw_entries.h"
 
-struct RenderContext;
-struct IndexedPolygon;
-struct RenderInfo;
+namespace vxe {
 
 // (keyword in mixed case, method)
 #define VXE_AFFINE_METHODS(X)                    \
@@ -55,16 +53,6 @@ struct RenderInfo;
 
 constexpr int32_t kAffineMethodCount = 25;
 
-#define VXE_DECLARE_AFFINE_ENTRIES(name, method)                                            \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,             \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,      \
-                                      RenderInfo* info);                                    \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,          \
-                                      RenderInfo* info);
-VXE_AFFINE_METHODS(VXE_DECLARE_AFFINE_ENTRIES)
-#undef VXE_DECLARE_AFFINE_ENTRIES
+VXE_AFFINE_METHODS(VXE_DECLARE_DRAW_ENTRIES)
 
 }  // namespace vxe

@@ -20,11 +20,9 @@
 
 #include <cstdint>
 
-namespace vxe {
+#include "engine/render/draw_entries.h"
 
-struct RenderContext;
-struct IndexedPolygon;
-struct RenderInfo;
+namespace vxe {
 
 // (keyword in mixed case, method)
 #define VXE_TEXTURE1_METHODS(X)            \
@@ -56,17 +54,7 @@ struct RenderInfo;
   X(TransTexture1AmbientGouraud2, 499)          \
   X(TransTexture1ScaledAmbientGouraud2, 503)
 
-#define VXE_DECLARE_TEXTURE1_ENTRIES(name, method)                                          \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,             \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,      \
-                                      RenderInfo* info);                                    \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,          \
-                                      RenderInfo* info);
-VXE_TEXTURE1_METHODS(VXE_DECLARE_TEXTURE1_ENTRIES)
-VXE_TRANSTEXTURE1_METHODS(VXE_DECLARE_TEXTURE1_ENTRIES)
-#undef VXE_DECLARE_TEXTURE1_ENTRIES
+VXE_TEXTURE1_METHODS(VXE_DECLARE_DRAW_ENTRIES)
+VXE_TRANSTEXTURE1_METHODS(VXE_DECLARE_DRAW_ENTRIES)
 
 }  // namespace vxe

@@ -17,11 +17,9 @@
 
 #include <cstdint>
 
-namespace vxe {
+#include "engine/render/draw_entries.h"
 
-struct RenderContext;
-struct IndexedPolygon;
-struct RenderInfo;
+namespace vxe {
 
 // (keyword in mixed case, method)
 #define VXE_TEXTURE5_METHODS(X)                  \
@@ -51,16 +49,6 @@ struct RenderInfo;
   X(TransTexture5AmbientGouraud2, 1523)          \
   X(TransTexture5ScaledAmbientGouraud2, 1527)
 
-#define VXE_DECLARE_TEXTURE5_ENTRIES(name, method)                                     \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,    \
-                                   RenderInfo* info);                                  \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,        \
-                                   RenderInfo* info);                                  \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon, \
-                                      RenderInfo* info);                               \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,     \
-                                      RenderInfo* info);
-VXE_TEXTURE5_METHODS(VXE_DECLARE_TEXTURE5_ENTRIES)
-#undef VXE_DECLARE_TEXTURE5_ENTRIES
+VXE_TEXTURE5_METHODS(VXE_DECLARE_DRAW_ENTRIES)
 
 }  // namespace vxe

@@ -20,11 +20,9 @@
 
 #include <cstdint>
 
-namespace vxe {
+#include "engine/render/draw_entries.h"
 
-struct RenderContext;
-struct IndexedPolygon;
-struct RenderInfo;
+namespace vxe {
 
 // (keyword in mixed case, method)
 #define VXE_TEXTURE3_METHODS(X)            \
@@ -41,16 +39,6 @@ struct RenderInfo;
   X(Texture3AmbientGouraud2, 883)          \
   X(Texture3ScaledAmbientGouraud2, 887)
 
-#define VXE_DECLARE_TEXTURE3_ENTRIES(name, method)                                          \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,             \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,      \
-                                      RenderInfo* info);                                    \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,          \
-                                      RenderInfo* info);
-VXE_TEXTURE3_METHODS(VXE_DECLARE_TEXTURE3_ENTRIES)
-#undef VXE_DECLARE_TEXTURE3_ENTRIES
+VXE_TEXTURE3_METHODS(VXE_DECLARE_DRAW_ENTRIES)
 
 }  // namespace vxe

@@ -9,6 +9,7 @@
 
 #include "engine/core/fixed.h"
 #include "engine/core/numeric.h"
+#include "engine/render/draw_entries.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/render_info.h"
@@ -44,9 +45,9 @@ inline int32_t MulShift20(int32_t a, int32_t b) { return Low32((int64_t{a} * b) 
 // Band of a 12.20 light or fog value: bits 16 to 19, never clamped.
 inline uint32_t Band(int32_t value) { return (static_cast<uint32_t>(value) >> 16) & 15u; }
 
-// The pixel operations. Each maps a texel to the byte written, and Step
-// moves its interpolants on by one pixel.
-enum class PixelOp { kCopy, kRemap, kLight, kLightFog };
+// The pixel operations (those the draw entries choose between). Each maps a
+// texel to the byte written, and Step moves its interpolants on by one pixel.
+using drawentry::PixelOp;
 
 template <PixelOp kOp>
 struct Pixel;

@@ -1,79 +1,38 @@
 #include "engine/raster/reciprocal/reciprocal_draw_entries.h"
 
 #include "engine/raster/reciprocal/reciprocal_raster.h"
-#include "engine/raster/reciprocal/textured_entry.h"
-#include "engine/render/draw_tables.h"
+#include "engine/render/draw_entry_pattern.h"
 
 namespace vxe {
 
 namespace {
 
-using reciprocal::DrawChoice;
-using reciprocal::PixelOp;
+using Raster = int32_t (*)(RenderContext*, const ClipVertex*, int32_t, RenderInfo*);
 
-// The rasterizers of one kind, opaque or colour-keyed.
-template <bool kKeyed>
-struct Texture2Family {
-  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count,
-                      RenderInfo* info, const DrawChoice& choice) {
-    const int32_t r = reciprocal::RunChoice(context, info, choice, [&](PixelOp op) {
-      switch (op) {
-        case PixelOp::kCopy:
-          return kKeyed ? _vxeRasterTransTexture2Copy(context, vertices, count, info)
-                        : _vxeRasterTexture2Copy(context, vertices, count, info);
-        case PixelOp::kRemap:
-          return kKeyed ? _vxeRasterTransTexture2Remap(context, vertices, count, info)
-                        : _vxeRasterTexture2Remap(context, vertices, count, info);
-        case PixelOp::kLight:
-          return kKeyed ? _vxeRasterTransTexture2Light(context, vertices, count, info)
-                        : _vxeRasterTexture2Light(context, vertices, count, info);
-        case PixelOp::kLightFog:
-          break;
-      }
-      return kKeyed ? _vxeRasterTransTexture2LightFog(context, vertices, count, info)
-                    : _vxeRasterTexture2LightFog(context, vertices, count, info);
-    });
-    return r < 0 ? r : count;
-  }
-};
+constexpr drawentry::RasterSet<Raster> kOpaque{_vxeRasterTexture2Copy, _vxeRasterTexture2Remap,
+                                               _vxeRasterTexture2Light,
+                                               _vxeRasterTexture2LightFog};
+constexpr drawentry::RasterSet<Raster> kKeyed{
+    _vxeRasterTransTexture2Copy, _vxeRasterTransTexture2Remap, _vxeRasterTransTexture2Light,
+    _vxeRasterTransTexture2LightFog};
 
-template <uint32_t kMethod, bool kFog, bool kRegion>
-int32_t Draw(RenderContext* context, IndexedPolygon* polygon, int32_t n, RenderInfo* info) {
-  constexpr bool kKeyed = (kMethod & kRenderMethodColorKeyBit) != 0;
-  return reciprocal::DrawTextured<kMethod, kFog, kRegion, Texture2Family<kKeyed>>(
-      context, polygon, n, info);
-}
+// The reciprocal-table rasterizers of the method's kind, opaque or
+// colour-keyed.
+template <uint32_t kMethod>
+using Texture2Family =
+    drawentry::ClippedVertexFamily<RenderMethodColorKeyed(kMethod) ? kKeyed : kOpaque, false>;
 
 }  // namespace
 
-#define VXE_DEFINE_TEXTURE2_ENTRIES(name, method)                                              \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,            \
-                                   RenderInfo* info) {                                         \
-    return Draw<method, false, true>(context, polygon, 0, info);                               \
-  }                                                                                            \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,                \
-                                   RenderInfo* info) {                                         \
-    return Draw<method, false, false>(context, nullptr, vertexCount, info);                    \
-  }                                                                                            \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                      RenderInfo* info) {                                      \
-    return Draw<method, true, true>(context, polygon, 0, info);                                \
-  }                                                                                            \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,             \
-                                      RenderInfo* info) {                                      \
-    return Draw<method, true, false>(context, nullptr, vertexCount, info);                     \
-  }
+#define VXE_DEFINE_TEXTURE2_ENTRIES(name, method) \
+  VXE_DEFINE_DRAW_ENTRIES(Texture2Family, name, method)
 VXE_TEXTURE2_METHODS(VXE_DEFINE_TEXTURE2_ENTRIES)
 VXE_TRANSTEXTURE2_METHODS(VXE_DEFINE_TEXTURE2_ENTRIES)
 #undef VXE_DEFINE_TEXTURE2_ENTRIES
 
 void _vxeFillTexture2DrawEntries() {
-#define VXE_STORE_TEXTURE2_ENTRIES(name, method)                                    \
-  _vxeSetDrawEntries(method, {_vxeDrawRegionPoly##name, _vxeDrawSpritePoly##name, \
-                              _vxeDrawRegionPolyFog##name, _vxeDrawSpritePolyFog##name});
-  VXE_TEXTURE2_METHODS(VXE_STORE_TEXTURE2_ENTRIES)
-  VXE_TRANSTEXTURE2_METHODS(VXE_STORE_TEXTURE2_ENTRIES)
-#undef VXE_STORE_TEXTURE2_ENTRIES
+  VXE_TEXTURE2_METHODS(VXE_STORE_DRAW_ENTRIES)
+  VXE_TRANSTEXTURE2_METHODS(VXE_STORE_DRAW_ENTRIES)
 }
 
 }  // namespace vxe

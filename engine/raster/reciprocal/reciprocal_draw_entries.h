@@ -20,11 +20,9 @@
 
 #include <cstdint>
 
-namespace vxe {
+#include "engine/render/draw_entries.h"
 
-struct RenderContext;
-struct IndexedPolygon;
-struct RenderInfo;
+namespace vxe {
 
 // (keyword in mixed case, method)
 #define VXE_TEXTURE2_METHODS(X)            \
@@ -56,17 +54,7 @@ struct RenderInfo;
   X(TransTexture2AmbientGouraud2, 755)          \
   X(TransTexture2ScaledAmbientGouraud2, 759)
 
-#define VXE_DECLARE_TEXTURE2_ENTRIES(name, method)                                          \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,             \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,      \
-                                      RenderInfo* info);                                    \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,          \
-                                      RenderInfo* info);
-VXE_TEXTURE2_METHODS(VXE_DECLARE_TEXTURE2_ENTRIES)
-VXE_TRANSTEXTURE2_METHODS(VXE_DECLARE_TEXTURE2_ENTRIES)
-#undef VXE_DECLARE_TEXTURE2_ENTRIES
+VXE_TEXTURE2_METHODS(VXE_DECLARE_DRAW_ENTRIES)
+VXE_TRANSTEXTURE2_METHODS(VXE_DECLARE_DRAW_ENTRIES)
 
 }  // namespace vxe
