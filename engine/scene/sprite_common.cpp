@@ -131,34 +131,27 @@ void _vxeUnreferenceSprite(void* sprite) {
   if (_vxeIsNodeSpriteKind(ObjectTypeOf(sprite))) --static_cast<ObjectHeader*>(sprite)->count;
 }
 
+namespace {
+
+// Drops one reference on a sprite instance and asks its kind to delete it.
+template <typename Inst>
+void Release(World* world, void* sprite, int32_t (*remove)(World*, Inst*)) {
+  auto* instance = static_cast<Inst*>(sprite);
+  --instance->header.count;
+  remove(world, instance);
+}
+
+}  // namespace
+
 void _vxeReleaseSprite(World* world, void* sprite) {
   switch (ObjectTypeOf(sprite)) {
-    case kSprite3DInstance: {
-      auto* s = static_cast<Sprite3DInstance*>(sprite);
-      --s->header.count;
-      Delete3DSprite(world, s);
+    case kSprite3DInstance: Release(world, sprite, Delete3DSprite); break;
+    case kSprite4DInstance: Release(world, sprite, Delete4DSprite); break;
+    case kParticleSpriteInstance: Release(world, sprite, DeleteParticleSprite); break;
+    case kHierarchicalSpriteInstance:
+      Release(world, sprite, DeleteHierarchicalSpriteInstance);
       break;
-    }
-    case kSprite4DInstance: {
-      auto* s = static_cast<Sprite4DInstance*>(sprite);
-      --s->header.count;
-      Delete4DSprite(world, s);
-      break;
-    }
-    case kParticleSpriteInstance: {
-      auto* s = static_cast<ParticleSpriteInstance*>(sprite);
-      --s->header.count;
-      DeleteParticleSprite(world, s);
-      break;
-    }
-    case kHierarchicalSpriteInstance: {
-      auto* s = static_cast<HierarchicalSpriteInstance*>(sprite);
-      --s->header.count;
-      DeleteHierarchicalSpriteInstance(world, s);
-      break;
-    }
-    default:
-      break;
+    default: break;
   }
 }
 

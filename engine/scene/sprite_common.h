@@ -441,47 +441,49 @@ inline int32_t _vxeWrapFrame(int32_t frame, int32_t frameCount) {
     return ObjectTypeOf(static_cast<const Inst*>(object)->definition) == (defType) ? 1 : 0; \
   }
 
+// Increment<Name> and Decrement<Name>: one more or one less on the record's
+// count; 0.
+#define VXE_DEFINE_COUNT_STEPS(Name, Rec) \
+  int32_t Increment##Name(Rec* record) {  \
+    ++record->header.count;               \
+    return 0;                             \
+  }                                       \
+  int32_t Decrement##Name(Rec* record) {  \
+    --record->header.count;               \
+    return 0;                             \
+  }
+
+// Get<K>DefinitionTagLength ... Get<K>Tag: the tags of both records.
+#define VXE_DEFINE_TAG_READERS(K, Def, Inst)                                                 \
+  int32_t Get##K##DefinitionTagLength(Def* definition) {                                     \
+    return _vxeHeadTagLength(&definition->header);                                           \
+  }                                                                                          \
+  int32_t Get##K##DefinitionTag(Def* definition, char* buffer) {                             \
+    return _vxeCopyHeadTag(&definition->header, buffer);                                     \
+  }                                                                                          \
+  int32_t Get##K##TagLength(Inst* instance) { return _vxeHeadTagLength(&instance->header); } \
+  int32_t Get##K##Tag(Inst* instance, char* buffer) {                                        \
+    return _vxeCopyHeadTag(&instance->header, buffer);                                       \
+  }
+
 // Increment<K>DefinitionCount ... Set<K>Tag: counts, tags and dictionary
 // flags of both records, and the kind tests.
-#define VXE_DEFINE_SPRITE_COMMON_ACCESSORS(K, Def, Inst, defType, instType)                 \
-  VXE_DEFINE_SPRITE_KIND_TESTS(K, Def, Inst, defType, instType)                             \
-  int32_t Increment##K##DefinitionCount(Def* definition) {                                  \
-    ++definition->header.count;                                                             \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Decrement##K##DefinitionCount(Def* definition) {                                  \
-    --definition->header.count;                                                             \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Get##K##DefinitionCount(Def* definition) { return definition->header.count; }     \
-  int32_t Get##K##DefinitionTagLength(Def* definition) {                                    \
-    return _vxeHeadTagLength(&definition->header);                                          \
-  }                                                                                         \
-  int32_t Get##K##DefinitionTag(Def* definition, char* buffer) {                            \
-    return _vxeCopyHeadTag(&definition->header, buffer);                                    \
-  }                                                                                         \
-  int32_t Is##K##DefinitionInDictionary(Def* definition) {                                  \
-    return (definition->header.flags & kObjectInDictionary) != 0 ? 1 : 0;                   \
-  }                                                                                         \
-  int32_t Increment##K##RefCount(Inst* instance) {                                          \
-    ++instance->header.count;                                                               \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Decrement##K##RefCount(Inst* instance) {                                          \
-    --instance->header.count;                                                               \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Get##K##RefCount(Inst* instance) { return instance->header.count; }               \
-  int32_t Is##K##InDictionary(Inst* instance) {                                             \
-    return (instance->header.flags & kObjectInDictionary) != 0 ? 1 : 0;                     \
-  }                                                                                         \
-  int32_t Get##K##TagLength(Inst* instance) { return _vxeHeadTagLength(&instance->header); } \
-  int32_t Get##K##Tag(Inst* instance, char* buffer) {                                       \
-    return _vxeCopyHeadTag(&instance->header, buffer);                                      \
-  }                                                                                         \
-  int32_t Set##K##Tag(World* world, Inst* instance, const char* tag) {                      \
-    if (instance == nullptr) return kErrGeneral;                                            \
-    return _vxeReplaceSpriteTag(world, &instance->header, tag);                             \
+#define VXE_DEFINE_SPRITE_COMMON_ACCESSORS(K, Def, Inst, defType, instType)             \
+  VXE_DEFINE_SPRITE_KIND_TESTS(K, Def, Inst, defType, instType)                         \
+  VXE_DEFINE_COUNT_STEPS(K##DefinitionCount, Def)                                       \
+  VXE_DEFINE_COUNT_STEPS(K##RefCount, Inst)                                             \
+  VXE_DEFINE_TAG_READERS(K, Def, Inst)                                                  \
+  int32_t Get##K##DefinitionCount(Def* definition) { return definition->header.count; } \
+  int32_t Get##K##RefCount(Inst* instance) { return instance->header.count; }           \
+  int32_t Is##K##DefinitionInDictionary(Def* definition) {                              \
+    return (definition->header.flags & kObjectInDictionary) != 0 ? 1 : 0;               \
+  }                                                                                     \
+  int32_t Is##K##InDictionary(Inst* instance) {                                         \
+    return (instance->header.flags & kObjectInDictionary) != 0 ? 1 : 0;                 \
+  }                                                                                     \
+  int32_t Set##K##Tag(World* world, Inst* instance, const char* tag) {                  \
+    if (instance == nullptr) return kErrGeneral;                                        \
+    return _vxeReplaceSpriteTag(world, &instance->header, tag);                         \
   }
 
 // Get<K>DefaultInstance ... Get<K>CollisionVolumeType: the definition's
@@ -559,37 +561,21 @@ inline int32_t _vxeWrapFrame(int32_t frame, int32_t frameCount) {
   }
 
 // Get<K>Definition ... Set<K>Tag of the collision shapes.
-#define VXE_DEFINE_SHAPE_ACCESSORS(K, Def, Inst)                                             \
-  Def* Get##K##Definition(Inst* instance) { return instance->definition; }                  \
-  float Get##K##BoundingRadius(Def* definition) { return definition->boundingRadius; }      \
-  int32_t Set##K##BoundingRadius(Def* definition, float radius) {                           \
-    definition->boundingRadius = radius;                                                    \
-    return 0;                                                                               \
-  }                                                                                         \
-  float Get##K##ScaleFactor(Inst* instance) { return instance->scaleFactor; }               \
-  int32_t Set##K##ScaleFactor(Inst* instance, float scaleFactor) {                          \
-    instance->scaleFactor = scaleFactor;                                                    \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Increment##K##DefinitionUseCount(Def* definition) {                               \
-    ++definition->header.count;                                                             \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Decrement##K##DefinitionUseCount(Def* definition) {                               \
-    --definition->header.count;                                                             \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Get##K##DefinitionTagLength(Def* definition) {                                    \
-    return _vxeHeadTagLength(&definition->header);                                          \
-  }                                                                                         \
-  int32_t Get##K##DefinitionTag(Def* definition, char* buffer) {                            \
-    return _vxeCopyHeadTag(&definition->header, buffer);                                    \
-  }                                                                                         \
-  int32_t Get##K##TagLength(Inst* instance) { return _vxeHeadTagLength(&instance->header); } \
-  int32_t Get##K##Tag(Inst* instance, char* buffer) {                                       \
-    return _vxeCopyHeadTag(&instance->header, buffer);                                      \
-  }                                                                                         \
-  int32_t Set##K##Tag(World* world, Inst* instance, const char* tag) {                      \
-    if (instance == nullptr) return kErrGeneral;                                            \
-    return _vxeReplaceVolumeTag(world, &instance->header, tag);                             \
+#define VXE_DEFINE_SHAPE_ACCESSORS(K, Def, Inst)                                       \
+  VXE_DEFINE_COUNT_STEPS(K##DefinitionUseCount, Def)                                   \
+  VXE_DEFINE_TAG_READERS(K, Def, Inst)                                                 \
+  Def* Get##K##Definition(Inst* instance) { return instance->definition; }             \
+  float Get##K##BoundingRadius(Def* definition) { return definition->boundingRadius; } \
+  int32_t Set##K##BoundingRadius(Def* definition, float radius) {                      \
+    definition->boundingRadius = radius;                                               \
+    return 0;                                                                          \
+  }                                                                                    \
+  float Get##K##ScaleFactor(Inst* instance) { return instance->scaleFactor; }          \
+  int32_t Set##K##ScaleFactor(Inst* instance, float scaleFactor) {                     \
+    instance->scaleFactor = scaleFactor;                                               \
+    return 0;                                                                          \
+  }                                                                                    \
+  int32_t Set##K##Tag(World* world, Inst* instance, const char* tag) {                 \
+    if (instance == nullptr) return kErrGeneral;                                       \
+    return _vxeReplaceVolumeTag(world, &instance->header, tag);                        \
   }

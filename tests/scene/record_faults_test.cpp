@@ -54,6 +54,9 @@ struct KindCase {
   std::function<void*(void*)> create;
   std::function<int32_t(void*)> deleteInstance;
   std::function<int32_t(void*)> deleteDefinition;
+  // Whether the instance Delete refuses the default instance whatever its
+  // count (tracks and lights check the count only).
+  bool keepsDefault = true;
 };
 
 class RecordFaultsTest : public testing::HierarchyWorldTest {
@@ -225,26 +228,30 @@ class RecordFaultsTest : public testing::HierarchyWorldTest {
                      [w](void* d) {
                        return DeleteSphereListDefinition(w, static_cast<SphereListDefinition*>(d));
                      }});
-    cases.push_back({"track",
-                     [this]() -> void* {
-                       auto* frames = EngineArray<TrackFrame>(2);
-                       Arm();
-                       TrackDefinition* d = DefineTrack(world_, "subject", 2, frames);
-                       if (d == nullptr) _vxeFree(frames);
-                       return d;
-                     },
-                     [w](void* d) { return CreateTrack(w, static_cast<TrackDefinition*>(d)); },
-                     [w](void* i) { return DeleteTrack(w, static_cast<TrackInstance*>(i)); },
-                     [w](void* d) { return DeleteTrackDefinition(w, static_cast<TrackDefinition*>(d)); }});
-    cases.push_back({"light",
-                     [this] {
-                       const float levels[2] = {0.5f, 1.0f};
-                       Arm();
-                       return DefineLight(world_, "subject", 2, levels, 0, 100, 0);
-                     },
-                     [w](void* d) { return CreateLight(w, static_cast<LightDefinition*>(d)); },
-                     [w](void* i) { return DeleteLight(w, static_cast<LightInstance*>(i)); },
-                     [w](void* d) { return DeleteLightDefinition(w, static_cast<LightDefinition*>(d)); }});
+    cases.push_back(
+        {"track",
+         [this]() -> void* {
+           auto* frames = EngineArray<TrackFrame>(2);
+           Arm();
+           TrackDefinition* d = DefineTrack(world_, "subject", 2, frames);
+           if (d == nullptr) _vxeFree(frames);
+           return d;
+         },
+         [w](void* d) { return CreateTrack(w, static_cast<TrackDefinition*>(d)); },
+         [w](void* i) { return DeleteTrack(w, static_cast<TrackInstance*>(i)); },
+         [w](void* d) { return DeleteTrackDefinition(w, static_cast<TrackDefinition*>(d)); },
+         false});
+    cases.push_back(
+        {"light",
+         [this] {
+           const float levels[2] = {0.5f, 1.0f};
+           Arm();
+           return DefineLight(world_, "subject", 2, levels, 0, 100, 0);
+         },
+         [w](void* d) { return CreateLight(w, static_cast<LightDefinition*>(d)); },
+         [w](void* i) { return DeleteLight(w, static_cast<LightInstance*>(i)); },
+         [w](void* d) { return DeleteLightDefinition(w, static_cast<LightDefinition*>(d)); },
+         false});
     return cases;
   }
 
@@ -290,6 +297,29 @@ TEST_F(RecordFaultsTest, EveryFailedStepLeavesTheWorldAsItWas) {
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(kind.deleteInstance(instance), 0);
     EXPECT_EQ(TakeCensus(world_), defined);
+    EXPECT_EQ(kind.deleteDefinition(definition), 0);
+    EXPECT_EQ(TakeCensus(world_), before);
+  }
+}
+
+// A default instance goes with its definition only: deleting it on its own is
+// refused even when nothing references it, and leaves the world as it was.
+TEST_F(RecordFaultsTest, DefaultInstancesAreNotDeletedOnTheirOwn) {
+  for (const KindCase& kind : Cases()) {
+    if (!kind.keepsDefault) continue;
+    SCOPED_TRACE(kind.name);
+    const Census before = TakeCensus(world_);
+    void* definition = kind.define();
+    ASSERT_NE(definition, nullptr);
+    const int32_t type = ObjectTypeOf(definition);
+    auto* base = static_cast<ObjectHeader*>(GetObjectKindOps(type).defaultInstance(definition));
+    ASSERT_NE(base, nullptr);
+    const int32_t count = base->count;
+    base->count = 0;
+    const Census defined = TakeCensus(world_);
+    EXPECT_EQ(kind.deleteInstance(base), kErrInstanceInUse);
+    EXPECT_EQ(TakeCensus(world_), defined);
+    base->count = count;
     EXPECT_EQ(kind.deleteDefinition(definition), 0);
     EXPECT_EQ(TakeCensus(world_), before);
   }
