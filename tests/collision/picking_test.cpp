@@ -8,6 +8,8 @@
 #include "engine/collision/picking.h"
 #include "engine/render/render_context.h"
 #include "engine/scene/camera.h"
+#include "engine/scene/composite_sprite.h"
+#include "engine/scene/sprite4d.h"
 #include "tests/collision/actor_volume_fixture.h"
 
 namespace vxe::testing {
@@ -268,6 +270,113 @@ TEST_F(PickingTest, RayMeetsTheMeshOfAHierarchicalSpriteNode) {
   EXPECT_EQ(_vxeRayHitsSprite(world_, context_, actor, figure, -1, above, direction, &distance,
                               &hit, nullptr, 0),
             nullptr);
+}
+
+TEST_F(PickingTest, RayMeetsTheFrameOfAFourDSpriteAtTheSumOfBothCentreOffsets) {
+  BuildRooms(kSolidMethod, kSolidMethod);
+  // Frames: a cube of half size 1, one of half size 0.5 (the current frame),
+  // nothing, and a cube of half size 1 moved 0.5 along x by its own offset;
+  // the 4D sprite adds 1 more.
+  const float frameOffset[3] = {0.5f, 0, 0};
+  Sprite3DInstance* big = CubeSprite(1.0f, nullptr);
+  Sprite3DInstance* small = CubeSprite(0.5f, nullptr);
+  Sprite3DInstance* shifted = CubeSprite(1.0f, nullptr, nullptr, nullptr, frameOffset);
+  void* frames[4] = {big, small, nullptr, shifted};
+  const float offset[3] = {1, 0, 0};
+  Sprite4DDefinition* definition =
+      Define4DSprite(world_, "flip", 4, 1, 100, 0, frames, offset, nullptr, 2.0f);
+  ASSERT_NE(definition, nullptr);
+  Sprite4DInstance* flip = definition->defaultInstance;
+  ActorInstance* actor = Actor(flip, nullptr, 5, 5, 5);
+  ASSERT_NE(actor, nullptr);
+  struct Case {
+    int32_t frame;
+    Sprite3DInstance* owner;  // null: nothing is met
+    float distance;           // from x = 2 to the near face
+  } cases[] = {
+      {-1, small, 3.5f},    // the current frame, its face at 6 - 0.5
+      {0, big, 3.0f},       // centre 5 + 1
+      {3, shifted, 3.5f},   // centre 5 + 1 + 0.5
+      {2, nullptr, 0},      // an empty frame
+      {4, nullptr, 0},      // one past the last
+      {7, nullptr, 0},
+  };
+  const float origin[3] = {2, 5, 5};
+  const float direction[3] = {1, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    float distance = 50.0f;
+    PickHit hit{};
+    void* face = _vxeRayHitsSprite(world_, context_, actor, flip, c.frame, origin, direction,
+                                   &distance, &hit, nullptr, 0);
+    if (c.owner == nullptr) {
+      EXPECT_EQ(face, nullptr);
+      EXPECT_EQ(distance, 50.0f);
+      continue;
+    }
+    EXPECT_EQ(face, &c.owner->definition->faces[kCubeMinX].polygon);
+    EXPECT_NEAR(distance, c.distance, 1e-4f);
+    EXPECT_EQ(hit.owner, c.owner);
+    EXPECT_EQ(hit.polygonIndex, kCubeMinX);
+    EXPECT_EQ(hit.actor, actor);
+  }
+}
+
+TEST_F(PickingTest, CompositePartsAreTriedInOrderOfTheRayOriginsDistanceInTheirSpace) {
+  BuildRooms(kSolidMethod, kSolidMethod);
+  // Frame 0: a unit cube part at the actor (near face at 5 along the ray from
+  // x = 2) and a cube scaled by 4 centred 8 further on (near face at 10). In
+  // its own space the ray starts 12 / 4 = 3 from the scaled part but 4 from
+  // the unit part, so the scaled part is tried first and its face ends the
+  // search although the unit part's face is nearer. Frame 1 lifts the scaled
+  // part off the ray.
+  Sprite3DInstance* near = CubeSprite(1.0f, nullptr);
+  Sprite3DInstance* scaled = CubeSprite(1.0f, nullptr);
+  auto* parts = static_cast<CompositePart*>(_vxeMalloc(2 * sizeof(CompositePart)));
+  parts[0].sprite = near;
+  parts[1].sprite = scaled;
+  PartTransform transforms[4] = {};
+  CompositeSpriteDefinition* definition = DefineCompositeSprite(
+      world_, "pair", 2, 2, transforms, 1, 100, 0, parts, nullptr, nullptr, 20.0f);
+  ASSERT_NE(definition, nullptr);
+  const float atActor[3] = {0, 0, 0};
+  const float onRay[3] = {8, 0, 0};
+  const float lifted[3] = {8, 0, 30};
+  ASSERT_EQ(SetCompositeSpritePartTransform(definition, 0, 0, 1, 0, 0, 0, atActor), 1);
+  ASSERT_EQ(SetCompositeSpritePartTransform(definition, 1, 0, 4, 0, 0, 0, onRay), 1);
+  ASSERT_EQ(SetCompositeSpritePartTransform(definition, 0, 1, 1, 0, 0, 0, atActor), 1);
+  ASSERT_EQ(SetCompositeSpritePartTransform(definition, 1, 1, 4, 0, 0, 0, lifted), 1);
+  CompositeSpriteInstance* pair = definition->defaultInstance;
+  ActorInstance* actor = Actor(pair, nullptr, 6, 5, 5);
+  ASSERT_NE(actor, nullptr);
+  struct Case {
+    int32_t frame;
+    Sprite3DInstance* owner;  // null: nothing is met
+    float distance;
+  } cases[] = {
+      {0, scaled, 8.0f},  // the scaled part's face at 14 - 4
+      {1, near, 3.0f},
+      {-1, near, 3.0f},  // the current frame is 1
+      {2, nullptr, 0},
+  };
+  const float origin[3] = {2, 5, 5};
+  const float direction[3] = {1, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    float distance = 50.0f;
+    PickHit hit{};
+    void* face = _vxeRayHitsSprite(world_, context_, actor, pair, c.frame, origin, direction,
+                                   &distance, &hit, nullptr, 0);
+    if (c.owner == nullptr) {
+      EXPECT_EQ(face, nullptr);
+      EXPECT_EQ(distance, 50.0f);
+      continue;
+    }
+    EXPECT_EQ(face, &c.owner->definition->faces[kCubeMinX].polygon);
+    EXPECT_NEAR(distance, c.distance, 1e-4f);
+    EXPECT_EQ(hit.owner, c.owner);
+    EXPECT_EQ(hit.actor, actor);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "engine/collision/sphere_list_sweep.h"
 #include "tests/collision/actor_volume_fixture.h"
@@ -142,6 +143,108 @@ TEST_F(SphereListSweepTest, Resting_ListReportsWhatAnyMemberOverlaps) {
   EXPECT_EQ(HitsOn(hits_, owner).size(), 1u);
 }
 
+// An actor at (10, 10, 5) whose own volume is the marker and whose sprite
+// carries a cube of half size 1 (faces x = 9 and 11): a cube mesh with a
+// polyhedron or a sphere of radius 1, or the unit cube on the child node of a
+// hierarchical sprite. A list owner four units to either side meets it with
+// its leading member.
+struct SpriteTarget {
+  const char* name;
+  int32_t kind;  // 0 mesh with a cube, 1 mesh with a sphere, 2 a node's cube
+};
+constexpr SpriteTarget kSpriteTargets[] = {
+    {"cube mesh", 0}, {"sphere on a mesh", 1}, {"cube on a node", 2}};
+
+class SphereListSpriteTest : public SphereListSweepTest {
+ protected:
+  // The target, and the part its hits name.
+  ActorInstance* Target(int32_t kind, void** part) {
+    if (kind == 2) {
+      HierarchicalSpriteInstance* figure =
+          TwoNodeSprite(CubeSprite(1.0f, CubeVolume(1.0f)), {0, 0, 0}, 1.0f);
+      if (figure == nullptr) return nullptr;
+      *part = &figure->dags[1];
+      return Actor(figure, nullptr, 10, 10, 5);
+    }
+    void* volume = kind == 0 ? static_cast<void*>(CubeVolume(1.0f)) : CreateSphereVolume(1.0f);
+    Sprite3DInstance* mesh = CubeSprite(1.0f, volume);
+    *part = mesh;
+    return Actor(mesh, nullptr, 10, 10, 5);
+  }
+};
+
+TEST_F(SphereListSpriteTest, LeadingMemberMeetsTheVolumeOfTheSpriteOrNode) {
+  struct Move {
+    float x;           // the owner's start
+    Vector3 direction;
+    int32_t member;    // the leading member: 0 at +2, 1 at -2
+  } moves[] = {{4, {1, 0, 0}, 0}, {16, {-1, 0, 0}, 1}};
+  for (const SpriteTarget& target : kSpriteTargets) {
+    void* part = nullptr;
+    ActorInstance* actor = Target(target.kind, &part);
+    ASSERT_NE(actor, nullptr);
+    for (const Move& m : moves) {
+      SCOPED_TRACE(std::string(target.name) +
+                   (m.member == 0 ? " from the left" : " from the right"));
+      ActorInstance* owner = ListOwner(m.x, 10, 5);
+      ASSERT_NE(owner, nullptr);
+      // The leading member's surface starts 2 from the volume's.
+      ASSERT_EQ(SweepList(owner, m.direction, 6), 1);
+      std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+      ASSERT_EQ(on.size(), 1u);
+      EXPECT_EQ(on[0]->source, kHitSourceActor);
+      EXPECT_EQ(on[0]->part, part);
+      EXPECT_EQ(on[0]->member, m.member);
+      EXPECT_NEAR(on[0]->distance, 2.0f, 1e-3f);
+      if (target.kind == 1) {
+        EXPECT_EQ(on[0]->elementKind, kObstacle3DVertex);
+        EXPECT_NEAR(on[0]->point.x, 10.0f, 1e-5f);
+      } else {
+        EXPECT_EQ(on[0]->elementKind, kObstacleEdgePolygon);
+        const auto* face = static_cast<const EdgePolygon*>(on[0]->element);
+        EXPECT_FLOAT_EQ(face->normal.x, -m.direction.x);
+      }
+      // Stopping short of it meets nothing.
+      ASSERT_EQ(SweepList(owner, m.direction, 1.5f), 1);
+      EXPECT_TRUE(HitsOn(hits_, actor).empty());
+      DeleteActor(world_, owner);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(SphereListSpriteTest, RestingMemberOverlappingTheVolumeIsReported) {
+  struct Rest {
+    float x;
+    int32_t member;  // -1: no member reaches the volume
+  } rests[] = {{6.5f, 0}, {13.5f, 1}, {5.5f, -1}};
+  for (const SpriteTarget& target : kSpriteTargets) {
+    void* part = nullptr;
+    ActorInstance* actor = Target(target.kind, &part);
+    ASSERT_NE(actor, nullptr);
+    for (const Rest& r : rests) {
+      SCOPED_TRACE(std::string(target.name) + " at " + std::to_string(r.x));
+      ActorInstance* owner = ListOwner(r.x, 10, 5);
+      ASSERT_NE(owner, nullptr);
+      ASSERT_EQ(SweepList(owner, {1, 0, 0}, 0.0f), 1);
+      std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+      if (r.member < 0) {
+        EXPECT_TRUE(on.empty());
+      } else {
+        ASSERT_EQ(on.size(), 1u);
+        EXPECT_EQ(on[0]->part, part);
+        EXPECT_EQ(on[0]->member, r.member);
+        EXPECT_EQ(on[0]->distance, 0.0f);
+        EXPECT_EQ(on[0]->elementKind, target.kind == 1 ? kObstacle3DVertex : kObstacleEdgePolygon);
+      }
+      DeleteActor(world_, owner);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 // The turn from heading 0 to a quarter turn: member 0 swings from (+2, 0)
 // to (0, +2) about the owner.
 class SphereListTurnTest : public SphereListSweepTest {
@@ -198,6 +301,41 @@ TEST_F(SphereListTurnTest, OnlyOtherActorsAreMetAndShortChordsAreNotTested) {
   Location same{12, 10, 5, 0, 0, 0, 0};
   EXPECT_EQ(Turn(owner, &same), 1);
   EXPECT_EQ(same.x, 12.0f);
+}
+
+TEST_F(SphereListTurnTest, TurnIsCutByTheVolumeOfAnotherActorsSpriteOrNode) {
+  // Member 0's chord runs from (12, 10) to (10, 12) along x + y = 22. A cube
+  // of half size 0.5 at (12, 12) puts its corner edge at (11.5, 11.5) in the
+  // way: the member's surface meets it a quarter along the chord, whether the
+  // cube is a mesh's polyhedron or the volume of a node that doubles a cube
+  // of half size 0.25. Moved a unit further off, it is out of reach.
+  struct Case {
+    const char* name;
+    bool node;
+    float at;         // the cube's centre on the diagonal
+    int32_t result;
+    float x;          // to's x afterwards
+  } cases[] = {
+      {"mesh", false, 12, 0, 11},
+      {"node", true, 12, 0, 11},
+      {"mesh out of reach", false, 13, 1, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* sprite = c.node ? static_cast<void*>(TwoNodeSprite(CubeSprite(0.25f, CubeVolume(0.25f)),
+                                                             {0, 0, 0}, 2.0f))
+                          : CubeSprite(0.5f, CubeVolume(0.5f));
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(Actor(sprite, nullptr, c.at, c.at, 5), nullptr);
+    ActorInstance* owner = ListOwner(10, 10, 5);
+    ASSERT_NE(owner, nullptr);
+    Location to{14, 10, 5, 128, 0, 0, 0};
+    EXPECT_EQ(Turn(owner, &to), c.result);
+    EXPECT_NEAR(to.x, c.x, 1e-3f);
+    EXPECT_EQ(to.heading, 128);
+    TearDown();
+    SetUp();
+  }
 }
 
 }  // namespace
