@@ -241,7 +241,8 @@ LightInstance* DuplicateLight(World* world, LightInstance* light) {
 }
 
 int32_t DeleteLight(World* world, LightInstance* light) {
-  if (light->header.count != 0) return kErrGeneral;
+  // A default instance goes only with its definition, whatever its count says.
+  if (light->header.count != 0 || light->definition->defaultInstance == light) return kErrGeneral;
   light->definition->header.count -= 1;
   return _vxeDeleteListedRecord(world, light);
 }

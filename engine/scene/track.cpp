@@ -124,7 +124,9 @@ TrackInstance* DuplicateTrack(World* world, TrackInstance* instance) {
 }
 
 int32_t DeleteTrack(World* world, TrackInstance* instance) {
-  if (instance->header.count != 0) return kErrInstanceInUse;
+  // A default instance goes only with its definition, whatever its count says.
+  if (instance->header.count != 0 || instance->definition->defaultInstance == instance)
+    return kErrInstanceInUse;
   instance->definition->header.count -= 1;
   return _vxeDeleteListedRecord(world, instance);
 }

@@ -129,6 +129,12 @@ TEST_F(LightTest, CreateDuplicateAndDeleteKeepUseCounts) {
   EXPECT_EQ(GetLightUseCount(copy), 1);
   EXPECT_EQ(DeleteLight(world_, copy), kErrGeneral);
   EXPECT_EQ(DeleteLight(world_, definition->defaultInstance), kErrGeneral);
+  // Even with its count worn down to 0 the default instance stays with its
+  // definition, which would otherwise point at freed memory.
+  const int32_t defaultCount = definition->defaultInstance->header.count;
+  definition->defaultInstance->header.count = 0;
+  EXPECT_EQ(DeleteLight(world_, definition->defaultInstance), kErrGeneral);
+  definition->defaultInstance->header.count = defaultCount;
   EXPECT_EQ(DeleteLightDefinition(world_, definition), kErrGeneral);
   EXPECT_EQ(DeletePointLight(world_, point), 0);
   EXPECT_EQ(GetLightUseCount(copy), 0);

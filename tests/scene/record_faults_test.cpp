@@ -240,7 +240,7 @@ class RecordFaultsTest : public testing::HierarchyWorldTest {
          [w](void* d) { return CreateTrack(w, static_cast<TrackDefinition*>(d)); },
          [w](void* i) { return DeleteTrack(w, static_cast<TrackInstance*>(i)); },
          [w](void* d) { return DeleteTrackDefinition(w, static_cast<TrackDefinition*>(d)); },
-         false});
+         true});
     cases.push_back(
         {"light",
          [this] {
