@@ -1,15 +1,20 @@
 // The game's built assets: the world archives load into one world whose
 // places are found where the client puts its players, walls stop a walker
-// and passages let it through; the palette has the colours the client
-// relies on; every overlay bitmap has the size its window shows.
+// and passages let it through; every actor kind the client looks up is
+// defined with something to show, the camera's actor is bound, and the walls
+// are textured with every texture method; the palette has the colours the
+// client relies on; every overlay bitmap has the size its window shows.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/vxe.h"
 #include "platform/diagnostics.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -17,12 +22,26 @@ using namespace vxe;
 
 std::string AssetPath(const char* name) { return std::string(VXE_ASSET_DIR) + "/" + name; }
 
+// Instances made from definitions bound to the client's camera callback.
+std::vector<void*> gCameraActors;
+
+int32_t CameraCallback(const int32_t* event, World*, void* object) {
+  if (*event == kEventInstanceCreated) gCameraActors.push_back(object);
+  return 0;
+}
+int32_t QuietCallback(const int32_t*, World*, void*) { return 0; }
+
 class AssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GT(vxeInit(), 0);
     world = CreateWorld(nullptr, 0, nullptr);
     ASSERT_NE(world, nullptr);
+    // The three names the client registers before it loads.
+    gCameraActors.clear();
+    ASSERT_NE(DefineCallback(world, "FLYCAMCALLBACK", CameraCallback), nullptr);
+    ASSERT_NE(DefineCallback(world, "SPRITECALLBACK", QuietCallback), nullptr);
+    ASSERT_NE(DefineCallback(world, "AISTUBCALLBACK", QuietCallback), nullptr);
   }
   void TearDown() override {
     if (world != nullptr) DestroyWorld(world);
@@ -111,6 +130,94 @@ TEST_F(AssetsTest, WallsBlockAndPassagesLetThrough) {
   }
   _vxeFree(hits);
   DeleteSphereVolume(sphere);
+}
+
+TEST_F(AssetsTest, EveryActorKindTheClientLooksUpIsDefined) {
+  platform::TakeRecordedMessageBoxes();
+  ASSERT_EQ(Load("veltmoor.vxe", "veltmoor.wld"), 0);
+  ASSERT_EQ(Load("equip.vxe", "equip.wld"), 0);
+  // Not even a warning: a callback name the world files got wrong would be
+  // one (the load goes on, and the kind gets no callback).
+  for (const platform::MessageBoxRecord& box : platform::TakeRecordedMessageBoxes()) {
+    ADD_FAILURE() << box.title << ": " << box.text;
+  }
+  struct Kind {
+    const char* tag;
+    int32_t sprite_kind;  // of action 0, level of detail 0
+  };
+  // Players and solo characters, ground items, the four kinds of money, and
+  // the marker of the collision display.
+  const Kind kinds[] = {
+      {"WARRIOR_ACTORDEF", kSprite3DInstance},  {"MERCHANT_ACTORDEF", kSprite3DInstance},
+      {"SWORD_ACTORDEF", kSprite3DInstance},    {"PLAT_ACTORDEF", kSprite3DInstance},
+      {"GOLD_ACTORDEF", kSprite3DInstance},     {"SILVER_ACTORDEF", kSprite3DInstance},
+      {"COPPER_ACTORDEF", kSprite3DInstance},   {"COLLDISP_ACTORDEF", kParticleSpriteInstance},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.tag);
+    void* object = FindEntryInDictionary(world, k.tag);
+    ASSERT_EQ(IsActorDefinition(object), 0);
+    auto* definition = static_cast<ActorDefinition*>(object);
+    ActorInstance* model = GetActorDefaultInstance(definition);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(ObjectTypeOf(GetActorSprite(model, 0, 0)), k.sprite_kind);
+    // The client sizes a player's actor by this radius.
+    float radius = 0;
+    EXPECT_EQ(GetActorDefinitionRadius(definition, &radius), 0);
+    EXPECT_GT(radius, 0.5f);
+    EXPECT_LT(radius, 8.0f);
+  }
+}
+
+TEST_F(AssetsTest, TheCameraHasOneActorAndEveryActorStandsInAPlace) {
+  ASSERT_EQ(Load("veltmoor.vxe", "veltmoor.wld"), 0);
+  ASSERT_EQ(Load("equip.vxe", "equip.wld"), 0);
+  ASSERT_EQ(gCameraActors.size(), 1u);
+  void** actors = nullptr;
+  const int32_t count = GetObjectList(world, kActorInstance, &actors);
+  EXPECT_GT(count, 1);  // townsfolk and things besides the camera's actor
+  for (int32_t i = 0; i < count; ++i) {
+    auto* actor = static_cast<ActorInstance*>(actors[i]);
+    const char* tag = actor->header.tag != nullptr ? actor->header.tag : "(untagged)";
+    EXPECT_NE(GetActorRegion(world, actor), nullptr) << tag;
+  }
+  _vxeFree(actors);
+}
+
+TEST_F(AssetsTest, WallsAreTexturedWithEveryTextureMethod) {
+  ASSERT_EQ(Load("veltmoor.vxe", "veltmoor.wld"), 0);
+  std::set<uint32_t> methods;  // texture method field, with 8 for colour-keyed
+  int32_t textured = 0;
+  for (int32_t r = 0; r < GetRegionCount(world); ++r) {
+    Region* region = GetRegion(world, r);
+    ASSERT_EQ(ObjectTypeOf(region->geometry), kRegionGeometry);
+    auto* geometry = static_cast<RegionGeometry*>(region->geometry);
+    for (int32_t p = 0; p < geometry->polygonCount; ++p) {
+      const RenderInfo& info = geometry->polygons[p].renderInfo;
+      const uint32_t method = (info.renderMethod >> 8) & 7;
+      if (method == 0) continue;
+      ++textured;
+      methods.insert((info.renderMethod & 0x80) != 0 ? 8 : method);
+      SCOPED_TRACE(std::string(region->header.tag) + " polygon " + std::to_string(p));
+      // Textured drawing takes power-of-two bitmaps only.
+      void* texture = _vxeGetRenderInfoTexture(&info);
+      ASSERT_EQ(ObjectTypeOf(texture), kSimpleSpriteInstance);
+      auto* bitmap = static_cast<BMInfo*>(*static_cast<SimpleSpriteInstance*>(texture)->currentBitmap);
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(bitmap->width & (bitmap->width - 1), 0);
+      EXPECT_EQ(bitmap->height & (bitmap->height - 1), 0);
+      // The affine method reads per-vertex coordinates; the others the axes.
+      if (method == 4) {
+        EXPECT_NE(info.uvs, nullptr);
+      } else {
+        EXPECT_NE(info.uAxis[0] * info.uAxis[0] + info.uAxis[1] * info.uAxis[1] +
+                      info.uAxis[2] * info.uAxis[2],
+                  0.0f);
+      }
+    }
+  }
+  EXPECT_GT(textured, 30);
+  EXPECT_EQ(methods, (std::set<uint32_t>{1, 2, 3, 4, 5, 8}));
 }
 
 TEST_F(AssetsTest, PaletteKeepsBlackWhiteAndTheOverlayKey) {

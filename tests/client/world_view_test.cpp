@@ -96,7 +96,13 @@ class WorldViewTest : public ::testing::Test {
   // The world archive with some of its members.
   static assets::Bytes WorldArchive(bool with_world, bool with_palette) {
     std::vector<assets::ArchiveMember> members;
-    if (with_world) members.push_back({"veltmoor.wld", FileBytes(std::string(VXE_SOURCE_ASSETS) + "/veltmoor.wld")});
+    if (with_world) {
+      members.push_back({"veltmoor.wld", FileBytes(std::string(VXE_SOURCE_ASSETS) + "/veltmoor.wld")});
+      // The textures the world file names.
+      for (const fs::directory_entry& e : fs::directory_iterator(Asset("textures"))) {
+        members.push_back({e.path().filename().string(), FileBytes(e.path().string())});
+      }
+    }
     if (with_palette) members.push_back({"palette.bmp", FileBytes(Asset("palette.bmp"))});
     if (members.empty()) members.push_back({"readme.txt", {'x'}});
     return assets::BuildArchive(members);
@@ -183,13 +189,14 @@ TEST_F(WorldViewTest, LoadsBothWorldsAndUnloadsEverything) {
   EXPECT_EQ(RunMode.load(), 0);
   EXPECT_EQ(capture.Text().find("was not there"), std::string::npos);
 
+  const int32_t town_actors = vxe::GetActorCount(view->world);  // the world files' own
   view->AddPlayerActor(me);
   ASSERT_NE(me->actor, nullptr);
   CGroundItem* item = new CGroundItem;
   view->AddItemActor(item);
   CGroundMoney* money = new CGroundMoney;
   view->AddMoneyActor(money);
-  EXPECT_EQ(vxe::GetActorCount(view->world), 3);
+  EXPECT_EQ(vxe::GetActorCount(view->world), town_actors + 3);
 
   view->UnloadWorld();
   EXPECT_EQ(view->loaded, 0);
