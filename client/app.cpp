@@ -8,7 +8,7 @@
 #include "client/ui_stub.h"
 #include "client/wire_bodies.h"
 #include "client/wire_bytes.h"
-#include "client/world_view_stub.h"
+#include "client/world_view.h"
 #include "platform/diagnostics.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"

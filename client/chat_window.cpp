@@ -6,7 +6,7 @@
 
 #include "client/app.h"
 #include "client/screens.h"
-#include "client/world_view_stub.h"
+#include "client/world_view.h"
 
 namespace client {
 namespace {

@@ -10,7 +10,7 @@
 #include "client/app.h"
 #include "client/chat_window.h"
 #include "client/wire_bytes.h"
-#include "client/world_view_stub.h"
+#include "client/world_view.h"
 #include "platform/diagnostics.h"
 
 namespace client {

@@ -4,7 +4,7 @@
 
 #include "client/app.h"
 #include "client/wire_bytes.h"
-#include "client/world_view_stub.h"
+#include "client/world_view.h"
 #include "platform/diagnostics.h"
 
 namespace client {

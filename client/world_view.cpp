@@ -58,32 +58,6 @@ constexpr int32_t kEventInstanceCreated = 59;
 constexpr int32_t kEventInstanceDeleted = 61;
 constexpr int32_t kEventDefinitionDeleted = 62;
 
-// TEMPORARY until world files can define actors: the kinds the client
-// looks up (players, merchants, items lying about) are defined here, with
-// one action of one empty level of detail, when the world files did not.
-// Their actors move and collide but show nothing.
-void DefineMissingActorKinds(vxe::World* world) {
-  for (const char* tag : {"WARRIOR_ACTORDEF", "MERCHANT_ACTORDEF", "SWORD_ACTORDEF"}) {
-    if (vxe::FindEntryInDictionary(world, tag) != nullptr) continue;
-    auto* actions = static_cast<vxe::ActorAction*>(vxe::_vxeMalloc(sizeof(vxe::ActorAction)));
-    auto* lod = static_cast<vxe::ActorLODEntry*>(vxe::_vxeMalloc(sizeof(vxe::ActorLODEntry)));
-    if (actions == nullptr || lod == nullptr) {
-      vxe::_vxeFree(actions);
-      vxe::_vxeFree(lod);
-      return;
-    }
-    *lod = vxe::ActorLODEntry{0.0f, 1e30f, 0};
-    *actions = vxe::ActorAction{1, lod};
-    void* sprites[1] = {nullptr};
-    vxe::ActorDefinition* definition = vxe::DefineActor(
-        world, tag, 1, actions, nullptr, 0, nullptr, nullptr, nullptr, 1.0f, 1.0f, 0, sprites, 0);
-    if (definition == nullptr || definition->actions != actions) {
-      vxe::_vxeFree(lod);
-      vxe::_vxeFree(actions);
-    }
-  }
-}
-
 vxe::Location ToEngine(const ViewLocation& v) {
   return vxe::Location{v.x, v.y, v.z, v.heading, v.pitch, v.roll, v.region};
 }
@@ -273,7 +247,6 @@ void CWorldView::LoadWorld() {
   }
   vxe::CloseArchive(equip_archive);
   equip_archive = nullptr;
-  DefineMissingActorKinds(world);
 
   camera = vxe::CreateCamera();
   display = nullptr;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "client/chat_text.h"
-#include "client/world_view_stub.h"
+#include "client/world_view.h"
 #include "engine/render/display.h"
 #include "engine/render/overlay.h"
 #include "engine/scene/bitmap_info.h"

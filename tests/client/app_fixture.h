@@ -13,7 +13,7 @@
 #include "client/dialogs.h"
 #include "client/ui_stub.h"
 #include "client/wire_bodies.h"
-#include "client/world_view_stub.h"
+#include "client/world_view.h"
 #include "platform/dialog.h"
 #include "platform/display_headless.h"
 #include "platform/window.h"

@@ -24,7 +24,7 @@
 
 #include "client/app.h"
 #include "client/ui_stub.h"
-#include "client/world_view_stub.h"
+#include "client/world_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/world.h"
 #include "engine/render/display.h"
