@@ -3,26 +3,17 @@
 // on one plane in perspective, drawn into a fresh span buffer each frame,
 // for each pixel operation. The constant-depth method is measured on three
 // planes, one per mode (rows, steep lines, shallow lines), set-up included.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
-#include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/types.h"
+#include "bench/bench_support.h"
 #include "engine/raster/reciprocal/const_depth.h"
 #include "engine/raster/reciprocal/reciprocal_raster.h"
-#include "engine/render/line_records.h"
-#include "engine/render/render_context.h"
-#include "engine/render/shade_tables.h"
-#include "engine/scene/bitmap_info.h"
 
 namespace {
 
 using namespace vxe;
+using namespace vxe::bench;
 
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
 constexpr int32_t kGrid = 12;  // quads per side
 
 struct Plane {
@@ -36,36 +27,12 @@ constexpr Plane kFloor = {{-6.0f, -1.0f, 1.0f}, {0.05f, 0.0f, 0.0f}, {0.0f, 0.0f
 constexpr Plane kSteep = {{-1.1f, 1.1f, 1.0f}, {0.008f, 0.0f, 0.006f}, {0.0f, -0.009f, 0.0f}, 256};
 constexpr Plane kShallow = {{-1.6f, -1.3f, 1.2f}, {0.013f, 0.0008f, 0.0f}, {0.0f, 0.011f, 0.002f}, 256};
 
-struct TextureBench {
+struct TextureBench : FrameBench {
   explicit TextureBench(const Plane& plane) {
-    vxeInit();
-    context = CreateRenderContext(0, nullptr);
-    frame.assign(static_cast<size_t>(kWidth) * kHeight, 0);
-    table.assign(kFogTableSize, 0);
-    for (int32_t i = 0; i < kFogTableSize; ++i) table[i] = static_cast<uint8_t>(i * 7);
-    texels.assign(64 * 64, 0);
-    for (int32_t i = 0; i < 64 * 64; ++i) texels[i] = static_cast<uint8_t>(i * 13 + (i >> 6));
-    bitmap.header.type = kBMInfo;
-    bitmap.pixels = texels.data();
-    bitmap.width = bitmap.height = 64;
-    bitmap.log2Width = 6;
-    context->table = table.data();
-    context->frameBase = frame.data();
-    context->pitch = kWidth;
-    context->halfWidth = kWidth << 19;
-    context->halfHeight = kHeight << 19;
-    context->viewMatrix[8] = 1.0f;
-    context->screenX[0] = static_cast<float>(context->halfWidth) / 16.0f;
-    context->screenY[1] = static_cast<float>(context->halfHeight) / 16.0f;
-    _vxeAllocRowIntervals(context, kHeight, kSpanIntervalsAtCreation);
-    info.type = kRenderInfo;
-    info.texture = &bitmap;
-    info.remapRow = table.data() + 7 * 256;
-    for (int i = 0; i < 3; ++i) {
-      info.uvOrigin[i] = plane.origin[i];
-      info.uAxis[i] = plane.u[i];
-      info.vAxis[i] = plane.v[i];
-    }
+    SetTexture(64, 6, [](int32_t i) { return static_cast<uint8_t>(i * 13 + (i >> 6)); });
+    LensScaledView();
+    info.remapRow = table.data() + 7 * kShadeColumns;
+    SetPlane(plane.origin, plane.u, plane.v);
     const float step = plane.extent / kGrid;
     auto at = [&](float a, float b) {
       ClipVertex c{};
@@ -79,26 +46,10 @@ struct TextureBench {
     for (int32_t j = 0; j < kGrid; ++j)
       for (int32_t i = 0; i < kGrid; ++i) {
         const float a = i * step, b = j * step;
-        Quad q{{at(a, b), at(a + step, b), at(a + step, b + step), at(a, b + step)}};
-        quads.push_back(q);
+        quads.push_back({at(a, b), at(a + step, b), at(a + step, b + step), at(a, b + step)});
       }
   }
-  ~TextureBench() {
-    DestroyRenderContext(nullptr, context, 0);
-    vxeShutdown();
-  }
-  void StartFrame() {
-    for (int32_t r = 0; r < kHeight; ++r) context->rowCounts[r] = 0;
-    context->drawnPixels = 0;
-  }
-  struct Quad {
-    ClipVertex v[4];
-  };
-  RenderContext* context;
-  std::vector<uint8_t> frame, table, texels;
-  BMInfo bitmap{};
-  RenderInfo info{};
-  std::vector<Quad> quads;
+  std::vector<Polygon<4>> quads;
 };
 
 // The quads wind one way or the other on the screen depending on the plane;
@@ -106,8 +57,8 @@ struct TextureBench {
 template <typename Draw>
 void DrawQuads(TextureBench& bench, Draw&& draw) {
   for (auto& q : bench.quads) {
-    draw(q.v);
-    ClipVertex reversed[4] = {q.v[3], q.v[2], q.v[1], q.v[0]};
+    draw(q.data());
+    ClipVertex reversed[4] = {q[3], q[2], q[1], q[0]};
     draw(reversed);
   }
 }
@@ -122,19 +73,8 @@ void BM_Texture2(benchmark::State& state) {
     DrawQuads(bench, [&](ClipVertex* v) { kRaster(bench.context, v, 4, &bench.info); });
     benchmark::DoNotOptimize(bench.frame.data());
   }
-  state.counters["pixels/frame"] = bench.context->drawnPixels;
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(bench.context->drawnPixels));
+  ReportPixels(state, bench, false);
 }
-
-using ConstZRaster = int32_t (*)(RenderContext*, ScreenVertex*, int32_t, RenderInfo*);
-const ConstZRaster kConstZ[3][4] = {
-    {_vxeRasterTexture3SteepCopy, _vxeRasterTexture3SteepRemap, _vxeRasterTexture3SteepLight,
-     _vxeRasterTexture3SteepLightFog},
-    {_vxeRasterTexture3ShallowCopy, _vxeRasterTexture3ShallowRemap,
-     _vxeRasterTexture3ShallowLight, _vxeRasterTexture3ShallowLightFog},
-    {_vxeRasterTexture3HorizontalCopy, _vxeRasterTexture3HorizontalRemap,
-     _vxeRasterTexture3HorizontalLight, _vxeRasterTexture3HorizontalLightFog},
-};
 
 template <int kPlane, int kOp>
 void BM_Texture3(benchmark::State& state) {
@@ -149,13 +89,12 @@ void BM_Texture3(benchmark::State& state) {
       if (r < 0) return;
       const int32_t mode = bench.context->constZMode;
       modeMismatches += mode != kPlane + 1;
-      kConstZ[mode - 1][kOp](bench.context, bench.context->screenVertices, 4, &bench.info);
+      kConstZRasterizers[mode - 1][kOp](bench.context, bench.context->screenVertices, 4, &bench.info);
     });
     benchmark::DoNotOptimize(bench.frame.data());
   }
-  state.counters["pixels/frame"] = bench.context->drawnPixels;
+  ReportPixels(state, bench, false);
   state.counters["other mode"] = static_cast<double>(modeMismatches);
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(bench.context->drawnPixels));
 }
 
 BENCHMARK(BM_Texture2<_vxeRasterTexture2Copy>)->Name("Texture2/Copy");

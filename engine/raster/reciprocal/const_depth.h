@@ -137,4 +137,16 @@ int32_t _vxeAddColumnRunsLightFog(ColumnSpanList* first, ColumnSpanList* end, in
 int32_t _vxeAddColumnRunsLight(ColumnSpanList* first, ColumnSpanList* end, int32_t row,
                                uint8_t* dest, int32_t light, int32_t lightStep);
 
+// The rasterizer of each mode the set-up chooses and each pixel operation:
+// [mode - 1][op], op in the order Copy, Remap, Light, LightFog.
+using ConstZRasterizer = int32_t (*)(RenderContext*, ScreenVertex*, int32_t, RenderInfo*);
+inline constexpr ConstZRasterizer kConstZRasterizers[3][4] = {
+    {_vxeRasterTexture3SteepCopy, _vxeRasterTexture3SteepRemap, _vxeRasterTexture3SteepLight,
+     _vxeRasterTexture3SteepLightFog},
+    {_vxeRasterTexture3ShallowCopy, _vxeRasterTexture3ShallowRemap,
+     _vxeRasterTexture3ShallowLight, _vxeRasterTexture3ShallowLightFog},
+    {_vxeRasterTexture3HorizontalCopy, _vxeRasterTexture3HorizontalRemap,
+     _vxeRasterTexture3HorizontalLight, _vxeRasterTexture3HorizontalLightFog},
+};
+
 }  // namespace vxe

@@ -11,18 +11,6 @@ namespace {
 using drawentry::DrawChoice;
 using drawentry::PixelOp;
 
-using ConstZRaster = int32_t (*)(RenderContext*, ScreenVertex*, int32_t, RenderInfo*);
-
-// By the mode the set-up chose: steep, shallow, horizontal.
-constexpr drawentry::RasterSet<ConstZRaster> kRasterizers[3] = {
-    {_vxeRasterTexture3SteepCopy, _vxeRasterTexture3SteepRemap, _vxeRasterTexture3SteepLight,
-     _vxeRasterTexture3SteepLightFog},
-    {_vxeRasterTexture3ShallowCopy, _vxeRasterTexture3ShallowRemap,
-     _vxeRasterTexture3ShallowLight, _vxeRasterTexture3ShallowLightFog},
-    {_vxeRasterTexture3HorizontalCopy, _vxeRasterTexture3HorizontalRemap,
-     _vxeRasterTexture3HorizontalLight, _vxeRasterTexture3HorizontalLightFog},
-};
-
 template <uint32_t kMethod>
 struct Texture3Family {
   static constexpr bool kTexelCoordinates = false;
@@ -41,7 +29,8 @@ struct Texture3Family {
       return 0;
     }
     return drawentry::RunChoice(context, info, choice, [&](PixelOp op) {
-      return kRasterizers[mode - 1][op](context, context->screenVertices, count, info);
+      const ConstZRasterizer raster = kConstZRasterizers[mode - 1][static_cast<int>(op)];
+      return raster(context, context->screenVertices, count, info);
     });
   }
 };

@@ -1,0 +1,134 @@
+// What the fill and rasterizer benchmarks share: a render context over a
+// 640 x 480 memory frame with a fog table and a span buffer that each frame
+// starts empty (so every pixel is written once), an optional texture behind
+// the render info, a lens-scaled view for the texture-plane set-ups, and the
+// frame tiled with 32 x 32 cells of polygons.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/types.h"
+#include "engine/render/render_context.h"
+#include "engine/render/shade_tables.h"
+#include "engine/render/span_buffer.h"
+#include "engine/scene/bitmap_info.h"
+#include "engine/scene/render_info.h"
+
+namespace vxe::bench {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+constexpr int32_t kCell = 32;
+
+struct FrameBench {
+  FrameBench() {
+    vxeInit();
+    context = CreateRenderContext(0, nullptr);
+    frame.assign(static_cast<size_t>(kWidth) * kHeight, 0);
+    table.assign(kFogTableSize, 0);
+    for (int32_t i = 0; i < kFogTableSize; ++i) table[i] = static_cast<uint8_t>(i * 7);
+    context->table = table.data();
+    context->frameBase = frame.data();
+    context->pitch = kWidth;
+    context->halfWidth = kWidth << 19;
+    context->halfHeight = kHeight << 19;
+    _vxeAllocRowIntervals(context, kHeight, kSpanIntervalsAtCreation);
+    info.type = kRenderInfo;
+  }
+  ~FrameBench() {
+    DestroyRenderContext(nullptr, context, 0);
+    vxeShutdown();
+  }
+  FrameBench(const FrameBench&) = delete;
+  FrameBench& operator=(const FrameBench&) = delete;
+
+  // World space is lens-scaled camera space, so that the texture plane of
+  // the render info projects as the camera sees it.
+  void LensScaledView() {
+    context->viewMatrix[8] = 1.0f;
+    context->screenX[0] = static_cast<float>(context->halfWidth) / 16.0f;
+    context->screenY[1] = static_cast<float>(context->halfHeight) / 16.0f;
+  }
+
+  // A size x size bitmap of texel(i) as the render info's texture.
+  template <typename Texel>
+  void SetTexture(int32_t size, int32_t log2Size, Texel&& texel) {
+    texels.assign(static_cast<size_t>(size) * size, 0);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = texel(static_cast<int32_t>(i));
+    bitmap.header.type = kBMInfo;
+    bitmap.pixels = texels.data();
+    bitmap.width = size;
+    bitmap.height = size;
+    bitmap.log2Width = log2Size;
+    info.texture = &bitmap;
+  }
+
+  void SetPlane(const float origin[3], const float u[3], const float v[3]) {
+    for (int32_t k = 0; k < 3; ++k) {
+      info.uvOrigin[k] = origin[k];
+      info.uAxis[k] = u[k];
+      info.vAxis[k] = v[k];
+    }
+  }
+
+  void StartFrame() {
+    for (int32_t r = 0; r < kHeight; ++r) context->rowCounts[r] = 0;
+    context->drawnPixels = 0;
+  }
+
+  RenderContext* context = nullptr;
+  std::vector<uint8_t> frame, table, texels;
+  BMInfo bitmap{};
+  RenderInfo info{};
+};
+
+template <size_t kCorners>
+using Polygon = std::array<ClipVertex, kCorners>;
+
+// The frame's 32 x 32 cells, two triangles each (or one quad each), the
+// corner under screen position (sx, sy) being at(sx, sy).
+template <typename At>
+std::vector<Polygon<3>> TileTriangles(At&& at) {
+  std::vector<Polygon<3>> triangles;
+  for (int32_t y = 0; y < kHeight; y += kCell) {
+    for (int32_t x = 0; x < kWidth; x += kCell) {
+      const ClipVertex a = at(x, y), b = at(x + kCell, y), c = at(x + kCell, y + kCell),
+                       d = at(x, y + kCell);
+      triangles.push_back({a, b, c});
+      triangles.push_back({a, c, d});
+    }
+  }
+  return triangles;
+}
+
+template <typename At>
+std::vector<Polygon<4>> TileQuads(At&& at) {
+  std::vector<Polygon<4>> quads;
+  for (int32_t y = 0; y < kHeight; y += kCell)
+    for (int32_t x = 0; x < kWidth; x += kCell)
+      quads.push_back({at(x, y), at(x + kCell, y), at(x + kCell, y + kCell), at(x, y + kCell)});
+  return quads;
+}
+
+// Screen position to the lens-scaled camera-space direction at depth 1.
+inline float ScreenX(int32_t sx) { return (static_cast<float>(sx) - kWidth / 2.0f) / (kWidth / 2.0f); }
+inline float ScreenY(int32_t sy) {
+  return (kHeight / 2.0f - static_cast<float>(sy)) / (kHeight / 2.0f);
+}
+
+// The pixels a frame drew as a counter; the items are the frame's pixels
+// (countFramePixels) or the pixels drawn.
+inline void ReportPixels(benchmark::State& state, const FrameBench& bench,
+                         bool countFramePixels) {
+  state.counters["pixels/frame"] = bench.context->drawnPixels;
+  const int64_t items = countFramePixels ? static_cast<int64_t>(kWidth) * kHeight
+                                         : static_cast<int64_t>(bench.context->drawnPixels);
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+}  // namespace vxe::bench
