@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/raster/affine/affine_span.h"
+#include "engine/raster/raster_shared.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/bitmap_info.h"
@@ -35,13 +36,6 @@ constexpr float kTwoMinus20 = 1.0f / 1048576.0f;
 constexpr int32_t kMaxTextureHeight = 2048;
 constexpr int32_t kMaxTextureWidth = 1 << 20;
 
-// 12.20 arithmetic wraps modulo 2^32.
-int32_t Add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t Sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 int32_t MulShift(int32_t a, int32_t b) {
   return Low32((static_cast<int64_t>(a) * b) >> 20);
 }
@@ -114,11 +108,11 @@ template <bool kLight, bool kFog>
 void Advance(Edge& e, const ScreenVertex* sv, int32_t n, int32_t r, bool forward,
              int32_t widen) {
   if (r <= e.endY) {
-    e.x = Add(e.x, e.xStep);
+    e.x = raster::Add32(e.x, e.xStep);
     e.u += e.uStep;
     e.v += e.vStep;
-    if constexpr (kLight) e.light = Add(e.light, e.lightStep);
-    if constexpr (kFog) e.fog = Add(e.fog, e.fogStep);
+    if constexpr (kLight) e.light = raster::Add32(e.light, e.lightStep);
+    if constexpr (kFog) e.fog = raster::Add32(e.fog, e.fogStep);
     return;
   }
   for (int32_t guard = 0; guard < n; ++guard) {
@@ -133,23 +127,23 @@ void Advance(Edge& e, const ScreenVertex* sv, int32_t n, int32_t r, bool forward
   const ScreenVertex& s = sv[e.start];
   const ScreenVertex& t = sv[e.end];
   e.endY = t.y;
-  const float dy = static_cast<float>(Sub(t.y, s.y));
+  const float dy = static_cast<float>(raster::Sub32(t.y, s.y));
   const float f = kTwo20 / dy;
   const int32_t inv = vxeFloatToInt(kTwo40 / dy);
-  const int32_t dr = Sub(r, s.y);
-  e.xStep = MulShift(Sub(t.x, s.x), inv);
-  e.x = Add(Add(s.x, MulShift(dr, e.xStep)), widen);
+  const int32_t dr = raster::Sub32(r, s.y);
+  e.xStep = MulShift(raster::Sub32(t.x, s.x), inv);
+  e.x = raster::Add32(raster::Add32(s.x, MulShift(dr, e.xStep)), widen);
   e.uStep = (t.u - s.u) * f;
   e.vStep = (t.v - s.v) * f;
   e.u = s.u + e.uStep * static_cast<float>(dr) * kTwoMinus20;
   e.v = s.v + e.vStep * static_cast<float>(dr) * kTwoMinus20;
   if constexpr (kLight) {
-    e.lightStep = MulShift(Sub(t.light, s.light), inv);
-    e.light = Add(s.light, MulShift(dr, e.lightStep));
+    e.lightStep = MulShift(raster::Sub32(t.light, s.light), inv);
+    e.light = raster::Add32(s.light, MulShift(dr, e.lightStep));
   }
   if constexpr (kFog) {
-    e.fogStep = MulShift(Sub(t.fog, s.fog), inv);
-    e.fog = Add(s.fog, MulShift(dr, e.fogStep));
+    e.fogStep = MulShift(raster::Sub32(t.fog, s.fog), inv);
+    e.fog = raster::Add32(s.fog, MulShift(dr, e.fogStep));
   }
 }
 
@@ -170,8 +164,8 @@ struct Row {
   float VAt(int32_t x) const {
     return leftV + gv * static_cast<float>(static_cast<int64_t>(x) - leftX);
   }
-  int32_t LightAt(int32_t x) const { return Add(light, MulShift(Sub(x, L), lightStep)); }
-  int32_t FogAt(int32_t x) const { return Add(fog, MulShift(Sub(x, L), fogStep)); }
+  int32_t LightAt(int32_t x) const { return raster::Add32(light, MulShift(raster::Sub32(x, L), lightStep)); }
+  int32_t FogAt(int32_t x) const { return raster::Add32(fog, MulShift(raster::Sub32(x, L), fogStep)); }
 };
 
 template <bool kLight, bool kFog>
@@ -182,7 +176,7 @@ Row MakeRow(const Edge& left, const Edge& right, int32_t L, int32_t R) {
   row.leftX = left.x;
   row.leftU = left.u;
   row.leftV = left.v;
-  const int32_t w = Sub(right.x, left.x);
+  const int32_t w = raster::Sub32(right.x, left.x);
   const float g = 1.0f / static_cast<float>(w);
   row.gu = (right.u - left.u) * g;
   row.gv = (right.v - left.v) * g;
@@ -196,11 +190,11 @@ Row MakeRow(const Edge& left, const Edge& right, int32_t L, int32_t R) {
       row.fog = left.fog;
     } else {
       const int32_t inv = vxeFloatToInt(g * kTwo40);
-      row.lightStep = MulShift(Sub(right.light, left.light), inv);
-      row.light = Add(left.light, MulShift(Sub(L, left.x), row.lightStep));
+      row.lightStep = MulShift(raster::Sub32(right.light, left.light), inv);
+      row.light = raster::Add32(left.light, MulShift(raster::Sub32(L, left.x), row.lightStep));
       if constexpr (kFog) {
-        row.fogStep = MulShift(Sub(right.fog, left.fog), inv);
-        row.fog = Add(left.fog, MulShift(Sub(L, left.x), row.fogStep));
+        row.fogStep = MulShift(raster::Sub32(right.fog, left.fog), inv);
+        row.fog = raster::Add32(left.fog, MulShift(raster::Sub32(L, left.x), row.fogStep));
       }
     }
   }
@@ -408,8 +402,8 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
     }
     const float r = 1.0f / c.z;
     ScreenVertex& p = sv[i];
-    p.x = Add(vxeFloatToInt(c.x * r * hwf), Sub(hw, kHalfPixel));
-    p.y = Sub(Sub(hh, kHalfPixel), vxeFloatToInt(c.y * r * hhf));
+    p.x = raster::Add32(vxeFloatToInt(c.x * r * hwf), raster::Sub32(hw, kHalfPixel));
+    p.y = raster::Sub32(raster::Sub32(hh, kHalfPixel), vxeFloatToInt(c.y * r * hhf));
     p.u = c.u * kTwo20;
     p.v = c.v * kTwo20;
     if constexpr (kLight) p.light = vxeFloatToInt(c.light * kTwo20);

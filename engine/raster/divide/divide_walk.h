@@ -12,6 +12,7 @@
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
 #include "engine/raster/divide/texture_setup.h"
+#include "engine/raster/raster_shared.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/render_info.h"
@@ -23,12 +24,8 @@ constexpr int32_t kWidening = 0x30000;     // 3/16 pixel on each side
 constexpr int64_t kNarrowestRow = 0x1000;  // 1/256 pixel
 constexpr int32_t kOne = 0x100000;         // 1.0 in 12.20
 
-inline int32_t Add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t Sub32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+using raster::Add32;
+using raster::Sub32;
 // The low 32 bits of the signed 64-bit product a x b shifted right by `shift`.
 inline int32_t MulShift(int64_t a, int64_t b, int shift) { return Low32((a * b) >> shift); }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/core/numeric.h"
+#include "engine/raster/raster_shared.h"
 #include "engine/render/render_context.h"
 #include "engine/scene/render_info.h"
 
@@ -24,17 +25,11 @@ int32_t WithSign(uint32_t magnitude, bool negative) {
 int32_t ShiftTowardZero(int32_t m, uint32_t k) {
   return WithSign(MagnitudeOf(m) >> k, m < 0);
 }
-int32_t CountSum(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t CountDifference(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 
 // Sum or difference of two block-float values: a + b, or a - b.
 void BlockFloatSum(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t eb, bool subtract) {
   // Alignment goes by the sign of the (wrapped) difference of the counts.
-  const int32_t d = CountDifference(ea, eb);
+  const int32_t d = raster::Sub32(ea, eb);
   int32_t count;
   if (d > 0) {
     if (d >= 32) {
@@ -58,7 +53,7 @@ void BlockFloatSum(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t eb,
     ma = ShiftTowardZero(ma, 4);
     mb = ShiftTowardZero(mb, 4);
     r = subtract ? int64_t{ma} - mb : int64_t{ma} + mb;
-    count = CountDifference(count, 4);
+    count = raster::Sub32(count, 4);
   }
   out->value = Low32(r);
   out->bits = count;
@@ -104,7 +99,7 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
   const uint64_t p = uint64_t{MagnitudeOf(ma)} * MagnitudeOf(mb);
   const uint32_t high = static_cast<uint32_t>(p >> 32);
   const uint32_t low = static_cast<uint32_t>(p);
-  const int32_t e = CountSum(ea, eb);
+  const int32_t e = raster::Add32(ea, eb);
   uint32_t m;
   int32_t count;
   if (high != 0) {
@@ -118,10 +113,10 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
     else if (high < (1u << 27)) n = 28;
     else n = 32;
     m = static_cast<uint32_t>(p >> n);
-    count = CountDifference(e, n);
+    count = raster::Sub32(e, n);
   } else if (low >= 0x80000000u) {
     m = low >> 1;
-    count = CountDifference(e, 1);
+    count = raster::Sub32(e, 1);
   } else {
     int n;
     if (low < 8u) n = 28;
@@ -133,7 +128,7 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
     else if (low < (1u << 27)) n = 4;
     else n = 0;
     m = low << n;
-    count = CountSum(e, n);
+    count = raster::Add32(e, n);
   }
   out->value = WithSign(m, (ma < 0) != (mb < 0));
   out->bits = count;

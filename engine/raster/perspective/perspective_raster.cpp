@@ -9,6 +9,7 @@
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
 #include "engine/raster/perspective/perspective_span.h"
+#include "engine/raster/raster_shared.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/bitmap_info.h"
@@ -62,8 +63,6 @@ struct Texture {
   int32_t sizeIndex;
 };
 
-bool PowerOfTwo(int32_t n) { return n > 0 && std::has_single_bit(static_cast<uint32_t>(n)); }
-
 // The bitmap of the RenderInfo's texture. Bitmaps come from files: a size
 // that the masks cannot address inside the pixels is refused here.
 bool TextureOf(const RenderInfo* info, const char* name, Texture* out) {
@@ -79,7 +78,7 @@ bool TextureOf(const RenderInfo* info, const char* name, Texture* out) {
     return false;
   }
   if (bitmap == nullptr || bitmap->header.type != kBMInfo || bitmap->pixels == nullptr ||
-      !PowerOfTwo(bitmap->width) || !PowerOfTwo(bitmap->height) ||
+      !raster::PowerOfTwo(bitmap->width) || !raster::PowerOfTwo(bitmap->height) ||
       bitmap->width > kMaxTextureWidth || bitmap->height > kMaxTextureHeight) {
     platform::DebugPrintf("%s: texture is not a power-of-two bitmap\n", name);
     return false;
@@ -99,12 +98,6 @@ bool TextureOf(const RenderInfo* info, const char* name, Texture* out) {
 }
 
 inline int32_t Wrap(int64_t v) { return Low32(v); }
-inline int32_t Add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t Sub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 inline int32_t Mul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
@@ -124,9 +117,9 @@ template <Op kOp>
 bool StepEdge(Edge& e, const ScreenVertex* v, int32_t count, int32_t y, int32_t direction,
               int32_t widen) {
   if (y <= e.endY) {
-    e.x = Add(e.x, e.slope);
-    if constexpr (kOp == Op::kLight || kOp == Op::kLightFog) e.light = Add(e.light, e.lightSlope);
-    if constexpr (kOp == Op::kLightFog) e.fog = Add(e.fog, e.fogSlope);
+    e.x = raster::Add32(e.x, e.slope);
+    if constexpr (kOp == Op::kLight || kOp == Op::kLightFog) e.light = raster::Add32(e.light, e.lightSlope);
+    if constexpr (kOp == Op::kLightFog) e.fog = raster::Add32(e.fog, e.fogSlope);
     return true;
   }
   int32_t p = e.vertex;
@@ -139,21 +132,21 @@ bool StepEdge(Edge& e, const ScreenVertex* v, int32_t count, int32_t y, int32_t 
   } while (v[q].y < y);
   const ScreenVertex& a = v[p];
   const ScreenVertex& b = v[q];
-  const int32_t dy = Sub(b.y, a.y);
+  const int32_t dy = raster::Sub32(b.y, a.y);
   const int64_t down = static_cast<int64_t>(y) - a.y;
   e.vertex = q;
   e.endY = b.y;
-  e.slope = F1220Div(Sub(b.x, a.x), dy);
-  e.x = Add(Add(a.x, Wrap((down * e.slope) >> 20)), widen);
+  e.slope = F1220Div(raster::Sub32(b.x, a.x), dy);
+  e.x = raster::Add32(raster::Add32(a.x, Wrap((down * e.slope) >> 20)), widen);
   if constexpr (kOp == Op::kLight) {
-    e.lightSlope = F1220Div(Sub(b.light, a.light), dy);
-    e.light = Add(a.light, Wrap((down * e.lightSlope) >> 20));
+    e.lightSlope = F1220Div(raster::Sub32(b.light, a.light), dy);
+    e.light = raster::Add32(a.light, Wrap((down * e.lightSlope) >> 20));
   } else if constexpr (kOp == Op::kLightFog) {
     const int64_t r = F1220Div(kPixel, dy);
-    e.lightSlope = Wrap((static_cast<int64_t>(Sub(b.light, a.light)) * r) >> 20);
-    e.fogSlope = Wrap((static_cast<int64_t>(Sub(b.fog, a.fog)) * r) >> 20);
-    e.light = Add(a.light, Wrap((down * e.lightSlope) >> 20));
-    e.fog = Add(a.fog, Wrap((down * e.fogSlope) >> 20));
+    e.lightSlope = Wrap((static_cast<int64_t>(raster::Sub32(b.light, a.light)) * r) >> 20);
+    e.fogSlope = Wrap((static_cast<int64_t>(raster::Sub32(b.fog, a.fog)) * r) >> 20);
+    e.light = raster::Add32(a.light, Wrap((down * e.lightSlope) >> 20));
+    e.fog = raster::Add32(a.fog, Wrap((down * e.fogSlope) >> 20));
   }
   return true;
 }
@@ -192,9 +185,9 @@ class Rasterizer {
     uint8_t* base = row.base;
     const auto fn = Spans<kOp, kKeyed>::kBySize[texture_.sizeIndex];
     const int32_t lead = aligned - grid;
-    const uint32_t light = static_cast<uint32_t>(Add(row.light, Mul(lead, row.lightStep)));
+    const uint32_t light = static_cast<uint32_t>(raster::Add32(row.light, Mul(lead, row.lightStep)));
     const int32_t lightStep = Mul(row.lightStep, 16);
-    const uint32_t fog = static_cast<uint32_t>(Add(row.fog, Mul(lead, row.fogStep)));
+    const uint32_t fog = static_cast<uint32_t>(raster::Add32(row.fog, Mul(lead, row.fogStep)));
     const int32_t fogStep = Mul(row.fogStep, 16);
     auto call = [&](auto... keyed) {
       if constexpr (kOp == Op::kCopy) {
@@ -386,17 +379,17 @@ int32_t Rasterizer<kOp, kKeyed>::Draw(ScreenVertex* vertices, int32_t count) {
         int32_t lightStep = 1, fogStep = 1;
         if (across >= kNarrowRow) {
           if constexpr (kOp == Op::kLight) {
-            lightStep = F1220Div(Sub(right.light, left.light), Sub(right.x, left.x));
+            lightStep = F1220Div(raster::Sub32(right.light, left.light), raster::Sub32(right.x, left.x));
           } else {
-            const int64_t r = F1220Div(kPixel, Sub(right.x, left.x));
-            lightStep = Wrap((static_cast<int64_t>(Sub(right.light, left.light)) * r) >> 20);
-            fogStep = Wrap((static_cast<int64_t>(Sub(right.fog, left.fog)) * r) >> 20);
+            const int64_t r = F1220Div(kPixel, raster::Sub32(right.x, left.x));
+            lightStep = Wrap((static_cast<int64_t>(raster::Sub32(right.light, left.light)) * r) >> 20);
+            fogStep = Wrap((static_cast<int64_t>(raster::Sub32(right.fog, left.fog)) * r) >> 20);
           }
         }
         const int64_t lead = nrow - left.x;
-        row.light = Add(left.light, Wrap((lead * lightStep) >> 20));
+        row.light = raster::Add32(left.light, Wrap((lead * lightStep) >> 20));
         row.lightStep = lightStep;
-        row.fog = Add(left.fog, Wrap((lead * fogStep) >> 20));
+        row.fog = raster::Add32(left.fog, Wrap((lead * fogStep) >> 20));
         row.fogStep = fogStep;
       }
       result = kKeyed ? DrawKeyedRow(row, row.nrow, static_cast<int32_t>(o))

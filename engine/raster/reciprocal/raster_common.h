@@ -9,6 +9,7 @@
 
 #include "engine/core/fixed.h"
 #include "engine/core/numeric.h"
+#include "engine/raster/raster_shared.h"
 #include "engine/render/draw_entries.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
@@ -31,13 +32,9 @@ struct Texture {
 bool ResolveTexture(const RenderInfo* info, const char* caller, Texture* out);
 
 // Wrapping 32-bit arithmetic.
-inline int32_t Add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t Sub32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t Neg32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+using raster::Add32;
+using raster::Neg32;
+using raster::Sub32;
 // A product of two 12.20 values (or a 12.20 value and a step), shifted
 // right arithmetically by 20, low 32 bits kept.
 inline int32_t MulShift20(int32_t a, int32_t b) { return Low32((int64_t{a} * b) >> 20); }

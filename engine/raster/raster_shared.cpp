@@ -1,0 +1,31 @@
+#include "engine/raster/raster_shared.h"
+
+#include <bit>
+
+#include "engine/core/types.h"
+#include "engine/scene/simple_sprite.h"
+#include "platform/diagnostics.h"
+
+namespace vxe::raster {
+
+bool PowerOfTwo(int32_t v) { return v > 0 && std::has_single_bit(static_cast<uint32_t>(v)); }
+
+const BMInfo* TextureBitmap(const RenderInfo* info, const char* caller) {
+  const void* texture = info != nullptr ? info->texture : nullptr;
+  const BMInfo* bitmap = nullptr;
+  if (texture != nullptr) {
+    const int32_t kind = *static_cast<const int32_t*>(texture);
+    if (kind == kBMInfo) {
+      bitmap = static_cast<const BMInfo*>(texture);
+    } else if (kind == kSimpleSpriteInstance) {
+      bitmap = BMInfoOf(static_cast<const SimpleSpriteInstance*>(texture)->currentBitmap);
+      if (bitmap != nullptr && bitmap->header.type != kBMInfo) bitmap = nullptr;
+    }
+  }
+  if (bitmap == nullptr) {
+    platform::DebugPrintf("%s: texture is neither a bitmap nor a simple sprite\n", caller);
+  }
+  return bitmap;
+}
+
+}  // namespace vxe::raster

@@ -1,0 +1,29 @@
+// Helpers that the texture rasterizer families share: 32-bit arithmetic that
+// wraps as the rasterizers' fixed-point walks expect, and the bitmap behind
+// a render info's texture.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/scene/bitmap_info.h"
+#include "engine/scene/render_info.h"
+
+namespace vxe::raster {
+
+inline int32_t Add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t Sub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t Neg32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+
+bool PowerOfTwo(int32_t v);
+
+// The render info's texture as a bitmap: a bitmap itself, or a simple sprite
+// instance's current bitmap. Anything else (no texture, another kind, a
+// sprite without a bitmap) is an internal fault: a debugger line naming
+// `caller`, and null (the caller then skips the polygon).
+const BMInfo* TextureBitmap(const RenderInfo* info, const char* caller);
+
+}  // namespace vxe::raster
