@@ -7,9 +7,9 @@
 // set-up and one rasterizer. Engine start stores them through
 // _vxeFillTexture5DrawEntries (draw_tables.h).
 //
-// Results: the clipped vertex count (also when a zero depth or a failed
-// headlight step left nothing drawn), 0 when clipping removed the polygon,
-// or a negative code of gathering, lighting, clipping or the rasterizer.
+// Results: the clipped vertex count (also when a zero depth left nothing
+// drawn), 0 when clipping removed the polygon, or a negative code of
+// gathering, lighting, clipping or the rasterizer.
 // Entries whose pixel operation needs the pen array's table return -8210
 // without one, and a region polygon naming a vertex beyond the view
 // vertices gives kErrGeneral. Flat light values below 0 use shade row 0.
