@@ -196,12 +196,14 @@ TEST_F(FragmentReader, LoadWorldOffersEveryFileToTheFragmentReaderFirst) {
 }
 
 // The fuzzer's seeds are whole, valid files, so that fuzzing starts deep in
-// every handler (their first byte picks disk or archive).
+// every handler (their first byte picks disk or archive); "bad_" seeds are
+// inputs the fuzzer once found, kept to be refused.
 TEST_F(FragmentReader, FuzzSeedsLoadCleanly) {
   const auto corpus =
       std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_fragment";
   int seeds = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    if (entry.path().filename().string().rfind("bad_", 0) == 0) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
