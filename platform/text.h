@@ -32,7 +32,7 @@ struct TextSize {
   int32_t width = 0, height = 0;
 };
 
-class Font;
+struct Font;
 
 // Null when the font cannot be made.
 Font* CreateFont(const FontDesc& desc);
