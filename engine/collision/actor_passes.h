@@ -1,9 +1,7 @@
-// Where collision meets actors' volumes and sprite geometry. The drivers
-// handle regions, obstacles and sphere volumes themselves and call these for
-// the rest: the actor's own polyhedron or sphere list, its current sprite's
-// volume (the sprite for its current action at LOD entry 0), and the volumes
-// of the Dags of a hierarchical sprite, swept or at rest. The sphere-list
-// drivers are in sphere_list_sweep.h.
+// Where collision meets actors' volumes and sprite geometry: the single
+// sphere's actor pass, sprite pass and Dag walk, swept or at rest (written
+// once for both query shapes, query_passes.h), and the collision volumes of
+// sprites. The sphere-list forms are in sphere_list_sweep.h.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +22,6 @@ struct Dag;
 // less, or -1.
 int32_t _vxeSweepSphereActors(CollisionQuery* query, const RegionWorkEntry* entry,
                               Region* region, float entryDistance);
-
-// The swept sphere against the faces of a polyhedron or the members of a
-// sphere list of an actor, after its reach test passed: records the nearest
-// hit; 1, a recording result of 0 or less, or -1.
-int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void* volume,
-                              float entryDistance);
 
 // The sprite pass: the volume of the actor's current sprite swept (for a
 // hierarchical sprite, the volumes of its Dags). 1 when nothing was recorded
@@ -57,13 +49,6 @@ int32_t _vxeTestSphereDagTree(CollisionQuery* query, ActorInstance* actor,
 int32_t _vxeTestSphereDagNode(CollisionQuery* query, ActorInstance* actor, Dag* dag,
                               void* volume, int32_t* hit, int32_t* elementKind,
                               const void** element);
-
-// The resting sphere (point, radius in world units) against the faces of a
-// polyhedron or the members of a sphere list of an actor, after its bounding
-// test passed: 1 with the element (kind 14 face, or kind 9 member centre),
-// 0 for none, -1 for an unknown kind.
-int32_t _vxeOverlapListedVolume(ActorInstance* actor, void* volume, const float* point,
-                                float radius, int32_t* elementKind, const void** element);
 
 // The contact normal of an actor hit on a polyhedron or sphere list of the
 // actor, or on any volume of its sprite or Dags: 1 with n and whether it is

@@ -5,6 +5,7 @@
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/membership.h"
 #include "engine/collision/orientation.h"
+#include "engine/collision/query_passes.h"
 #include "engine/collision/response.h"
 #include "engine/core/float_math.h"
 #include "engine/core/memory.h"
@@ -108,14 +109,7 @@ ActorInstance* PickActorAlongRay(World* world, ActorInstance* actor, const float
   const float direction[3] = {vxeCos(from.pitch) * vxeCos(from.heading),
                               vxeCos(from.pitch) * vxeSin(from.heading), vxeSin(from.pitch)};
   if (offset[0] != 0.0f || offset[1] != 0.0f || offset[2] != 0.0f) {
-    float* angles = actor->orientedAngles;
-    if (angles[0] != from.heading || angles[1] != from.pitch || angles[2] != from.roll) {
-      _vxeComputeOrientation(actor, actor->size, &actor->location);
-      angles[0] = from.heading;
-      angles[1] = from.pitch;
-      angles[2] = from.roll;
-      actor->lastPaintedSprite = -1;
-    }
+    _vxeRefreshActorOrientation(actor);
     const float* S = actor->scaledRotation;
     from.x += S[0] * offset[0] + S[3] * offset[1] + S[6] * offset[2];
     from.y += S[1] * offset[0] + S[4] * offset[1] + S[7] * offset[2];
@@ -150,20 +144,13 @@ ActorInstance* FindNearestActorToPlane(World* world, const Plane* plane, float* 
                                        ActorInstance* self) {
   Region* region = GetRegion(world, self->location.regionIndex);
   if (region == nullptr) return nullptr;
-  const int32_t kind = ObjectTypeOf(region->dynamic);
-  if (kind != kRegionDynamicInfo && kind != kRegionDynamicInfoActive) return nullptr;
-  auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
-  if (dynamic->actors == nullptr) return nullptr;
-  const int32_t count =
-      dynamic->actorCount < dynamic->actorCapacity ? dynamic->actorCount : dynamic->actorCapacity;
-  ItemList* actors = GetItemList(world, kActorInstance);
+  const RegionActors actors(world, region);
   const bool inFront = *distance < 0.0f;
   float limit = *distance;
   ActorInstance* chosen = nullptr;
-  for (int32_t i = 0; i < count; ++i) {
-    auto* actor =
-        static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
-    if (ObjectTypeOf(actor) != kActorInstance || actor == self) continue;
+  for (int32_t i = 0; i < actors.count; ++i) {
+    ActorInstance* actor = actors.At(i);
+    if (actor == nullptr || actor == self) continue;
     const Location& at = actor->location;
     const float t = plane->a * at.x + plane->b * at.y + plane->c * at.z + plane->d;
     const float r = VolumeRadius(actor->collisionVolume);

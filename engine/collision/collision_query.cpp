@@ -1,7 +1,7 @@
 #include "engine/collision/collision_query.h"
 
-#include "engine/collision/actor_passes.h"
 #include "engine/collision/overlap.h"
+#include "engine/collision/query_passes.h"
 #include "engine/collision/sweep_tests.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
@@ -10,8 +10,6 @@
 namespace vxe {
 
 namespace {
-
-constexpr float kNoDistance = 1e30f;
 
 // The region's collision record, or null (a backdrop, a missing region).
 CollisionInfo* CollisionOf(Region* region) {
@@ -173,137 +171,16 @@ int32_t _vxeRecordObstacleHit(CollisionQuery* query, Region* region, int32_t own
 
 int32_t _vxeSweepSphereObstacles(CollisionQuery* query, const RegionWorkEntry* /*entry*/,
                                  Region* region, float entryDistance, int32_t flags,
-                                 float* nearestOut) {
-  float nearest = kNoDistance;
-  auto report = [&](int32_t result) {
-    *nearestOut = nearest == kNoDistance ? kNoDistance : nearest + entryDistance;
-    return result;
-  };
-  CollisionInfo* info = CollisionOf(region);
-  if (info == nullptr) return report(1);
-  const int32_t own = region->header.listIndex;
-  const SweepSegment* segment = &query->segment;
-  int32_t result = 1;
-  for (int32_t k = 0; k < info->obstacleCount; ++k) {
-    Obstacle* obstacle = &info->obstacles[k];
-    if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
-    if (obstacle->type == 1) continue;
-    // A missing geometry record is never met (types outside the set still
-    // fail below).
-    if (obstacle->geometry == nullptr && obstacle->type >= kObstacle2DVertex &&
-        obstacle->type <= kObstacleEdgePolygon) {
-      continue;
-    }
-    SweepTestResult test{};
-    const int32_t crossable = obstacle->nextRegion != own ? 1 : 0;
-    switch (obstacle->type) {
-      case kObstacle2DVertex:
-      case kObstacle3DVertex: {
-        const float* vertex = &static_cast<const Vector3*>(obstacle->geometry)->x;
-        if (obstacle->type == kObstacle2DVertex) {
-          _vxeSweepCircleVertex2D(segment, vertex, kTestAll, &test);
-        } else {
-          _vxeSweepSphereVertex3D(segment, vertex, kTestAll, &test);
-        }
-        if (!test.hit) break;
-        result = _vxePushObstacleHit(query, kHitTouch, region, obstacle, obstacle->type, vertex,
-                                     crossable, test.distance + entryDistance, 0);
-        if (result < 1) return report(result);
-        if (!crossable && test.distance < nearest) nearest = test.distance;
-        break;
-      }
-      case kObstacle3DEdge:
-        _vxeSweepSphereEdge3D(segment, static_cast<const Edge*>(obstacle->geometry), kTestAll,
-                              &test);
-        if (!test.hit) break;
-        result = _vxePushObstacleHit(query, kHitTouch, region, obstacle, test.elementKind,
-                                     test.element, crossable, test.distance + entryDistance, 0);
-        if (!crossable && test.distance < nearest) nearest = test.distance;
-        break;
-      case kObstacle2DLine:
-        _vxeSweepCircleLine2D(segment, static_cast<const Edge2D*>(obstacle->geometry), kTestAll,
-                              &test);
-        if (test.hit) {
-          result = _vxeRecordObstacleHit(query, region, own, obstacle, &test, entryDistance,
-                                         &nearest);
-        }
-        break;
-      case kObstaclePlane:
-        _vxeSweepSpherePlane(segment, static_cast<const Plane*>(obstacle->geometry), kTestAll,
-                             &test);
-        if (test.hit) {
-          result = _vxeRecordObstacleHit(query, region, own, obstacle, &test, entryDistance,
-                                         &nearest);
-        }
-        break;
-      case kObstacle2DEdge:
-        _vxeSweepCircleEdge2D(segment, static_cast<const Edge2D*>(obstacle->geometry), kTestAll,
-                              &test);
-        if (test.hit) {
-          result = _vxeRecordObstacleHit(query, region, own, obstacle, &test, entryDistance,
-                                         &nearest);
-        }
-        break;
-      case kObstacleEdgePolygon:
-        _vxeSweepSphereEdgePolygon(segment, static_cast<const EdgePolygon*>(obstacle->geometry),
-                                   kTestAll, &test);
-        if (test.hit) {
-          result = _vxeRecordObstacleHit(query, region, own, obstacle, &test, entryDistance,
-                                         &nearest);
-        }
-        break;
-      default:
-        return report(-1);
-    }
-  }
-  return report(result);
+                                 float* nearest) {
+  return _vxeSweepObstaclesWithShape(&kSingleSphereShape, query, region, entryDistance, flags,
+                                     nearest);
 }
 
 int32_t _vxeSweepSphere(World* world, Location* from, float radius, const Location* to,
                         const float* direction, float length, SweepHitList* hits,
                         int32_t flags) {
-  const bool reversed = length < 0.0f;
-  const float sign = reversed ? -1.0f : 1.0f;
-  const float dir[3] = {direction[0] * sign, direction[1] * sign, direction[2] * sign};
-  const float total = length * sign;
-
-  CollisionQuery query;
-  _vxeInitSphereQuery(world, hits, from, radius, to, dir[0], dir[1], dir[2], total, nullptr,
-                      &query);
-  if (total == 0.0f) return _vxeTestSphereOverlap(&query, flags);
-
-  // A failed seeding still walks the regions listed so far.
-  int32_t result = _vxeGatherTouchedRegions(&query, radius);
-
-  float best = kNoDistance;
-  for (;;) {
-    RegionWorkEntry* next = _vxeRegionListNextUnvisited(&query.workList);
-    if (next == nullptr || !(next->entryDistance < best)) break;
-    next->visited = 1;
-    // The passes may insert entries and move this one: work on a copy.
-    const RegionWorkEntry entry = *next;
-    const float d = entry.entryDistance;
-    for (int k = 0; k < 3; ++k) query.segment.start[k] = (&from->x)[k] + dir[k] * d;
-    query.segment.length = total - d;
-    Region* region = GetRegion(world, entry.region);
-    float nearest = kNoDistance;
-    const int32_t obstacles = _vxeSweepSphereObstacles(&query, &entry, region, d, flags, &nearest);
-    result = obstacles;
-    if (nearest < best) best = nearest;
-    if (result == 0) break;
-    if (region != nullptr) {
-      result = _vxeSweepSphereActors(&query, &entry, region, d);
-      if (result == 0) break;
-      // A failure of the region's obstacle pass is not hidden by its actor
-      // pass succeeding.
-      if (obstacles < 0 && result > 0) result = obstacles;
-    }
-  }
-
-  if (reversed) {
-    for (int32_t i = 0; i < hits->count; ++i) hits->hits[i].distance = -hits->hits[i].distance;
-  }
-  return result;
+  return _vxeSweepWithShape(&kSingleSphereShape, world, from, radius, to, direction, length,
+                            hits, flags, nullptr, nullptr);
 }
 
 }  // namespace vxe

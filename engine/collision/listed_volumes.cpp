@@ -169,22 +169,6 @@ int32_t _vxeSweepFramedVolume(CollisionQuery* query, ActorInstance* actor, void*
                           entryDistance + frame->scale * nearest.distance, 0);
 }
 
-int32_t _vxeOverlapListedVolume(ActorInstance* actor, void* volume, const float* point,
-                                float radius, int32_t* elementKind, const void** element) {
-  VolumeFrame frame;
-  _vxeAnglesVolumeFrame(&actor->location, &actor->location.x,
-                        _vxeListedInstanceScale(volume) * actor->size, &frame);
-  return _vxeOverlapFramedVolume(volume, &frame, point, radius, elementKind, element);
-}
-
-int32_t _vxeSweepListedVolume(CollisionQuery* query, ActorInstance* actor, void* volume,
-                              float entryDistance) {
-  VolumeFrame frame;
-  _vxeAnglesVolumeFrame(&actor->location, &actor->location.x,
-                        _vxeListedInstanceScale(volume) * actor->size, &frame);
-  return _vxeSweepFramedVolume(query, actor, nullptr, volume, &frame, kTestAll, entryDistance);
-}
-
 int32_t _vxeListedVolumeHitNormal(const SweepHit* hit, const float* position, float* n,
                                   int32_t* unit) {
   auto* actor = static_cast<ActorInstance*>(hit->object);

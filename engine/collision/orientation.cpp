@@ -88,4 +88,15 @@ void _vxeActorToWorld(ActorInstance* actor, const float* offset, float* out) {
   out[2] = at.z + S[2] * offset[0] + S[5] * offset[1] + S[8] * offset[2];
 }
 
+void _vxeRefreshActorOrientation(ActorInstance* actor) {
+  const Location& at = actor->location;
+  float* angles = actor->orientedAngles;
+  if (angles[0] == at.heading && angles[1] == at.pitch && angles[2] == at.roll) return;
+  _vxeComputeOrientation(actor, actor->size, &at);
+  angles[0] = at.heading;
+  angles[1] = at.pitch;
+  angles[2] = at.roll;
+  actor->lastPaintedSprite = -1;
+}
+
 }  // namespace vxe

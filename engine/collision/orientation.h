@@ -51,4 +51,9 @@ void _vxeWorldToLocalFrame(const float* A, const float* originA, float scaleA, c
 // recomputed and out = position + scaled rotation applied to offset.
 void _vxeActorToWorld(ActorInstance* actor, const float* offset, float* out);
 
+// Recomputes the actor's matrices when its angles differ from those they
+// were made for, and then marks its vertex cache stale, as every other
+// refresh outside the painters does.
+void _vxeRefreshActorOrientation(ActorInstance* actor);
+
 }  // namespace vxe

@@ -2,15 +2,11 @@
 
 #include <cmath>
 
-#include "engine/collision/actor_passes.h"
+#include "engine/collision/query_passes.h"
 #include "engine/collision/sweep_tests.h"
 #include "engine/collision/vec3.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
-#include "engine/core/world.h"
-#include "engine/scene/actor.h"
-#include "engine/scene/region_query.h"
-#include "engine/scene/volume.h"
 
 namespace vxe {
 
@@ -122,11 +118,7 @@ int32_t _vxeSphereTouchesCuttingObstacle(const float* p, float r, const Obstacle
   }
 }
 
-namespace {
-
-// The static test of an obstacle of the types 8 to 14: 1, 0, or -1 for
-// another type.
-int32_t OverlapsObstacle(const float* p, float r, const Obstacle* obstacle) {
+int32_t _vxeSphereOverlapsObstacle(const float* p, float r, const Obstacle* obstacle) {
   const void* g = obstacle->geometry;
   const int32_t type = obstacle->type;
   if (type < kObstacle2DVertex || type > kObstacleEdgePolygon) return -1;
@@ -149,116 +141,8 @@ int32_t OverlapsObstacle(const float* p, float r, const Obstacle* obstacle) {
   }
 }
 
-// The obstacles of one region; 1 or the last recording result, a result
-// below 1, or -1.
-int32_t OverlapObstacles(CollisionQuery* query, Region* region, int32_t flags, int32_t* last) {
-  if (ObjectTypeOf(region->collision) != kCollisionInfo) return 1;
-  auto* info = static_cast<CollisionInfo*>(region->collision);
-  if (info->obstacles == nullptr) return 1;
-  const float* p = &query->from->x;
-  const float r = query->segment.radius;
-  const int32_t own = region->header.listIndex;
-  const int32_t cutting = info->cuttingObstacleCount;
-  for (int32_t k = 0; k < info->obstacleCount; ++k) {
-    Obstacle* obstacle = &info->obstacles[k];
-    if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
-    if (obstacle->type == 1) continue;
-    const int32_t overlap = OverlapsObstacle(p, r, obstacle);
-    if (overlap < 0) return -1;
-    if (overlap == 0) continue;
-    const int32_t crossable = obstacle->nextRegion != own ? 1 : 0;
-    if (crossable && k < cutting) {
-      const int32_t pushed = _vxeRegionListPush(&query->workList, obstacle->nextRegion);
-      if (pushed < 1) return pushed;
-    }
-    const int32_t recorded =
-        _vxePushObstacleHit(query, kHitTouch, region, obstacle, obstacle->type,
-                            obstacle->geometry, crossable, 0.0f, 0);
-    if (recorded < 1) return recorded;
-    *last = recorded;
-  }
-  return 1;
-}
-
-// The actors listed in one region; 1, a result below 1, or -1.
-int32_t OverlapActors(CollisionQuery* query, Region* region, int32_t* last) {
-  const int32_t kind = ObjectTypeOf(region->dynamic);
-  if (kind != kRegionDynamicInfo && kind != kRegionDynamicInfoActive) return 1;
-  auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
-  if (dynamic->actors == nullptr) return 1;
-  const int32_t count =
-      dynamic->actorCount < dynamic->actorCapacity ? dynamic->actorCount : dynamic->actorCapacity;
-  const float* p = &query->from->x;
-  const float r = query->segment.radius;
-  ItemList* actors = GetItemList(query->world, kActorInstance);
-  for (int32_t i = 0; i < count; ++i) {
-    auto* actor = static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
-    if (ObjectTypeOf(actor) != kActorInstance) return -1;
-    void* volume = actor->collisionVolume;
-    const float* position = &actor->location.x;
-    int32_t bounding = 0;
-    int32_t elementKind = 0;
-    const void* element = nullptr;
-    switch (ObjectTypeOf(volume)) {
-      case kNullObject:
-        continue;
-      case kPolyhedronInstance:
-      case kSphereListInstance: {
-        const float reach = r + GetVolumeRadius(volume) * actor->size;
-        bounding = _vxeSphereOverlapsVertex3D(p, reach, position);
-        if (bounding &&
-            _vxeOverlapListedVolume(actor, volume, p, r, &elementKind, &element) < 0) {
-          return -1;
-        }
-        break;
-      }
-      case kSphereVolume: {
-        const float reach = r + static_cast<SphereVolume*>(volume)->radius * actor->size;
-        bounding = _vxeSphereOverlapsVertex3D(p, reach, position);
-        if (bounding) {
-          elementKind = kObstacle3DVertex;
-          element = position;
-        }
-        break;
-      }
-      case kOwnVolumeMarker:
-        bounding = 1;
-        break;
-      default:
-        return -1;
-    }
-    if (element != nullptr) {
-      const int32_t recorded = _vxePushActorHit(query, kHitTouch, actor, nullptr, volume,
-                                                elementKind, element, nullptr, 0, 0.0f, 0);
-      if (recorded < 1) return recorded;
-      *last = recorded;
-    }
-    if (bounding) {
-      const int32_t sprite = _vxeTestSphereSprite(query, actor);
-      if (sprite < 1) return sprite;
-      *last = sprite;
-    }
-  }
-  return 1;
-}
-
-}  // namespace
-
 int32_t _vxeTestSphereOverlap(CollisionQuery* query, int32_t flags) {
-  int32_t pushed = _vxeRegionListPush(&query->workList, query->from->regionIndex);
-  if (pushed < 1) return pushed;
-  int32_t last = 1;
-  // The list grows while it is walked.
-  while (RegionWorkEntry* entry = _vxeRegionListNextUnvisited(&query->workList)) {
-    entry->visited = 1;
-    Region* region = GetRegion(query->world, entry->region);
-    if (region == nullptr) continue;
-    int32_t result = OverlapObstacles(query, region, flags, &last);
-    if (result < 1) return result;
-    result = OverlapActors(query, region, &last);
-    if (result < 1) return result;
-  }
-  return last;
+  return _vxeTestOverlapWithShape(&kSingleSphereShape, query, flags);
 }
 
 }  // namespace vxe

@@ -27,6 +27,10 @@ int32_t _vxeSphereOverlapsEdgePolygon(const float* point, float radius,
 int32_t _vxeSphereTouchesCuttingObstacle(const float* point, float radius,
                                          const Obstacle* obstacle);
 
+// The static test of an obstacle of the types 8 to 14 by its type (a
+// missing geometry never overlaps): 1, 0, or -1 for another type.
+int32_t _vxeSphereOverlapsObstacle(const float* point, float radius, const Obstacle* obstacle);
+
 // What the resting sphere at from's position overlaps, walked through the
 // regions it reaches by cutting obstacles; every hit at distance 0. The last
 // recording result (1 when nothing was recorded), a recording or push result

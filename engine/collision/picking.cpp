@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/collision/orientation.h"
+#include "engine/collision/query_passes.h"
 #include "engine/core/float_math.h"
 #include "engine/core/math_tables.h"
 #include "engine/core/object.h"
@@ -28,14 +30,6 @@ namespace vxe {
 namespace {
 
 constexpr float kFar = 1e30f;
-constexpr int32_t kMaxNesting = 32;
-thread_local int32_t g_nesting = 0;
-
-struct Nesting {
-  Nesting() { ++g_nesting; }
-  ~Nesting() { --g_nesting; }
-  bool TooDeep() const { return g_nesting > kMaxNesting; }
-};
 
 uint32_t Resolve(const RenderContext* context, uint32_t method) {
   if (!(method & kUserRenderMethodBit)) return method;
@@ -80,25 +74,17 @@ void* PickInRegion(const Offer& offer, Region* region, ActorInstance* skip, floa
                    PickHit* scratch) {
   void* result = nullptr;
   World* world = offer.world;
-  const int32_t dynamicKind = ObjectTypeOf(region->dynamic);
-  if (dynamicKind == kRegionDynamicInfo || dynamicKind == kRegionDynamicInfoActive) {
-    auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
-    const int32_t count = dynamic->actors == nullptr ? 0
-                          : dynamic->actorCount < dynamic->actorCapacity ? dynamic->actorCount
-                                                                          : dynamic->actorCapacity;
-    ItemList* actors = GetItemList(world, kActorInstance);
-    for (int32_t i = 0; i < count; ++i) {
-      auto* actor =
-          static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
-      if (ObjectTypeOf(actor) != kActorInstance || actor == skip) continue;
-      SphereVolume sphere{kSphereVolume, nullptr, actor->boundingRadius * actor->size};
-      float t = *best;
-      if (!_vxeRayHitsSphere(offer.origin, offer.direction, &actor->location.x, &sphere, &t)) {
-        continue;
-      }
-      scratch->actor = actor;
-      offer(actor, t, true, false, scratch, best, &result);
+  const RegionActors actors(world, region);
+  for (int32_t i = 0; i < actors.count; ++i) {
+    ActorInstance* actor = actors.At(i);
+    if (actor == nullptr || actor == skip) continue;
+    SphereVolume sphere{kSphereVolume, nullptr, actor->boundingRadius * actor->size};
+    float t = *best;
+    if (!_vxeRayHitsSphere(offer.origin, offer.direction, &actor->location.x, &sphere, &t)) {
+      continue;
     }
+    scratch->actor = actor;
+    offer(actor, t, true, false, scratch, best, &result);
   }
   if (result != nullptr) return result;
   if (ObjectTypeOf(region->geometry) != kRegionGeometry) return nullptr;
@@ -128,19 +114,6 @@ const VisibleList* VisibleFrom(const Region* region, const float* p) {
   return nullptr;
 }
 
-// The actor's matrices for its current angles. Refreshing them also marks
-// its vertex cache stale, as every other refresh outside the painters does.
-void RefreshOrientation(ActorInstance* actor) {
-  const Location& at = actor->location;
-  float* angles = actor->orientedAngles;
-  if (angles[0] == at.heading && angles[1] == at.pitch && angles[2] == at.roll) return;
-  _vxeComputeOrientation(actor, actor->size, &at);
-  angles[0] = at.heading;
-  angles[1] = at.pitch;
-  angles[2] = at.roll;
-  actor->lastPaintedSprite = -1;
-}
-
 // o' = Sinv (o - A) - c, d' = Sinv d.
 void ToObjectSpace(const ActorInstance* actor, const float* c, const float* o, const float* d,
                    float* localOrigin, float* localDirection) {
@@ -149,6 +122,28 @@ void ToObjectSpace(const ActorInstance* actor, const float* c, const float* o, c
   paint::Apply(actor->inverseRotation, w, localOrigin);
   for (int k = 0; k < 3; ++k) localOrigin[k] -= c[k];
   paint::Apply(actor->inverseRotation, d, localDirection);
+}
+
+// A mesh posed by the scaled rotation M (1 / s^2 its inverse squared scale)
+// at P, offset by the sprite's centre cs, with the mesh's own centre c, shown
+// by an actor (inverse rotation Sinv, position A): the inverse matrix and
+// translation that carry a world point into the mesh's object space, and the
+// ray origin o carried there (which may overwrite P). Returns its squared
+// length, the sort key.
+float PoseRayOrigin(const float* M, float inverseSquaredScale, const float* P, const float* cs,
+                    const float* c, const float* Sinv, const float* A, const float* o,
+                    float* inverseMatrix, float* inverseTranslation, float* origin) {
+  float Minv[9];
+  paint::TransposeScaled(M, inverseSquaredScale, Minv);
+  paint::Multiply(Minv, Sinv, inverseMatrix);
+  const float Pc[3] = {P[0] + cs[0], P[1] + cs[1], P[2] + cs[2]};
+  float a[3], b[3];
+  paint::Apply(Minv, Pc, a);
+  paint::Apply(inverseMatrix, A, b);
+  for (int k = 0; k < 3; ++k) inverseTranslation[k] = -c[k] - a[k] - b[k];
+  paint::Apply(inverseMatrix, o, origin);
+  for (int k = 0; k < 3; ++k) origin[k] += inverseTranslation[k];
+  return paint::Dot(origin, origin);
 }
 
 void* RayHitsComposite(World* world, RenderContext* context, ActorInstance* actor,
@@ -178,18 +173,10 @@ void* RayHitsComposite(World* world, RenderContext* context, ActorInstance* acto
       continue;
     }
     const float* c = static_cast<const Sprite3DInstance*>(part.sprite)->centreOffset;
-    float Minv[9];
-    paint::TransposeScaled(T.m, T.inverseSquaredScale, Minv);
-    paint::Multiply(Minv, actor->inverseRotation, part.inverseMatrix);
-    const float Pc[3] = {T.position[0] + cs[0], T.position[1] + cs[1], T.position[2] + cs[2]};
-    float a[3], b[3];
-    paint::Apply(Minv, Pc, a);
-    paint::Apply(part.inverseMatrix, A, b);
-    for (int k = 0; k < 3; ++k) part.inverseTranslation[k] = -c[k] - a[k] - b[k];
     // The ray origin in the part's object space.
-    paint::Apply(part.inverseMatrix, o, part.worldPosition);
-    for (int k = 0; k < 3; ++k) part.worldPosition[k] += part.inverseTranslation[k];
-    part.depthKey = part.distanceKey = paint::Dot(part.worldPosition, part.worldPosition);
+    part.depthKey = part.distanceKey =
+        PoseRayOrigin(T.m, T.inverseSquaredScale, T.position, cs, c, actor->inverseRotation, A, o,
+                      part.inverseMatrix, part.inverseTranslation, part.worldPosition);
   }
   _vxeBuildSortTree(&parts[0]);
   if (context->sortNodeCount < partCount) {
@@ -228,7 +215,7 @@ void* RayHitsHierarchical(World* world, RenderContext* context, ActorInstance* a
                           HierarchicalSpriteInstance* sprite, const float* o, const float* d,
                           float* distance, PickHit* hit, PickFilter filter, uintptr_t user) {
   if (sprite->dags == nullptr || sprite->dagCount <= 0) return nullptr;
-  RefreshOrientation(actor);
+  _vxeRefreshActorOrientation(actor);
   _vxeHierarchicalSpriteUpdateDags(sprite, world->worldTime);
   _vxeRayToDagSpace(sprite, actor->inverseRotation, &actor->location, o, nullptr);
   Dag* first = &sprite->dags[0];
@@ -427,7 +414,7 @@ void* _vxeRayHitsSpriteBsp(World* world, RenderContext* context, ActorInstance* 
 void _vxeRayToDagSpace(HierarchicalSpriteInstance* sprite, const float* Sinv,
                        const Location* location, const float* o, Dag* continuation) {
   if (sprite->dags == nullptr || sprite->dagCount <= 0) return;
-  Nesting nesting;
+  DagNesting nesting;
   const int32_t count = sprite->dagCount;
   Dag* dags = sprite->dags;
   for (int32_t i = 0; i < count; ++i) {
@@ -453,18 +440,9 @@ void _vxeRayToDagSpace(HierarchicalSpriteInstance* sprite, const float* Sinv,
       continue;
     }
     const float* c = static_cast<const Sprite3DInstance*>(dag.sprite)->centreOffset;
-    float Minv[9];
-    paint::TransposeScaled(dag.worldMatrix, dag.inverseSquaredWorldScale, Minv);
-    paint::Multiply(Minv, Sinv, dag.inverseMatrix);
-    const float Pc[3] = {dag.worldPosition[0] + cs[0], dag.worldPosition[1] + cs[1],
-                         dag.worldPosition[2] + cs[2]};
-    float a[3], b[3];
-    paint::Apply(Minv, Pc, a);
-    paint::Apply(dag.inverseMatrix, A, b);
-    for (int k = 0; k < 3; ++k) dag.inverseTranslation[k] = -c[k] - a[k] - b[k];
-    paint::Apply(dag.inverseMatrix, o, dag.worldPosition);
-    for (int k = 0; k < 3; ++k) dag.worldPosition[k] += dag.inverseTranslation[k];
-    dag.depthKey = dag.distanceKey = paint::Dot(dag.worldPosition, dag.worldPosition);
+    dag.depthKey = dag.distanceKey =
+        PoseRayOrigin(dag.worldMatrix, dag.inverseSquaredWorldScale, dag.worldPosition, cs, c,
+                      Sinv, A, o, dag.inverseMatrix, dag.inverseTranslation, dag.worldPosition);
   }
 }
 
@@ -474,7 +452,7 @@ void* _vxeRayHitsSprite(World* world, RenderContext* context, ActorInstance* act
   switch (ObjectTypeOf(sprite)) {
     case kSprite3DInstance: {
       auto* s3 = static_cast<Sprite3DInstance*>(sprite);
-      RefreshOrientation(actor);
+      _vxeRefreshActorOrientation(actor);
       float lo[3], ld[3];
       ToObjectSpace(actor, s3->centreOffset, o, d, lo, ld);
       return _vxeRayHitsSpriteBsp(world, context, actor, s3, lo, ld, distance, hit, filter, user);
@@ -486,7 +464,7 @@ void* _vxeRayHitsSprite(World* world, RenderContext* context, ActorInstance* act
       if (frame < 0 || frame >= frames || s4->frames == nullptr) return nullptr;
       if (ObjectTypeOf(s4->frames[frame]) != kSprite3DInstance) return nullptr;
       auto* s3 = static_cast<Sprite3DInstance*>(s4->frames[frame]);
-      RefreshOrientation(actor);
+      _vxeRefreshActorOrientation(actor);
       const float c[3] = {s3->centreOffset[0] + s4->centreOffset[0],
                           s3->centreOffset[1] + s4->centreOffset[1],
                           s3->centreOffset[2] + s4->centreOffset[2]};

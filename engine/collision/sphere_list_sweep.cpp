@@ -10,40 +10,23 @@
 // start of the move.
 #include "engine/collision/sphere_list_sweep.h"
 
-#include <cstring>
-
-#include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
 #include "engine/collision/overlap.h"
+#include "engine/collision/query_passes.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
-#include "engine/core/world.h"
-#include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/actor_move.h"
-#include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/orientation.h"
 #include "engine/scene/polyhedron.h"
-#include "engine/scene/region_query.h"
 #include "engine/scene/sphere_list.h"
-#include "engine/scene/volume.h"
 
 namespace vxe {
 
 namespace {
 
-constexpr float kNoDistance = 1e30f;
 constexpr int32_t kBoundingFlags = 0xCD;  // touch and crossing, with the prefilter
 constexpr int32_t kMemberFlagBits = 0x11;
-constexpr int32_t kMaxNesting = 32;
-thread_local int32_t g_nesting = 0;
-
-struct Nesting {
-  Nesting() { ++g_nesting; }
-  ~Nesting() { --g_nesting; }
-  bool TooDeep() const { return g_nesting > kMaxNesting; }
-};
 
 // What the list tests read of a list: its definition, owner and scales.
 struct ListShape {
@@ -83,15 +66,6 @@ void MemberCentre(const ListShape& shape, int32_t i, float* out) {
   const float v[3] = {c.x * shape.s, c.y * shape.s, c.z * shape.s};
   for (int k = 0; k < 3; ++k) out[k] = o[k] + m[k] * v[0] + m[3 + k] * v[1] + m[6 + k] * v[2];
 }
-
-struct WidenedRadius {
-  WidenedRadius(SweepSegment* segment, float extra) : segment(segment), saved(segment->radius) {
-    segment->radius += extra;
-  }
-  ~WidenedRadius() { segment->radius = saved; }
-  SweepSegment* segment;
-  float saved;
-};
 
 // The nearest member touch of `test` run on every member segment.
 template <typename Test>
@@ -140,9 +114,10 @@ void BoundedMembers(CollisionQuery* query, int32_t flags, Single single, SweepTe
 
 // Every member (carried into `frame`) against the faces of a polyhedron or the
 // members of another list; the nearest is recorded with `part`.
-int32_t SweepMembersInFrame(CollisionQuery* query, const ListShape& shape, ActorInstance* actor,
-                            void* part, void* volume, const VolumeFrame* frame, int32_t flags,
-                            float entryDistance) {
+int32_t SweepMembersInFrame(CollisionQuery* query, ActorInstance* actor, void* part, void* volume,
+                            const VolumeFrame* frame, int32_t flags, float entryDistance) {
+  ListShape shape;
+  if (!ShapeOf(query->volume, &shape)) return -1;
   const float savedMemberRadius = query->memberRadius;
   query->memberRadius = 0.0f;
   SweepTestResult best{};
@@ -192,51 +167,16 @@ int32_t SweepMembersInFrame(CollisionQuery* query, const ListShape& shape, Actor
                           enclosing, 0, entryDistance + frame->scale * best.distance, 0);
 }
 
-// A volume of kind 2, 4 or 39 placed by `frame` (ownerScale: what its radius
-// is scaled by besides its own scale). *reached: the bounding test passed
-// (kinds 2 and 4) or the sphere was hit (39).
-int32_t SweepListAgainstPlaced(CollisionQuery* query, const ListShape& shape,
-                               ActorInstance* actor, void* part, void* volume,
-                               const VolumeFrame* frame, float ownerScale, int32_t flags,
-                               float entryDistance, bool* reached) {
-  *reached = false;
-  switch (ObjectTypeOf(volume)) {
-    case kNullObject:
-    case kOwnVolumeMarker:
-      return 1;
-    case kPolyhedronInstance:
-    case kSphereListInstance: {
-      {
-        WidenedRadius widened(&query->segment, ownerScale * GetVolumeRadius(volume));
-        if (!_vxeSweepSphereHitsVertex3D(&query->segment, frame->origin)) return 1;
-      }
-      *reached = true;
-      return SweepMembersInFrame(query, shape, actor, part, volume, frame, flags, entryDistance);
-    }
-    case kSphereVolume: {
-      const float r2 = ownerScale * static_cast<SphereVolume*>(volume)->radius;
-      SweepTestResult test{};
-      query->memberRadius = r2;
-      {
-        WidenedRadius widened(&query->segment, r2);
-        _vxeSweepSphereListVertex3D(query, frame->origin, flags, &test);
-      }
-      query->memberRadius = 0.0f;
-      if (!test.hit) return 1;
-      *reached = true;
-      return _vxePushActorHit(query, kHitTouch, actor, part, volume, kObstacle3DVertex,
-                              frame->origin, nullptr, 0, entryDistance + test.distance, 0);
-    }
-    default:
-      return -1;
+// A sphere volume's centre: the bounding sphere's reach test widened by the
+// volume's radius, then each member with that radius added.
+void SweepSphereVolume(CollisionQuery* query, const float* centre, float radius, int32_t flags,
+                       SweepTestResult* out) {
+  query->memberRadius = radius;
+  {
+    WidenedRadius widened(&query->segment, radius);
+    _vxeSweepSphereListVertex3D(query, centre, flags, out);
   }
-}
-
-void SpriteFrame(ActorInstance* actor, void* volume, const float* centre, VolumeFrame* frame) {
-  float origin[3];
-  _vxeActorToWorld(actor, centre, origin);
-  _vxeAnglesVolumeFrame(&actor->location, origin, _vxeListedInstanceScale(volume) * actor->size,
-                        frame);
+  query->memberRadius = 0.0f;
 }
 
 // --- Static list tests -------------------------------------------------------
@@ -286,72 +226,44 @@ int32_t StaticGeometry(const ListShape& shape, Test test, int32_t* member) {
   return 0;
 }
 
+
 // The static list test of an obstacle of the types 8 to 14: 1, 0, or -1.
 int32_t StaticObstacle(const ListShape& shape, const Obstacle* obstacle, int32_t* member) {
   const void* g = obstacle->geometry;
   const int32_t type = obstacle->type;
   if (type < kObstacle2DVertex || type > kObstacleEdgePolygon) return -1;
   if (g == nullptr) return 0;
-  switch (type) {
-    case kObstacle2DVertex:
-      return StaticPoint(shape, &static_cast<const Vector3*>(g)->x, 0.0f, true, member);
-    case kObstacle3DVertex:
-      return StaticPoint(shape, &static_cast<const Vector3*>(g)->x, 0.0f, false, member);
-    case kObstacle2DLine:
-      return StaticGeometry(shape, [&](const float* p, float r) {
-        return _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g));
-      }, member);
-    case kObstacle2DEdge:
-      return StaticGeometry(shape, [&](const float* p, float r) {
-        return _vxeSphereOverlapsEdge2D(p, r, static_cast<const Edge2D*>(g));
-      }, member);
-    case kObstacle3DEdge:
-      return StaticGeometry(shape, [&](const float* p, float r) {
-        return _vxeSphereOverlapsEdge3D(p, r, static_cast<const Edge*>(g));
-      }, member);
-    case kObstaclePlane:
-      return StaticGeometry(shape, [&](const float* p, float r) {
-        return _vxeSphereOverlapsPlane(p, r, static_cast<const Plane*>(g));
-      }, member);
-    default:
-      return StaticGeometry(shape, [&](const float* p, float r) {
-        return _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g));
-      }, member);
+  if (type == kObstacle2DVertex || type == kObstacle3DVertex) {
+    return StaticPoint(shape, &static_cast<const Vector3*>(g)->x, 0.0f,
+                       type == kObstacle2DVertex, member);
   }
+  return StaticGeometry(
+      shape, [&](const float* p, float r) { return _vxeSphereOverlapsObstacle(p, r, obstacle); },
+      member);
 }
 
-// The resting list against a volume placed by `frame`: 1 with the element
-// and member, 0 none, -1 unknown kind. *bounding: the bounding test passed.
-int32_t OverlapListAgainstPlaced(CollisionQuery* query, const ListShape& shape, void* volume,
-                                 const VolumeFrame* frame, float ownerScale, bool* bounding,
-                                 int32_t* elementKind, const void** element, int32_t* member) {
-  *bounding = false;
-  const float* p = &query->from->x;
-  const float r = query->segment.radius;
-  switch (ObjectTypeOf(volume)) {
-    case kNullObject:
-    case kOwnVolumeMarker:
-      return 0;
-    case kPolyhedronInstance:
-    case kSphereListInstance:
-      if (!_vxeSphereOverlapsVertex3D(p, r + ownerScale * GetVolumeRadius(volume),
-                                      frame->origin)) {
-        return 0;
-      }
-      break;
-    case kSphereVolume: {
-      const float r2 = ownerScale * static_cast<SphereVolume*>(volume)->radius;
-      if (!_vxeSphereOverlapsVertex3D(p, r + r2, frame->origin)) return 0;
-      *bounding = true;
-      if (!StaticPoint(shape, frame->origin, r2, false, member)) return 0;
-      *elementKind = kObstacle3DVertex;
-      *element = frame->origin;
-      return 1;
-    }
-    default:
-      return -1;
-  }
-  *bounding = true;
+// --- The resting list against other volumes ----------------------------------
+
+int32_t OverlapObstacle(CollisionQuery* query, const Obstacle* obstacle, int32_t* member) {
+  ListShape shape;
+  if (!ShapeOf(query->volume, &shape)) return -1;
+  return StaticObstacle(shape, obstacle, member);
+}
+
+// A sphere volume's centre, its radius added to each member's.
+int32_t OverlapSphereVolume(CollisionQuery* query, const float* centre, float radius,
+                            int32_t* member) {
+  ListShape shape;
+  if (!ShapeOf(query->volume, &shape)) return 0;
+  return StaticPoint(shape, centre, radius, false, member);
+}
+
+// The first member (carried into `frame`) that overlaps a face of a
+// polyhedron or a member of another list.
+int32_t OverlapFramedVolume(CollisionQuery* query, void* volume, const VolumeFrame* frame,
+                            int32_t* elementKind, const void** element, int32_t* member) {
+  ListShape shape;
+  if (!ShapeOf(query->volume, &shape)) return 0;
   for (int32_t i = 0; i < MemberCount(shape); ++i) {
     float centre[3];
     MemberCentre(shape, i, centre);
@@ -385,32 +297,29 @@ int32_t OverlapListAgainstPlaced(CollisionQuery* query, const ListShape& shape, 
   return 0;
 }
 
-int32_t DagVolume(const Dag* dag, void** volume) {
-  *volume = nullptr;
-  if (ObjectTypeOf(dag->sprite) == kNullObject) return 1;
-  float centre[3];
-  return _vxeSpriteCollisionVolume(dag->sprite, volume, centre);
-}
-
-HierarchicalSpriteInstance* Posed(CollisionQuery* query, ActorInstance* actor, void* sprite) {
-  auto* hierarchical = static_cast<HierarchicalSpriteInstance*>(sprite);
-  UpdateHierarchicalSpriteTransforms(hierarchical, query->world, actor);
-  if (hierarchical->dags == nullptr || hierarchical->dagCount <= 0) return nullptr;
-  return hierarchical;
-}
-
-// The live actors listed in a region's dynamic record, or null.
-RegionDynamicInfo* ActorsOf(Region* region, int32_t* count) {
-  const int32_t kind = ObjectTypeOf(region->dynamic);
-  if (kind != kRegionDynamicInfo && kind != kRegionDynamicInfoActive) return nullptr;
-  auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
-  if (dynamic->actors == nullptr) return nullptr;
-  *count =
-      dynamic->actorCount < dynamic->actorCapacity ? dynamic->actorCount : dynamic->actorCapacity;
-  return dynamic;
-}
-
 }  // namespace
+
+const QueryShape kSphereListShape = {
+    .sweepVertex2D = &_vxeSweepSphereListVertex2D,
+    .sweepVertex3D = &_vxeSweepSphereListVertex3D,
+    .sweepLine2D = &_vxeSweepSphereListLine2D,
+    .sweepEdge2D = &_vxeSweepSphereListEdge2D,
+    .sweepEdge3D = &_vxeSweepSphereListEdge3D,
+    .sweepPlane = &_vxeSweepSphereListPlane,
+    .sweepEdgePolygon = &_vxeSweepSphereListEdgePolygon,
+    .sweepSphereVolume = &SweepSphereVolume,
+    .sweepFramedVolume = &SweepMembersInFrame,
+    .overlapObstacle = &OverlapObstacle,
+    .overlapSphereVolume = &OverlapSphereVolume,
+    .overlapFramedVolume = &OverlapFramedVolume,
+    .obstaclePass = &_vxeSweepSphereListObstacles,
+    .actorPass = &_vxeSweepSphereListActors,
+    .restingOverlap = &_vxeTestSphereListOverlap,
+    .sweepSprite = &_vxeSweepSphereListSprite,
+    .sweepDagNode = &_vxeSweepSphereListDagNode,
+    .testSprite = &_vxeTestSphereListSprite,
+    .testDagNode = &_vxeTestSphereListDagNode,
+};
 
 // --- Member segments and swept list tests ------------------------------------
 
@@ -505,176 +414,30 @@ int32_t _vxeRecordSphereListObstacleHit(CollisionQuery* query, Region* region, i
 
 int32_t _vxeSweepSphereListObstacles(CollisionQuery* query, const RegionWorkEntry* /*entry*/,
                                      Region* region, float entryDistance, int32_t flags,
-                                     float* nearestOut) {
+                                     float* nearest) {
   query->memberRadius = 0.0f;
-  float nearest = kNoDistance;
-  auto report = [&](int32_t result) {
-    *nearestOut = nearest == kNoDistance ? kNoDistance : nearest + entryDistance;
-    return result;
-  };
-  if (region == nullptr || ObjectTypeOf(region->collision) != kCollisionInfo) return report(1);
-  auto* info = static_cast<CollisionInfo*>(region->collision);
-  if (info->obstacles == nullptr) return report(1);
-  const int32_t own = region->header.listIndex;
-  int32_t result = 1;
-  for (int32_t k = 0; k < info->obstacleCount; ++k) {
-    Obstacle* obstacle = &info->obstacles[k];
-    if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
-    if (obstacle->type == 1) continue;
-    if (obstacle->type < kObstacle2DVertex || obstacle->type > kObstacleEdgePolygon) {
-      return report(-1);
-    }
-    if (obstacle->geometry == nullptr) continue;
-    SweepTestResult test{};
-    const int32_t crossable = obstacle->nextRegion != own ? 1 : 0;
-    switch (obstacle->type) {
-      case kObstacle2DVertex:
-      case kObstacle3DVertex: {
-        const float* vertex = &static_cast<const Vector3*>(obstacle->geometry)->x;
-        if (obstacle->type == kObstacle2DVertex) {
-          _vxeSweepSphereListVertex2D(query, vertex, kTestAll, &test);
-        } else {
-          _vxeSweepSphereListVertex3D(query, vertex, kTestAll, &test);
-        }
-        if (!test.hit) break;
-        result = _vxePushObstacleHit(query, kHitTouch, region, obstacle, obstacle->type, vertex,
-                                     crossable, test.distance + entryDistance, 0);
-        if (result < 1) return report(result);
-        if (!crossable && test.distance < nearest) nearest = test.distance;
-        break;
-      }
-      case kObstacle3DEdge:
-        _vxeSweepSphereListEdge3D(query, static_cast<const Edge*>(obstacle->geometry), kTestAll,
-                                  &test);
-        if (!test.hit) break;
-        result = _vxePushObstacleHit(query, kHitTouch, region, obstacle, test.elementKind,
-                                     test.element, crossable, test.distance + entryDistance, 0);
-        if (!crossable && test.distance < nearest) nearest = test.distance;
-        break;
-      case kObstacle2DLine:
-        _vxeSweepSphereListLine2D(query, static_cast<const Edge2D*>(obstacle->geometry),
-                                  kTestAll, &test);
-        break;
-      case kObstaclePlane:
-        _vxeSweepSphereListPlane(query, static_cast<const Plane*>(obstacle->geometry), kTestAll,
-                                 &test);
-        break;
-      case kObstacle2DEdge:
-        _vxeSweepSphereListEdge2D(query, static_cast<const Edge2D*>(obstacle->geometry),
-                                  kTestAll, &test);
-        break;
-      default:
-        _vxeSweepSphereListEdgePolygon(query, static_cast<const EdgePolygon*>(obstacle->geometry),
-                                       kTestAll, &test);
-        break;
-    }
-    const int32_t type = obstacle->type;
-    if (test.hit && (type == kObstacle2DLine || type == kObstaclePlane ||
-                     type == kObstacle2DEdge || type == kObstacleEdgePolygon)) {
-      result = _vxeRecordSphereListObstacleHit(query, region, own, obstacle, &test,
-                                               entryDistance, &nearest);
-    }
-  }
-  return report(result);
+  return _vxeSweepObstaclesWithShape(&kSphereListShape, query, region, entryDistance, flags,
+                                     nearest);
 }
 
 int32_t _vxeSweepSphereListActors(CollisionQuery* query, const RegionWorkEntry* /*entry*/,
                                   Region* region, float entryDistance) {
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return -1;
-  int32_t count = 0;
-  RegionDynamicInfo* dynamic = ActorsOf(region, &count);
-  if (dynamic == nullptr) return 1;
-  ItemList* actors = GetItemList(query->world, kActorInstance);
-  int32_t result = 1;
-  for (int32_t i = 0; i < count; ++i) {
-    auto* actor =
-        static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
-    if (ObjectTypeOf(actor) != kActorInstance) return -1;
-    void* volume = actor->collisionVolume;
-    const int32_t kind = ObjectTypeOf(volume);
-    if (kind == kSphereListInstance &&
-        static_cast<SphereListInstance*>(volume)->owner == shape.owner) {
-      // The list's own owner: two hits at the start, no sprite pass.
-      query->member = 0;
-      const void* first = &shape.definition->centres[0];
-      result = _vxePushActorHit(query, kHitTouch, actor, nullptr, volume, kObstacle3DVertex,
-                                first, nullptr, 0, 0.0f, 0);
-      if (result <= 0) return result;
-      result = _vxePushActorHit(query, kHitTouch, actor,
-                                GetActorSprite(actor, actor->currentAction, 0), volume,
-                                kObstacle3DVertex, first, nullptr, 0, 0.0f, 0);
-      if (result <= 0) return result;
-      continue;
-    }
-    bool spritePass = kind == kOwnVolumeMarker;
-    if (kind != kOwnVolumeMarker && kind != kNullObject) {
-      VolumeFrame frame;
-      _vxeAnglesVolumeFrame(&actor->location, &actor->location.x,
-                            _vxeListedInstanceScale(volume) * actor->size, &frame);
-      bool reached = false;
-      result = SweepListAgainstPlaced(query, shape, actor, nullptr, volume, &frame, actor->size,
-                                      kTestAll, entryDistance, &reached);
-      if (result <= 0) return result;
-      spritePass = reached;
-    }
-    if (spritePass) {
-      result = _vxeSweepSphereListSprite(query, actor, kTestAll, entryDistance);
-      if (result <= 0) return result;
-    }
-  }
-  return result;
+  return _vxeSweepActorsWithShape(&kSphereListShape, query, region, entryDistance);
 }
 
 int32_t _vxeSweepSphereListSprite(CollisionQuery* query, ActorInstance* actor, int32_t flags,
                                   float entryDistance) {
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return -1;
-  void* sprite = GetActorSprite(actor, actor->currentAction, 0);
-  const int32_t kind = ObjectTypeOf(sprite);
-  if (kind == kNullObject) return 1;
-  if (kind == kHierarchicalSpriteInstance) {
-    HierarchicalSpriteInstance* posed = Posed(query, actor, sprite);
-    if (posed == nullptr) return 1;
-    return _vxeSweepSphereListDagTree(query, actor, posed, entryDistance, &posed->dags[0]);
-  }
-  void* volume = nullptr;
-  float centre[3];
-  if (_vxeSpriteCollisionVolume(sprite, &volume, centre) < 0) return -1;
-  if (volume == nullptr) return 1;
-  VolumeFrame frame;
-  SpriteFrame(actor, volume, centre, &frame);
-  bool reached;
-  return SweepListAgainstPlaced(query, shape, actor, sprite, volume, &frame, actor->size, flags,
-                                entryDistance, &reached);
+  return _vxeSweepSpriteWithShape(&kSphereListShape, query, actor, flags, entryDistance);
 }
 
 int32_t _vxeSweepSphereListDagTree(CollisionQuery* query, ActorInstance* actor,
                                    HierarchicalSpriteInstance* sprite, float entryDistance,
                                    Dag* dag) {
-  Nesting nesting;
-  if (nesting.TooDeep()) return 1;
-  int32_t result = 1;
-  if (ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) {
-    auto* nested = static_cast<HierarchicalSpriteInstance*>(dag->sprite);
-    if (nested->dags != nullptr && nested->dagCount > 0) {
-      result = _vxeSweepSphereListDagTree(query, actor, nested, entryDistance, &nested->dags[0]);
-      if (result < 1) return result;
-    }
-  } else {
-    void* volume;
-    if (DagVolume(dag, &volume) < 0) return -1;
-    if (volume != nullptr) {
-      result = _vxeSweepSphereListDagNode(query, actor, sprite, entryDistance, dag, volume);
-      if (result <= 0) return result;
-    }
-  }
-  for (int32_t i = 0; i < dag->subDagCount; ++i) {
-    if (dag->subDags == nullptr || dag->subDags[i] == nullptr) continue;
-    result = _vxeSweepSphereListDagTree(query, actor, sprite, entryDistance, dag->subDags[i]);
-    if (result < 1) return result;
-  }
-  return result;
+  return _vxeSweepDagTreeWithShape(&kSphereListShape, query, actor, sprite, entryDistance, dag);
 }
 
 int32_t _vxeSweepSphereListDagNode(CollisionQuery* query, ActorInstance* actor,
@@ -682,11 +445,7 @@ int32_t _vxeSweepSphereListDagNode(CollisionQuery* query, ActorInstance* actor,
                                    Dag* dag, void* volume) {
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return -1;
-  VolumeFrame frame;
-  _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, &frame);
-  bool reached;
-  return SweepListAgainstPlaced(query, shape, actor, dag, volume, &frame,
-                                dag->local.scale * actor->size, kTestAll, entryDistance, &reached);
+  return _vxeSweepDagNodeWithShape(&kSphereListShape, query, actor, dag, volume, entryDistance);
 }
 
 int32_t _vxeSweepSphereList(World* world, Location* from, void* list, const Location* to,
@@ -694,44 +453,8 @@ int32_t _vxeSweepSphereList(World* world, Location* from, void* list, const Loca
                             int32_t flags) {
   ListShape shape;
   if (!ShapeOf(list, &shape)) return -1;
-  const bool reversed = length < 0.0f;
-  const float sign = reversed ? -1.0f : 1.0f;
-  const float dir[3] = {direction[0] * sign, direction[1] * sign, direction[2] * sign};
-  const float total = length * sign;
-
-  CollisionQuery query;
-  _vxeInitSphereQuery(world, hits, from, shape.R, to, dir[0], dir[1], dir[2], total, list,
-                      &query);
-  _vxeComputeOrientation(shape.owner, shape.owner->size, &shape.owner->location);
-  if (total == 0.0f) return _vxeTestSphereListOverlap(&query, flags);
-
-  int32_t result = _vxeGatherTouchedRegions(&query, shape.R);
-  float best = kNoDistance;
-  for (;;) {
-    RegionWorkEntry* next = _vxeRegionListNextUnvisited(&query.workList);
-    if (next == nullptr || !(next->entryDistance < best)) break;
-    next->visited = 1;
-    const RegionWorkEntry entry = *next;
-    const float d = entry.entryDistance;
-    for (int k = 0; k < 3; ++k) query.segment.start[k] = (&from->x)[k] + dir[k] * d;
-    query.segment.length = total - d;
-    Region* region = GetRegion(world, entry.region);
-    float nearest = kNoDistance;
-    const int32_t obstacles =
-        _vxeSweepSphereListObstacles(&query, &entry, region, d, flags, &nearest);
-    result = obstacles;
-    if (nearest < best) best = nearest;
-    if (result == 0) break;
-    if (region != nullptr) {
-      result = _vxeSweepSphereListActors(&query, &entry, region, d);
-      if (result == 0) break;
-      if (obstacles < 0 && result > 0) result = obstacles;
-    }
-  }
-  if (reversed) {
-    for (int32_t i = 0; i < hits->count; ++i) hits->hits[i].distance = -hits->hits[i].distance;
-  }
-  return result;
+  return _vxeSweepWithShape(&kSphereListShape, world, from, shape.R, to, direction, length, hits,
+                            flags, list, shape.owner);
 }
 
 // --- At rest -----------------------------------------------------------------
@@ -779,65 +502,12 @@ int32_t _vxeSphereListOverlapsEdgePolygon(SphereListInstance* list, const EdgePo
 int32_t _vxeTestSphereListSprite(CollisionQuery* query, ActorInstance* actor) {
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return -1;
-  void* sprite = GetActorSprite(actor, actor->currentAction, 0);
-  const int32_t kind = ObjectTypeOf(sprite);
-  if (kind == kNullObject) return 1;
-  if (kind == kHierarchicalSpriteInstance) {
-    HierarchicalSpriteInstance* posed = Posed(query, actor, sprite);
-    if (posed == nullptr) return 1;
-    return _vxeTestSphereListDagTree(query, actor, posed, &posed->dags[0]);
-  }
-  void* volume = nullptr;
-  float centre[3];
-  if (_vxeSpriteCollisionVolume(sprite, &volume, centre) < 0) return -1;
-  if (volume == nullptr) return 1;
-  VolumeFrame frame;
-  SpriteFrame(actor, volume, centre, &frame);
-  bool bounding;
-  int32_t elementKind = 0, member = 0;
-  const void* element = nullptr;
-  const int32_t overlap = OverlapListAgainstPlaced(query, shape, volume, &frame, actor->size,
-                                                   &bounding, &elementKind, &element, &member);
-  if (overlap <= 0) return overlap < 0 ? -1 : 1;
-  query->member = member;
-  return _vxePushActorHit(query, kHitTouch, actor, sprite, volume, elementKind, element, nullptr,
-                          0, 0.0f, 0);
+  return _vxeTestSpriteWithShape(&kSphereListShape, query, actor);
 }
 
 int32_t _vxeTestSphereListDagTree(CollisionQuery* query, ActorInstance* actor,
                                   HierarchicalSpriteInstance* sprite, Dag* dag) {
-  Nesting nesting;
-  if (nesting.TooDeep()) return 1;
-  int32_t result = 1;
-  if (ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) {
-    auto* nested = static_cast<HierarchicalSpriteInstance*>(dag->sprite);
-    if (nested->dags != nullptr && nested->dagCount > 0) {
-      result = _vxeTestSphereListDagTree(query, actor, nested, &nested->dags[0]);
-      if (result < 1) return result;
-    }
-  } else {
-    void* volume;
-    if (DagVolume(dag, &volume) < 0) return -1;
-    if (volume != nullptr) {
-      int32_t hit = 0, elementKind = 0;
-      const void* element = nullptr;
-      if (_vxeTestSphereListDagNode(query, actor, dag, volume, &hit, &elementKind, &element) <
-          0) {
-        return -1;
-      }
-      if (hit) {
-        result = _vxePushActorHit(query, kHitTouch, actor, dag, volume, elementKind, element,
-                                  nullptr, 0, 0.0f, 0);
-        if (result < 1) return result;
-      }
-    }
-  }
-  for (int32_t i = 0; i < dag->subDagCount; ++i) {
-    if (dag->subDags == nullptr || dag->subDags[i] == nullptr) continue;
-    result = _vxeTestSphereListDagTree(query, actor, sprite, dag->subDags[i]);
-    if (result < 1) return result;
-  }
-  return result;
+  return _vxeTestDagTreeWithShape(&kSphereListShape, query, actor, sprite, dag);
 }
 
 int32_t _vxeTestSphereListDagNode(CollisionQuery* query, ActorInstance* actor, Dag* dag,
@@ -846,100 +516,14 @@ int32_t _vxeTestSphereListDagNode(CollisionQuery* query, ActorInstance* actor, D
   *hit = 0;
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return -1;
-  VolumeFrame frame;
-  _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, &frame);
-  bool bounding;
-  int32_t member = 0;
-  const int32_t overlap = OverlapListAgainstPlaced(query, shape, volume, &frame,
-                                                   dag->local.scale * actor->size, &bounding,
-                                                   elementKind, element, &member);
-  if (overlap < 0) return -1;
-  if (overlap > 0) {
-    if (ObjectTypeOf(volume) == kSphereVolume) *element = dag->worldPosition;
-    query->member = member;
-  }
-  *hit = overlap;
-  return 1;
+  return _vxeTestDagNodeWithShape(&kSphereListShape, query, actor, dag, volume, hit, elementKind,
+                                  element);
 }
 
 int32_t _vxeTestSphereListOverlap(CollisionQuery* query, int32_t flags) {
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return -1;
-  int32_t pushed = _vxeRegionListPush(&query->workList, query->from->regionIndex);
-  if (pushed < 1) return pushed;
-  int32_t last = 1;
-  ItemList* actors = GetItemList(query->world, kActorInstance);
-  while (RegionWorkEntry* entry = _vxeRegionListNextUnvisited(&query->workList)) {
-    entry->visited = 1;
-    Region* region = GetRegion(query->world, entry->region);
-    if (region == nullptr) continue;
-    if (ObjectTypeOf(region->collision) == kCollisionInfo) {
-      auto* info = static_cast<CollisionInfo*>(region->collision);
-      const int32_t own = region->header.listIndex;
-      for (int32_t k = 0; info->obstacles != nullptr && k < info->obstacleCount; ++k) {
-        Obstacle* obstacle = &info->obstacles[k];
-        if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
-        if (obstacle->type == 1) continue;
-        int32_t member = 0;
-        const int32_t overlap = StaticObstacle(shape, obstacle, &member);
-        if (overlap < 0) return -1;
-        if (overlap == 0) continue;
-        const int32_t crossable = obstacle->nextRegion != own ? 1 : 0;
-        if (crossable && k < info->cuttingObstacleCount) {
-          const int32_t result = _vxeRegionListPush(&query->workList, obstacle->nextRegion);
-          if (result < 1) return result;
-        }
-        query->member = member;
-        const int32_t recorded =
-            _vxePushObstacleHit(query, kHitTouch, region, obstacle, obstacle->type,
-                                obstacle->geometry, crossable, 0.0f, 0);
-        if (recorded < 1) return recorded;
-        last = recorded;
-      }
-    }
-    int32_t count = 0;
-    RegionDynamicInfo* dynamic = ActorsOf(region, &count);
-    for (int32_t i = 0; dynamic != nullptr && i < count; ++i) {
-      auto* actor =
-          static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
-      if (ObjectTypeOf(actor) != kActorInstance) return -1;
-      void* volume = actor->collisionVolume;
-      const int32_t kind = ObjectTypeOf(volume);
-      bool bounding = kind == kOwnVolumeMarker;
-      int32_t elementKind = 0, member = 0;
-      const void* element = nullptr;
-      int32_t overlap = 0;
-      if (kind == kSphereListInstance &&
-          static_cast<SphereListInstance*>(volume)->owner == shape.owner) {
-        // The list's own owner.
-        bounding = true;
-        overlap = 1;
-        elementKind = kObstacle3DVertex;
-        element = &shape.definition->centres[0];
-      } else if (kind != kOwnVolumeMarker && kind != kNullObject) {
-        VolumeFrame frame;
-        _vxeAnglesVolumeFrame(&actor->location, &actor->location.x,
-                              _vxeListedInstanceScale(volume) * actor->size, &frame);
-        overlap = OverlapListAgainstPlaced(query, shape, volume, &frame, actor->size, &bounding,
-                                           &elementKind, &element, &member);
-        if (overlap < 0) return -1;
-        if (overlap > 0 && kind == kSphereVolume) element = &actor->location.x;
-      }
-      if (overlap > 0) {
-        query->member = member;
-        const int32_t recorded = _vxePushActorHit(query, kHitTouch, actor, nullptr, volume,
-                                                  elementKind, element, nullptr, 0, 0.0f, 0);
-        if (recorded < 1) return recorded;
-        last = recorded;
-      }
-      if (bounding) {
-        const int32_t sprite = _vxeTestSphereListSprite(query, actor);
-        if (sprite < 1) return sprite;
-        last = sprite;
-      }
-    }
-  }
-  return last;
+  return _vxeTestOverlapWithShape(&kSphereListShape, query, flags);
 }
 
 }  // namespace vxe

@@ -9,6 +9,7 @@
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
 #include "engine/collision/overlap.h"
+#include "engine/collision/query_passes.h"
 #include "engine/collision/sweep_tests.h"
 #include "engine/collision/vec3.h"
 #include "engine/core/float_math.h"
@@ -30,14 +31,6 @@ namespace {
 
 // Chords not longer than 2^-10 are not tested.
 constexpr float kShortestPathSquared = 9.5367431640625e-07f;
-constexpr int32_t kMaxNesting = 32;
-thread_local int32_t g_nesting = 0;
-
-struct Nesting {
-  Nesting() { ++g_nesting; }
-  ~Nesting() { --g_nesting; }
-  bool TooDeep() const { return g_nesting > kMaxNesting; }
-};
 
 const SphereListDefinition* DefinitionOf(const MemberMoveQuery* q) {
   return q->list->definition;
@@ -123,32 +116,6 @@ int32_t EveryMemberInFrame(MemberMoveQuery* q, const float* B, float s2, const f
   }
   *fraction = best;
   return hit;
-}
-
-// The static test of the record's centre with its bounding radius against
-// an obstacle of the types 8 to 14: 1, 0, or -1 for another type.
-int32_t Near(const MemberMoveQuery* q, const Obstacle* obstacle) {
-  const void* g = obstacle->geometry;
-  const float* p = q->centre;
-  const float r = q->boundingRadius;
-  switch (obstacle->type) {
-    case kObstacle2DVertex:
-      return g != nullptr && _vxeSphereOverlapsVertex2D(p, r, &static_cast<const Vector3*>(g)->x);
-    case kObstacle3DVertex:
-      return g != nullptr && _vxeSphereOverlapsVertex3D(p, r, &static_cast<const Vector3*>(g)->x);
-    case kObstacle2DLine:
-      return g != nullptr && _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g));
-    case kObstacle2DEdge:
-      return g != nullptr && _vxeSphereOverlapsEdge2D(p, r, static_cast<const Edge2D*>(g));
-    case kObstacle3DEdge:
-      return g != nullptr && _vxeSphereOverlapsEdge3D(p, r, static_cast<const Edge*>(g));
-    case kObstaclePlane:
-      return g != nullptr && _vxeSphereOverlapsPlane(p, r, static_cast<const Plane*>(g));
-    case kObstacleEdgePolygon:
-      return g != nullptr && _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g));
-    default:
-      return -1;
-  }
 }
 
 int32_t MemberTestOf(MemberMoveQuery* q, const Obstacle* obstacle, float* fraction) {
@@ -327,31 +294,25 @@ int32_t _vxeMoveMembersSprite(MemberMoveQuery* q, ActorInstance* actor, int32_t*
                               float* fraction) {
   *hit = 0;
   *fraction = 1.0f;
-  void* sprite = GetActorSprite(actor, actor->currentAction, 0);
-  const int32_t kind = ObjectTypeOf(sprite);
-  if (kind == kNullObject) return 1;
-  if (kind == kHierarchicalSpriteInstance) {
-    auto* hierarchical = static_cast<HierarchicalSpriteInstance*>(sprite);
-    UpdateHierarchicalSpriteTransforms(hierarchical, q->world, actor);
-    if (hierarchical->dags == nullptr || hierarchical->dagCount <= 0) return 1;
-    return _vxeMoveMembersDagTree(q, actor, hierarchical, &hierarchical->dags[0], hit, fraction);
-  }
-  void* volume = nullptr;
-  float centre[3];
-  if (_vxeSpriteCollisionVolume(sprite, &volume, centre) < 0) return -1;
-  if (volume == nullptr) return 1;
-  float C[3];
-  _vxeActorToWorld(actor, centre, C);
-  float B[9];
-  float inverse;
-  _vxeRotatePointsByAngles(&actor->location, 1.0f, B, &inverse);
-  return MovePlaced(q, volume, B, C, actor->size, hit, fraction);
+  return _vxeVisitActorSprite(
+      q->world, actor,
+      [&](HierarchicalSpriteInstance* posed) {
+        return _vxeMoveMembersDagTree(q, actor, posed, &posed->dags[0], hit, fraction);
+      },
+      [&](void* /*sprite*/, void* volume, const float* centre) {
+        float C[3];
+        _vxeActorToWorld(actor, centre, C);
+        float B[9];
+        float inverse;
+        _vxeRotatePointsByAngles(&actor->location, 1.0f, B, &inverse);
+        return MovePlaced(q, volume, B, C, actor->size, hit, fraction);
+      });
 }
 
 int32_t _vxeMoveMembersDagTree(MemberMoveQuery* q, ActorInstance* actor,
                                HierarchicalSpriteInstance* sprite, Dag* dag, int32_t* hit,
                                float* fraction) {
-  Nesting nesting;
+  DagNesting nesting;
   if (nesting.TooDeep()) return 1;
   int32_t h = 0;
   float f = 1.0f;
@@ -361,10 +322,9 @@ int32_t _vxeMoveMembersDagTree(MemberMoveQuery* q, ActorInstance* actor,
       if (_vxeMoveMembersDagTree(q, actor, nested, &nested->dags[0], &h, &f) < 0) return -1;
       Lower(h, f, hit, fraction);
     }
-  } else if (ObjectTypeOf(dag->sprite) != kNullObject) {
-    void* volume = nullptr;
-    float centre[3];
-    if (_vxeSpriteCollisionVolume(dag->sprite, &volume, centre) < 0) return -1;
+  } else {
+    void* volume;
+    if (_vxeDagSpriteVolume(dag, &volume) < 0) return -1;
     if (volume != nullptr) {
       if (_vxeMoveMembersDagNode(q, actor, dag, volume, &h, &f) < 0) return -1;
       Lower(h, f, hit, fraction);
@@ -416,7 +376,8 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
       const Obstacle* obstacle = &info->obstacles[k];
       if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
       if (obstacle->type == 1) continue;
-      const int32_t near = Near(&q, obstacle);
+      // The record's centre with its bounding radius must overlap the obstacle.
+      const int32_t near = _vxeSphereOverlapsObstacle(q.centre, q.boundingRadius, obstacle);
       if (near < 0) return -1;
       if (near == 0) continue;
       float f = 1.0f;
@@ -424,17 +385,11 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
       take(hit, f);
     }
   }
-  const int32_t dynamicKind = region != nullptr ? ObjectTypeOf(region->dynamic) : 0;
-  if (!blocked && (dynamicKind == kRegionDynamicInfo || dynamicKind == kRegionDynamicInfoActive)) {
-    auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
-    const int32_t count = dynamic->actors == nullptr ? 0
-                          : dynamic->actorCount < dynamic->actorCapacity ? dynamic->actorCount
-                                                                          : dynamic->actorCapacity;
-    ItemList* actors = GetItemList(world, kActorInstance);
-    for (int32_t i = 0; i < count && !blocked; ++i) {
-      auto* actor =
-          static_cast<ActorInstance*>(GetItemListObject(actors, dynamic->actors[i].actorIndex));
-      if (ObjectTypeOf(actor) != kActorInstance) return -1;
+  if (!blocked && region != nullptr) {
+    const RegionActors actors(world, region);
+    for (int32_t i = 0; i < actors.count && !blocked; ++i) {
+      ActorInstance* actor = actors.At(i);
+      if (actor == nullptr) return -1;
       if (actor == list->owner) continue;  // never tested against its own list
       void* own = actor->collisionVolume;
       const float* position = &actor->location.x;
