@@ -146,6 +146,37 @@ float PoseRayOrigin(const float* M, float inverseSquaredScale, const float* P, c
   return paint::Dot(origin, origin);
 }
 
+Dag* StackedNode(const DagStackEntry& entry) { return entry.dag; }
+void* StackedNode(const SortNode& entry) { return entry.node; }
+
+// The in-order walk of a sorted tree of composite parts or Dags (before and
+// after links) on a stack of `capacity` entries, nearest origin first: the ray
+// meets the mesh of each node that carries a 3D sprite, in the node's object
+// space (its origin kept in the node's world position); the first face found
+// ends the walk.
+template <typename Node, typename Entry>
+void* RayThroughSortTree(Node* first, Entry* stack, int32_t capacity, World* world,
+                         RenderContext* context, ActorInstance* actor, const float* d,
+                         float* distance, PickHit* hit, PickFilter filter, uintptr_t user) {
+  int32_t sp = 0;
+  for (Node* p = first; p != nullptr && sp < capacity; p = p->before) stack[sp++] = {p, 1};
+  while (sp > 0) {
+    auto* node = static_cast<Node*>(StackedNode(stack[--sp]));
+    if (ObjectTypeOf(node->sprite) == kSprite3DInstance) {
+      float dl[3];
+      paint::Apply(node->inverseMatrix, d, dl);
+      void* found = _vxeRayHitsSpriteBsp(world, context, actor,
+                                         static_cast<Sprite3DInstance*>(node->sprite),
+                                         node->worldPosition, dl, distance, hit, filter, user);
+      if (found != nullptr) return found;
+    }
+    for (Node* q = node->after; q != nullptr && sp < capacity; q = q->before) {
+      stack[sp++] = {q, 1};
+    }
+  }
+  return nullptr;
+}
+
 void* RayHitsComposite(World* world, RenderContext* context, ActorInstance* actor,
                        CompositeSpriteInstance* sprite, int32_t frame, const float* o,
                        const float* d, float* distance, PickHit* hit, PickFilter filter,
@@ -183,26 +214,8 @@ void* RayHitsComposite(World* world, RenderContext* context, ActorInstance* acto
     _vxeFreeSortNodes(context);
     if (_vxeAllocSortNodes(context, static_cast<uint32_t>(partCount)) < 0) return nullptr;
   }
-  SortNode* stack = context->sortNodes;
-  int32_t sp = 0;
-  for (CompositePart* p = &parts[0]; p != nullptr && sp < partCount; p = p->before) {
-    stack[sp++] = {p, 1};
-  }
-  while (sp > 0) {
-    auto* part = static_cast<CompositePart*>(stack[--sp].node);
-    if (ObjectTypeOf(part->sprite) == kSprite3DInstance) {
-      float dl[3];
-      paint::Apply(part->inverseMatrix, d, dl);
-      void* found = _vxeRayHitsSpriteBsp(world, context, actor,
-                                         static_cast<Sprite3DInstance*>(part->sprite),
-                                         part->worldPosition, dl, distance, hit, filter, user);
-      if (found != nullptr) return found;
-    }
-    for (CompositePart* q = part->after; q != nullptr && sp < partCount; q = q->before) {
-      stack[sp++] = {q, 1};
-    }
-  }
-  return nullptr;
+  return RayThroughSortTree(&parts[0], context->sortNodes, partCount, world, context, actor, d,
+                            distance, hit, filter, user);
 }
 
 int32_t CountNodes(Dag* first) {
@@ -225,22 +238,8 @@ void* RayHitsHierarchical(World* world, RenderContext* context, ActorInstance* a
     _vxeFreeDagStack(context);
     if (_vxeAllocDagStack(context, static_cast<uint32_t>(nodes)) < 0) return nullptr;
   }
-  DagStackEntry* stack = context->dagStack;
-  int32_t sp = 0;
-  for (Dag* p = first; p != nullptr && sp < nodes; p = p->before) stack[sp++] = {p, 1};
-  while (sp > 0) {
-    Dag* dag = stack[--sp].dag;
-    if (ObjectTypeOf(dag->sprite) == kSprite3DInstance) {
-      float dl[3];
-      paint::Apply(dag->inverseMatrix, d, dl);
-      void* found = _vxeRayHitsSpriteBsp(world, context, actor,
-                                         static_cast<Sprite3DInstance*>(dag->sprite),
-                                         dag->worldPosition, dl, distance, hit, filter, user);
-      if (found != nullptr) return found;
-    }
-    for (Dag* q = dag->after; q != nullptr && sp < nodes; q = q->before) stack[sp++] = {q, 1};
-  }
-  return nullptr;
+  return RayThroughSortTree(first, context->dagStack, nodes, world, context, actor, d, distance,
+                            hit, filter, user);
 }
 
 }  // namespace

@@ -8,15 +8,6 @@ namespace vxe {
 
 namespace {
 
-// Takes the next slot, or null when the list is full.
-SweepHit* NextSlot(CollisionQuery* query) {
-  SweepHitList* list = query->hits;
-  if (list->count >= kMaxSweepHits || list->count < 0) return nullptr;
-  SweepHit* hit = &list->hits[list->count++];
-  *hit = SweepHit{};
-  return hit;
-}
-
 // Stores the element; points (kinds 8 and 9) are copied into the hit, which
 // then names its own copy.
 void StoreElement(SweepHit* hit, int32_t elementKind, const void* element) {
@@ -35,22 +26,35 @@ void StoreElement(SweepHit* hit, int32_t elementKind, const void* element) {
   }
 }
 
-}  // namespace
-
-int32_t _vxePushObstacleHit(CollisionQuery* query, int32_t contact, Region* region,
-                            Obstacle* obstacle, int32_t elementKind, const void* element,
-                            int32_t crossable, float distance, int32_t startsBehind) {
-  SweepHit* hit = NextSlot(query);
-  if (hit == nullptr) return -1;
+// Takes the next slot and fills what every hit holds (the enclosing element
+// is the caller's); null when the list is full.
+SweepHit* NewHit(CollisionQuery* query, int32_t contact, int32_t source, void* object, void* part,
+                 int32_t elementKind, const void* element, int32_t crossable, float distance,
+                 int32_t startsBehind) {
+  SweepHitList* list = query->hits;
+  if (list->count >= kMaxSweepHits || list->count < 0) return nullptr;
+  SweepHit* hit = &list->hits[list->count++];
+  *hit = SweepHit{};
   hit->contact = contact;
-  hit->source = kHitSourceObstacle;
-  hit->object = region;
-  hit->part = obstacle;
+  hit->source = source;
+  hit->object = object;
+  hit->part = part;
   hit->crossable = crossable;
   hit->distance = distance;
   hit->startsBehind = startsBehind;
   hit->member = query->member;
   StoreElement(hit, elementKind, element);
+  return hit;
+}
+
+}  // namespace
+
+int32_t _vxePushObstacleHit(CollisionQuery* query, int32_t contact, Region* region,
+                            Obstacle* obstacle, int32_t elementKind, const void* element,
+                            int32_t crossable, float distance, int32_t startsBehind) {
+  SweepHit* hit = NewHit(query, contact, kHitSourceObstacle, region, obstacle, elementKind,
+                         element, crossable, distance, startsBehind);
+  if (hit == nullptr) return -1;
   hit->enclosing =
       (obstacle == nullptr || elementKind == obstacle->type) ? nullptr : obstacle->geometry;
   return 1;
@@ -60,17 +64,9 @@ int32_t _vxePushActorHit(CollisionQuery* query, int32_t contact, ActorInstance* 
                          void* part, void* /*volume*/, int32_t elementKind, const void* element,
                          const void* enclosing, int32_t crossable, float distance,
                          int32_t startsBehind) {
-  SweepHit* hit = NextSlot(query);
+  SweepHit* hit = NewHit(query, contact, kHitSourceActor, actor, part, elementKind, element,
+                         crossable, distance, startsBehind);
   if (hit == nullptr) return -1;
-  hit->contact = contact;
-  hit->source = kHitSourceActor;
-  hit->object = actor;
-  hit->part = part;
-  hit->crossable = crossable;
-  hit->distance = distance;
-  hit->startsBehind = startsBehind;
-  hit->member = query->member;
-  StoreElement(hit, elementKind, element);
   hit->enclosing = (enclosing != nullptr && enclosing != element) ? enclosing : nullptr;
   return 1;
 }

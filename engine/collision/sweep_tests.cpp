@@ -24,6 +24,13 @@ void Clear(SweepTestResult* out) {
   out->crossing = 0;
 }
 
+// Clears the result and names the element tested.
+void Begin(SweepTestResult* out, int32_t elementKind, const void* element) {
+  Clear(out);
+  out->elementKind = elementKind;
+  out->element = element;
+}
+
 void Hit(SweepTestResult* out, float distance) {
   out->hit = 1;
   out->distance = distance;
@@ -44,18 +51,24 @@ void TouchAhead(SweepTestResult* out, float k, float q, float length) {
 // inside an edge test.
 constexpr int32_t NoPrefilter(int32_t flags) { return flags & ~kTestPrefilter; }
 
+// The signed distances of start and end from a line or plane seen from the
+// start's side: a start behind it is flipped and marked.
+void FromStartSide(float* s0, float* s1, SweepTestResult* out) {
+  if (*s0 < 0.0f) {
+    *s0 = -*s0;
+    *s1 = -*s1;
+    out->startsBehind = 1;
+  } else if (*s0 == 0.0f && *s1 < 0.0f) {
+    // Starting on the line and leaving it backwards approaches nothing.
+    *s1 = -*s1;
+  }
+}
+
 // Shared by the 2D line and the plane: s0 and s1 are the signed distances of
 // start and end.
 void SweepSigned(float s0, float s1, float r, float length, int32_t flags,
                  SweepTestResult* out) {
-  if (s0 < 0.0f) {
-    s0 = -s0;
-    s1 = -s1;
-    out->startsBehind = 1;
-  } else if (s0 == 0.0f && s1 < 0.0f) {
-    // Starting on the line and leaving it backwards approaches nothing.
-    s1 = -s1;
-  }
+  FromStartSide(&s0, &s1, out);
   if (!(s1 < r && s1 < s0)) return;
   if (flags & kTestTouch) {
     Hit(out, s0 > r ? length * _vxeClampCollision((s0 - r) / (s0 - s1)) : 0.0f);
@@ -66,27 +79,32 @@ void SweepSigned(float s0, float s1, float r, float length, int32_t flags,
   }
 }
 
-// The end-point test of a 2D edge: on a touch the element becomes the point.
-void EdgeEndPoint2D(const SweepSegment* segment, const Vector3* vertex, int32_t flags,
-                    SweepTestResult* out) {
+// The end-point test of an edge (a point of kind `Kind` met by `PointTest`):
+// on a touch the element becomes the point.
+template <void (*PointTest)(const SweepSegment*, const float*, int32_t, SweepTestResult*),
+          int32_t Kind>
+void EdgeEndPoint(const SweepSegment* segment, const Vector3* vertex, int32_t flags,
+                  SweepTestResult* out) {
   SweepTestResult point{};
-  _vxeSweepCircleVertex2D(segment, &vertex->x, NoPrefilter(flags), &point);
+  PointTest(segment, &vertex->x, NoPrefilter(flags), &point);
   if (point.hit) {
     Hit(out, point.distance);
-    out->elementKind = kObstacle2DVertex;
+    out->elementKind = Kind;
     out->element = vertex;
   }
 }
 
-void EdgeEndPoint3D(const SweepSegment* segment, const Vector3* vertex, int32_t flags,
-                    SweepTestResult* out) {
-  SweepTestResult point{};
-  _vxeSweepSphereVertex3D(segment, &vertex->x, NoPrefilter(flags), &point);
-  if (point.hit) {
-    Hit(out, point.distance);
-    out->elementKind = kObstacle3DVertex;
-    out->element = vertex;
+constexpr auto EdgeEndPoint2D = EdgeEndPoint<_vxeSweepCircleVertex2D, kObstacle2DVertex>;
+constexpr auto EdgeEndPoint3D = EdgeEndPoint<_vxeSweepSphereVertex3D, kObstacle3DVertex>;
+
+// The box of the move widened by r holds p strictly, on the first `axes` axes.
+int32_t BoxPrefilter(const float* p, const float* s, const float* e, float r, int axes) {
+  for (int k = 0; k < axes; ++k) {
+    const float lo = std::fmin(s[k], e[k]) - r;
+    const float hi = std::fmax(s[k], e[k]) + r;
+    if (!(lo < p[k] && p[k] < hi)) return 0;
   }
+  return 1;
 }
 
 // The nearest touch of any edge of a polygon (a later edge replaces the kept
@@ -113,21 +131,11 @@ float _vxeClampCollision(float x) {
 }
 
 int32_t _vxeSweepBoxPrefilter2D(const float* p, const float* s, const float* e, float r) {
-  for (int k = 0; k < 2; ++k) {
-    const float lo = std::fmin(s[k], e[k]) - r;
-    const float hi = std::fmax(s[k], e[k]) + r;
-    if (!(lo < p[k] && p[k] < hi)) return 0;
-  }
-  return 1;
+  return BoxPrefilter(p, s, e, r, 2);
 }
 
 int32_t _vxeSweepBoxPrefilter3D(const float* p, const float* s, const float* e, float r) {
-  for (int k = 0; k < 3; ++k) {
-    const float lo = std::fmin(s[k], e[k]) - r;
-    const float hi = std::fmax(s[k], e[k]) + r;
-    if (!(lo < p[k] && p[k] < hi)) return 0;
-  }
-  return 1;
+  return BoxPrefilter(p, s, e, r, 3);
 }
 
 int32_t _vxeSweepBoxPrefilterEdge(const float* s, const float* e, const float* v0,
@@ -179,9 +187,7 @@ int32_t _vxeSweepSphereHitsVertex3D(const SweepSegment* seg, const float* v) {
 
 void _vxeSweepCircleLine2D(const SweepSegment* seg, const Edge2D* line, int32_t flags,
                            SweepTestResult* out) {
-  Clear(out);
-  out->elementKind = kObstacle2DLine;
-  out->element = line;
+  Begin(out, kObstacle2DLine, line);
   const float s0 = line->a * seg->start[0] + line->b * seg->start[1] + line->c;
   const float s1 = line->a * seg->end[0] + line->b * seg->end[1] + line->c;
   SweepSigned(s0, s1, seg->radius, seg->length, flags, out);
@@ -189,9 +195,7 @@ void _vxeSweepCircleLine2D(const SweepSegment* seg, const Edge2D* line, int32_t 
 
 void _vxeSweepSpherePlane(const SweepSegment* seg, const Plane* plane, int32_t flags,
                           SweepTestResult* out) {
-  Clear(out);
-  out->elementKind = kObstaclePlane;
-  out->element = plane;
+  Begin(out, kObstaclePlane, plane);
   const float s0 = plane->a * seg->start[0] + plane->b * seg->start[1] +
                    plane->c * seg->start[2] + plane->d;
   const float s1 =
@@ -201,22 +205,14 @@ void _vxeSweepSpherePlane(const SweepSegment* seg, const Plane* plane, int32_t f
 
 void _vxeSweepCircleEdge2D(const SweepSegment* seg, const Edge2D* edge, int32_t flags,
                            SweepTestResult* out) {
-  Clear(out);
-  out->elementKind = kObstacle2DEdge;
-  out->element = edge;
+  Begin(out, kObstacle2DEdge, edge);
   const float r = seg->radius;
   const float length = seg->length;
   const float* S = seg->start;
   const float* E = seg->end;
   float s0 = edge->a * S[0] + edge->b * S[1] + edge->c;
   float s1 = edge->a * E[0] + edge->b * E[1] + edge->c;
-  if (s0 < 0.0f) {
-    s0 = -s0;
-    s1 = -s1;
-    out->startsBehind = 1;
-  } else if (s0 == 0.0f && s1 < 0.0f) {
-    s1 = -s1;
-  }
+  FromStartSide(&s0, &s1, out);
   if (!(s1 < r || s0 < r)) return;
   if (edge->v0 == nullptr || edge->v1 == nullptr) return;
   const Vector3* V0 = edge->v0;
@@ -278,9 +274,7 @@ void _vxeSweepCircleEdge2D(const SweepSegment* seg, const Edge2D* edge, int32_t 
 
 void _vxeSweepSphereEdge3D(const SweepSegment* seg, const Edge* edge, int32_t flags,
                            SweepTestResult* out) {
-  Clear(out);
-  out->elementKind = kObstacle3DEdge;
-  out->element = edge;
+  Begin(out, kObstacle3DEdge, edge);
   if (edge->v0 == nullptr || edge->v1 == nullptr) return;
   const float r = seg->radius;
   const float length = seg->length;
@@ -412,9 +406,7 @@ int32_t _vxePointInEdgePolygon(const float* point, const EdgePolygon* polygon) {
 
 void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* polygon,
                                 int32_t flags, SweepTestResult* out) {
-  Clear(out);
-  out->elementKind = kObstacleEdgePolygon;
-  out->element = polygon;
+  Begin(out, kObstacleEdgePolygon, polygon);
   if (polygon->edges == nullptr) return;
   const float r = seg->radius;
   const float length = seg->length;
@@ -477,9 +469,7 @@ void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* poly
 
 void _vxeSweepSphereCylinder(const SweepSegment* seg, const CollisionCylinder* cylinder,
                              const float* base, int32_t flags, SweepTestResult* out) {
-  Clear(out);
-  out->elementKind = kElementCylinderSide;
-  out->element = cylinder;
+  Begin(out, kElementCylinderSide, cylinder);
   const float R = seg->radius + cylinder->radius;
   const float h = cylinder->height;
   if (flags & kTestPrefilter) {
