@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/collision/picking.h"
 #include "engine/render/render_context.h"
@@ -52,6 +53,37 @@ class PickingTest : public ActorVolumeTest {
 
   RegionPolygon* Polygon(int32_t region, int32_t i) {
     return &static_cast<RegionGeometry*>(R(region)->geometry)->polygons[i];
+  }
+
+  // A frame of a sprite the actor shows, and what a ray from (2, 5, 5)
+  // along +x meets in it: the near face (x min) of `owner`'s cube at
+  // `distance`, or nothing when owner is null.
+  struct FrameCase {
+    int32_t frame;
+    Sprite3DInstance* owner;
+    float distance;
+  };
+  void ExpectRayMeetsFrames(ActorInstance* actor, void* sprite,
+                            std::initializer_list<FrameCase> cases) {
+    const float origin[3] = {2, 5, 5};
+    const float direction[3] = {1, 0, 0};
+    for (const FrameCase& c : cases) {
+      SCOPED_TRACE(c.frame);
+      float distance = 50.0f;
+      PickHit hit{};
+      void* face = _vxeRayHitsSprite(world_, context_, actor, sprite, c.frame, origin, direction,
+                                     &distance, &hit, nullptr, 0);
+      if (c.owner == nullptr) {
+        EXPECT_EQ(face, nullptr);
+        EXPECT_EQ(distance, 50.0f);
+        continue;
+      }
+      EXPECT_EQ(face, &c.owner->definition->faces[kCubeMinX].polygon);
+      EXPECT_NEAR(distance, c.distance, 1e-4f);
+      EXPECT_EQ(hit.owner, c.owner);
+      EXPECT_EQ(hit.polygonIndex, kCubeMinX);
+      EXPECT_EQ(hit.actor, actor);
+    }
   }
 
   RenderContext* context_ = nullptr;
@@ -289,37 +321,15 @@ TEST_F(PickingTest, RayMeetsTheFrameOfAFourDSpriteAtTheSumOfBothCentreOffsets) {
   Sprite4DInstance* flip = definition->defaultInstance;
   ActorInstance* actor = Actor(flip, nullptr, 5, 5, 5);
   ASSERT_NE(actor, nullptr);
-  struct Case {
-    int32_t frame;
-    Sprite3DInstance* owner;  // null: nothing is met
-    float distance;           // from x = 2 to the near face
-  } cases[] = {
-      {-1, small, 3.5f},    // the current frame, its face at 6 - 0.5
-      {0, big, 3.0f},       // centre 5 + 1
-      {3, shifted, 3.5f},   // centre 5 + 1 + 0.5
-      {2, nullptr, 0},      // an empty frame
-      {4, nullptr, 0},      // one past the last
-      {7, nullptr, 0},
-  };
-  const float origin[3] = {2, 5, 5};
-  const float direction[3] = {1, 0, 0};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.frame);
-    float distance = 50.0f;
-    PickHit hit{};
-    void* face = _vxeRayHitsSprite(world_, context_, actor, flip, c.frame, origin, direction,
-                                   &distance, &hit, nullptr, 0);
-    if (c.owner == nullptr) {
-      EXPECT_EQ(face, nullptr);
-      EXPECT_EQ(distance, 50.0f);
-      continue;
-    }
-    EXPECT_EQ(face, &c.owner->definition->faces[kCubeMinX].polygon);
-    EXPECT_NEAR(distance, c.distance, 1e-4f);
-    EXPECT_EQ(hit.owner, c.owner);
-    EXPECT_EQ(hit.polygonIndex, kCubeMinX);
-    EXPECT_EQ(hit.actor, actor);
-  }
+  ExpectRayMeetsFrames(actor, flip,
+                       {
+                           {-1, small, 3.5f},   // the current frame, its face at 6 - 0.5
+                           {0, big, 3.0f},      // centre 5 + 1
+                           {3, shifted, 3.5f},  // centre 5 + 1 + 0.5
+                           {2, nullptr, 0},     // an empty frame
+                           {4, nullptr, 0},     // one past the last
+                           {7, nullptr, 0},
+                       });
 }
 
 TEST_F(PickingTest, CompositePartsAreTriedInOrderOfTheRayOriginsDistanceInTheirSpace) {
@@ -349,34 +359,13 @@ TEST_F(PickingTest, CompositePartsAreTriedInOrderOfTheRayOriginsDistanceInTheirS
   CompositeSpriteInstance* pair = definition->defaultInstance;
   ActorInstance* actor = Actor(pair, nullptr, 6, 5, 5);
   ASSERT_NE(actor, nullptr);
-  struct Case {
-    int32_t frame;
-    Sprite3DInstance* owner;  // null: nothing is met
-    float distance;
-  } cases[] = {
-      {0, scaled, 8.0f},  // the scaled part's face at 14 - 4
-      {1, near, 3.0f},
-      {-1, near, 3.0f},  // the current frame is 1
-      {2, nullptr, 0},
-  };
-  const float origin[3] = {2, 5, 5};
-  const float direction[3] = {1, 0, 0};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.frame);
-    float distance = 50.0f;
-    PickHit hit{};
-    void* face = _vxeRayHitsSprite(world_, context_, actor, pair, c.frame, origin, direction,
-                                   &distance, &hit, nullptr, 0);
-    if (c.owner == nullptr) {
-      EXPECT_EQ(face, nullptr);
-      EXPECT_EQ(distance, 50.0f);
-      continue;
-    }
-    EXPECT_EQ(face, &c.owner->definition->faces[kCubeMinX].polygon);
-    EXPECT_NEAR(distance, c.distance, 1e-4f);
-    EXPECT_EQ(hit.owner, c.owner);
-    EXPECT_EQ(hit.actor, actor);
-  }
+  ExpectRayMeetsFrames(actor, pair,
+                       {
+                           {0, scaled, 8.0f},  // the scaled part's face at 14 - 4
+                           {1, near, 3.0f},
+                           {-1, near, 3.0f},  // the current frame is 1
+                           {2, nullptr, 0},
+                       });
 }
 
 }  // namespace
