@@ -321,16 +321,23 @@ RegionPolygon* RegionWall(ParserContext* context, RegionBuild& b, int32_t number
   return wall;
 }
 
-void* MakeEdge2D(ParserContext* context, RegionBuild& b, const ObstacleTemplate& t) {
-  Vector3* v0 = RegionVertex(context, b, t.operand[0]);
-  Vector3* v1 = v0 != nullptr ? RegionVertex(context, b, t.operand[1]) : nullptr;
+}  // namespace
+
+void* parMakePointObstacle(ParserContext* context, ParseState* state, const ObstacleTemplate* t) {
+  return RegionVertex(context, state->region, t->operand[0]);
+}
+
+void* parMakeEdge2D(ParserContext* context, ParseState* state, const ObstacleTemplate* t) {
+  RegionBuild& b = state->region;
+  Vector3* v0 = RegionVertex(context, b, t->operand[0]);
+  Vector3* v1 = v0 != nullptr ? RegionVertex(context, b, t->operand[1]) : nullptr;
   if (v1 == nullptr) return nullptr;
   auto* edge = _vxeNew<Edge2D>();
   if (edge == nullptr) {
     parError(context, "could not allocate Edge");
     return nullptr;
   }
-  edge->kind = t.type == kObstacle2DLine ? kEdge2DLine : kEdge2DEdge;
+  edge->kind = t->type == kObstacle2DLine ? kEdge2DLine : kEdge2DEdge;
   edge->v0 = v0;
   edge->v1 = v1;
   const float dx = v1->x - v0->x;
@@ -345,9 +352,10 @@ void* MakeEdge2D(ParserContext* context, RegionBuild& b, const ObstacleTemplate&
   return edge;
 }
 
-void* MakeEdge(ParserContext* context, RegionBuild& b, const ObstacleTemplate& t) {
-  Vector3* v0 = RegionVertex(context, b, t.operand[0]);
-  Vector3* v1 = v0 != nullptr ? RegionVertex(context, b, t.operand[1]) : nullptr;
+void* parMakeEdge(ParserContext* context, ParseState* state, const ObstacleTemplate* t) {
+  RegionBuild& b = state->region;
+  Vector3* v0 = RegionVertex(context, b, t->operand[0]);
+  Vector3* v1 = v0 != nullptr ? RegionVertex(context, b, t->operand[1]) : nullptr;
   if (v1 == nullptr) return nullptr;
   auto* edge = _vxeNew<Edge>();
   if (edge == nullptr) {
@@ -362,8 +370,8 @@ void* MakeEdge(ParserContext* context, RegionBuild& b, const ObstacleTemplate& t
   return edge;
 }
 
-void* MakePlane(ParserContext* context, RegionBuild& b, const ObstacleTemplate& t) {
-  RegionPolygon* wall = RegionWall(context, b, t.operand[0]);
+void* parMakePlane(ParserContext* context, ParseState* state, const ObstacleTemplate* t) {
+  RegionPolygon* wall = RegionWall(context, state->region, t->operand[0]);
   if (wall == nullptr) return nullptr;
   auto* plane = _vxeNew<Plane>();
   if (plane == nullptr) {
@@ -384,8 +392,9 @@ void* MakePlane(ParserContext* context, RegionBuild& b, const ObstacleTemplate& 
   return plane;
 }
 
-void* MakeEdgePolygon(ParserContext* context, RegionBuild& b, const int32_t* indices,
-                      int32_t count) {
+namespace {
+
+void* NewEdgePolygon(ParserContext* context, RegionBuild& b, const int32_t* indices, int32_t count) {
   auto* polygon = _vxeNew<EdgePolygon>();
   if (polygon == nullptr) {
     parError(context, "could not allocate EdgePolygon");
@@ -399,6 +408,25 @@ void* MakeEdgePolygon(ParserContext* context, RegionBuild& b, const int32_t* ind
 }
 
 }  // namespace
+
+void* parMakeEdgePolygon(ParserContext* context, ParseState* state, const ObstacleTemplate*) {
+  const int32_t count = parArrayCount(&state->indices);
+  void* polygon = nullptr;
+  if (count <= 2) {
+    parError(context, "invalid number of vertices in polygon");
+  } else {
+    polygon = NewEdgePolygon(context, state->region,
+                             static_cast<const int32_t*>(parArrayData(&state->indices)), count);
+  }
+  parArrayFree(&state->indices);
+  return polygon;
+}
+
+void* parMakeEdgeWall(ParserContext* context, ParseState* state, const ObstacleTemplate* t) {
+  RegionPolygon* wall = RegionWall(context, state->region, t->operand[0]);
+  if (wall == nullptr) return nullptr;
+  return NewEdgePolygon(context, state->region, wall->polygon.indices, wall->polygon.vertexCount);
+}
 
 int32_t parDefineObstacle(ParserContext* context, ParseState* state, ObstacleTemplate* t,
                           Obstacle* obstacle) {
@@ -425,37 +453,25 @@ int32_t parDefineObstacle(ParserContext* context, ParseState* state, ObstacleTem
   switch (t->type) {
     case kObstacle2DVertex:
     case kObstacle3DVertex:
-      geometry = RegionVertex(context, b, t->operand[0]);
+      geometry = parMakePointObstacle(context, state, t);
       break;
     case kObstacle2DLine:
     case kObstacle2DEdge:
-      geometry = MakeEdge2D(context, b, *t);
+      geometry = parMakeEdge2D(context, state, t);
       break;
     case kObstacle3DEdge:
-      geometry = MakeEdge(context, b, *t);
+      geometry = parMakeEdge(context, state, t);
       break;
     case kObstaclePlane:
-      geometry = MakePlane(context, b, *t);
+      geometry = parMakePlane(context, state, t);
       break;
-    case kObstacleEdgePolygon: {
-      const int32_t count = parArrayCount(&state->indices);
-      if (count <= 2) {
-        parError(context, "invalid number of vertices in polygon");
-        return fail();
-      }
-      geometry = MakeEdgePolygon(context, b, static_cast<const int32_t*>(parArrayData(&state->indices)),
-                                 count);
-      parArrayFree(&state->indices);
+    case kObstacleEdgePolygon:
+      geometry = parMakeEdgePolygon(context, state, t);
       break;
-    }
-    case kObstacleEdgeWallForm: {
+    case kObstacleEdgeWallForm:
       type = kObstacleEdgePolygon;
-      RegionPolygon* wall = RegionWall(context, b, t->operand[0]);
-      if (wall != nullptr) {
-        geometry = MakeEdgePolygon(context, b, wall->polygon.indices, wall->polygon.vertexCount);
-      }
+      geometry = parMakeEdgeWall(context, state, t);
       break;
-    }
     default:
       parError(context, "bad obstacle type");
       return fail();
@@ -662,6 +678,22 @@ void TakeTextureReference(RenderInfo& info) {
 
 }  // namespace
 
+RegionGeometry* parNewRegionGeometry(ParserContext* context, ParseState* state) {
+  RegionBuild& b = state->region;
+  auto* geometry = _vxeNew<RegionGeometry>();
+  if (geometry == nullptr) {
+    parError(context, "out of memory");
+    return nullptr;
+  }
+  geometry->kind = kRegionGeometry;
+  geometry->ambientLight = b.ambientLight;
+  geometry->renderVertexCount = b.renderVertexCount;
+  geometry->polygonCount = parArrayCount(&b.polygons);
+  geometry->polygons = static_cast<RegionPolygon*>(parArrayDetach(&b.polygons));
+  for (int32_t i = 0; i < geometry->polygonCount; ++i) TakeTextureReference(geometry->polygons[i].renderInfo);
+  return geometry;
+}
+
 int32_t parEndRegion(ParserContext* context, ParseState* state) {
   RegionBuild& b = state->region;
   const int32_t obstacleCount = parArrayCount(&b.obstacles);
@@ -669,7 +701,6 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
     parError(context, "more cutting obstacles than obstacles: %d", b.cuttingObstacleCount);
     return 1;
   }
-  auto* geometry = _vxeNew<RegionGeometry>();
   auto* collision = _vxeNew<CollisionInfo>();
   auto* dynamic = _vxeNew<RegionDynamicInfo>();
   auto* actors = static_cast<RegionActorEntry*>(
@@ -682,6 +713,7 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
   normals.renderVertexCount = b.renderVertexCount;
   normals.polygonCount = parArrayCount(&b.polygons);
   normals.polygons = static_cast<RegionPolygon*>(parArrayData(&b.polygons));
+  RegionGeometry* geometry = nullptr;
   bool failed = true;
   if (collision == nullptr) {
     parError(context, "could not allocate Collision Info");
@@ -689,15 +721,16 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
     parError(context, "could not allocate memory for lights in region dynamic info");
   } else if (sounds == nullptr) {
     parError(context, "could not allocate memory for sounds in region dynamic info");
-  } else if (geometry == nullptr || dynamic == nullptr || actors == nullptr) {
+  } else if (dynamic == nullptr || actors == nullptr) {
     parError(context, "out of memory");
   } else if (b.gouraud2 && parComputeVertexNormals(context, &normals)) {
     // reported
+  } else if ((geometry = parNewRegionGeometry(context, state)) == nullptr) {
+    _vxeFree(normals.vertexNormals);  // reported
   } else {
     failed = false;
   }
   if (failed) {
-    _vxeFree(geometry);
     _vxeFree(collision);
     _vxeFree(dynamic);
     _vxeFree(actors);
@@ -706,13 +739,7 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
     return 1;
   }
 
-  geometry->kind = kRegionGeometry;
-  geometry->ambientLight = b.ambientLight;
-  geometry->renderVertexCount = b.renderVertexCount;
   geometry->vertexNormals = normals.vertexNormals;
-  geometry->polygonCount = parArrayCount(&b.polygons);
-  geometry->polygons = static_cast<RegionPolygon*>(parArrayDetach(&b.polygons));
-  for (int32_t i = 0; i < geometry->polygonCount; ++i) TakeTextureReference(geometry->polygons[i].renderInfo);
   geometry->visibleLists = b.visibleLists;
   geometry->visibleListCount = b.visibleListCount;
   geometry->visTree = b.visTree;
@@ -752,6 +779,27 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
   return parAddRegionToWorld(context, region);
 }
 
+RegionSpriteGeometry* parNewRegionSpriteGeometry(ParserContext* context, ParseState* state) {
+  RegionBuild& b = state->region;
+  ActionListBuild& actions = state->actions;
+  auto* sky = _vxeNew<RegionSpriteGeometry>();
+  if (sky == nullptr) {
+    parError(context, "out of memory");
+    return nullptr;
+  }
+  sky->kind = kRegionSpriteGeometry;
+  sky->ambientLight = b.ambientLight;
+  sky->lodSetCount = parArrayCount(&actions.actions);
+  sky->lodSets = static_cast<SkyLodSet*>(parArrayDetach(&actions.actions));
+  sky->currentLodSet = b.currentAction;
+  sky->renderInfoCount = parArrayCount(&actions.renders);
+  sky->renderInfos = static_cast<RenderInfo*>(parArrayDetach(&actions.renders));
+  for (int32_t i = 0; i < sky->renderInfoCount; ++i) TakeTextureReference(sky->renderInfos[i]);
+  sky->previousRenderInfo = -1;
+  sky->fogDistance = b.fogDistance;
+  return sky;
+}
+
 int32_t parEndSkyRegion(ParserContext* context, ParseState* state) {
   RegionBuild& b = state->region;
   if (FinishVertices(context, b)) return 1;
@@ -762,21 +810,9 @@ int32_t parEndSkyRegion(ParserContext* context, ParseState* state) {
     parError(context, "CURRENTACTION out of range: %d", b.currentAction + 1);
     return 1;
   }
-  auto* sky = _vxeNew<RegionSpriteGeometry>();
-  if (sky == nullptr) {
-    parError(context, "out of memory");
-    return 1;
-  }
-  sky->kind = kRegionSpriteGeometry;
-  sky->ambientLight = b.ambientLight;
-  sky->lodSetCount = setCount;
-  sky->lodSets = static_cast<SkyLodSet*>(parArrayDetach(&actions.actions));
-  sky->currentLodSet = b.currentAction;
-  sky->renderInfoCount = parArrayCount(&actions.renders);
-  sky->renderInfos = static_cast<RenderInfo*>(parArrayDetach(&actions.renders));
-  for (int32_t i = 0; i < sky->renderInfoCount; ++i) TakeTextureReference(sky->renderInfos[i]);
-  sky->previousRenderInfo = -1;
-  sky->fogDistance = b.fogDistance;
+  RegionSpriteGeometry* sky = parNewRegionSpriteGeometry(context, state);
+  if (sky == nullptr) return 1;
+  // The backdrop keeps render infos only: its sprite-instance list is freed.
   parFreeActionList(context, &actions);
 
   Region* region = b.region;
@@ -808,9 +844,10 @@ int32_t parBeginActionList(ParserContext* context, ParseState* state, int32_t co
   ActionListBuild& actions = state->actions;
   parFreeActionList(context, &actions);
   if (parBeginArray(context, &actions.actions, sizeof(SkyLodSet), count, "NUMACTIONS")) return 1;
-  // The sprite-instance and render lists grow as entries come.
-  parArrayInit(&actions.sprites, sizeof(void*), INT32_MAX);
-  parArrayInit(&actions.renders, sizeof(RenderInfo), INT32_MAX);
+  // The sprite-instance and render lists start with room for one entry per
+  // action and grow by 10 when full.
+  parArrayInit(&actions.sprites, sizeof(void*), count);
+  parArrayInit(&actions.renders, sizeof(RenderInfo), count);
   return 0;
 }
 
@@ -835,21 +872,11 @@ int32_t parAddLevelOfDetail(ParserContext* context, ParseState* state, void* ite
   auto* entry = static_cast<SkyLodEntry*>(parNextItem(context, &actions.lods, "NUMLEVELSOFDETAIL"));
   if (entry == nullptr) return discard();
   if (isRender) {
-    auto* info = static_cast<RenderInfo*>(parArrayNext(&actions.renders));
-    if (info == nullptr) {
-      parError(context, "out of memory");
-      return discard();
-    }
     auto* spec = static_cast<RenderSpec*>(item);
-    *info = spec->info;
-    _vxeFree(spec);
-  } else {
-    auto* slot = static_cast<void**>(parArrayNext(&actions.sprites));
-    if (slot == nullptr) {
-      parError(context, "out of memory");
-      return discard();
-    }
-    *slot = item;
+    if (parAddToRenderList(context, &actions.renders, &spec->info)) return discard();
+    _vxeFree(spec);  // the list holds the copy, with its texture and coordinates
+  } else if (parAddToSpriteInstList(context, &actions.sprites, item)) {
+    return discard();
   }
   const int32_t position = parArrayCount(&actions.lods) - 1;
   entry->switchDistanceSquared = hasMax ? maxDistance * maxDistance : 1e30f;

@@ -29,6 +29,60 @@ namespace vxe {
 
 ParseState* parCreateParseState() { return _vxeNew<ParseState>(); }
 
+namespace {
+
+// The next item of an open-ended list: it grows by 10 when full. Null after
+// reporting "out of memory".
+void* NextListItem(ParserContext* context, ParseArray* list, int32_t elementSize) {
+  if (list->elementSize == 0) parArrayInit(list, elementSize, 0);
+  if (parArrayIsFull(list) &&
+      (list->capacity > INT32_MAX - 10 || parArrayReserve(list, list->capacity + 10) != 0)) {
+    parError(context, "out of memory");
+    return nullptr;
+  }
+  void* item = parArrayNext(list);
+  if (item == nullptr) parError(context, "out of memory");
+  return item;
+}
+
+}  // namespace
+
+int32_t parAddToRenderList(ParserContext* context, ParseArray* list, const RenderInfo* info) {
+  if (info == nullptr) {
+    parError(context, "can not add NULL to render list");
+    return 1;
+  }
+  auto* item = static_cast<RenderInfo*>(NextListItem(context, list, sizeof(RenderInfo)));
+  if (item == nullptr) return 1;
+  *item = *info;
+  return 0;
+}
+
+int32_t parAddToSpriteInstList(ParserContext* context, ParseArray* list, void* sprite) {
+  if (sprite == nullptr) {
+    parError(context, "can not add NULL to sprite inst list");
+    return 1;
+  }
+  auto* item = static_cast<void**>(NextListItem(context, list, sizeof(void*)));
+  if (item == nullptr) return 1;
+  *item = sprite;
+  return 0;
+}
+
+int32_t parAddToMemoryBlockList(ParserContext* context, ParseArray* list, void* block) {
+  if (block == nullptr) {
+    parError(context, "can not add NULL to memory block list");
+    return 1;
+  }
+  auto* item = static_cast<void**>(NextListItem(context, list, sizeof(void*)));
+  if (item == nullptr) {
+    _vxeFree(block);
+    return 1;
+  }
+  *item = block;
+  return 0;
+}
+
 void parFreeParseState(ParserContext* context, ParseState* state) {
   if (state == nullptr) return;
   parFreeRegionBuild(context, &state->region);

@@ -52,18 +52,6 @@ void FreeMemoryBlocks(ParseState* state) {
   parArrayFree(&state->memoryBlocks);
 }
 
-int32_t RememberBlock(ParserContext* context, ParseState* state, void* block) {
-  if (state->memoryBlocks.elementSize == 0) parArrayInit(&state->memoryBlocks, sizeof(void*), INT32_MAX);
-  auto* slot = static_cast<void**>(parArrayNext(&state->memoryBlocks));
-  if (slot == nullptr) {
-    _vxeFree(block);
-    parError(context, "out of memory");
-    return 1;
-  }
-  *slot = block;
-  return 0;
-}
-
 void FreePitches(ParseArray* pitches) {
   auto* data = static_cast<Sprite2DPitch*>(parArrayData(pitches));
   for (int32_t i = 0; i < parArrayCount(pitches); ++i) _vxeFree(data[i].headings);
@@ -174,7 +162,8 @@ int32_t parEndHeading(ParserContext* context, ParseState* state) {
   if (heading == nullptr) return 1;
   heading->headingCap = state->headingCap;
   heading->frames = static_cast<BMInfoHandle*>(parArrayDetach(&state->frames));
-  return RememberBlock(context, state, heading->frames);
+  if (heading->frames == nullptr) return 0;
+  return parAddToMemoryBlockList(context, &state->memoryBlocks, heading->frames);
 }
 
 int32_t parEndPitch(ParserContext* context, ParseState* state) {
@@ -247,20 +236,22 @@ int32_t parAdd3DFace(ParserContext* context, ParseState* state, RenderSpec* spec
   }
   auto* face = static_cast<Sprite3DFace*>(parNextItem(context, &state->faces, "NUMBSPNODES"));
   if (face == nullptr) return fail();
-  auto* info = static_cast<RenderInfo*>(parArrayNext(&state->faceInfos));
   auto* links = static_cast<int32_t*>(parArrayNext(&state->faceLinks));
   face->polygon.kind = kIndexedPolygon;
   face->polygon.vertexCount = count;
   face->polygon.indices = static_cast<int32_t*>(parArrayDetach(&state->indices));
   face->polygon.vertices = state->vertexArray;
   face->faceIndex = parArrayCount(&state->faces) - 1;
-  if (info == nullptr || links == nullptr) {
+  if (links == nullptr) {
     parError(context, "out of memory");
     parFreeRenderSpec(context, spec);
     return 1;
   }
-  *info = spec->info;
-  _vxeFree(spec);
+  if (parAddToRenderList(context, &state->faceInfos, &spec->info)) {
+    parFreeRenderSpec(context, spec);
+    return 1;
+  }
+  _vxeFree(spec);  // the list holds the copy, with its texture and coordinates
   links[0] = front;
   links[1] = back;
   return _vxeCompute3DSpritePlane(context, &face->polygon);
@@ -580,7 +571,8 @@ int32_t parDefineHierarchicalSprite(ParserContext* context, ParseState* state, c
       const int32_t n = b.subDags[k];
       children[k] = n >= 1 && n <= count ? &dags[n - 1] : nullptr;
     }
-    if (RememberBlock(context, state, children) != 0 ||
+    if ((children != nullptr &&
+         parAddToMemoryBlockList(context, &state->memoryBlocks, children) != 0) ||
         InitHierarchicalSpriteDag(&dags[i], b.name, b.sprite, b.track, b.subDagCount, children) != 0) {
       failed = true;
       break;

@@ -111,6 +111,9 @@ int32_t LoadFragmentWorld(const char* fileName, World* world, ResourceArchive* a
 // XORs `size` bytes with the scramble key, counted from the block's start.
 void _vxeUnscrambleBlock(uint8_t* block, uint32_t size);
 
+// Reads the 28-byte header and the name block: 0; -49858 when the bytes
+// cannot be had; -49830 for another magic; -49829 for another version.
+int32_t _vxeReadFragmentHeader(FragmentLoader* loader);
 // Takes n bytes from the ring (waiting for the reader); 0, or -49858 when
 // the input ended first.
 int32_t _vxeTakeFragmentBytes(FragmentLoader* loader, void* buffer, uint32_t n);
@@ -163,10 +166,47 @@ bool _vxeFragEdgePolygon(FragBody* body, EdgePolygon* polygon, Vector3* vertices
 // A region's bounding sphere from its vertices, as CreateBoundingSphere.
 void _vxeFragBoundingSphere(Region* region);
 
-// Handlers by type; each returns the object made (or, for fragments that set
-// a world property, the world), or null with nothing of its own left behind.
+// The handler of `type` (an unknown type makes nothing).
 void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type);
-void* _vxeFragRegion(FragmentLoader* loader, FragBody* body, int32_t active);
-void* _vxeFragSkyRegion(FragmentLoader* loader, FragBody* body);
+
+// Handlers by type: each reads the loader's current body and returns the
+// object made (or, for fragments that set a world property, the world), or
+// null with nothing of its own left behind. Reports nothing.
+void* _vxeFragPaletteName(FragmentLoader* loader);        // 1
+void* _vxeFragUserData(FragmentLoader* loader);           // 2
+void* _vxeFragBitmap(FragmentLoader* loader);             // 3
+void* _vxeFragSimpleSpriteDef(FragmentLoader* loader);    // 4
+void* _vxeFragSimpleSprite(FragmentLoader* loader);       // 5
+void* _vxeFragSprite2DDef(FragmentLoader* loader);        // 6
+void* _vxeFragSprite2D(FragmentLoader* loader);           // 7
+void* _vxeFragSprite3DDef(FragmentLoader* loader);        // 8
+void* _vxeFragSprite3D(FragmentLoader* loader);           // 9
+void* _vxeFragSprite4DDef(FragmentLoader* loader);        // 10
+void* _vxeFragSprite4D(FragmentLoader* loader);           // 11
+void* _vxeFragParticleSpriteDef(FragmentLoader* loader);  // 12
+void* _vxeFragParticleSprite(FragmentLoader* loader);     // 13
+void* _vxeFragCompositeSpriteDef(FragmentLoader* loader); // 14
+void* _vxeFragCompositeSprite(FragmentLoader* loader);    // 15
+void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader);  // 16
+void* _vxeFragHierarchicalSprite(FragmentLoader* loader);     // 17
+void* _vxeFragTrackDef(FragmentLoader* loader);           // 18
+void* _vxeFragTrack(FragmentLoader* loader);              // 19
+void* _vxeFragActorDef(FragmentLoader* loader);           // 20
+void* _vxeFragActor(FragmentLoader* loader);              // 21
+void* _vxeFragSphereVolume(FragmentLoader* loader);       // 22
+void* _vxeFragPolyhedronDef(FragmentLoader* loader);      // 23
+void* _vxeFragPolyhedron(FragmentLoader* loader);         // 24
+void* _vxeFragSphereListDef(FragmentLoader* loader);      // 25
+void* _vxeFragSphereList(FragmentLoader* loader);         // 26
+void* _vxeFragLightDef(FragmentLoader* loader);           // 27
+void* _vxeFragLight(FragmentLoader* loader);              // 28
+void* _vxeFragPointLight(FragmentLoader* loader);         // 29
+void* _vxeFragWave(FragmentLoader* loader);               // 30
+void* _vxeFragSoundDef(FragmentLoader* loader);           // 31
+void* _vxeFragSound(FragmentLoader* loader);              // 32
+void* _vxeFragWorldTree(FragmentLoader* loader);          // 33
+void* _vxeFragRegion(FragmentLoader* loader);             // 34
+void* _vxeFragActiveRegion(FragmentLoader* loader);       // 35: a region whose dynamic record is of kind 38
+void* _vxeFragSkyRegion(FragmentLoader* loader);          // 36
 
 }  // namespace vxe

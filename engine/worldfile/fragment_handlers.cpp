@@ -200,9 +200,58 @@ Vector3* ReadVertices(FragBody* body, uint32_t count) {
   return vertices;
 }
 
+template <typename Definition, typename Instance>
+void* FragInstance(FragmentLoader* loader, int32_t definitionType,
+                   Instance* (*create)(World*, Definition*, void*)) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
+      definition == nullptr) {
+    return nullptr;
+  }
+  Instance* instance = create(loader->world, static_cast<Definition*>(definition), nullptr);
+  if (instance != nullptr) TagInstance(loader, instance, tag);
+  return instance;
+}
+
+template <typename Definition, typename Instance>
+void* FragPlainInstance(FragmentLoader* loader, int32_t definitionType,
+                        Instance* (*create)(World*, Definition*)) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
+      definition == nullptr) {
+    return nullptr;
+  }
+  Instance* instance = create(loader->world, static_cast<Definition*>(definition));
+  if (instance != nullptr) TagInstance(loader, instance, tag);
+  return instance;
+}
+
+// Centre offset (flags & 1) and bounding radius (flags & 2, default 1.0).
+void ReadCentreAndRadius(FragBody* body, uint32_t flags, float* centre, float* radius) {
+  centre[0] = centre[1] = centre[2] = 0.0f;
+  if (flags & 1) ReadFloats(body, centre, 3);
+  *radius = (flags & 2) ? body->F32() : 1.0f;
+}
+
+void ReadLocation(FragBody* body, Location* location) {
+  location->x = body->F32();
+  location->y = body->F32();
+  location->z = body->F32();
+  location->heading = body->F32();
+  location->pitch = body->F32();
+  location->roll = body->F32();
+  location->regionIndex = body->I32();
+}
+
+}  // namespace
+
 // ---- World properties --------------------------------------------------------
 
-void* FragPaletteName(FragmentLoader* loader) {
+void* _vxeFragPaletteName(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   char* name = ReadString16(&body);
   if (name == nullptr) return nullptr;
@@ -211,7 +260,7 @@ void* FragPaletteName(FragmentLoader* loader) {
   return result == 0 ? loader->world : nullptr;
 }
 
-void* FragUserData(FragmentLoader* loader) {
+void* _vxeFragUserData(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   void* data = nullptr;
   if (!ReadUserData(&body, &data)) return nullptr;
@@ -220,7 +269,7 @@ void* FragUserData(FragmentLoader* loader) {
   return loader->world;
 }
 
-void* FragWorldTree(FragmentLoader* loader) {
+void* _vxeFragWorldTree(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   body.U32();  // not read
   const uint32_t count = body.U32();
@@ -264,7 +313,7 @@ void* FragWorldTree(FragmentLoader* loader) {
 
 // ---- Bitmaps, simple sprites ------------------------------------------------
 
-void* FragBitmap(FragmentLoader* loader) {
+void* _vxeFragBitmap(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -275,7 +324,7 @@ void* FragBitmap(FragmentLoader* loader) {
   return handle;
 }
 
-void* FragSimpleSpriteDef(FragmentLoader* loader) {
+void* _vxeFragSimpleSpriteDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -298,22 +347,7 @@ void* FragSimpleSpriteDef(FragmentLoader* loader) {
 
 // ---- Instances --------------------------------------------------------------
 
-template <typename Definition, typename Instance>
-void* FragInstance(FragmentLoader* loader, int32_t definitionType,
-                   Instance* (*create)(World*, Definition*, void*)) {
-  FragBody body = BodyOf(loader);
-  const char* tag = nullptr;
-  void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
-      definition == nullptr) {
-    return nullptr;
-  }
-  Instance* instance = create(loader->world, static_cast<Definition*>(definition), nullptr);
-  if (instance != nullptr) TagInstance(loader, instance, tag);
-  return instance;
-}
-
-void* FragSimpleSprite(FragmentLoader* loader) {
+void* _vxeFragSimpleSprite(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
@@ -331,31 +365,9 @@ void* FragSimpleSprite(FragmentLoader* loader) {
   return instance;
 }
 
-template <typename Definition, typename Instance>
-void* FragPlainInstance(FragmentLoader* loader, int32_t definitionType,
-                        Instance* (*create)(World*, Definition*)) {
-  FragBody body = BodyOf(loader);
-  const char* tag = nullptr;
-  void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
-      definition == nullptr) {
-    return nullptr;
-  }
-  Instance* instance = create(loader->world, static_cast<Definition*>(definition));
-  if (instance != nullptr) TagInstance(loader, instance, tag);
-  return instance;
-}
-
 // ---- Sprite definitions -----------------------------------------------------
 
-// Centre offset (flags & 1) and bounding radius (flags & 2, default 1.0).
-void ReadCentreAndRadius(FragBody* body, uint32_t flags, float* centre, float* radius) {
-  centre[0] = centre[1] = centre[2] = 0.0f;
-  if (flags & 1) ReadFloats(body, centre, 3);
-  *radius = (flags & 2) ? body->F32() : 1.0f;
-}
-
-void* FragSprite3DDef(FragmentLoader* loader) {
+void* _vxeFragSprite3DDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -420,7 +432,7 @@ void* FragSprite3DDef(FragmentLoader* loader) {
   return result;
 }
 
-void* FragSprite4DDef(FragmentLoader* loader) {
+void* _vxeFragSprite4DDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -450,7 +462,7 @@ void* FragSprite4DDef(FragmentLoader* loader) {
   return result;
 }
 
-void* FragParticleSpriteDef(FragmentLoader* loader) {
+void* _vxeFragParticleSpriteDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -482,9 +494,245 @@ void* FragParticleSpriteDef(FragmentLoader* loader) {
   return result;
 }
 
+void* _vxeFragSprite2DDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t frameCount = body.U32();
+  const uint32_t pitchCount = body.U32();
+  const float width = body.F32();
+  const float height = body.F32();
+  void* volume = nullptr;
+  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
+  float centre[3], radius;
+  ReadCentreAndRadius(&body, flags, centre, &radius);
+  const int32_t current = (flags & 4) ? body.I32() : 0;
+  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  // Each heading holds a cap and frameCount bitmap words; the frame count is
+  // bounded by the body before it sizes anything.
+  bool good = body.ok && frameCount > 0 && frameCount <= body.Remaining() / 4 && pitchCount > 0 &&
+              current >= 0 && static_cast<uint32_t>(current) < frameCount;
+  auto* pitches =
+      good ? static_cast<Sprite2DPitch*>(AllocFor(&body, pitchCount, sizeof(Sprite2DPitch), 8))
+           : nullptr;
+  // The frame handles of each pitch's headings, in one block per pitch: the
+  // definition copies them, the reader frees them.
+  auto* frameBlocks = good ? static_cast<BMInfoHandle**>(
+                                 AllocFor(&body, pitchCount, sizeof(BMInfoHandle*), 8))
+                           : nullptr;
+  good = pitches != nullptr && frameBlocks != nullptr;
+  for (uint32_t p = 0; good && p < pitchCount; ++p) {
+    Sprite2DPitch& pitch = pitches[p];
+    pitch.pitchCap = static_cast<float>(body.U32());
+    const uint32_t headingCount = body.U32();
+    const uint32_t headingBytes = 4 + 4 * frameCount;
+    pitch.headings = static_cast<Sprite2DHeading*>(
+        AllocFor(&body, headingCount, sizeof(Sprite2DHeading), headingBytes));
+    pitch.headingCount = static_cast<int32_t>(headingCount);
+    good = pitch.headings != nullptr && headingCount > 0;
+    if (good) {
+      frameBlocks[p] = static_cast<BMInfoHandle*>(
+          AllocFor(&body, headingCount * frameCount, sizeof(BMInfoHandle), 0));
+      good = frameBlocks[p] != nullptr;
+    }
+    for (uint32_t h = 0; good && h < headingCount; ++h) {
+      Sprite2DHeading& heading = pitch.headings[h];
+      heading.headingCap = static_cast<float>(body.U32());
+      heading.frames = frameBlocks[p] + static_cast<uint64_t>(h) * frameCount;
+      for (uint32_t f = 0; good && f < frameCount; ++f) {
+        good = ReadBitmap(loader, &body, &heading.frames[f]);
+      }
+    }
+  }
+  RenderInfo info{};
+  int32_t uvCount = 0;
+  // A 2D sprite has no corners: per-vertex coordinates have no place.
+  good = good && _vxeFragRenderInfo(loader, &body, &info, &uvCount) && uvCount == 0;
+  void* result = nullptr;
+  if (good) {
+    result = Existing(loader, tag, kSprite2DDefinition);
+    if (result == nullptr) {
+      result = Define2DSprite(loader->world, tag, static_cast<int32_t>(frameCount),
+                              static_cast<int32_t>(pitchCount), pitches, width, height, &info,
+                              current, frameTime, (flags >> 6) & 1, centre, volume, radius);
+      if (result != nullptr) {
+        pitches = nullptr;  // taken over with the heading tables and the volume
+        volume = nullptr;
+      }
+    }
+  }
+  for (uint32_t p = 0; pitches != nullptr && p < pitchCount; ++p) _vxeFree(pitches[p].headings);
+  for (uint32_t p = 0; frameBlocks != nullptr && p < pitchCount; ++p) _vxeFree(frameBlocks[p]);
+  _vxeFree(pitches);
+  _vxeFree(frameBlocks);
+  _vxeFree(info.uvs);
+  DropVolume(loader, volume);
+  return result;
+}
+
+void* _vxeFragCompositeSpriteDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t frameCount = body.U32();
+  const uint32_t partCount = body.U32();
+  void* volume = nullptr;
+  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
+  float centre[3], radius;
+  ReadCentreAndRadius(&body, flags, centre, &radius);
+  const int32_t current = (flags & 4) ? body.I32() : 0;
+  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  const uint64_t transformCount = static_cast<uint64_t>(frameCount) * partCount;
+  // The parts' sprite words and the whole transform table must be in the
+  // body before anything is sized from the counts.
+  bool good = body.ok && frameCount > 0 && partCount > 0 && current >= 0 &&
+              static_cast<uint32_t>(current) < frameCount && body.Need(partCount, 4) &&
+              transformCount <= (body.Remaining() - 4ull * partCount) / sizeof(PartTransform);
+  auto* parts = good ? static_cast<CompositePart*>(
+                           AllocFor(&body, partCount, sizeof(CompositePart), 4))
+                     : nullptr;
+  good = parts != nullptr;
+  for (uint32_t i = 0; good && i < partCount; ++i) good = ReadSprite(loader, &body, &parts[i].sprite);
+  auto* transforms = good ? static_cast<PartTransform*>(AllocFor(
+                                &body, static_cast<uint32_t>(transformCount), sizeof(PartTransform),
+                                sizeof(PartTransform)))
+                          : nullptr;
+  good = transforms != nullptr;
+  for (uint64_t i = 0; good && i < transformCount; ++i) {
+    PartTransform& t = transforms[i];
+    ReadFloats(&body, t.m, 9);
+    ReadFloats(&body, t.position, 3);
+    t.inverseSquaredScale = body.F32();
+  }
+  good = good && body.ok;
+  void* result = nullptr;
+  if (good) {
+    result = Existing(loader, tag, kCompositeSpriteDefinition);
+    if (result == nullptr) {
+      result = DefineCompositeSprite(loader->world, tag, static_cast<int32_t>(frameCount),
+                                     static_cast<int32_t>(partCount), transforms, current,
+                                     frameTime, (flags >> 6) & 1, parts, centre, volume, radius);
+      if (result != nullptr) {
+        parts = nullptr;  // taken over with the volume; the table was copied
+        volume = nullptr;
+      }
+    }
+  }
+  _vxeFree(parts);
+  _vxeFree(transforms);
+  DropVolume(loader, volume);
+  return result;
+}
+
+void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  const uint32_t flags = body.U32();
+  const uint32_t count = body.U32();
+  void* volume = nullptr;
+  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
+  float centre[3], radius;
+  ReadCentreAndRadius(&body, flags, centre, &radius);
+  // A DAG record is at least five words.
+  bool good = body.ok && count > 0 && body.Need(count, 20);
+  auto* dags = good ? static_cast<Dag*>(AllocFor(&body, count, sizeof(Dag), 20)) : nullptr;
+  // The sub-DAG lists as given: the definition makes owned copies.
+  auto* lists = good ? static_cast<Dag***>(AllocFor(&body, count, sizeof(Dag**), 0)) : nullptr;
+  auto* hasParent = good ? static_cast<uint8_t*>(AllocFor(&body, count, 1, 0)) : nullptr;
+  good = dags != nullptr && lists != nullptr && hasParent != nullptr;
+  uint32_t made = 0;
+  for (; good && made < count; ++made) {
+    const char* name = nullptr;
+    void* track = nullptr;
+    void* sprite = nullptr;
+    good = ReadTag(loader, &body, &name);
+    body.U32();  // not read
+    good = good && ReadObject(loader, &body, kTrackInstance, &track) &&
+           ReadSprite(loader, &body, &sprite);
+    const uint32_t k = good ? body.U32() : 0;
+    if (good && k > 0) {
+      lists[made] = static_cast<Dag**>(AllocFor(&body, k, sizeof(Dag*), 4));
+      good = lists[made] != nullptr;
+    }
+    // Sub-DAG numbers are checked before they become pointers; a node under
+    // two parents, or the root under one, is no tree.
+    for (uint32_t i = 0; good && i < k; ++i) {
+      const uint32_t child = body.U32();
+      good = body.ok && child > 0 && child < count && hasParent[child] == 0;
+      if (good) {
+        hasParent[child] = 1;
+        lists[made][i] = &dags[child];
+      }
+    }
+    if (!good) break;
+    good = InitHierarchicalSpriteDag(&dags[made], name, sprite,
+                                     static_cast<TrackInstance*>(track), static_cast<int32_t>(k),
+                                     lists[made]) == 0;
+    if (!good) break;
+  }
+  void* result = nullptr;
+  if (good) {
+    result = Existing(loader, tag, kHierarchicalSpriteDefinition);
+    if (result == nullptr) {
+      result = DefineHierarchicalSprite(loader->world, tag, static_cast<int32_t>(count), dags,
+                                        centre, volume, radius);
+      if (result != nullptr) {
+        dags = nullptr;  // taken over with the names and the volume
+        volume = nullptr;
+      }
+    }
+  }
+  for (uint32_t i = 0; dags != nullptr && i < made; ++i) _vxeFree(dags[i].name);
+  for (uint32_t i = 0; lists != nullptr && i < count; ++i) _vxeFree(lists[i]);
+  _vxeFree(dags);
+  _vxeFree(lists);
+  _vxeFree(hasParent);
+  DropVolume(loader, volume);
+  return result;
+}
+
+// ---- Sprite instances --------------------------------------------------------
+
+void* _vxeFragSprite2D(FragmentLoader* loader) {
+  return FragInstance<Sprite2DDefinition, Sprite2DInstance>(loader, kSprite2DDefinition,
+                                                            Create2DSprite);
+}
+
+void* _vxeFragSprite3D(FragmentLoader* loader) {
+  return FragInstance<Sprite3DDefinition, Sprite3DInstance>(loader, kSprite3DDefinition,
+                                                            Create3DSprite);
+}
+
+void* _vxeFragSprite4D(FragmentLoader* loader) {
+  return FragInstance<Sprite4DDefinition, Sprite4DInstance>(loader, kSprite4DDefinition,
+                                                            Create4DSprite);
+}
+
+void* _vxeFragParticleSprite(FragmentLoader* loader) {
+  return FragInstance<ParticleSpriteDefinition, ParticleSpriteInstance>(
+      loader, kParticleSpriteDefinition, CreateParticleSprite);
+}
+
+void* _vxeFragCompositeSprite(FragmentLoader* loader) {
+  return FragInstance<CompositeSpriteDefinition, CompositeSpriteInstance>(
+      loader, kCompositeSpriteDefinition, CreateCompositeSprite);
+}
+
+void* _vxeFragHierarchicalSprite(FragmentLoader* loader) {
+  return FragInstance<HierarchicalSpriteDefinition, HierarchicalSpriteInstance>(
+      loader, kHierarchicalSpriteDefinition, CreateHierarchicalSpriteInstance);
+}
+
+void* _vxeFragLight(FragmentLoader* loader) {
+  return FragPlainInstance<LightDefinition, LightInstance>(loader, kLightDefinition, CreateLight);
+}
+
 // ---- Tracks -----------------------------------------------------------------
 
-void* FragTrackDef(FragmentLoader* loader) {
+void* _vxeFragTrackDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -512,7 +760,7 @@ void* FragTrackDef(FragmentLoader* loader) {
   return definition;
 }
 
-void* FragTrack(FragmentLoader* loader) {
+void* _vxeFragTrack(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
@@ -534,17 +782,7 @@ void* FragTrack(FragmentLoader* loader) {
 
 // ---- Actors -----------------------------------------------------------------
 
-void ReadLocation(FragBody* body, Location* location) {
-  location->x = body->F32();
-  location->y = body->F32();
-  location->z = body->F32();
-  location->heading = body->F32();
-  location->pitch = body->F32();
-  location->roll = body->F32();
-  location->regionIndex = body->I32();
-}
-
-void* FragActorDef(FragmentLoader* loader) {
+void* _vxeFragActorDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -616,7 +854,7 @@ void* FragActorDef(FragmentLoader* loader) {
   return result;
 }
 
-void* FragActor(FragmentLoader* loader) {
+void* _vxeFragActor(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
@@ -665,14 +903,14 @@ void* FragActor(FragmentLoader* loader) {
 
 // ---- Volumes ----------------------------------------------------------------
 
-void* FragSphereVolume(FragmentLoader* loader) {
+void* _vxeFragSphereVolume(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   body.U32();  // not read
   const float radius = body.F32();
   return body.ok ? CreateSphereVolume(radius) : nullptr;
 }
 
-void* FragPolyhedronDef(FragmentLoader* loader) {
+void* _vxeFragPolyhedronDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -701,7 +939,7 @@ void* FragPolyhedronDef(FragmentLoader* loader) {
   return result;
 }
 
-void* FragPolyhedron(FragmentLoader* loader) {
+void* _vxeFragPolyhedron(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   body.U32();  // not read
   void* definition = nullptr;
@@ -717,7 +955,7 @@ void* FragPolyhedron(FragmentLoader* loader) {
   return instance;
 }
 
-void* FragSphereListDef(FragmentLoader* loader) {
+void* _vxeFragSphereListDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -742,7 +980,7 @@ void* FragSphereListDef(FragmentLoader* loader) {
   return result;
 }
 
-void* FragSphereList(FragmentLoader* loader) {
+void* _vxeFragSphereList(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
@@ -763,7 +1001,7 @@ void* FragSphereList(FragmentLoader* loader) {
 
 // ---- Lights and waves -------------------------------------------------------
 
-void* FragLightDef(FragmentLoader* loader) {
+void* _vxeFragLightDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -784,7 +1022,7 @@ void* FragLightDef(FragmentLoader* loader) {
   return result;
 }
 
-void* FragPointLight(FragmentLoader* loader) {
+void* _vxeFragPointLight(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* light = nullptr;
@@ -802,7 +1040,7 @@ void* FragPointLight(FragmentLoader* loader) {
   return pointLight;
 }
 
-void* FragWave(FragmentLoader* loader) {
+void* _vxeFragWave(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -813,7 +1051,7 @@ void* FragWave(FragmentLoader* loader) {
   return wave;
 }
 
-void* FragSoundDef(FragmentLoader* loader) {
+void* _vxeFragSoundDef(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
@@ -835,7 +1073,7 @@ void* FragSoundDef(FragmentLoader* loader) {
                      endTime, destroyTime);
 }
 
-void* FragSound(FragmentLoader* loader) {
+void* _vxeFragSound(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
@@ -878,8 +1116,6 @@ void* FragSound(FragmentLoader* loader) {
   if (fields & 0x40) SetSoundDestroyTime(sound, destroyTime);
   return sound;
 }
-
-}  // namespace
 
 // ---- Shared forms -------------------------------------------------------------
 
@@ -998,67 +1234,32 @@ bool _vxeFragEdgePolygon(FragBody* body, EdgePolygon* polygon, Vector3* vertices
 }
 
 void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type) {
-  switch (type) {
-    case kFragPaletteName: return FragPaletteName(loader);
-    case kFragUserData: return FragUserData(loader);
-    case kFragBitmap: return FragBitmap(loader);
-    case kFragSimpleSpriteDef: return FragSimpleSpriteDef(loader);
-    case kFragSimpleSprite: return FragSimpleSprite(loader);
-    case kFragSprite2D:
-      return FragInstance<Sprite2DDefinition, Sprite2DInstance>(loader, kSprite2DDefinition,
-                                                                Create2DSprite);
-    case kFragSprite3DDef: return FragSprite3DDef(loader);
-    case kFragSprite3D:
-      return FragInstance<Sprite3DDefinition, Sprite3DInstance>(loader, kSprite3DDefinition,
-                                                                Create3DSprite);
-    case kFragSprite4DDef: return FragSprite4DDef(loader);
-    case kFragSprite4D:
-      return FragInstance<Sprite4DDefinition, Sprite4DInstance>(loader, kSprite4DDefinition,
-                                                                Create4DSprite);
-    case kFragParticleSpriteDef: return FragParticleSpriteDef(loader);
-    case kFragParticleSprite:
-      return FragInstance<ParticleSpriteDefinition, ParticleSpriteInstance>(
-          loader, kParticleSpriteDefinition, CreateParticleSprite);
-    case kFragCompositeSprite:
-      return FragInstance<CompositeSpriteDefinition, CompositeSpriteInstance>(
-          loader, kCompositeSpriteDefinition, CreateCompositeSprite);
-    case kFragHierarchicalSprite:
-      return FragInstance<HierarchicalSpriteDefinition, HierarchicalSpriteInstance>(
-          loader, kHierarchicalSpriteDefinition, CreateHierarchicalSpriteInstance);
-    case kFragTrackDef: return FragTrackDef(loader);
-    case kFragTrack: return FragTrack(loader);
-    case kFragActorDef: return FragActorDef(loader);
-    case kFragActor: return FragActor(loader);
-    case kFragSphereVolume: return FragSphereVolume(loader);
-    case kFragPolyhedronDef: return FragPolyhedronDef(loader);
-    case kFragPolyhedron: return FragPolyhedron(loader);
-    case kFragSphereListDef: return FragSphereListDef(loader);
-    case kFragSphereList: return FragSphereList(loader);
-    case kFragLightDef: return FragLightDef(loader);
-    case kFragLight:
-      return FragPlainInstance<LightDefinition, LightInstance>(loader, kLightDefinition, CreateLight);
-    case kFragPointLight: return FragPointLight(loader);
-    case kFragWave: return FragWave(loader);
-    case kFragSoundDef: return FragSoundDef(loader);
-    case kFragSound: return FragSound(loader);
-    case kFragWorldTree: return FragWorldTree(loader);
-    case kFragRegion: {
-      FragBody body = BodyOf(loader);
-      return _vxeFragRegion(loader, &body, 0);
-    }
-    case kFragActiveRegion: {
-      FragBody body = BodyOf(loader);
-      return _vxeFragRegion(loader, &body, 1);
-    }
-    case kFragSkyRegion: {
-      FragBody body = BodyOf(loader);
-      return _vxeFragSkyRegion(loader, &body);
-    }
-    default:
-      // Unknown types, and the kinds this reader does not build yet (2D,
-      // composite and hierarchical sprite definitions).
-      return nullptr;
-  }
+  using Handler = void* (*)(FragmentLoader*);
+  static constexpr Handler kHandlers[] = {
+      nullptr,
+      _vxeFragPaletteName,         _vxeFragUserData,
+      _vxeFragBitmap,              _vxeFragSimpleSpriteDef,
+      _vxeFragSimpleSprite,        _vxeFragSprite2DDef,
+      _vxeFragSprite2D,            _vxeFragSprite3DDef,
+      _vxeFragSprite3D,            _vxeFragSprite4DDef,
+      _vxeFragSprite4D,            _vxeFragParticleSpriteDef,
+      _vxeFragParticleSprite,      _vxeFragCompositeSpriteDef,
+      _vxeFragCompositeSprite,     _vxeFragHierarchicalSpriteDef,
+      _vxeFragHierarchicalSprite,  _vxeFragTrackDef,
+      _vxeFragTrack,               _vxeFragActorDef,
+      _vxeFragActor,               _vxeFragSphereVolume,
+      _vxeFragPolyhedronDef,       _vxeFragPolyhedron,
+      _vxeFragSphereListDef,       _vxeFragSphereList,
+      _vxeFragLightDef,            _vxeFragLight,
+      _vxeFragPointLight,          _vxeFragWave,
+      _vxeFragSoundDef,            _vxeFragSound,
+      _vxeFragWorldTree,           _vxeFragRegion,
+      _vxeFragActiveRegion,        _vxeFragSkyRegion,
+  };
+  static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == kFragSkyRegion + 1);
+  // Unknown types make nothing.
+  if (type == 0 || type > kFragSkyRegion) return nullptr;
+  return kHandlers[type](loader);
 }
 
 }  // namespace vxe

@@ -124,7 +124,9 @@ int32_t TakeGrowing(FragmentLoader* loader, uint8_t** block, uint32_t* capacity,
   return 0;
 }
 
-int32_t ReadHeader(FragmentLoader* loader) {
+}  // namespace
+
+int32_t _vxeReadFragmentHeader(FragmentLoader* loader) {
   uint8_t header[kFragmentHeaderSize];
   if (_vxeTakeFragmentBytes(loader, header, kFragmentHeaderSize) != 0) return kErrGeneral;
   if (std::memcmp(header, kFragmentMagic, sizeof kFragmentMagic) != 0) return kErrNotFragmentFile;
@@ -142,6 +144,8 @@ int32_t ReadHeader(FragmentLoader* loader) {
   }
   return 0;
 }
+
+namespace {
 
 // Enters the object of the fragment being loaded in the table.
 bool RecordFragment(FragmentLoader* loader, void* object, uint32_t type) {
@@ -183,7 +187,7 @@ void DropUnusedRegions(FragmentLoader* loader) {
 }
 
 int32_t LoadFragments(FragmentLoader* loader) {
-  int32_t result = ReadHeader(loader);
+  int32_t result = _vxeReadFragmentHeader(loader);
   if (result != 0) return result;
   if (loader->regionCount != 0) {
     // Regions join a world that has none, so that fragment n's region gets

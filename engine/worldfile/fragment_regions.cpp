@@ -341,7 +341,9 @@ void _vxeFragBoundingSphere(Region* region) {
       std::sqrt(reach[0] * reach[0] + reach[1] * reach[1] + reach[2] * reach[2]);
 }
 
-void* _vxeFragRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
+namespace {
+
+void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
   RegionParts parts{};
   Region* region = NextRecord(loader, body, &parts);
   if (region == nullptr) {
@@ -528,7 +530,21 @@ void* _vxeFragRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
   return Finish(loader, region, parts, geometry, collision, dynamic);
 }
 
-void* _vxeFragSkyRegion(FragmentLoader* loader, FragBody* body) {
+}  // namespace
+
+void* _vxeFragRegion(FragmentLoader* loader) {
+  FragBody body{loader->body, loader->bodySize, 0, true};
+  return ReadRegion(loader, &body, 0);
+}
+
+void* _vxeFragActiveRegion(FragmentLoader* loader) {
+  FragBody body{loader->body, loader->bodySize, 0, true};
+  return ReadRegion(loader, &body, 1);
+}
+
+void* _vxeFragSkyRegion(FragmentLoader* loader) {
+  FragBody frame{loader->body, loader->bodySize, 0, true};
+  FragBody* body = &frame;
   RegionParts parts{};
   Region* region = NextRecord(loader, body, &parts);
   if (region == nullptr) {

@@ -193,6 +193,16 @@ inline int32_t parIndexOf(int32_t number) {
 
 // --- Shared forms ----------------------------------------------------------
 
+// The open-ended lists of a statement, which grow by 10 entries when full:
+// the render list (copies of RenderInfos), the sprite-instance list and the
+// memory-block list (heap blocks freed when the statement ends). 0, or 1
+// after reporting a null entry ("can not add NULL to render list", "... to
+// sprite inst list", "... to memory block list") or "out of memory". A block
+// the memory-block list cannot take is freed.
+int32_t parAddToRenderList(ParserContext* context, ParseArray* list, const RenderInfo* info);
+int32_t parAddToSpriteInstList(ParserContext* context, ParseArray* list, void* sprite);
+int32_t parAddToMemoryBlockList(ParserContext* context, ParseArray* list, void* block);
+
 int32_t parBeginPoints(ParserContext* context, ParseState* state, ParseArray* target,
                        int32_t count, const char* countKeyword);
 int32_t parAddPoint(ParserContext* context, ParseState* state, float x, float y, float z);
@@ -269,6 +279,14 @@ int32_t parBeginWalls(ParserContext* context, ParseState* state, int32_t count);
 int32_t parEndWall(ParserContext* context, ParseState* state, int32_t floor, RenderSpec* spec);
 int32_t parBeginObstacles(ParserContext* context, ParseState* state, int32_t count,
                           int32_t cuttingCount);
+// The RegionGeometry of the region being read (kind 34, its ambient light,
+// render-vertex count and walls, which it takes from the build), or null
+// after reporting.
+RegionGeometry* parNewRegionGeometry(ParserContext* context, ParseState* state);
+// The RegionSpriteGeometry of the backdrop being read (kind 37, the action
+// table as LOD sets and the render list taken from the state, previous
+// choice -1), or null after reporting.
+RegionSpriteGeometry* parNewRegionSpriteGeometry(ParserContext* context, ParseState* state);
 
 // The obstacle type of the EDGEWALL form; the obstacle is stored as an edge
 // polygon (kObstacleEdgePolygon).
@@ -284,6 +302,17 @@ struct ObstacleTemplate {
   int32_t operand[2];    // vertex or wall numbers as written; EDGEPOLYGON: the
                          // index list is the state's
 };
+// The geometry of an obstacle over the current region's vertices and walls,
+// or null after reporting: a vertex pointer (types 8, 9), an Edge2D (10, 11),
+// an Edge (12), a Plane copied from a wall (13), an EdgePolygon over the
+// state's index list (14, which the call frees) or over a wall's corners (the
+// EDGEWALL form).
+void* parMakePointObstacle(ParserContext* context, ParseState* state, const ObstacleTemplate* t);
+void* parMakeEdge2D(ParserContext* context, ParseState* state, const ObstacleTemplate* t);
+void* parMakeEdge(ParserContext* context, ParseState* state, const ObstacleTemplate* t);
+void* parMakePlane(ParserContext* context, ParseState* state, const ObstacleTemplate* t);
+void* parMakeEdgePolygon(ParserContext* context, ParseState* state, const ObstacleTemplate* t);
+void* parMakeEdgeWall(ParserContext* context, ParseState* state, const ObstacleTemplate* t);
 // Fills the next obstacle of the current region. 0, or 1 after reporting.
 int32_t parDefineObstacle(ParserContext* context, ParseState* state, ObstacleTemplate* t,
                           Obstacle* obstacle);
