@@ -6,6 +6,7 @@
 #include "engine/core/float_math.h"
 #include "engine/core/object.h"
 #include "engine/render/paint_internal.h"
+#include "engine/render/paint_nodes.h"
 #include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/composite_sprite.h"
@@ -56,53 +57,13 @@ int32_t _vxePaint4DSprite(World* world, RenderContext* context, RegionActorEntry
   return result;
 }
 
-namespace {
-
-template <bool kReverse>
-bool Before(const CompositePart* a, const CompositePart* pivot) {
-  if (kReverse)
-    return a->depthKey > pivot->depthKey ||
-           (a->depthKey == pivot->depthKey && a->distanceKey > pivot->distanceKey);
-  return a->depthKey < pivot->depthKey ||
-         (a->depthKey == pivot->depthKey && a->distanceKey < pivot->distanceKey);
-}
-
-// Partitions the list from `first` (linked through next, ending in null)
-// around its first part; returns the subtree's root.
-template <bool kReverse>
-CompositePart* Partition(CompositePart* first) {
-  if (first == nullptr) return nullptr;
-  CompositePart* beforeHead = nullptr;
-  CompositePart** beforeTail = &beforeHead;
-  CompositePart* afterHead = nullptr;
-  CompositePart** afterTail = &afterHead;
-  for (CompositePart* p = first->next; p != nullptr;) {
-    CompositePart* next = p->next;
-    p->next = nullptr;
-    if (Before<kReverse>(p, first)) {
-      *beforeTail = p;
-      beforeTail = &p->next;
-    } else {
-      *afterTail = p;
-      afterTail = &p->next;
-    }
-    p = next;
-  }
-  first->next = nullptr;
-  first->before = Partition<kReverse>(beforeHead);
-  first->after = Partition<kReverse>(afterHead);
-  return first;
-}
-
-}  // namespace
-
 int32_t _vxeBuildSortTree(CompositePart* first) {
-  Partition<false>(first);
+  paint::BuildDepthTree<false>(first);
   return 1;
 }
 
 int32_t _vxeBuildSortTreeReverse(CompositePart* first) {
-  Partition<true>(first);
+  paint::BuildDepthTree<true>(first);
   return 1;
 }
 
@@ -127,8 +88,6 @@ int32_t _vxePaintCompositeSprite(World* world, RenderContext* context, RegionAct
 
   float viewer[3];
   paint::Viewer(context, viewer);
-  const float A[3] = {actor->location.x, actor->location.y, actor->location.z};
-  const float* S = actor->scaledRotation;
   const float* cs = sprite->centreOffset;
   uint64_t total = 0;
   CompositePart* parts = sprite->parts;
@@ -160,27 +119,8 @@ int32_t _vxePaintCompositeSprite(World* world, RenderContext* context, RegionAct
       std::memcpy(part.worldPosition, viewer, sizeof viewer);
       continue;
     }
-    const float* M = T.m;
-    const float P[3] = {T.position[0], T.position[1], T.position[2]};
-    float Minv[9];
-    paint::TransposeScaled(M, T.inverseSquaredScale, Minv);
-    float Mc[3];
-    paint::Apply(M, c, Mc);
-    const float Pm[3] = {P[0] + Mc[0] + cs[0], P[1] + Mc[1] + cs[1], P[2] + Mc[2] + cs[2]};
-    paint::Multiply(S, M, part.worldMatrix);
-    float RM[9];
-    paint::Multiply(actor->rotation, M, RM);
-    const float inverseScale = vxeSqrt(T.inverseSquaredScale);
-    for (int k = 0; k < 9; ++k) part.normalMatrix[k] = inverseScale * RM[k];
-    float SP[3];
-    paint::Apply(S, Pm, SP);
-    for (int k = 0; k < 3; ++k) part.worldPosition[k] = A[k] + SP[k];
-    paint::Multiply(Minv, actor->inverseRotation, part.inverseMatrix);
-    const float Pc[3] = {P[0] + cs[0], P[1] + cs[1], P[2] + cs[2]};
-    float a[3], b[3];
-    paint::Apply(Minv, Pc, a);
-    paint::Apply(part.inverseMatrix, A, b);
-    for (int k = 0; k < 3; ++k) part.inverseTranslation[k] = -c[k] - a[k] - b[k];
+    paint::PoseNode(part, actor, T.m, T.position, T.inverseSquaredScale,
+                    vxeSqrt(T.inverseSquaredScale), c, cs);
   }
   if (total > UINT32_MAX || !paint::ReserveVertexCache(actor, static_cast<uint32_t>(total)))
     return kErrPaintVertexList;
@@ -237,17 +177,8 @@ int32_t _vxePaintCompositeSprite(World* world, RenderContext* context, RegionAct
     auto* part = static_cast<CompositePart*>(stack[--sp].node);
     const int32_t type = ObjectTypeOf(part->sprite);
     if (type == kSprite3DInstance) {
-      paint::Apply(part->inverseMatrix, viewer, context->paintEye);
-      for (int k = 0; k < 3; ++k) context->paintEye[k] += part->inverseTranslation[k];
-      context->currentSprite = part->sprite;
-      std::memset(context->paintCentreOffset, 0, sizeof context->paintCentreOffset);
-      context->paintVertices = part->vertices;
-      std::memcpy(context->paintMatrix, part->worldMatrix, sizeof context->paintMatrix);
-      std::memcpy(context->paintPosition, part->worldPosition, sizeof context->paintPosition);
-      context->paintNormalMatrix = part->normalMatrix;
-      actor->normalCacheTime = 0;
-      result = _vxePaint3DSpriteBsp(world, context, entry);
-      context->currentSprite = sprite;
+      result = paint::PaintNode3D(world, context, entry, actor, *part, viewer, part->sprite,
+                                  part->vertices, sprite);
       if (result < 0) return result;
     } else if (type == kParticleSpriteInstance) {
       const int32_t r = _vxePaintParticlePart(world, context, entry, part);

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/render/clip_planes.h"
 #include "engine/render/paint_internal.h"
+#include "engine/render/paint_nodes.h"
 #include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/dag.h"
@@ -54,40 +55,6 @@ int32_t PointCount(const void* sprite, const Vector3** points) {
     default:
       return 0;
   }
-}
-
-template <bool kReverse>
-bool Before(const Dag* a, const Dag* pivot) {
-  if (kReverse)
-    return a->depthKey > pivot->depthKey ||
-           (a->depthKey == pivot->depthKey && a->distanceKey > pivot->distanceKey);
-  return a->depthKey < pivot->depthKey ||
-         (a->depthKey == pivot->depthKey && a->distanceKey < pivot->distanceKey);
-}
-
-template <bool kReverse>
-Dag* Partition(Dag* first) {
-  if (first == nullptr) return nullptr;
-  Dag* beforeHead = nullptr;
-  Dag** beforeTail = &beforeHead;
-  Dag* afterHead = nullptr;
-  Dag** afterTail = &afterHead;
-  for (Dag* p = first->next; p != nullptr;) {
-    Dag* next = p->next;
-    p->next = nullptr;
-    if (Before<kReverse>(p, first)) {
-      *beforeTail = p;
-      beforeTail = &p->next;
-    } else {
-      *afterTail = p;
-      afterTail = &p->next;
-    }
-    p = next;
-  }
-  first->next = nullptr;
-  first->before = Partition<kReverse>(beforeHead);
-  first->after = Partition<kReverse>(afterHead);
-  return first;
 }
 
 // Writes the listed nodes' vertices, at most `capacity` of them.
@@ -143,7 +110,6 @@ Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sp
   }
   *nodeCount += static_cast<uint32_t>(count);
   const float* cs = sprite->centreOffset;
-  const float A[3] = {actor->location.x, actor->location.y, actor->location.z};
   ++g_nesting;
   for (int32_t i = 0; i < count; ++i) {
     Dag& dag = dags[i];
@@ -187,27 +153,8 @@ Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sp
       std::memset(dag.worldPosition, 0, sizeof dag.worldPosition);
       continue;
     }
-    float M[9];
-    std::memcpy(M, dag.worldMatrix, sizeof M);
-    const float P[3] = {dag.worldPosition[0], dag.worldPosition[1], dag.worldPosition[2]};
-    float Minv[9];
-    paint::TransposeScaled(M, dag.inverseSquaredWorldScale, Minv);
-    float Mc[3];
-    paint::Apply(M, c, Mc);
-    const float Pm[3] = {P[0] + Mc[0] + cs[0], P[1] + Mc[1] + cs[1], P[2] + Mc[2] + cs[2]};
-    paint::Multiply(actor->scaledRotation, M, dag.worldMatrix);
-    float RM[9];
-    paint::Multiply(actor->rotation, M, RM);
-    for (int k = 0; k < 9; ++k) dag.normalMatrix[k] = dag.inverseWorldScale * RM[k];
-    float SP[3];
-    paint::Apply(actor->scaledRotation, Pm, SP);
-    for (int k = 0; k < 3; ++k) dag.worldPosition[k] = A[k] + SP[k];
-    paint::Multiply(Minv, actor->inverseRotation, dag.inverseMatrix);
-    const float Pc[3] = {P[0] + cs[0], P[1] + cs[1], P[2] + cs[2]};
-    float a[3], b[3];
-    paint::Apply(Minv, Pc, a);
-    paint::Apply(dag.inverseMatrix, A, b);
-    for (int k = 0; k < 3; ++k) dag.inverseTranslation[k] = -c[k] - a[k] - b[k];
+    paint::PoseNode(dag, actor, dag.worldMatrix, dag.worldPosition, dag.inverseSquaredWorldScale,
+                    dag.inverseWorldScale, c, cs);
   }
   --g_nesting;
   return &dags[0];
@@ -219,12 +166,12 @@ void _vxeTransformDagVertices(RenderContext* context, HierarchicalSpriteInstance
 }
 
 int32_t _vxeSortDagTree(Dag* first) {
-  Partition<false>(first);
+  paint::BuildDepthTree<false>(first);
   return 1;
 }
 
 int32_t _vxeSortDagTreeReverse(Dag* first) {
-  Partition<true>(first);
+  paint::BuildDepthTree<true>(first);
   return 1;
 }
 
@@ -289,17 +236,8 @@ int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context,
             _vxeSphereInPlaneStack(context, centre[0], centre[1], centre[2], radius) == 0)
           break;
         if (_vxeSphereInView(context, centre[0], centre[1], centre[2], radius) == 0) break;
-        paint::Apply(dag->inverseMatrix, viewer, context->paintEye);
-        for (int k = 0; k < 3; ++k) context->paintEye[k] += dag->inverseTranslation[k];
-        context->currentSprite = s3;
-        std::memset(context->paintCentreOffset, 0, sizeof context->paintCentreOffset);
-        context->paintVertices = dag->worldVertices;
-        std::memcpy(context->paintMatrix, dag->worldMatrix, sizeof context->paintMatrix);
-        std::memcpy(context->paintPosition, dag->worldPosition, sizeof context->paintPosition);
-        context->paintNormalMatrix = dag->normalMatrix;
-        actor->normalCacheTime = 0;
-        const int32_t r = _vxePaint3DSpriteBsp(world, context, entry);
-        context->currentSprite = sprite;
+        const int32_t r = paint::PaintNode3D(world, context, entry, actor, *dag, viewer, s3,
+                                             dag->worldVertices, sprite);
         context->clipMask = context->regionClipMask;
         if (r < 0) return r;
         break;
