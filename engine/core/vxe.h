@@ -80,3 +80,4 @@
 #include "engine/raster/reciprocal/const_depth.h"
 #include "engine/raster/reciprocal/const_depth_draw_entries.h"
 #include "engine/render/draw_entries.h"
+#include "engine/worldfile/owned_blocks.h"

@@ -159,6 +159,11 @@ int32_t DestroyWorld(World* world) {
   DestroyDictionary(world);
   _vxeFree(world->worldTree);
   _vxeFree(world->userData);
+  while (WorldOwnedBlock* owned = world->ownedBlocks) {
+    world->ownedBlocks = owned->next;
+    _vxeFree(owned->block);
+    _vxeFree(owned);
+  }
   _vxeFree(world);
   return 0;
 }

@@ -35,6 +35,14 @@ extern const int32_t _vxeEventDefinitionDeleted;
 // Returns 0 for every event.
 int32_t _vxeNullCallback(const int32_t* event, World* world, void* object);
 
+// A heap block that a world reader made for an object holding only a word
+// for it (the USERDATA of actors and actor definitions): the world frees it
+// when it goes, whatever the objects that share the word do.
+struct WorldOwnedBlock {
+  WorldOwnedBlock* next;
+  void* block;
+};
+
 struct World {
   int32_t type;  // kWorld
   char* name;
@@ -62,6 +70,8 @@ struct World {
   int32_t pendingTagCount;
   int32_t pendingTagCapacity;
   void** pendingTags;
+
+  WorldOwnedBlock* ownedBlocks;  // freed by DestroyWorld
 };
 
 // A world object (kind 24) that binds a name to a function of the client.

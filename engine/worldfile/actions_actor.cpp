@@ -11,6 +11,7 @@
 #include "engine/scene/sound.h"
 #include "engine/scene/volume.h"
 #include "engine/worldfile/parser_context.h"
+#include "engine/worldfile/owned_blocks.h"
 #include "engine/worldfile/statement_actions.h"
 
 namespace vxe {
@@ -114,6 +115,12 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag,
     parError(context, "out of memory");
     return done(1);
   }
+  WorldOwnedBlock* owned = userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
+  if (userData != nullptr && owned == nullptr) {
+    FreeActionTable(actions, actionCount);
+    parError(context, "out of memory");
+    return done(1);
+  }
   // A current action beyond the actions is refused by DefineActor.
   const uint32_t current = currentAction < 0 ? UINT32_MAX : static_cast<uint32_t>(currentAction);
   ActorDefinition* definition = DefineActor(
@@ -121,13 +128,16 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag,
       &location, volume, &_vxeNullObject, 0.0f, 0.0f, current,
       static_cast<void* const*>(parArrayData(&list.sprites)), singleRegion);
   if (definition == nullptr) {
+    _vxeFree(owned);
     FreeActionTable(actions, actionCount);
     parError(context, "could not define actor");
     return done(1);
   }
-  // Taken over: the action table, the volume and the user data. The sprites
-  // now hold the definition's references; the reader's list goes.
+  // Taken over: the action table and the volume; the user data is the
+  // world's to free. The sprites now hold the definition's references; the
+  // reader's list goes.
   volume = nullptr;
+  _vxeWorldOwnBlock(world, owned, userData);
   userData = nullptr;
   parArrayFree(&list.sprites);
   return done(0);
@@ -200,21 +210,29 @@ int32_t parCreateActor(ParserContext* context, ParseState* state, char* definiti
   }
   // Absent volume forms arrive as the null object: the definition's volume.
   void* collision = volume == &_vxeNullObject ? nullptr : volume;
+  WorldOwnedBlock* owned = userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
+  if (userData != nullptr && owned == nullptr) {
+    parError(context, "out of memory");
+    return done(1);
+  }
   ActorInstance* actor =
       CreateActor(world, static_cast<ActorDefinition*>(definition), tag,
                   locationGiven ? &location : nullptr, collision, boundingVolume, scaleFactor,
                   boundingRadius, reinterpret_cast<uintptr_t>(userData));
   if (actor == nullptr) {
+    _vxeFree(owned);
     parError(context, "could not create actor");
     return done(1);
   }
   if (PostActorCreate(context, actor, tag, active, currentAction, soundName) != 0) {
     // The statement failed: its actor does not stay half set up. The user
     // data is still the reader's.
+    _vxeFree(owned);
     DeleteActor(world, actor);
     return done(1);
   }
-  userData = nullptr;  // the actor's now
+  _vxeWorldOwnBlock(world, owned, userData);  // the world frees it
+  userData = nullptr;
   return done(0);
 }
 

@@ -38,6 +38,7 @@
 #include "engine/scene/wave.h"
 #include "engine/worldfile/fragment.h"
 #include "engine/worldfile/fragment_tree.h"
+#include "engine/worldfile/owned_blocks.h"
 #include "engine/worldfile/statement_actions.h"
 
 namespace vxe {
@@ -836,13 +837,19 @@ void* _vxeFragActorDef(FragmentLoader* loader) {
       ObjectCallback callback = ObjectTypeOf(callbackObject) == kNamedCallback
                                     ? static_cast<NamedCallback*>(callbackObject)->function
                                     : nullptr;
-      result = DefineActor(loader->world, tag, actionCount, actions, callback,
-                           reinterpret_cast<uintptr_t>(userData), &location, volume,
-                           &_vxeNullObject, 0.0f, 0.0f, current, sprites, (flags >> 6) & 1);
+      WorldOwnedBlock* owned = userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
+      if (userData == nullptr || owned != nullptr) {
+        result = DefineActor(loader->world, tag, actionCount, actions, callback,
+                             reinterpret_cast<uintptr_t>(userData), &location, volume,
+                             &_vxeNullObject, 0.0f, 0.0f, current, sprites, (flags >> 6) & 1);
+      }
       if (result != nullptr) {
-        actions = nullptr;  // taken over with the volume and the user data
+        actions = nullptr;  // taken over with the volume
         volume = nullptr;
+        _vxeWorldOwnBlock(loader->world, owned, userData);  // the world frees it
         userData = nullptr;
+      } else {
+        _vxeFree(owned);
       }
     }
   }
@@ -881,16 +888,19 @@ void* _vxeFragActor(FragmentLoader* loader) {
   void* userData = nullptr;
   good = good && ReadUserData(&body, &userData);
   ActorInstance* actor = nullptr;
-  if (good) {
+  WorldOwnedBlock* owned = good && userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
+  if (good && (userData == nullptr || owned != nullptr)) {
     actor = CreateActor(loader->world, static_cast<ActorDefinition*>(definition), tag,
                         (flags & 2) ? &location : nullptr, volume, nullptr, size, radius,
                         reinterpret_cast<uintptr_t>(userData));
   }
   DropVolume(loader, volume);  // the actor holds its own copy
   if (actor == nullptr) {
+    _vxeFree(owned);
     _vxeFree(userData);
     return nullptr;
   }
+  _vxeWorldOwnBlock(loader->world, owned, userData);  // the world frees it
   if (flags & 1) SetActorAction(actor, action);
   if (sound != nullptr) {
     // The actor owns (and deletes) the sound it holds: it gets its own copy.

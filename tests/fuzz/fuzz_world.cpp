@@ -16,7 +16,6 @@
 #include "engine/worldfile/archive.h"
 #include "engine/worldfile/world_loader.h"
 #include "platform/message_box.h"
-#include "tests/fuzz/fuzz_actor_data.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 using namespace vxe;
@@ -86,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World* world = CreateWorld(nullptr, 0, nullptr);
   if (world != nullptr) {
     LoadWorld("a.wld", world, archive);
-    fuzz::FreeActorUserData(world);
     DestroyWorld(world);
   }
   CloseArchive(archive);

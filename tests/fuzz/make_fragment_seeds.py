@@ -2,7 +2,8 @@
 """Writes the seed corpus of fuzz_fragment: small fragment world files that
 reach every handler (see engine/worldfile/fragment.h for the layout). Inputs
 start with a byte that picks the source (odd: an archive member, even: a
-disk file); each file is written once for each. Run from
+disk file); each file is written once for each, except those that need the
+bitmap "a.bmp" that the harness packs beside the file (archive only). Run from
 anywhere; writes tests/fuzz/corpus/fuzz_fragment/."""
 import os
 import struct
@@ -138,6 +139,32 @@ def misc(f):
     f.add(29, w(f.name("torch"), light, 1.0, 2.0, 3.0, 30.0))
 
 
+def sprite_defs(f, with_2d):
+    """Composite and hierarchical sprite definitions and, when the archive
+    holds the harness's bitmap "a.bmp", a 2D sprite definition."""
+    i3 = sprites(f)
+    if with_2d:
+        bmp = f.add(3, w(f.name("bmp")) + struct.pack("<H", 6) + scramble(b"a.bmp\0"))
+        body = w(f.name("flat"), 0x4F, 2, 1, 4.0, 6.0, 0) + w(1.0, 2.0, 3.0, 9.0) + w(1, 40)
+        body += w(128, 2) + w(0, bmp, f.name("bmp")) + w(256, bmp, bmp) + PLAIN_RENDER
+        d2 = f.add(6, body)
+        f.add(7, w(f.name("flat1"), d2))
+    vol = f.add(22, w(0, 2.0))
+    body = w(f.name("combo"), 0x48, 2, 2, vol, 25) + w(i3, 0)
+    for i in range(4):
+        body += w(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, float(i), 0.0, 0.0, 1.0)
+    dc = f.add(14, body)
+    f.add(15, w(f.name("combo1"), dc))
+    td = f.add(18, w(f.name("walk"), 0, 1) + w(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0))
+    ti = f.add(19, w(f.name("walk1"), td, 0, 0))
+    body = w(f.name("body"), 2, 3, 0, 5.0)
+    body += w(f.name("root"), 0, ti, 0, 2, 2, 1)
+    body += w(f.name("arm"), 0, ti, i3, 0)
+    body += w(f.name("leg"), 0, 0, 0, 0)
+    dh = f.add(16, body)
+    f.add(17, w(f.name("body1"), dh))
+
+
 def seeds():
     lamp = File()
     lights(lamp)
@@ -159,6 +186,16 @@ def seeds():
     tracks(vol)
     misc(vol)
     yield "volumes_tracks_misc", vol.bytes()
+    nested = File()
+    sprite_defs(nested, False)
+    yield "composite_hierarchical", nested.bytes()
+
+
+
+def archive_seeds():
+    flat = File()
+    sprite_defs(flat, True)
+    yield "sprite2d_archive", flat.bytes()
 
 
 os.makedirs(OUT, exist_ok=True)
@@ -166,4 +203,7 @@ for name, data in seeds():
     with open(os.path.join(OUT, name), "wb") as out:
         out.write(b"\x00" + data)
     with open(os.path.join(OUT, name + "_archive"), "wb") as out:
+        out.write(b"\x01" + data)
+for name, data in archive_seeds():
+    with open(os.path.join(OUT, name), "wb") as out:
         out.write(b"\x01" + data)

@@ -133,9 +133,11 @@ TEST_F(FragmentHandlers, ActorDefinitionsAndActorsWithVolumes) {
   ASSERT_EQ(ObjectTypeOf(g1->collisionVolume), kSphereVolume);
   EXPECT_EQ(static_cast<SphereVolume*>(g1->collisionVolume)->radius, 2.0f);
   EXPECT_STREQ(reinterpret_cast<const char*>(g1->userData), "ud");
-  _vxeFree(reinterpret_cast<void*>(g1->userData));  // the caller's word
   EXPECT_EQ(Find<ActorInstance>("g2")->collisionVolume, &_vxeOwnVolumeMarker);
   EXPECT_EQ(gEvents, 3);  // the definition and two actors
+  // The user data block is the world's to free; an actor deleted before the
+  // world goes leaves it there.
+  EXPECT_EQ(DeleteActor(world_, g1), 0);
 }
 
 TEST_F(FragmentHandlers, RefusedActorBodies) {

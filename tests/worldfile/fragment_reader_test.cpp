@@ -20,6 +20,7 @@
 #include "engine/worldfile/world_loader.h"
 #include "platform/message_box.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/fragment_writer.h"
 
 namespace vxe::testing {
@@ -55,7 +56,11 @@ class FragmentReader : public ::testing::Test {
   }
   int32_t LoadMember(const Bytes& bytes) {
     if (archive_ != nullptr) CloseArchive(archive_);
-    archiveFile_ = std::make_unique<ScratchFile>(BuildArchive({{"w.frg", bytes}}), ".vxe");
+    // The bitmap that the fuzz harness packs beside the file, for seeds with
+    // 2D sprites.
+    const Bytes bitmap = BuildBmp(Bmp8(4, 4, [](int x, int y) { return static_cast<uint8_t>(4 * y + x); }));
+    archiveFile_ = std::make_unique<ScratchFile>(
+        BuildArchive({{"w.frg", bytes}, {"a.bmp", bitmap}}), ".vxe");
     archive_ = OpenArchive(archiveFile_->path(), 20);
     return LoadFragmentWorld("w.frg", world_, archive_);
   }
@@ -211,17 +216,6 @@ TEST_F(FragmentReader, FuzzSeedsLoadCleanly) {
     DefineCallback(world_, "SPRITECALLBACK", [](const int32_t*, World*, void*) { return 0; });
     const Bytes file(bytes.begin() + 1, bytes.end());
     EXPECT_EQ((bytes[0] & 1) ? LoadMember(file) : LoadFile(file), 0) << entry.path();
-    // Actor user data is the loader's to free.
-    void** actors = nullptr;
-    const int32_t count = GetObjectList(world_, kActorInstance, &actors);
-    for (int32_t i = 0; i < count; ++i) _vxeFree(reinterpret_cast<void*>(static_cast<ActorInstance*>(actors[i])->userData));
-    _vxeFree(actors);
-    void** definitions = nullptr;
-    const int32_t defined = GetObjectList(world_, kActorDefinition, &definitions);
-    for (int32_t i = 0; i < defined; ++i) {
-      _vxeFree(reinterpret_cast<void*>(static_cast<ActorDefinition*>(definitions[i])->userData));
-    }
-    _vxeFree(definitions);
     ++seeds;
   }
   EXPECT_GE(seeds, 10);

@@ -207,8 +207,10 @@ TEST_F(ActorStatements, InstancePlacedInARegion) {
             (std::vector<int32_t>{kEventDefinitionCreated, kEventInstanceCreated}));
   ASSERT_NE(actor->userData, 0u);
   EXPECT_STREQ(reinterpret_cast<const char*>(actor->userData), "note");
-  // User data is the caller's word: the world does not free it.
-  _vxeFree(reinterpret_cast<void*>(actor->userData));
+  // The block the reader made is the world's: DestroyWorld frees it, also
+  // after the caller has put another word in its place (the leak checker
+  // watches both).
+  SetActorUserData(actor, 7);
 }
 
 TEST_F(ActorStatements, InstanceVolumesAreCopiedAndTheReadersReleased) {
