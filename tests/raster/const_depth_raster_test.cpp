@@ -36,7 +36,7 @@ class ConstDepthTest : public ReciprocalTest {
  protected:
   void SetUp() override {
     ReciprocalTest::SetUp();
-    texture_ = RecipTexture::Ramp(16, 16, 8, 'A');
+    texture_ = FrameTexture::Ramp(16, 16, 8, 'A');
     info_.texture = &texture_.bitmap;
     info_.remapRow = table_.data() + 3 * 256;
   }
@@ -94,7 +94,7 @@ class ConstDepthTest : public ReciprocalTest {
     return checked;
   }
   const ConstZLineRecord& Rec0() const { return context_->lineRecords[0]; }
-  RecipTexture texture_ = RecipTexture::Uniform(1, 1, 0);
+  FrameTexture texture_ = FrameTexture::Uniform(1, 1, 0);
 };
 
 struct PlaneCase {
@@ -376,7 +376,7 @@ TEST_F(ConstDepthTest, SteepSpanWalksItsSegments) {
         {4, 3, "EVW"},        // on record 1's first line: still record 0
         {6, 3, "WXY"},        // inside record 1
     };
-    RecipTexture ramp = RecipTexture::Ramp(64, 1, 0, 'A');
+    FrameTexture ramp = FrameTexture::Ramp(64, 1, 0, 'A');
     for (const Case& c : cases) {
       std::vector<uint8_t> out(c.n);
       using Span = int32_t (*)(const ConstZLineRecord*, uint8_t*, uint8_t*, const uint8_t*,

@@ -23,7 +23,7 @@ namespace {
 
 using testing::kBackground;
 using testing::PerspectiveTest;
-using testing::TestTexture;
+using testing::FrameTexture;
 
 constexpr uint8_t kTexel = 'a';
 constexpr uint8_t kKey = 'K';
@@ -61,8 +61,8 @@ class PerspectiveEntries : public PerspectiveTest {
     return seen;
   }
   // Every texel 'a' but the key at (2, 2); and one without a key.
-  TestTexture texture_{{"aaaa", "aaaa", "aaKa", "aaaa"}};
-  TestTexture plain_{{"aaaa", "aaaa", "aaaa", "aaaa"}};
+  FrameTexture texture_{{"aaaa", "aaaa", "aaKa", "aaaa"}};
+  FrameTexture plain_{{"aaaa", "aaaa", "aaaa", "aaaa"}};
 };
 
 TEST_F(PerspectiveEntries, EveryMethodHasItsFourNamedEntries) {

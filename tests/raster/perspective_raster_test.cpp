@@ -24,7 +24,7 @@ namespace {
 
 using testing::kBackground;
 using testing::PerspectiveTest;
-using testing::TestTexture;
+using testing::FrameTexture;
 using Rows = std::vector<std::string>;
 using Runs = std::vector<std::pair<int32_t, int32_t>>;
 using SetupFn = int32_t (*)(RenderContext*, ClipVertex*, int32_t, RenderInfo*);
@@ -56,7 +56,7 @@ class PerspectiveRaster : public PerspectiveTest {
     }
     return runs;
   }
-  TestTexture letters_{{"ABCD", "EFGH", "IJKL", "MNOP"}};
+  FrameTexture letters_{{"ABCD", "EFGH", "IJKL", "MNOP"}};
 };
 
 // Pixel (X, Y) shows texel (X mod 4, Y mod 4).
@@ -111,7 +111,7 @@ TEST_F(PerspectiveRaster, EveryPixelOperationMapsTheTexel) {
 // widened edges lie exactly on 0 and 32: the step is 1/64 a pixel and the
 // band of each 16-pixel block is that of its grid point (columns 1 and 17).
 TEST_F(PerspectiveRaster, LightAndFogBandsAreTakenAtEachBlocksGridPoint) {
-  TestTexture plain(1, 1, {'a'});
+  FrameTexture plain(1, 1, {'a'});
   info_.texture = &plain.bitmap;
   struct Case {
     SetupFn setup;
@@ -161,7 +161,7 @@ TEST_F(PerspectiveRaster, ColourKeyLeavesItsPixelsOpenForThePolygonsBehind) {
 TEST_F(PerspectiveRaster, RunsSplitByCoveredIntervalsSampleTheSameTexels) {
   std::vector<uint8_t> texels(64 * 64);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>('A' + i * 7 % 53);
-  TestTexture big(64, 64, texels);
+  FrameTexture big(64, 64, texels);
   info_.texture = &big.bitmap;
   // A floor plane receding from the viewer, sampled well off the texture.
   const float origin[3] = {-3.0f, -1.0f, 2.0f}, u[3] = {0.05f, 0.0f, 0.0f},
@@ -266,8 +266,8 @@ TEST_F(PerspectiveRaster, TextureIsASimpleSpritesCurrentBitmapOrABitmap) {
 }
 
 TEST_F(PerspectiveRaster, TexturesItCannotAddressAreReportedAndSkipped) {
-  TestTexture sixWide(6, 4, std::vector<uint8_t>(24, 'x'));
-  TestTexture tooTall(1, 4096, std::vector<uint8_t>(4096, 'x'));
+  FrameTexture sixWide(6, 4, std::vector<uint8_t>(24, 'x'));
+  FrameTexture tooTall(1, 4096, std::vector<uint8_t>(4096, 'x'));
   SimpleSpriteDefinition notAnInstance{};
   notAnInstance.header.type = kSimpleSpriteDefinition;
   struct Case {

@@ -47,7 +47,7 @@ class EntryTest : public ReciprocalTest {
  protected:
   void SetUp() override {
     ReciprocalTest::SetUp();
-    texture_ = RecipTexture::Uniform(8, 8, 'a');
+    texture_ = FrameTexture::Uniform(8, 8, 'a');
     info_.texture = &texture_.bitmap;
     ScreenAligned(1.0f);
     context_->clipMask = 0;
@@ -77,7 +77,7 @@ class EntryTest : public ReciprocalTest {
     EXPECT_EQ(info_.remapRow, table_.data() + 256 * (offset % 16) + 4096 * (offset / 16));
     return offset;
   }
-  RecipTexture texture_ = RecipTexture::Uniform(1, 1, 0);
+  FrameTexture texture_ = FrameTexture::Uniform(1, 1, 0);
 };
 
 struct Family {

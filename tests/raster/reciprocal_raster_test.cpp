@@ -39,7 +39,7 @@ class Texture2Test : public ReciprocalTest {
  protected:
   void SetUp() override {
     ReciprocalTest::SetUp();
-    texture_ = RecipTexture::Ramp(16, 16, 8, 'A');
+    texture_ = FrameTexture::Ramp(16, 16, 8, 'A');
     info_.texture = &texture_.bitmap;
     info_.remapRow = table_.data() + 3 * 256;  // letter table: c + 3
   }
@@ -48,7 +48,7 @@ class Texture2Test : public ReciprocalTest {
   uint8_t Expected(int32_t x, int32_t y, int32_t du, int32_t dv, int32_t offset) const {
     return static_cast<uint8_t>(texture_.At(x + du, y + dv) + offset);
   }
-  RecipTexture texture_ = RecipTexture::Uniform(1, 1, 0);
+  FrameTexture texture_ = FrameTexture::Uniform(1, 1, 0);
 };
 
 // Every member over the whole screen: each pixel shows texel (X + 3, Y + 5)
@@ -196,7 +196,7 @@ TEST_F(Texture2Test, PolygonOffTheFrameDrawsNothing) {
 
 TEST_F(Texture2Test, SimpleSpriteTextureUsesItsCurrentBitmap) {
   ScreenAligned(1.0f);
-  RecipTexture other = RecipTexture::Uniform(4, 4, 'z');
+  FrameTexture other = FrameTexture::Uniform(4, 4, 'z');
   void* slot = &other.bitmap;
   SimpleSpriteInstance sprite{};
   sprite.header.type = kSimpleSpriteInstance;
@@ -223,7 +223,7 @@ TEST_F(Texture2Test, ColourKeyLeavesPixelsOpenForLaterPolygons) {
     for (int32_t i = 0; i < 256; ++i) texels[i] = static_cast<uint8_t>('A' + i % 8);
     for (int32_t i = 0; i < 256; ++i)
       if (i % 8 == 2 || i % 8 == 5 || i % 8 == 6) texels[i] = key;
-    texture_ = RecipTexture(16, 16, texels);
+    texture_ = FrameTexture(16, 16, texels);
     info_.texture = &texture_.bitmap;
     context_->colourKey = key;
     ScreenAligned(1.0f);
@@ -232,7 +232,7 @@ TEST_F(Texture2Test, ColourKeyLeavesPixelsOpenForLaterPolygons) {
     EXPECT_EQ(Picture()[0], std::string("AB.DE..H"));
     EXPECT_EQ(Intervals(0), (Runs{{0, 2}, {3, 5}, {7, 8}}));
     EXPECT_EQ(context_->drawnPixels, 64u - 8 * 3);
-    RecipTexture fill = RecipTexture::Uniform(1, 1, '*');
+    FrameTexture fill = FrameTexture::Uniform(1, 1, '*');
     info_.texture = &fill.bitmap;
     ASSERT_EQ(_vxeRasterTransTexture2Copy(context_, rect.data(), 4, &info_), 1);
     EXPECT_EQ(Picture()[0], std::string("AB*DE**H"));
@@ -242,7 +242,7 @@ TEST_F(Texture2Test, ColourKeyLeavesPixelsOpenForLaterPolygons) {
 }
 
 TEST_F(Texture2Test, AllKeyTextureDrawsNothingAndKeepsTheLists) {
-  texture_ = RecipTexture::Uniform(8, 8, 253);
+  texture_ = FrameTexture::Uniform(8, 8, 253);
   info_.texture = &texture_.bitmap;
   ScreenAligned(1.0f);
   Cover(2, 1, 3);
