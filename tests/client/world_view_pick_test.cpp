@@ -1,57 +1,18 @@
 // Picking the player under a screen point through the loaded town.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <mutex>
-
 #include "client/app.h"
 #include "client/motion.h"
 #include "client/world_view.h"
 #include "engine/core/vxe.h"
 #include "platform/diagnostics.h"
-#include "platform/display_headless.h"
-#include "platform/window.h"
+#include "tests/client/world_view_fixture.h"
 
 namespace client {
 namespace {
 
-namespace fs = std::filesystem;
-
-class WorldViewPickTest : public ::testing::Test {
+class WorldViewPickTest : public WorldViewFixture {
  protected:
-  void SetUp() override {
-    platform::headless::Reset();
-    previous_folder = fs::current_path();
-    fs::current_path(VXE_ASSET_DIR);
-    platform::WindowDesc desc;
-    desc.title = "Veltmoor";
-    desc.width = 650;
-    desc.height = 500;
-    MainWindow = platform::CreateMainWindow(desc);
-    ASSERT_NE(MainWindow, 0u);
-    platform::ShowWindow(MainWindow, true);
-    ViewSizeMode = 1;
-    FullScreen = 0;
-    FirstPerson = 1;
-    view = new CWorldView(MainWindow);
-    WorldView = view;
-    ASSERT_EQ(view->status, 0);
-    std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
-    me = new CPlayer;
-    LocalPlayer = me;
-  }
-  void TearDown() override {
-    if (view->IsWorldLoaded()) view->UnloadWorld();
-    while (PlayerList != nullptr) delete PlayerList;
-    LocalPlayer = nullptr;
-    delete view;
-    WorldView = nullptr;
-    platform::DestroyWindow(MainWindow);
-    MainWindow = 0;
-    fs::current_path(previous_folder);
-    platform::headless::Reset();
-  }
-
   // The pixel of the render buffer where a point shows.
   bool PixelOf(float x, float y, float z, int16_t* px, int16_t* py) {
     const vxe::Vector3 p{x, y, z};
@@ -61,10 +22,6 @@ class WorldViewPickTest : public ::testing::Test {
     *py = static_cast<int16_t>(sy);
     return true;
   }
-
-  CWorldView* view = nullptr;
-  CPlayer* me = nullptr;
-  fs::path previous_folder;
 };
 
 TEST_F(WorldViewPickTest, ThePlayerUnderThePointIsFoundAndTheCameraActorSkipped) {

@@ -22,6 +22,7 @@
 #include "platform/display_headless.h"
 #include "platform/window.h"
 #include "tools/asset_format/archive_format.h"
+#include "tests/client/world_view_fixture.h"
 
 namespace client {
 namespace {
@@ -30,55 +31,8 @@ namespace fs = std::filesystem;
 
 std::string Asset(const char* name) { return std::string(VXE_ASSET_DIR) + "/" + name; }
 
-// A window, a view and a local player, in a folder holding the game's assets
-// (or the folder a test makes).
-class WorldViewTest : public ::testing::Test {
+class WorldViewTest : public WorldViewFixture {
  protected:
-  void SetUp() override {
-    platform::headless::Reset();
-    previous_folder = fs::current_path();
-    fs::current_path(VXE_ASSET_DIR);
-    platform::WindowDesc desc;
-    desc.title = "Veltmoor";
-    desc.width = 650;
-    desc.height = 500;
-    MainWindow = platform::CreateMainWindow(desc);
-    ASSERT_NE(MainWindow, 0u);
-    platform::ShowWindow(MainWindow, true);
-    ViewSizeMode = 1;
-    FullScreen = 0;
-    FirstPerson = 1;
-    ShowStats = 0;
-    TitleCoords = 0;
-    view = new CWorldView(MainWindow);
-    WorldView = view;
-    ASSERT_EQ(view->status, 0);
-    std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
-    me = new CPlayer;
-    LocalPlayer = me;
-  }
-  void TearDown() override {
-    if (view->IsWorldLoaded()) view->UnloadWorld();
-    while (PlayerList != nullptr) delete PlayerList;
-    while (GroundItemList != nullptr) delete GroundItemList;
-    while (GroundMoneyList != nullptr) delete GroundMoneyList;
-    LocalPlayer = nullptr;
-    delete view;
-    WorldView = nullptr;
-    platform::DestroyWindow(MainWindow);
-    MainWindow = 0;
-    fs::current_path(previous_folder);
-    if (!scratch.empty()) fs::remove_all(scratch);
-    platform::headless::Reset();
-  }
-
-  // Loads, then stops the input thread so that the test gives the ticks.
-  void Load() {
-    view->LoadWorld();
-    ASSERT_EQ(view->status, 0);
-    StopKeyboardControl();
-  }
-
   // A scratch folder holding the given archives, made the current folder.
   void UseFolder(const std::vector<std::pair<std::string, assets::Bytes>>& files) {
     scratch = fs::temp_directory_path() / ("vxe-view-" + std::to_string(::getpid()));
@@ -131,11 +85,6 @@ class WorldViewTest : public ::testing::Test {
     vxe::GetCameraLocation(view->camera, &at);
     return at;
   }
-
-  CWorldView* view = nullptr;
-  CPlayer* me = nullptr;
-  fs::path previous_folder;
-  fs::path scratch;
 };
 
 TEST(ArchivePathTest, ExactlyOneSlashBeforeTheName) {
