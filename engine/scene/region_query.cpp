@@ -35,6 +35,12 @@ const bool kRegionKindRegistered = [] {
   return true;
 }();
 
+// Element i of a counted array, or null (no array, i past its end).
+template <typename T>
+T* Element(T* array, int32_t count, uint32_t i) {
+  return array != nullptr && i < static_cast<uint32_t>(count) ? &array[i] : nullptr;
+}
+
 RegionGeometry* Geometry(const Region* region) {
   if (region == nullptr || ObjectTypeOf(region->geometry) != kRegionGeometry) return nullptr;
   return static_cast<RegionGeometry*>(region->geometry);
@@ -59,11 +65,7 @@ RegionDynamicInfo* Dynamic(const Region* region) {
 
 RegionPolygon* Polygon(const Region* region, uint32_t i) {
   RegionGeometry* geometry = Geometry(region);
-  if (geometry == nullptr || geometry->polygons == nullptr ||
-      i >= static_cast<uint32_t>(geometry->polygonCount)) {
-    return nullptr;
-  }
-  return &geometry->polygons[i];
+  return geometry != nullptr ? Element(geometry->polygons, geometry->polygonCount, i) : nullptr;
 }
 
 RenderInfo* PolygonInfo(const Region* region, uint32_t i) {
@@ -71,29 +73,42 @@ RenderInfo* PolygonInfo(const Region* region, uint32_t i) {
   return polygon != nullptr ? &polygon->renderInfo : nullptr;
 }
 
-// The render info that entry e of LOD set s names.
-RenderInfo* SkyInfo(const Region* region, uint32_t s, uint32_t e) {
-  RegionSpriteGeometry* sky = SkyGeometry(region);
-  if (sky == nullptr || sky->lodSets == nullptr || s >= static_cast<uint32_t>(sky->lodSetCount)) {
-    return nullptr;
-  }
-  const SkyLodSet& set = sky->lodSets[s];
-  if (set.entries == nullptr || e >= static_cast<uint32_t>(set.entryCount)) return nullptr;
-  const uint32_t index = static_cast<uint32_t>(set.entries[e].renderInfoIndex);
-  if (sky->renderInfos == nullptr || index >= static_cast<uint32_t>(sky->renderInfoCount)) {
-    return nullptr;
-  }
-  return &sky->renderInfos[index];
-}
-
 SkyLodEntry* SkyEntry(const Region* region, uint32_t s, uint32_t e) {
   RegionSpriteGeometry* sky = SkyGeometry(region);
-  if (sky == nullptr || sky->lodSets == nullptr || s >= static_cast<uint32_t>(sky->lodSetCount)) {
-    return nullptr;
-  }
-  const SkyLodSet& set = sky->lodSets[s];
-  if (set.entries == nullptr || e >= static_cast<uint32_t>(set.entryCount)) return nullptr;
-  return &set.entries[e];
+  const SkyLodSet* set = sky != nullptr ? Element(sky->lodSets, sky->lodSetCount, s) : nullptr;
+  return set != nullptr ? Element(set->entries, set->entryCount, e) : nullptr;
+}
+
+// The render info that entry e of LOD set s names.
+RenderInfo* SkyInfo(const Region* region, uint32_t s, uint32_t e) {
+  const SkyLodEntry* entry = SkyEntry(region, s, e);
+  if (entry == nullptr) return nullptr;
+  RegionSpriteGeometry* sky = SkyGeometry(region);
+  return Element(sky->renderInfos, sky->renderInfoCount,
+                 static_cast<uint32_t>(entry->renderInfoIndex));
+}
+
+// A field of a polygon's or sky entry's render info: `none` without the
+// info; setting it fails without the info.
+template <typename T>
+T InfoField(const RenderInfo* info, T RenderInfo::*field, T none) {
+  return info != nullptr ? info->*field : none;
+}
+template <typename T>
+int32_t SetInfoField(RenderInfo* info, T RenderInfo::*field, T value) {
+  if (info == nullptr) return kErrGeneral;
+  info->*field = value;
+  return 0;
+}
+
+// The pen is the info's low byte; the rest of the word is kept.
+uint8_t InfoPen(const RenderInfo* info) {
+  return info != nullptr ? static_cast<uint8_t>(info->pen & 0xFF) : 0;
+}
+int32_t SetInfoPen(RenderInfo* info, uint8_t pen) {
+  if (info == nullptr) return kErrGeneral;
+  info->pen = (info->pen & ~0xFFu) | pen;
+  return 0;
 }
 
 // The live actor instance in a slot of the world's actor list, or null.
@@ -483,8 +498,7 @@ int32_t SetRegionPolygonPlane(Region* region, uint32_t i, const Plane* in) {
 }
 
 uint32_t GetRegionPolygonRenderMethod(const Region* region, uint32_t i) {
-  const RenderInfo* info = PolygonInfo(region, i);
-  return info != nullptr ? info->renderMethod : 0;
+  return InfoField(PolygonInfo(region, i), &RenderInfo::renderMethod, 0u);
 }
 
 int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* region, uint32_t i,
@@ -496,36 +510,24 @@ int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* regio
 }
 
 float GetRegionPolygonBrightness(const Region* region, uint32_t i) {
-  const RenderInfo* info = PolygonInfo(region, i);
-  return info != nullptr ? info->brightness : 0.0f;
+  return InfoField(PolygonInfo(region, i), &RenderInfo::brightness, 0.0f);
 }
 int32_t SetRegionPolygonBrightness(Region* region, uint32_t i, float value) {
-  RenderInfo* info = PolygonInfo(region, i);
-  if (info == nullptr) return kErrGeneral;
-  info->brightness = value;
-  return 0;
+  return SetInfoField(PolygonInfo(region, i), &RenderInfo::brightness, value);
 }
 
 float GetRegionPolygonScaledAmbient(const Region* region, uint32_t i) {
-  const RenderInfo* info = PolygonInfo(region, i);
-  return info != nullptr ? info->scaledAmbient : 0.0f;
+  return InfoField(PolygonInfo(region, i), &RenderInfo::scaledAmbient, 0.0f);
 }
 int32_t SetRegionPolygonScaledAmbient(Region* region, uint32_t i, float value) {
-  RenderInfo* info = PolygonInfo(region, i);
-  if (info == nullptr) return kErrGeneral;
-  info->scaledAmbient = value;
-  return 0;
+  return SetInfoField(PolygonInfo(region, i), &RenderInfo::scaledAmbient, value);
 }
 
 uint8_t GetRegionPolygonPen(const Region* region, uint32_t i) {
-  const RenderInfo* info = PolygonInfo(region, i);
-  return info != nullptr ? static_cast<uint8_t>(info->pen & 0xFF) : 0;
+  return InfoPen(PolygonInfo(region, i));
 }
 int32_t SetRegionPolygonPen(Region* region, uint32_t i, uint8_t pen) {
-  RenderInfo* info = PolygonInfo(region, i);
-  if (info == nullptr) return kErrGeneral;
-  info->pen = (info->pen & ~0xFFu) | pen;
-  return 0;
+  return SetInfoPen(PolygonInfo(region, i), pen);
 }
 
 void* GetRegionPolygonTexture(const Region* region, uint32_t i) {
@@ -627,11 +629,7 @@ int32_t GetRegionObstacleCount(const Region* region) {
 
 Obstacle* GetRegionObstacle(Region* region, uint32_t i) {
   CollisionInfo* info = Collision(region);
-  if (info == nullptr || info->obstacles == nullptr ||
-      i >= static_cast<uint32_t>(info->obstacleCount)) {
-    return nullptr;
-  }
-  return &info->obstacles[i];
+  return info != nullptr ? Element(info->obstacles, info->obstacleCount, i) : nullptr;
 }
 
 int32_t GetRegionActorCount(const Region* region) {
@@ -641,11 +639,8 @@ int32_t GetRegionActorCount(const Region* region) {
 
 ActorInstance* GetRegionActor(World* world, const Region* region, uint32_t i) {
   const RegionDynamicInfo* dynamic = Dynamic(region);
-  if (dynamic == nullptr || dynamic->actors == nullptr ||
-      i >= static_cast<uint32_t>(dynamic->actorCount)) {
-    return nullptr;
-  }
-  return LiveActor(world, dynamic->actors[i].actorIndex);
+  const auto* slot = dynamic != nullptr ? Element(dynamic->actors, dynamic->actorCount, i) : nullptr;
+  return slot != nullptr ? LiveActor(world, slot->actorIndex) : nullptr;
 }
 
 int32_t GetRegionPointLightCount(const Region* region) {
@@ -655,11 +650,9 @@ int32_t GetRegionPointLightCount(const Region* region) {
 
 PointLight* GetRegionPointLight(const Region* region, uint32_t i) {
   const RegionDynamicInfo* dynamic = Dynamic(region);
-  if (dynamic == nullptr || dynamic->pointLights == nullptr ||
-      i >= static_cast<uint32_t>(dynamic->pointLightCount)) {
-    return nullptr;
-  }
-  return dynamic->pointLights[i];
+  PointLight** slot =
+      dynamic != nullptr ? Element(dynamic->pointLights, dynamic->pointLightCount, i) : nullptr;
+  return slot != nullptr ? *slot : nullptr;
 }
 
 int32_t GetRegionSoundCount(const Region* region) {
@@ -669,11 +662,9 @@ int32_t GetRegionSoundCount(const Region* region) {
 
 SoundInstance* GetRegionSound(const Region* region, uint32_t i) {
   const RegionDynamicInfo* dynamic = Dynamic(region);
-  if (dynamic == nullptr || dynamic->sounds == nullptr ||
-      i >= static_cast<uint32_t>(dynamic->soundCount)) {
-    return nullptr;
-  }
-  return dynamic->sounds[i];
+  SoundInstance** slot =
+      dynamic != nullptr ? Element(dynamic->sounds, dynamic->soundCount, i) : nullptr;
+  return slot != nullptr ? *slot : nullptr;
 }
 
 float GetRegionReverbVolume(const Region* region) {
@@ -713,10 +704,8 @@ int32_t SetRegionSkyLodSet(Region* region, uint32_t s) {
 }
 int32_t GetRegionSkyLodEntryCount(const Region* region, uint32_t s) {
   const RegionSpriteGeometry* sky = SkyGeometry(region);
-  if (sky == nullptr || sky->lodSets == nullptr || s >= static_cast<uint32_t>(sky->lodSetCount)) {
-    return 0;
-  }
-  return sky->lodSets[s].entryCount;
+  const SkyLodSet* set = sky != nullptr ? Element(sky->lodSets, sky->lodSetCount, s) : nullptr;
+  return set != nullptr ? set->entryCount : 0;
 }
 
 float GetRegionSkyLodDistance(const Region* region, uint32_t s, uint32_t e) {
@@ -754,44 +743,28 @@ int32_t SetRegionSkyTexture(Region* region, uint32_t s, uint32_t e, void* textur
 }
 
 uint32_t GetRegionSkyRenderMethod(const Region* region, uint32_t s, uint32_t e) {
-  const RenderInfo* info = SkyInfo(region, s, e);
-  return info != nullptr ? info->renderMethod : 0;
+  return InfoField(SkyInfo(region, s, e), &RenderInfo::renderMethod, 0u);
 }
 int32_t SetRegionSkyRenderMethod(Region* region, uint32_t s, uint32_t e, uint32_t method) {
-  RenderInfo* info = SkyInfo(region, s, e);
-  if (info == nullptr) return kErrGeneral;
-  info->renderMethod = method;
-  return 0;
+  return SetInfoField(SkyInfo(region, s, e), &RenderInfo::renderMethod, method);
 }
 float GetRegionSkyBrightness(const Region* region, uint32_t s, uint32_t e) {
-  const RenderInfo* info = SkyInfo(region, s, e);
-  return info != nullptr ? info->brightness : 0.0f;
+  return InfoField(SkyInfo(region, s, e), &RenderInfo::brightness, 0.0f);
 }
 int32_t SetRegionSkyBrightness(Region* region, uint32_t s, uint32_t e, float value) {
-  RenderInfo* info = SkyInfo(region, s, e);
-  if (info == nullptr) return kErrGeneral;
-  info->brightness = value;
-  return 0;
+  return SetInfoField(SkyInfo(region, s, e), &RenderInfo::brightness, value);
 }
 float GetRegionSkyScaledAmbient(const Region* region, uint32_t s, uint32_t e) {
-  const RenderInfo* info = SkyInfo(region, s, e);
-  return info != nullptr ? info->scaledAmbient : 0.0f;
+  return InfoField(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, 0.0f);
 }
 int32_t SetRegionSkyScaledAmbient(Region* region, uint32_t s, uint32_t e, float value) {
-  RenderInfo* info = SkyInfo(region, s, e);
-  if (info == nullptr) return kErrGeneral;
-  info->scaledAmbient = value;
-  return 0;
+  return SetInfoField(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, value);
 }
 uint8_t GetRegionSkyPen(const Region* region, uint32_t s, uint32_t e) {
-  const RenderInfo* info = SkyInfo(region, s, e);
-  return info != nullptr ? static_cast<uint8_t>(info->pen & 0xFF) : 0;
+  return InfoPen(SkyInfo(region, s, e));
 }
 int32_t SetRegionSkyPen(Region* region, uint32_t s, uint32_t e, uint8_t pen) {
-  RenderInfo* info = SkyInfo(region, s, e);
-  if (info == nullptr) return kErrGeneral;
-  info->pen = (info->pen & ~0xFFu) | pen;
-  return 0;
+  return SetInfoPen(SkyInfo(region, s, e), pen);
 }
 
 float GetRegionFogDistance(const Region* region) {
