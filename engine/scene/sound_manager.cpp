@@ -1003,6 +1003,21 @@ int32_t StopSoundFade(World* world) {
 
 namespace {
 SoundManager* ManagerOf(World* world) { return world != nullptr ? world->soundManager : nullptr; }
+
+// A plain setting of the world's sound manager: `none` without a manager;
+// setting it fails without one.
+template <typename T>
+T Setting(World* world, T SoundManager::*field, T none) {
+  const SoundManager* m = ManagerOf(world);
+  return m != nullptr ? m->*field : none;
+}
+template <typename T>
+int32_t SetSetting(World* world, T SoundManager::*field, T value) {
+  SoundManager* m = ManagerOf(world);
+  if (m == nullptr) return kErrGeneral;
+  m->*field = value;
+  return 0;
+}
 }  // namespace
 
 float GetSoundMasterVolume(World* world) {
@@ -1023,39 +1038,27 @@ int32_t SetSoundMasterVolume(World* world, float volume) {
 }
 
 float GetSoundMinimumVolume(World* world) {
-  SoundManager* m = ManagerOf(world);
-  return m != nullptr ? m->minimumVolume : 0.0f;
+  return Setting(world, &SoundManager::minimumVolume, float{0.0f});
 }
 
 int32_t SetSoundMinimumVolume(World* world, float volume) {
-  SoundManager* m = ManagerOf(world);
-  if (m == nullptr) return kErrGeneral;
-  m->minimumVolume = volume;
-  return 0;
+  return SetSetting(world, &SoundManager::minimumVolume, volume);
 }
 
 uint32_t GetSoundUpdateInterval(World* world) {
-  SoundManager* m = ManagerOf(world);
-  return m != nullptr ? m->updateInterval : 0;
+  return Setting(world, &SoundManager::updateInterval, uint32_t{0});
 }
 
 int32_t SetSoundUpdateInterval(World* world, uint32_t interval) {
-  SoundManager* m = ManagerOf(world);
-  if (m == nullptr) return kErrGeneral;
-  m->updateInterval = interval;
-  return 0;
+  return SetSetting(world, &SoundManager::updateInterval, interval);
 }
 
 uint32_t GetSoundTemporaryCheckCount(World* world) {
-  SoundManager* m = ManagerOf(world);
-  return m != nullptr ? m->temporariesPerTick : 0;
+  return Setting(world, &SoundManager::temporariesPerTick, uint32_t{0});
 }
 
 int32_t SetSoundTemporaryCheckCount(World* world, uint32_t count) {
-  SoundManager* m = ManagerOf(world);
-  if (m == nullptr) return kErrGeneral;
-  m->temporariesPerTick = count;
-  return 0;
+  return SetSetting(world, &SoundManager::temporariesPerTick, count);
 }
 
 int32_t GetSoundPriorityMode(World* world) {
@@ -1071,13 +1074,11 @@ int32_t SetSoundPriorityMode(World* world, int32_t mode) {
 }
 
 uint32_t GetSoundChannelCount(World* world) {
-  SoundManager* m = ManagerOf(world);
-  return m != nullptr ? m->channelCount : 0;
+  return Setting(world, &SoundManager::channelCount, uint32_t{0});
 }
 
 uint32_t GetSoundTemporaryCount(World* world) {
-  SoundManager* m = ManagerOf(world);
-  return m != nullptr ? m->temporaryCount : 0;
+  return Setting(world, &SoundManager::temporaryCount, uint32_t{0});
 }
 
 }  // namespace vxe
