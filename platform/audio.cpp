@@ -135,6 +135,20 @@ int32_t SampleAt(const uint8_t* frame, const WaveFormat& f, int32_t channel) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
+// Sets one of a buffer's controls (volume, pan, frequency): a fault the test
+// hooks planted for `op` first, then a buffer made without the control or a
+// value out of its range is refused.
+template <typename T>
+int32_t SetControl(SoundBufferState* state, AudioOp op, uint32_t control, bool inRange,
+                   T SoundBufferState::*field, T value) {
+  AudioMixer& m = AudioMixer::Get();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  if (int32_t fault = m.FaultFor(op)) return fault;
+  if (!(state->flags & control) || !inRange) return kAudioInvalidParam;
+  state->*field = value;
+  return kAudioOk;
+}
+
 }  // namespace
 
 void AudioMixer::MixOne(SoundBufferState& b, int32_t* acc, uint32_t frames, uint32_t rate) {
@@ -364,13 +378,9 @@ int32_t SoundBuffer::GetVolume(int32_t* volume) {
 }
 
 int32_t SoundBuffer::SetVolume(int32_t volume) {
-  AudioMixer& m = AudioMixer::Get();
-  std::lock_guard<std::mutex> lock(m.mutex);
-  if (int32_t fault = m.FaultFor(AudioOp::kSetVolume)) return fault;
-  if (!(state_->flags & kBufferControlVolume)) return kAudioInvalidParam;
-  if (volume < kVolumeSilent || volume > kVolumeFull) return kAudioInvalidParam;
-  state_->volume = volume;
-  return kAudioOk;
+  return SetControl(state_, AudioOp::kSetVolume, kBufferControlVolume,
+                    volume >= kVolumeSilent && volume <= kVolumeFull, &SoundBufferState::volume,
+                    volume);
 }
 
 int32_t SoundBuffer::GetPan(int32_t* pan) {
@@ -382,13 +392,8 @@ int32_t SoundBuffer::GetPan(int32_t* pan) {
 }
 
 int32_t SoundBuffer::SetPan(int32_t pan) {
-  AudioMixer& m = AudioMixer::Get();
-  std::lock_guard<std::mutex> lock(m.mutex);
-  if (int32_t fault = m.FaultFor(AudioOp::kSetPan)) return fault;
-  if (!(state_->flags & kBufferControlPan)) return kAudioInvalidParam;
-  if (pan < kPanLeft || pan > kPanRight) return kAudioInvalidParam;
-  state_->pan = pan;
-  return kAudioOk;
+  return SetControl(state_, AudioOp::kSetPan, kBufferControlPan,
+                    pan >= kPanLeft && pan <= kPanRight, &SoundBufferState::pan, pan);
 }
 
 int32_t SoundBuffer::GetFrequency(uint32_t* frequency) {
@@ -400,15 +405,10 @@ int32_t SoundBuffer::GetFrequency(uint32_t* frequency) {
 }
 
 int32_t SoundBuffer::SetFrequency(uint32_t frequency) {
-  AudioMixer& m = AudioMixer::Get();
-  std::lock_guard<std::mutex> lock(m.mutex);
-  if (int32_t fault = m.FaultFor(AudioOp::kSetFrequency)) return fault;
-  if (!(state_->flags & kBufferControlFrequency)) return kAudioInvalidParam;
-  if (frequency != kFrequencyOriginal && (frequency < kFrequencyMin || frequency > kFrequencyMax)) {
-    return kAudioInvalidParam;
-  }
-  state_->frequency = frequency;
-  return kAudioOk;
+  return SetControl(state_, AudioOp::kSetFrequency, kBufferControlFrequency,
+                    frequency == kFrequencyOriginal ||
+                        (frequency >= kFrequencyMin && frequency <= kFrequencyMax),
+                    &SoundBufferState::frequency, frequency);
 }
 
 int32_t SoundBuffer::Restore() {
