@@ -11,6 +11,7 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/render_info_fields.h"
 
 namespace vxe {
 
@@ -86,29 +87,6 @@ RenderInfo* SkyInfo(const Region* region, uint32_t s, uint32_t e) {
   RegionSpriteGeometry* sky = SkyGeometry(region);
   return Element(sky->renderInfos, sky->renderInfoCount,
                  static_cast<uint32_t>(entry->renderInfoIndex));
-}
-
-// A field of a polygon's or sky entry's render info: `none` without the
-// info; setting it fails without the info.
-template <typename T>
-T InfoField(const RenderInfo* info, T RenderInfo::*field, T none) {
-  return info != nullptr ? info->*field : none;
-}
-template <typename T>
-int32_t SetInfoField(RenderInfo* info, T RenderInfo::*field, T value) {
-  if (info == nullptr) return kErrGeneral;
-  info->*field = value;
-  return 0;
-}
-
-// The pen is the info's low byte; the rest of the word is kept.
-uint8_t InfoPen(const RenderInfo* info) {
-  return info != nullptr ? static_cast<uint8_t>(info->pen & 0xFF) : 0;
-}
-int32_t SetInfoPen(RenderInfo* info, uint8_t pen) {
-  if (info == nullptr) return kErrGeneral;
-  info->pen = (info->pen & ~0xFFu) | pen;
-  return 0;
 }
 
 // The live actor instance in a slot of the world's actor list, or null.
@@ -498,7 +476,7 @@ int32_t SetRegionPolygonPlane(Region* region, uint32_t i, const Plane* in) {
 }
 
 uint32_t GetRegionPolygonRenderMethod(const Region* region, uint32_t i) {
-  return InfoField(PolygonInfo(region, i), &RenderInfo::renderMethod, 0u);
+  return render_info_fields::Get(PolygonInfo(region, i), &RenderInfo::renderMethod, 0u);
 }
 
 int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* region, uint32_t i,
@@ -510,24 +488,24 @@ int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* regio
 }
 
 float GetRegionPolygonBrightness(const Region* region, uint32_t i) {
-  return InfoField(PolygonInfo(region, i), &RenderInfo::brightness, 0.0f);
+  return render_info_fields::Get(PolygonInfo(region, i), &RenderInfo::brightness, 0.0f);
 }
 int32_t SetRegionPolygonBrightness(Region* region, uint32_t i, float value) {
-  return SetInfoField(PolygonInfo(region, i), &RenderInfo::brightness, value);
+  return render_info_fields::Set(PolygonInfo(region, i), &RenderInfo::brightness, value);
 }
 
 float GetRegionPolygonScaledAmbient(const Region* region, uint32_t i) {
-  return InfoField(PolygonInfo(region, i), &RenderInfo::scaledAmbient, 0.0f);
+  return render_info_fields::Get(PolygonInfo(region, i), &RenderInfo::scaledAmbient, 0.0f);
 }
 int32_t SetRegionPolygonScaledAmbient(Region* region, uint32_t i, float value) {
-  return SetInfoField(PolygonInfo(region, i), &RenderInfo::scaledAmbient, value);
+  return render_info_fields::Set(PolygonInfo(region, i), &RenderInfo::scaledAmbient, value);
 }
 
 uint8_t GetRegionPolygonPen(const Region* region, uint32_t i) {
-  return InfoPen(PolygonInfo(region, i));
+  return render_info_fields::GetPen(PolygonInfo(region, i));
 }
 int32_t SetRegionPolygonPen(Region* region, uint32_t i, uint8_t pen) {
-  return SetInfoPen(PolygonInfo(region, i), pen);
+  return render_info_fields::SetPen(PolygonInfo(region, i), pen);
 }
 
 void* GetRegionPolygonTexture(const Region* region, uint32_t i) {
@@ -639,7 +617,8 @@ int32_t GetRegionActorCount(const Region* region) {
 
 ActorInstance* GetRegionActor(World* world, const Region* region, uint32_t i) {
   const RegionDynamicInfo* dynamic = Dynamic(region);
-  const auto* slot = dynamic != nullptr ? Element(dynamic->actors, dynamic->actorCount, i) : nullptr;
+  const RegionActorEntry* slot =
+      dynamic != nullptr ? Element(dynamic->actors, dynamic->actorCount, i) : nullptr;
   return slot != nullptr ? LiveActor(world, slot->actorIndex) : nullptr;
 }
 
@@ -743,28 +722,28 @@ int32_t SetRegionSkyTexture(Region* region, uint32_t s, uint32_t e, void* textur
 }
 
 uint32_t GetRegionSkyRenderMethod(const Region* region, uint32_t s, uint32_t e) {
-  return InfoField(SkyInfo(region, s, e), &RenderInfo::renderMethod, 0u);
+  return render_info_fields::Get(SkyInfo(region, s, e), &RenderInfo::renderMethod, 0u);
 }
 int32_t SetRegionSkyRenderMethod(Region* region, uint32_t s, uint32_t e, uint32_t method) {
-  return SetInfoField(SkyInfo(region, s, e), &RenderInfo::renderMethod, method);
+  return render_info_fields::Set(SkyInfo(region, s, e), &RenderInfo::renderMethod, method);
 }
 float GetRegionSkyBrightness(const Region* region, uint32_t s, uint32_t e) {
-  return InfoField(SkyInfo(region, s, e), &RenderInfo::brightness, 0.0f);
+  return render_info_fields::Get(SkyInfo(region, s, e), &RenderInfo::brightness, 0.0f);
 }
 int32_t SetRegionSkyBrightness(Region* region, uint32_t s, uint32_t e, float value) {
-  return SetInfoField(SkyInfo(region, s, e), &RenderInfo::brightness, value);
+  return render_info_fields::Set(SkyInfo(region, s, e), &RenderInfo::brightness, value);
 }
 float GetRegionSkyScaledAmbient(const Region* region, uint32_t s, uint32_t e) {
-  return InfoField(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, 0.0f);
+  return render_info_fields::Get(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, 0.0f);
 }
 int32_t SetRegionSkyScaledAmbient(Region* region, uint32_t s, uint32_t e, float value) {
-  return SetInfoField(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, value);
+  return render_info_fields::Set(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, value);
 }
 uint8_t GetRegionSkyPen(const Region* region, uint32_t s, uint32_t e) {
-  return InfoPen(SkyInfo(region, s, e));
+  return render_info_fields::GetPen(SkyInfo(region, s, e));
 }
 int32_t SetRegionSkyPen(Region* region, uint32_t s, uint32_t e, uint8_t pen) {
-  return SetInfoPen(SkyInfo(region, s, e), pen);
+  return render_info_fields::SetPen(SkyInfo(region, s, e), pen);
 }
 
 float GetRegionFogDistance(const Region* region) {

@@ -7,6 +7,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/scene/render_info_fields.h"
 #include "engine/scene/sprite_common.h"
 #include "engine/scene/volume.h"
 
@@ -314,53 +315,41 @@ const RenderInfo* _vxeGet3DSpriteFaceRenderInfo(const Sprite3DInstance* instance
 }
 
 uint32_t Get3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i) {
-  const RenderInfo* info = _vxeGet3DSpriteFaceRenderInfo(instance, i);
-  return info != nullptr ? info->renderMethod : 0;
+  return render_info_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
+                                 &RenderInfo::renderMethod, 0u);
 }
 
 int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
                                     uint32_t method) {
   if (!FaceInRange(instance, i) || _vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;
-  RenderInfo* info = WritableFace(instance, i);
-  if (info == nullptr) return kErrGeneral;
-  info->renderMethod = method;
-  return 0;
+  return render_info_fields::Set(WritableFace(instance, i), &RenderInfo::renderMethod, method);
 }
 
 float Get3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i) {
-  const RenderInfo* info = _vxeGet3DSpriteFaceRenderInfo(instance, i);
-  return info != nullptr ? info->brightness : 0.0f;
+  return render_info_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
+                                 &RenderInfo::brightness, 0.0f);
 }
 
 int32_t Set3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i, float brightness) {
-  RenderInfo* info = WritableFace(instance, i);
-  if (info == nullptr) return kErrGeneral;
-  info->brightness = brightness;
-  return 0;
+  return render_info_fields::Set(WritableFace(instance, i), &RenderInfo::brightness, brightness);
 }
 
 float Get3DSpriteFaceScaledAmbient(Sprite3DInstance* instance, int32_t i) {
-  const RenderInfo* info = _vxeGet3DSpriteFaceRenderInfo(instance, i);
-  return info != nullptr ? info->scaledAmbient : 0.0f;
+  return render_info_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
+                                 &RenderInfo::scaledAmbient, 0.0f);
 }
 
 int32_t Set3DSpriteFaceScaledAmbient(Sprite3DInstance* instance, int32_t i, float scaledAmbient) {
-  RenderInfo* info = WritableFace(instance, i);
-  if (info == nullptr) return kErrGeneral;
-  info->scaledAmbient = scaledAmbient;
-  return 0;
+  return render_info_fields::Set(WritableFace(instance, i), &RenderInfo::scaledAmbient,
+                                 scaledAmbient);
 }
 
 uint8_t Get3DSpriteFacePen(Sprite3DInstance* instance, int32_t i) {
-  const RenderInfo* info = _vxeGet3DSpriteFaceRenderInfo(instance, i);
-  return info != nullptr ? static_cast<uint8_t>(info->pen & 0xFFu) : 0;
+  return render_info_fields::GetPen(_vxeGet3DSpriteFaceRenderInfo(instance, i));
 }
 
 int32_t Set3DSpriteFacePen(Sprite3DInstance* instance, int32_t i, uint8_t pen) {
-  RenderInfo* info = WritableFace(instance, i);
-  if (info == nullptr) return kErrGeneral;
-  info->pen = (info->pen & ~0xFFu) | pen;
-  return 0;
+  return render_info_fields::SetPen(WritableFace(instance, i), pen);
 }
 
 void* Get3DSpriteFaceTexture(Sprite3DInstance* instance, int32_t i) {
