@@ -11,7 +11,7 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/render_info_fields.h"
+#include "engine/scene/record_fields.h"
 
 namespace vxe {
 
@@ -415,18 +415,15 @@ int32_t SetRegionVertices(Region* region, const float* in) {
 }
 
 int32_t GetRegionRenderVertexCount(const Region* region) {
-  const RegionGeometry* geometry = Geometry(region);
-  return geometry != nullptr ? geometry->renderVertexCount : 0;
+  return record_fields::Get(Geometry(region), &RegionGeometry::renderVertexCount, 0);
 }
 
 int32_t GetRegionFog(const Region* region) {
-  const RegionGeometry* geometry = Geometry(region);
-  return geometry != nullptr ? geometry->fog : 0;
+  return record_fields::Get(Geometry(region), &RegionGeometry::fog, 0);
 }
 
 int32_t GetRegionPolygonCount(const Region* region) {
-  const RegionGeometry* geometry = Geometry(region);
-  return geometry != nullptr ? geometry->polygonCount : 0;
+  return record_fields::Get(Geometry(region), &RegionGeometry::polygonCount, 0);
 }
 
 int32_t GetRegionPolygonVertexCount(const Region* region, uint32_t i) {
@@ -476,7 +473,7 @@ int32_t SetRegionPolygonPlane(Region* region, uint32_t i, const Plane* in) {
 }
 
 uint32_t GetRegionPolygonRenderMethod(const Region* region, uint32_t i) {
-  return render_info_fields::Get(PolygonInfo(region, i), &RenderInfo::renderMethod, 0u);
+  return record_fields::Get(PolygonInfo(region, i), &RenderInfo::renderMethod, 0);
 }
 
 int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* region, uint32_t i,
@@ -488,24 +485,24 @@ int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* regio
 }
 
 float GetRegionPolygonBrightness(const Region* region, uint32_t i) {
-  return render_info_fields::Get(PolygonInfo(region, i), &RenderInfo::brightness, 0.0f);
+  return record_fields::Get(PolygonInfo(region, i), &RenderInfo::brightness, 0.0f);
 }
 int32_t SetRegionPolygonBrightness(Region* region, uint32_t i, float value) {
-  return render_info_fields::Set(PolygonInfo(region, i), &RenderInfo::brightness, value);
+  return record_fields::Set(PolygonInfo(region, i), &RenderInfo::brightness, value);
 }
 
 float GetRegionPolygonScaledAmbient(const Region* region, uint32_t i) {
-  return render_info_fields::Get(PolygonInfo(region, i), &RenderInfo::scaledAmbient, 0.0f);
+  return record_fields::Get(PolygonInfo(region, i), &RenderInfo::scaledAmbient, 0.0f);
 }
 int32_t SetRegionPolygonScaledAmbient(Region* region, uint32_t i, float value) {
-  return render_info_fields::Set(PolygonInfo(region, i), &RenderInfo::scaledAmbient, value);
+  return record_fields::Set(PolygonInfo(region, i), &RenderInfo::scaledAmbient, value);
 }
 
 uint8_t GetRegionPolygonPen(const Region* region, uint32_t i) {
-  return render_info_fields::GetPen(PolygonInfo(region, i));
+  return record_fields::GetPen(PolygonInfo(region, i));
 }
 int32_t SetRegionPolygonPen(Region* region, uint32_t i, uint8_t pen) {
-  return render_info_fields::SetPen(PolygonInfo(region, i), pen);
+  return record_fields::SetPen(PolygonInfo(region, i), pen);
 }
 
 void* GetRegionPolygonTexture(const Region* region, uint32_t i) {
@@ -601,8 +598,7 @@ int32_t SetRegionAmbientLight(Region* region, LightInstance* light) {
 }
 
 int32_t GetRegionObstacleCount(const Region* region) {
-  const CollisionInfo* info = Collision(region);
-  return info != nullptr ? info->obstacleCount : 0;
+  return record_fields::Get(Collision(region), &CollisionInfo::obstacleCount, 0);
 }
 
 Obstacle* GetRegionObstacle(Region* region, uint32_t i) {
@@ -611,8 +607,7 @@ Obstacle* GetRegionObstacle(Region* region, uint32_t i) {
 }
 
 int32_t GetRegionActorCount(const Region* region) {
-  const RegionDynamicInfo* dynamic = Dynamic(region);
-  return dynamic != nullptr ? dynamic->actorCount : 0;
+  return record_fields::Get(Dynamic(region), &RegionDynamicInfo::actorCount, 0);
 }
 
 ActorInstance* GetRegionActor(World* world, const Region* region, uint32_t i) {
@@ -623,8 +618,7 @@ ActorInstance* GetRegionActor(World* world, const Region* region, uint32_t i) {
 }
 
 int32_t GetRegionPointLightCount(const Region* region) {
-  const RegionDynamicInfo* dynamic = Dynamic(region);
-  return dynamic != nullptr ? dynamic->pointLightCount : 0;
+  return record_fields::Get(Dynamic(region), &RegionDynamicInfo::pointLightCount, 0);
 }
 
 PointLight* GetRegionPointLight(const Region* region, uint32_t i) {
@@ -635,8 +629,7 @@ PointLight* GetRegionPointLight(const Region* region, uint32_t i) {
 }
 
 int32_t GetRegionSoundCount(const Region* region) {
-  const RegionDynamicInfo* dynamic = Dynamic(region);
-  return dynamic != nullptr ? dynamic->soundCount : 0;
+  return record_fields::Get(Dynamic(region), &RegionDynamicInfo::soundCount, 0);
 }
 
 SoundInstance* GetRegionSound(const Region* region, uint32_t i) {
@@ -647,33 +640,23 @@ SoundInstance* GetRegionSound(const Region* region, uint32_t i) {
 }
 
 float GetRegionReverbVolume(const Region* region) {
-  const RegionDynamicInfo* dynamic = Dynamic(region);
-  return dynamic != nullptr ? dynamic->reverbVolume : 0.0f;
+  return record_fields::Get(Dynamic(region), &RegionDynamicInfo::reverbVolume, 0.0f);
 }
 int32_t SetRegionReverbVolume(Region* region, float volume) {
-  RegionDynamicInfo* dynamic = Dynamic(region);
-  if (dynamic == nullptr) return kErrGeneral;
-  dynamic->reverbVolume = volume;
-  return 0;
+  return record_fields::Set(Dynamic(region), &RegionDynamicInfo::reverbVolume, volume);
 }
 int32_t GetRegionReverbOffset(const Region* region) {
-  const RegionDynamicInfo* dynamic = Dynamic(region);
-  return dynamic != nullptr ? dynamic->reverbOffset : 0;
+  return record_fields::Get(Dynamic(region), &RegionDynamicInfo::reverbOffset, 0);
 }
 int32_t SetRegionReverbOffset(Region* region, int32_t offset) {
-  RegionDynamicInfo* dynamic = Dynamic(region);
-  if (dynamic == nullptr) return kErrGeneral;
-  dynamic->reverbOffset = offset;
-  return 0;
+  return record_fields::Set(Dynamic(region), &RegionDynamicInfo::reverbOffset, offset);
 }
 
 int32_t GetRegionSkyLodSetCount(const Region* region) {
-  const RegionSpriteGeometry* sky = SkyGeometry(region);
-  return sky != nullptr ? sky->lodSetCount : 0;
+  return record_fields::Get(SkyGeometry(region), &RegionSpriteGeometry::lodSetCount, 0);
 }
 int32_t GetRegionSkyLodSet(const Region* region) {
-  const RegionSpriteGeometry* sky = SkyGeometry(region);
-  return sky != nullptr ? sky->currentLodSet : 0;
+  return record_fields::Get(SkyGeometry(region), &RegionSpriteGeometry::currentLodSet, 0);
 }
 int32_t SetRegionSkyLodSet(Region* region, uint32_t s) {
   RegionSpriteGeometry* sky = SkyGeometry(region);
@@ -722,39 +705,35 @@ int32_t SetRegionSkyTexture(Region* region, uint32_t s, uint32_t e, void* textur
 }
 
 uint32_t GetRegionSkyRenderMethod(const Region* region, uint32_t s, uint32_t e) {
-  return render_info_fields::Get(SkyInfo(region, s, e), &RenderInfo::renderMethod, 0u);
+  return record_fields::Get(SkyInfo(region, s, e), &RenderInfo::renderMethod, 0);
 }
 int32_t SetRegionSkyRenderMethod(Region* region, uint32_t s, uint32_t e, uint32_t method) {
-  return render_info_fields::Set(SkyInfo(region, s, e), &RenderInfo::renderMethod, method);
+  return record_fields::Set(SkyInfo(region, s, e), &RenderInfo::renderMethod, method);
 }
 float GetRegionSkyBrightness(const Region* region, uint32_t s, uint32_t e) {
-  return render_info_fields::Get(SkyInfo(region, s, e), &RenderInfo::brightness, 0.0f);
+  return record_fields::Get(SkyInfo(region, s, e), &RenderInfo::brightness, 0.0f);
 }
 int32_t SetRegionSkyBrightness(Region* region, uint32_t s, uint32_t e, float value) {
-  return render_info_fields::Set(SkyInfo(region, s, e), &RenderInfo::brightness, value);
+  return record_fields::Set(SkyInfo(region, s, e), &RenderInfo::brightness, value);
 }
 float GetRegionSkyScaledAmbient(const Region* region, uint32_t s, uint32_t e) {
-  return render_info_fields::Get(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, 0.0f);
+  return record_fields::Get(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, 0.0f);
 }
 int32_t SetRegionSkyScaledAmbient(Region* region, uint32_t s, uint32_t e, float value) {
-  return render_info_fields::Set(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, value);
+  return record_fields::Set(SkyInfo(region, s, e), &RenderInfo::scaledAmbient, value);
 }
 uint8_t GetRegionSkyPen(const Region* region, uint32_t s, uint32_t e) {
-  return render_info_fields::GetPen(SkyInfo(region, s, e));
+  return record_fields::GetPen(SkyInfo(region, s, e));
 }
 int32_t SetRegionSkyPen(Region* region, uint32_t s, uint32_t e, uint8_t pen) {
-  return render_info_fields::SetPen(SkyInfo(region, s, e), pen);
+  return record_fields::SetPen(SkyInfo(region, s, e), pen);
 }
 
 float GetRegionFogDistance(const Region* region) {
-  const RegionSpriteGeometry* sky = SkyGeometry(region);
-  return sky != nullptr ? sky->fogDistance : 0.0f;
+  return record_fields::Get(SkyGeometry(region), &RegionSpriteGeometry::fogDistance, 0.0f);
 }
 int32_t SetRegionFogDistance(Region* region, float distance) {
-  RegionSpriteGeometry* sky = SkyGeometry(region);
-  if (sky == nullptr) return kErrGeneral;
-  sky->fogDistance = distance;
-  return 0;
+  return record_fields::Set(SkyGeometry(region), &RegionSpriteGeometry::fogDistance, distance);
 }
 
 // ---------------------------------------------------------------------------

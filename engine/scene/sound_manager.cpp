@@ -10,6 +10,7 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/orientation.h"
+#include "engine/scene/record_fields.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/sound.h"
@@ -1003,21 +1004,6 @@ int32_t StopSoundFade(World* world) {
 
 namespace {
 SoundManager* ManagerOf(World* world) { return world != nullptr ? world->soundManager : nullptr; }
-
-// A plain setting of the world's sound manager: `none` without a manager;
-// setting it fails without one.
-template <typename T>
-T Setting(World* world, T SoundManager::*field, T none) {
-  const SoundManager* m = ManagerOf(world);
-  return m != nullptr ? m->*field : none;
-}
-template <typename T>
-int32_t SetSetting(World* world, T SoundManager::*field, T value) {
-  SoundManager* m = ManagerOf(world);
-  if (m == nullptr) return kErrGeneral;
-  m->*field = value;
-  return 0;
-}
 }  // namespace
 
 float GetSoundMasterVolume(World* world) {
@@ -1038,27 +1024,27 @@ int32_t SetSoundMasterVolume(World* world, float volume) {
 }
 
 float GetSoundMinimumVolume(World* world) {
-  return Setting(world, &SoundManager::minimumVolume, float{0.0f});
+  return record_fields::Get(ManagerOf(world), &SoundManager::minimumVolume, 0.0f);
 }
 
 int32_t SetSoundMinimumVolume(World* world, float volume) {
-  return SetSetting(world, &SoundManager::minimumVolume, volume);
+  return record_fields::Set(ManagerOf(world), &SoundManager::minimumVolume, volume);
 }
 
 uint32_t GetSoundUpdateInterval(World* world) {
-  return Setting(world, &SoundManager::updateInterval, uint32_t{0});
+  return record_fields::Get(ManagerOf(world), &SoundManager::updateInterval, 0);
 }
 
 int32_t SetSoundUpdateInterval(World* world, uint32_t interval) {
-  return SetSetting(world, &SoundManager::updateInterval, interval);
+  return record_fields::Set(ManagerOf(world), &SoundManager::updateInterval, interval);
 }
 
 uint32_t GetSoundTemporaryCheckCount(World* world) {
-  return Setting(world, &SoundManager::temporariesPerTick, uint32_t{0});
+  return record_fields::Get(ManagerOf(world), &SoundManager::temporariesPerTick, 0);
 }
 
 int32_t SetSoundTemporaryCheckCount(World* world, uint32_t count) {
-  return SetSetting(world, &SoundManager::temporariesPerTick, count);
+  return record_fields::Set(ManagerOf(world), &SoundManager::temporariesPerTick, count);
 }
 
 int32_t GetSoundPriorityMode(World* world) {
@@ -1074,11 +1060,11 @@ int32_t SetSoundPriorityMode(World* world, int32_t mode) {
 }
 
 uint32_t GetSoundChannelCount(World* world) {
-  return Setting(world, &SoundManager::channelCount, uint32_t{0});
+  return record_fields::Get(ManagerOf(world), &SoundManager::channelCount, 0);
 }
 
 uint32_t GetSoundTemporaryCount(World* world) {
-  return Setting(world, &SoundManager::temporaryCount, uint32_t{0});
+  return record_fields::Get(ManagerOf(world), &SoundManager::temporaryCount, 0);
 }
 
 }  // namespace vxe

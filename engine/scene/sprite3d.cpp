@@ -7,7 +7,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/scene/render_info_fields.h"
+#include "engine/scene/record_fields.h"
 #include "engine/scene/sprite_common.h"
 #include "engine/scene/volume.h"
 
@@ -315,41 +315,41 @@ const RenderInfo* _vxeGet3DSpriteFaceRenderInfo(const Sprite3DInstance* instance
 }
 
 uint32_t Get3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i) {
-  return render_info_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
-                                 &RenderInfo::renderMethod, 0u);
+  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
+                                 &RenderInfo::renderMethod, 0);
 }
 
 int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
                                     uint32_t method) {
   if (!FaceInRange(instance, i) || _vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;
-  return render_info_fields::Set(WritableFace(instance, i), &RenderInfo::renderMethod, method);
+  return record_fields::Set(WritableFace(instance, i), &RenderInfo::renderMethod, method);
 }
 
 float Get3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i) {
-  return render_info_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
+  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
                                  &RenderInfo::brightness, 0.0f);
 }
 
 int32_t Set3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i, float brightness) {
-  return render_info_fields::Set(WritableFace(instance, i), &RenderInfo::brightness, brightness);
+  return record_fields::Set(WritableFace(instance, i), &RenderInfo::brightness, brightness);
 }
 
 float Get3DSpriteFaceScaledAmbient(Sprite3DInstance* instance, int32_t i) {
-  return render_info_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
+  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
                                  &RenderInfo::scaledAmbient, 0.0f);
 }
 
 int32_t Set3DSpriteFaceScaledAmbient(Sprite3DInstance* instance, int32_t i, float scaledAmbient) {
-  return render_info_fields::Set(WritableFace(instance, i), &RenderInfo::scaledAmbient,
+  return record_fields::Set(WritableFace(instance, i), &RenderInfo::scaledAmbient,
                                  scaledAmbient);
 }
 
 uint8_t Get3DSpriteFacePen(Sprite3DInstance* instance, int32_t i) {
-  return render_info_fields::GetPen(_vxeGet3DSpriteFaceRenderInfo(instance, i));
+  return record_fields::GetPen(_vxeGet3DSpriteFaceRenderInfo(instance, i));
 }
 
 int32_t Set3DSpriteFacePen(Sprite3DInstance* instance, int32_t i, uint8_t pen) {
-  return render_info_fields::SetPen(WritableFace(instance, i), pen);
+  return record_fields::SetPen(WritableFace(instance, i), pen);
 }
 
 void* Get3DSpriteFaceTexture(Sprite3DInstance* instance, int32_t i) {
