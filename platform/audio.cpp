@@ -91,6 +91,24 @@ struct AudioMixer {
     return kAudioOk;
   }
 
+  // Wraps a new state in a buffer, lists it and hands it out; on failure
+  // the state is freed and *out stays null. Under `mutex`.
+  int32_t Adopt(SoundBufferState* state, SoundBuffer** out) {
+    auto* buffer = new (std::nothrow) SoundBuffer(state);
+    if (buffer == nullptr) {
+      delete state;
+      return kAudioOutOfMemory;
+    }
+    try {
+      buffers.push_back(buffer);
+    } catch (const std::bad_alloc&) {
+      delete buffer;
+      return kAudioOutOfMemory;
+    }
+    *out = buffer;
+    return kAudioOk;
+  }
+
   static void MixOne(SoundBufferState& b, int32_t* acc, uint32_t frames, uint32_t rate);
   void Mix(int16_t* out, uint32_t frames);
 };
@@ -503,19 +521,7 @@ int32_t AudioDevice::CreateSoundBuffer(const SoundBufferDesc& desc, SoundBuffer*
       return kAudioOutOfMemory;
     }
   }
-  auto* buffer = new (std::nothrow) SoundBuffer(state);
-  if (buffer == nullptr) {
-    delete state;
-    return kAudioOutOfMemory;
-  }
-  try {
-    m.buffers.push_back(buffer);
-  } catch (const std::bad_alloc&) {
-    delete buffer;
-    return kAudioOutOfMemory;
-  }
-  *out = buffer;
-  return kAudioOk;
+  return m.Adopt(state, out);
 }
 
 int32_t AudioDevice::DuplicateSoundBuffer(SoundBuffer* original, SoundBuffer** out) {
@@ -535,19 +541,7 @@ int32_t AudioDevice::DuplicateSoundBuffer(SoundBuffer* original, SoundBuffer** o
   state->volume = from.volume;
   state->pan = from.pan;
   state->frequency = from.frequency;
-  auto* buffer = new (std::nothrow) SoundBuffer(state);
-  if (buffer == nullptr) {
-    delete state;
-    return kAudioOutOfMemory;
-  }
-  try {
-    m.buffers.push_back(buffer);
-  } catch (const std::bad_alloc&) {
-    delete buffer;
-    return kAudioOutOfMemory;
-  }
-  *out = buffer;
-  return kAudioOk;
+  return m.Adopt(state, out);
 }
 
 // ---- headless controls -----------------------------------------------------
