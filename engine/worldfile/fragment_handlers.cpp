@@ -201,41 +201,114 @@ Vector3* ReadVertices(FragBody* body, uint32_t count) {
   return vertices;
 }
 
+// An instance's head: its tag and the definition it is made from, which
+// must be there.
+bool ReadTagAndDefinition(FragmentLoader* loader, FragBody* body, int32_t definitionType,
+                          const char** tag, void** definition) {
+  *definition = nullptr;
+  return ReadTag(loader, body, tag) && ReadObject(loader, body, definitionType, definition) &&
+         *definition != nullptr;
+}
+
+// An instance made from its definition alone, then tagged.
+template <typename Definition, typename Instance>
+void* FragInstance(FragmentLoader* loader, int32_t definitionType,
+                   Instance* (*create)(World*, Definition*)) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  void* definition = nullptr;
+  if (!ReadTagAndDefinition(loader, &body, definitionType, &tag, &definition)) return nullptr;
+  Instance* instance = create(loader->world, static_cast<Definition*>(definition));
+  if (instance != nullptr) TagInstance(loader, instance, tag);
+  return instance;
+}
+
+// The sprite kinds' form, whose create call takes a further (unused) word.
 template <typename Definition, typename Instance>
 void* FragInstance(FragmentLoader* loader, int32_t definitionType,
                    Instance* (*create)(World*, Definition*, void*)) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
-      definition == nullptr) {
-    return nullptr;
-  }
+  if (!ReadTagAndDefinition(loader, &body, definitionType, &tag, &definition)) return nullptr;
   Instance* instance = create(loader->world, static_cast<Definition*>(definition), nullptr);
   if (instance != nullptr) TagInstance(loader, instance, tag);
   return instance;
 }
 
-template <typename Definition, typename Instance>
-void* FragPlainInstance(FragmentLoader* loader, int32_t definitionType,
-                        Instance* (*create)(World*, Definition*)) {
-  FragBody body = BodyOf(loader);
-  const char* tag = nullptr;
-  void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, definitionType, &definition) ||
-      definition == nullptr) {
-    return nullptr;
-  }
-  Instance* instance = create(loader->world, static_cast<Definition*>(definition));
-  if (instance != nullptr) TagInstance(loader, instance, tag);
-  return instance;
-}
-
-// Centre offset (flags & 1) and bounding radius (flags & 2, default 1.0).
-void ReadCentreAndRadius(FragBody* body, uint32_t flags, float* centre, float* radius) {
+// A sprite definition's volume, then its centre offset (flags & 1) and
+// bounding radius (flags & 2, default 1.0). False for a bad volume.
+bool ReadSpriteBounds(FragmentLoader* loader, FragBody* body, uint32_t flags, void** volume,
+                      float* centre, float* radius) {
+  if (!TakeVolume(loader, body, false, volume)) return false;
   centre[0] = centre[1] = centre[2] = 0.0f;
   if (flags & 1) ReadFloats(body, centre, 3);
   *radius = (flags & 2) ? body->F32() : 1.0f;
+  return true;
+}
+
+// The current frame (flags & 4, default 0) and frame time (flags & 8,
+// default 1) of an animated definition.
+struct FrameTiming {
+  int32_t current;
+  int32_t frameTime;
+};
+
+FrameTiming ReadFrameTiming(FragBody* body, uint32_t flags) {
+  FrameTiming timing{};
+  timing.current = (flags & 4) ? body->I32() : 0;
+  timing.frameTime = (flags & 8) ? body->I32() : 1;
+  return timing;
+}
+
+// Whether a current frame names one of `count` frames.
+bool CurrentInRange(int32_t current, uint32_t count) {
+  return current >= 0 && static_cast<uint32_t>(current) < count;
+}
+
+// A definition is made only when the tag names none of its kind yet; when
+// `define` makes it, `takeOver` drops what the new definition now owns.
+template <typename Define, typename TakeOver>
+void* DefineOnce(FragmentLoader* loader, const char* tag, int32_t type, Define define,
+                 TakeOver takeOver) {
+  void* result = Existing(loader, tag, type);
+  if (result != nullptr) return result;
+  result = define();
+  if (result != nullptr) takeOver();
+  return result;
+}
+
+// Frees a zero-filled array of records and the block each one holds (null
+// parts never reached are skipped by _vxeFree).
+template <typename Record, typename Field>
+void FreeRecords(Record* records, uint32_t count, Field field) {
+  for (uint32_t i = 0; records != nullptr && i < count; ++i) _vxeFree(field(records[i]));
+  _vxeFree(records);
+}
+
+// An actor's volume word: with flags & 0x80 the sprite's own volume (the
+// word names nothing), otherwise a volume reference.
+bool ReadActorVolume(FragmentLoader* loader, FragBody* body, uint32_t flags, bool zeroIsNull,
+                     void** volume) {
+  if (flags & 0x80) {
+    body->U32();
+    *volume = &_vxeOwnVolumeMarker;
+    return true;
+  }
+  return TakeVolume(loader, body, zeroIsNull, volume);
+}
+
+// A tagged definition from a named file (bitmaps, waves).
+template <typename Define>
+void* FragNamedFile(FragmentLoader* loader, Define define) {
+  FragBody body = BodyOf(loader);
+  const char* tag = nullptr;
+  if (!ReadTag(loader, &body, &tag)) return nullptr;
+  char* file = ReadString16(&body);
+  if (file == nullptr) return nullptr;
+  void* result = define(tag, file);
+  _vxeFree(file);
+  return result;
 }
 
 void ReadLocation(FragBody* body, Location* location) {
@@ -315,14 +388,9 @@ void* _vxeFragWorldTree(FragmentLoader* loader) {
 // ---- Bitmaps, simple sprites ------------------------------------------------
 
 void* _vxeFragBitmap(FragmentLoader* loader) {
-  FragBody body = BodyOf(loader);
-  const char* tag = nullptr;
-  if (!ReadTag(loader, &body, &tag)) return nullptr;
-  char* file = ReadString16(&body);
-  if (file == nullptr) return nullptr;
-  BMInfoHandle handle = vxeDefineBMInfo(loader->world, tag, file, loader->archive);
-  _vxeFree(file);
-  return handle;
+  return FragNamedFile(loader, [loader](const char* tag, const char* file) -> void* {
+    return vxeDefineBMInfo(loader->world, tag, file, loader->archive);
+  });
 }
 
 void* _vxeFragSimpleSpriteDef(FragmentLoader* loader) {
@@ -331,16 +399,15 @@ void* _vxeFragSimpleSpriteDef(FragmentLoader* loader) {
   if (!ReadTag(loader, &body, &tag)) return nullptr;
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
-  const int32_t current = (flags & 4) ? body.I32() : 0;
-  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  const FrameTiming timing = ReadFrameTiming(&body, flags);
   auto* bitmaps = static_cast<BMInfoHandle*>(AllocFor(&body, count, sizeof(BMInfoHandle), 4));
-  bool good = bitmaps != nullptr && count > 0 && count <= INT32_MAX && current >= 0 &&
-              static_cast<uint32_t>(current) < count;
+  bool good = bitmaps != nullptr && count > 0 && count <= INT32_MAX &&
+              CurrentInRange(timing.current, count);
   for (uint32_t i = 0; good && i < count; ++i) good = ReadBitmap(loader, &body, &bitmaps[i]);
   void* result = nullptr;
   if (good) {
-    result = DefineSimpleSprite(loader->world, tag, static_cast<int32_t>(count), bitmaps, current,
-                                frameTime, (flags & 0x40) ? 1 : 0);
+    result = DefineSimpleSprite(loader->world, tag, static_cast<int32_t>(count), bitmaps,
+                                timing.current, timing.frameTime, (flags & 0x40) ? 1 : 0);
   }
   _vxeFree(bitmaps);  // the definition copies the handles
   return result;
@@ -352,8 +419,7 @@ void* _vxeFragSimpleSprite(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) ||
-      !ReadObject(loader, &body, kSimpleSpriteDefinition, &definition) || definition == nullptr) {
+  if (!ReadTagAndDefinition(loader, &body, kSimpleSpriteDefinition, &tag, &definition)) {
     return nullptr;
   }
   const uint32_t flags = body.U32();
@@ -376,9 +442,8 @@ void* _vxeFragSprite3DDef(FragmentLoader* loader) {
   const uint32_t vertexCount = body.U32();
   const uint32_t faceCount = body.U32();
   void* volume = nullptr;
-  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
   float centre[3], radius;
-  ReadCentreAndRadius(&body, flags, centre, &radius);
+  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
   Vector3* vertices = ReadVertices(&body, vertexCount);
   auto* faces = static_cast<Sprite3DFace*>(AllocFor(&body, faceCount, sizeof(Sprite3DFace), 20));
   auto* infos = static_cast<RenderInfo*>(AllocFor(&body, faceCount, sizeof(RenderInfo), 0));
@@ -411,23 +476,21 @@ void* _vxeFragSprite3DDef(FragmentLoader* loader) {
   }
   void* result = nullptr;
   if (good) {
-    result = Existing(loader, tag, kSprite3DDefinition);
-    if (result == nullptr) {
-      result = Define3DSprite(loader->world, tag, static_cast<int32_t>(vertexCount), vertices,
-                              static_cast<int32_t>(faceCount), faces, (flags >> 5) & 1, centre,
-                              infos, volume, radius);
-      if (result != nullptr) {
-        faces = nullptr;  // taken over with the render infos and the volume
-        infos = nullptr;
-        volume = nullptr;
-      }
-    }
+    result = DefineOnce(
+        loader, tag, kSprite3DDefinition,
+        [&] {
+          return Define3DSprite(loader->world, tag, static_cast<int32_t>(vertexCount), vertices,
+                                static_cast<int32_t>(faceCount), faces, (flags >> 5) & 1, centre,
+                                infos, volume, radius);
+        },
+        [&] {
+          faces = nullptr;  // taken over with the render infos and the volume
+          infos = nullptr;
+          volume = nullptr;
+        });
   }
-  // The arrays are zero-filled: parts of faces never reached are null.
-  for (uint32_t i = 0; faces != nullptr && i < faceCount; ++i) _vxeFree(faces[i].polygon.indices);
-  for (uint32_t i = 0; infos != nullptr && i < faceCount; ++i) _vxeFree(infos[i].uvs);
-  _vxeFree(faces);
-  _vxeFree(infos);
+  FreeRecords(faces, faceCount, [](Sprite3DFace& face) { return face.polygon.indices; });
+  FreeRecords(infos, faceCount, [](RenderInfo& info) { return info.uvs; });
   _vxeFree(vertices);  // the definition copies them
   DropVolume(loader, volume);
   return result;
@@ -440,23 +503,23 @@ void* _vxeFragSprite4DDef(FragmentLoader* loader) {
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
   void* volume = nullptr;
-  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
   float centre[3], radius;
-  ReadCentreAndRadius(&body, flags, centre, &radius);
-  const int32_t current = (flags & 4) ? body.I32() : 0;
-  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
+  const FrameTiming timing = ReadFrameTiming(&body, flags);
   auto* frames = static_cast<void**>(AllocFor(&body, count, sizeof(void*), 4));
-  bool good = frames != nullptr && count > 0 && count <= INT32_MAX && current >= 0 &&
-              static_cast<uint32_t>(current) < count;
+  bool good = frames != nullptr && count > 0 && count <= INT32_MAX &&
+              CurrentInRange(timing.current, count);
   for (uint32_t i = 0; good && i < count; ++i) good = ReadSprite(loader, &body, &frames[i]);
   void* result = nullptr;
   if (good) {
-    result = Existing(loader, tag, kSprite4DDefinition);
-    if (result == nullptr) {
-      result = Define4DSprite(loader->world, tag, static_cast<int32_t>(count), current, frameTime,
-                              (flags >> 6) & 1, frames, centre, volume, radius);
-      if (result != nullptr) volume = nullptr;
-    }
+    result = DefineOnce(
+        loader, tag, kSprite4DDefinition,
+        [&] {
+          return Define4DSprite(loader->world, tag, static_cast<int32_t>(count), timing.current,
+                                timing.frameTime, (flags >> 6) & 1, frames, centre, volume,
+                                radius);
+        },
+        [&] { volume = nullptr; });
   }
   _vxeFree(frames);
   DropVolume(loader, volume);
@@ -470,9 +533,8 @@ void* _vxeFragParticleSpriteDef(FragmentLoader* loader) {
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
   void* volume = nullptr;
-  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
   float centre[3], radius;
-  ReadCentreAndRadius(&body, flags, centre, &radius);
+  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
   Vector3* positions = ReadVertices(&body, count);
   RenderInfo info{};
   int32_t uvCount = 0;
@@ -482,12 +544,13 @@ void* _vxeFragParticleSpriteDef(FragmentLoader* loader) {
   const uint8_t* pens = good ? body.Bytes(count) : nullptr;
   void* result = nullptr;
   if (good && pens != nullptr) {
-    result = Existing(loader, tag, kParticleSpriteDefinition);
-    if (result == nullptr) {
-      result = DefineParticleSprite(loader->world, tag, static_cast<int32_t>(count), positions,
-                                    &info, pens, centre, (flags >> 6) & 1, volume, radius);
-      if (result != nullptr) volume = nullptr;
-    }
+    result = DefineOnce(
+        loader, tag, kParticleSpriteDefinition,
+        [&] {
+          return DefineParticleSprite(loader->world, tag, static_cast<int32_t>(count), positions,
+                                      &info, pens, centre, (flags >> 6) & 1, volume, radius);
+        },
+        [&] { volume = nullptr; });
   }
   _vxeFree(info.uvs);
   _vxeFree(positions);
@@ -505,15 +568,13 @@ void* _vxeFragSprite2DDef(FragmentLoader* loader) {
   const float width = body.F32();
   const float height = body.F32();
   void* volume = nullptr;
-  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
   float centre[3], radius;
-  ReadCentreAndRadius(&body, flags, centre, &radius);
-  const int32_t current = (flags & 4) ? body.I32() : 0;
-  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
+  const FrameTiming timing = ReadFrameTiming(&body, flags);
   // Each heading holds a cap and frameCount bitmap words; the frame count is
   // bounded by the body before it sizes anything.
   bool good = body.ok && frameCount > 0 && frameCount <= body.Remaining() / 4 && pitchCount > 0 &&
-              current >= 0 && static_cast<uint32_t>(current) < frameCount;
+              CurrentInRange(timing.current, frameCount);
   auto* pitches =
       good ? static_cast<Sprite2DPitch*>(AllocFor(&body, pitchCount, sizeof(Sprite2DPitch), 8))
            : nullptr;
@@ -552,21 +613,21 @@ void* _vxeFragSprite2DDef(FragmentLoader* loader) {
   good = good && _vxeFragRenderInfo(loader, &body, &info, &uvCount) && uvCount == 0;
   void* result = nullptr;
   if (good) {
-    result = Existing(loader, tag, kSprite2DDefinition);
-    if (result == nullptr) {
-      result = Define2DSprite(loader->world, tag, static_cast<int32_t>(frameCount),
-                              static_cast<int32_t>(pitchCount), pitches, width, height, &info,
-                              current, frameTime, (flags >> 6) & 1, centre, volume, radius);
-      if (result != nullptr) {
-        pitches = nullptr;  // taken over with the heading tables and the volume
-        volume = nullptr;
-      }
-    }
+    result = DefineOnce(
+        loader, tag, kSprite2DDefinition,
+        [&] {
+          return Define2DSprite(loader->world, tag, static_cast<int32_t>(frameCount),
+                                static_cast<int32_t>(pitchCount), pitches, width, height, &info,
+                                timing.current, timing.frameTime, (flags >> 6) & 1, centre,
+                                volume, radius);
+        },
+        [&] {
+          pitches = nullptr;  // taken over with the heading tables and the volume
+          volume = nullptr;
+        });
   }
-  for (uint32_t p = 0; pitches != nullptr && p < pitchCount; ++p) _vxeFree(pitches[p].headings);
-  for (uint32_t p = 0; frameBlocks != nullptr && p < pitchCount; ++p) _vxeFree(frameBlocks[p]);
-  _vxeFree(pitches);
-  _vxeFree(frameBlocks);
+  FreeRecords(pitches, pitchCount, [](Sprite2DPitch& pitch) { return pitch.headings; });
+  FreeRecords(frameBlocks, pitchCount, [](BMInfoHandle* block) { return block; });
   _vxeFree(info.uvs);
   DropVolume(loader, volume);
   return result;
@@ -580,16 +641,14 @@ void* _vxeFragCompositeSpriteDef(FragmentLoader* loader) {
   const uint32_t frameCount = body.U32();
   const uint32_t partCount = body.U32();
   void* volume = nullptr;
-  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
   float centre[3], radius;
-  ReadCentreAndRadius(&body, flags, centre, &radius);
-  const int32_t current = (flags & 4) ? body.I32() : 0;
-  const int32_t frameTime = (flags & 8) ? body.I32() : 1;
+  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
+  const FrameTiming timing = ReadFrameTiming(&body, flags);
   const uint64_t transformCount = static_cast<uint64_t>(frameCount) * partCount;
   // The parts' sprite words and the whole transform table must be in the
   // body before anything is sized from the counts.
-  bool good = body.ok && frameCount > 0 && partCount > 0 && current >= 0 &&
-              static_cast<uint32_t>(current) < frameCount && body.Need(partCount, 4) &&
+  bool good = body.ok && frameCount > 0 && partCount > 0 &&
+              CurrentInRange(timing.current, frameCount) && body.Need(partCount, 4) &&
               transformCount <= (body.Remaining() - 4ull * partCount) / sizeof(PartTransform);
   auto* parts = good ? static_cast<CompositePart*>(
                            AllocFor(&body, partCount, sizeof(CompositePart), 4))
@@ -610,16 +669,18 @@ void* _vxeFragCompositeSpriteDef(FragmentLoader* loader) {
   good = good && body.ok;
   void* result = nullptr;
   if (good) {
-    result = Existing(loader, tag, kCompositeSpriteDefinition);
-    if (result == nullptr) {
-      result = DefineCompositeSprite(loader->world, tag, static_cast<int32_t>(frameCount),
-                                     static_cast<int32_t>(partCount), transforms, current,
-                                     frameTime, (flags >> 6) & 1, parts, centre, volume, radius);
-      if (result != nullptr) {
-        parts = nullptr;  // taken over with the volume; the table was copied
-        volume = nullptr;
-      }
-    }
+    result = DefineOnce(
+        loader, tag, kCompositeSpriteDefinition,
+        [&] {
+          return DefineCompositeSprite(loader->world, tag, static_cast<int32_t>(frameCount),
+                                       static_cast<int32_t>(partCount), transforms,
+                                       timing.current, timing.frameTime, (flags >> 6) & 1, parts,
+                                       centre, volume, radius);
+        },
+        [&] {
+          parts = nullptr;  // taken over with the volume; the table was copied
+          volume = nullptr;
+        });
   }
   _vxeFree(parts);
   _vxeFree(transforms);
@@ -634,9 +695,8 @@ void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader) {
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
   void* volume = nullptr;
-  if (!TakeVolume(loader, &body, false, &volume)) return nullptr;
   float centre[3], radius;
-  ReadCentreAndRadius(&body, flags, centre, &radius);
+  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
   // A DAG record is at least five words.
   bool good = body.ok && count > 0 && body.Need(count, 20);
   auto* dags = good ? static_cast<Dag*>(AllocFor(&body, count, sizeof(Dag), 20)) : nullptr;
@@ -676,20 +736,19 @@ void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader) {
   }
   void* result = nullptr;
   if (good) {
-    result = Existing(loader, tag, kHierarchicalSpriteDefinition);
-    if (result == nullptr) {
-      result = DefineHierarchicalSprite(loader->world, tag, static_cast<int32_t>(count), dags,
-                                        centre, volume, radius);
-      if (result != nullptr) {
-        dags = nullptr;  // taken over with the names and the volume
-        volume = nullptr;
-      }
-    }
+    result = DefineOnce(
+        loader, tag, kHierarchicalSpriteDefinition,
+        [&] {
+          return DefineHierarchicalSprite(loader->world, tag, static_cast<int32_t>(count), dags,
+                                          centre, volume, radius);
+        },
+        [&] {
+          dags = nullptr;  // taken over with the names and the volume
+          volume = nullptr;
+        });
   }
-  for (uint32_t i = 0; dags != nullptr && i < made; ++i) _vxeFree(dags[i].name);
-  for (uint32_t i = 0; lists != nullptr && i < count; ++i) _vxeFree(lists[i]);
-  _vxeFree(dags);
-  _vxeFree(lists);
+  FreeRecords(dags, made, [](Dag& dag) { return dag.name; });
+  FreeRecords(lists, count, [](Dag** list) { return list; });
   _vxeFree(hasParent);
   DropVolume(loader, volume);
   return result;
@@ -728,7 +787,7 @@ void* _vxeFragHierarchicalSprite(FragmentLoader* loader) {
 }
 
 void* _vxeFragLight(FragmentLoader* loader) {
-  return FragPlainInstance<LightDefinition, LightInstance>(loader, kLightDefinition, CreateLight);
+  return FragInstance<LightDefinition, LightInstance>(loader, kLightDefinition, CreateLight);
 }
 
 // ---- Tracks -----------------------------------------------------------------
@@ -765,10 +824,7 @@ void* _vxeFragTrack(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kTrackDefinition, &definition) ||
-      definition == nullptr) {
-    return nullptr;
-  }
+  if (!ReadTagAndDefinition(loader, &body, kTrackDefinition, &tag, &definition)) return nullptr;
   const uint32_t flags = body.U32();
   const int32_t frameTime = body.I32();
   if (!body.ok) return nullptr;
@@ -795,12 +851,7 @@ void* _vxeFragActorDef(FragmentLoader* loader) {
   const uint32_t actionCount = body.U32();
   const uint32_t spriteCount = body.U32();
   void* volume = nullptr;
-  if (flags & 0x80) {
-    body.U32();  // the sprite's own volume: the word names nothing
-    volume = &_vxeOwnVolumeMarker;
-  } else if (!TakeVolume(loader, &body, false, &volume)) {
-    return nullptr;
-  }
+  if (!ReadActorVolume(loader, &body, flags, false, &volume)) return nullptr;
   const uint32_t current = (flags & 1) ? body.U32() : 0;
   Location location{};
   if (flags & 2) ReadLocation(&body, &location);
@@ -853,8 +904,7 @@ void* _vxeFragActorDef(FragmentLoader* loader) {
       }
     }
   }
-  for (uint32_t a = 0; actions != nullptr && a < actionCount; ++a) _vxeFree(actions[a].lodEntries);
-  _vxeFree(actions);
+  FreeRecords(actions, actionCount, [](ActorAction& action) { return action.lodEntries; });
   _vxeFree(sprites);
   _vxeFree(userData);
   DropVolume(loader, volume);
@@ -865,18 +915,10 @@ void* _vxeFragActor(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kActorDefinition, &definition) ||
-      definition == nullptr) {
-    return nullptr;
-  }
+  if (!ReadTagAndDefinition(loader, &body, kActorDefinition, &tag, &definition)) return nullptr;
   const uint32_t flags = body.U32();
   void* volume = nullptr;
-  if (flags & 0x80) {
-    body.U32();
-    volume = &_vxeOwnVolumeMarker;
-  } else if (!TakeVolume(loader, &body, true, &volume)) {
-    return nullptr;
-  }
+  if (!ReadActorVolume(loader, &body, flags, true, &volume)) return nullptr;
   const uint32_t action = (flags & 1) ? body.U32() : 0;
   Location location{};
   if (flags & 2) ReadLocation(&body, &location);
@@ -943,8 +985,7 @@ void* _vxeFragPolyhedronDef(FragmentLoader* loader) {
                               scale);
   }
   // The definition copies faces and vertices.
-  for (uint32_t i = 0; faces != nullptr && i < faceCount; ++i) _vxeFree(faces[i].edges);
-  _vxeFree(faces);
+  FreeRecords(faces, faceCount, [](EdgePolygon& face) { return face.edges; });
   _vxeFree(vertices);
   return result;
 }
@@ -994,8 +1035,7 @@ void* _vxeFragSphereList(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) ||
-      !ReadObject(loader, &body, kSphereListDefinition, &definition) || definition == nullptr) {
+  if (!ReadTagAndDefinition(loader, &body, kSphereListDefinition, &tag, &definition)) {
     return nullptr;
   }
   const uint32_t flags = body.U32();
@@ -1036,10 +1076,7 @@ void* _vxeFragPointLight(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* light = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kLightInstance, &light) ||
-      light == nullptr) {
-    return nullptr;
-  }
+  if (!ReadTagAndDefinition(loader, &body, kLightInstance, &tag, &light)) return nullptr;
   float position[3];
   ReadFloats(&body, position, 3);
   const float radius = body.F32();
@@ -1051,14 +1088,9 @@ void* _vxeFragPointLight(FragmentLoader* loader) {
 }
 
 void* _vxeFragWave(FragmentLoader* loader) {
-  FragBody body = BodyOf(loader);
-  const char* tag = nullptr;
-  if (!ReadTag(loader, &body, &tag)) return nullptr;
-  char* file = ReadString16(&body);
-  if (file == nullptr) return nullptr;
-  WaveDefinition* wave = DefineWave(loader->world, tag, file, loader->archive);
-  _vxeFree(file);
-  return wave;
+  return FragNamedFile(loader, [loader](const char* tag, const char* file) -> void* {
+    return DefineWave(loader->world, tag, file, loader->archive);
+  });
 }
 
 void* _vxeFragSoundDef(FragmentLoader* loader) {
@@ -1087,10 +1119,7 @@ void* _vxeFragSound(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   void* definition = nullptr;
-  if (!ReadTag(loader, &body, &tag) || !ReadObject(loader, &body, kSoundDefinition, &definition) ||
-      definition == nullptr) {
-    return nullptr;
-  }
+  if (!ReadTagAndDefinition(loader, &body, kSoundDefinition, &tag, &definition)) return nullptr;
   const uint32_t fields = body.U32();
   const uint32_t settings = body.U32();
   const uint32_t values = body.U32();
