@@ -15,6 +15,7 @@
 #include "engine/core/world.h"
 #include "engine/scene/light.h"
 #include "engine/scene/region_query.h"
+#include "engine/worldfile/fragment_tree.h"
 #include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/statement_actions.h"
 
@@ -67,56 +68,42 @@ int32_t FinishVertices(ParserContext* context, RegionBuild& b) {
   return 0;
 }
 
-// Whether the descent from node 0 can come back to a node it passed. Leaves
-// end a descent, so their children are not followed. `child` gives the two
-// children of a node as indices (-1: none).
-template <typename Children, typename IsLeaf>
-bool TreeHasCycle(int32_t count, Children child, IsLeaf isLeaf) {
-  if (count <= 0) return false;
-  // 0 unvisited, 1 on the current path, 2 done.
-  auto* mark = static_cast<uint8_t*>(_vxeMalloc(count));
-  auto* stack = static_cast<int32_t*>(_vxeMalloc(count * 2 * static_cast<int32_t>(sizeof(int32_t))));
-  if (mark == nullptr || stack == nullptr) {
-    _vxeFree(mark);
-    _vxeFree(stack);
-    return true;  // cannot prove it sound: refuse
-  }
-  bool cycle = false;
-  // Each stack entry is a node and how many of its children were tried.
-  int32_t top = 0;
-  stack[0] = 0;
-  stack[1] = 0;
-  mark[0] = 1;
-  top = 1;
-  while (top > 0 && !cycle) {
-    int32_t node = stack[2 * (top - 1)];
-    int32_t& tried = stack[2 * (top - 1) + 1];
-    if (tried == 2 || isLeaf(node)) {
-      mark[node] = 2;
-      --top;
-      continue;
-    }
-    const int32_t next = child(node, tried);
-    ++tried;
-    if (next < 0) continue;
-    if (mark[next] == 1) {
-      cycle = true;
-    } else if (mark[next] == 0) {
-      mark[next] = 1;
-      stack[2 * top] = next;
-      stack[2 * top + 1] = 0;
-      ++top;
-    }
-  }
-  _vxeFree(mark);
-  _vxeFree(stack);
-  return cycle;
-}
-
 // A node number of a tree as an index into its `count` nodes, -1 for none
 // (0, or a number beyond the nodes given).
 int32_t NodeIndex(int32_t number, int32_t count) {
   return number >= 1 && number <= count ? number - 1 : -1;
+}
+
+// The nodes of a plane tree read from the file, after checking that no
+// descent comes back into itself; null after reporting `cycleMessage` or
+// running out of memory.
+template <typename Node, typename IsLeaf>
+Node* NewTree(ParserContext* context, const FileTreeNode* file, int32_t count, IsLeaf isLeaf,
+              const char* cycleMessage) {
+  auto child = [&](int32_t i, int32_t which) {
+    return NodeIndex(which == 0 ? file[i].front : file[i].back, count);
+  };
+  if (TreeHasCycle(count, child, isLeaf)) {
+    parError(context, "%s", cycleMessage);
+    return nullptr;
+  }
+  auto* nodes = static_cast<Node*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Node))));
+  if (nodes == nullptr) parError(context, "out of memory");
+  return nodes;
+}
+
+// A tree node's plane and children from its file form.
+template <typename Node>
+void SetTreeNode(Node* nodes, int32_t i, const FileTreeNode& file, int32_t count) {
+  Node& node = nodes[i];
+  node.a = file.a;
+  node.b = file.b;
+  node.c = file.c;
+  node.d = file.d;
+  const int32_t front = NodeIndex(file.front, count);
+  const int32_t back = NodeIndex(file.back, count);
+  node.front = front >= 0 ? &nodes[front] : nullptr;
+  node.back = back >= 0 ? &nodes[back] : nullptr;
 }
 
 }  // namespace
@@ -545,32 +532,14 @@ int32_t parEndVisTree(ParserContext* context, ParseState* state) {
   const auto* file = static_cast<const FileTreeNode*>(parArrayData(&b.visNodes));
   const int32_t listCount = parArrayCount(&b.visLists);
   auto isLeaf = [&](int32_t i) { return NodeIndex(file[i].datum, listCount) >= 0; };
-  auto child = [&](int32_t i, int32_t which) {
-    return NodeIndex(which == 0 ? file[i].front : file[i].back, count);
-  };
-  if (TreeHasCycle(count, child, isLeaf)) {
-    parError(context, "visibility tree has a cycle");
-    return 1;
-  }
-  auto* nodes = static_cast<VisNode*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(VisNode))));
-  if (nodes == nullptr) {
-    parError(context, "out of memory");
-    return 1;
-  }
+  auto* nodes = NewTree<VisNode>(context, file, count, isLeaf, "visibility tree has a cycle");
+  if (nodes == nullptr) return 1;
   b.visibleListCount = listCount;
   b.visibleLists = static_cast<VisibleList*>(parArrayDetach(&b.visLists));
   for (int32_t i = 0; i < count; ++i) {
-    VisNode& node = nodes[i];
-    node.a = file[i].a;
-    node.b = file[i].b;
-    node.c = file[i].c;
-    node.d = file[i].d;
-    const int32_t front = NodeIndex(file[i].front, count);
-    const int32_t back = NodeIndex(file[i].back, count);
+    SetTreeNode(nodes, i, file[i], count);
     const int32_t list = NodeIndex(file[i].datum, listCount);
-    node.front = front >= 0 ? &nodes[front] : nullptr;
-    node.back = back >= 0 ? &nodes[back] : nullptr;
-    node.visibleList = list >= 0 ? &b.visibleLists[list] : nullptr;
+    nodes[i].visibleList = list >= 0 ? &b.visibleLists[list] : nullptr;
   }
   _vxeFree(b.visTree);
   b.visTree = nodes;
@@ -937,29 +906,11 @@ int32_t parEndWorldTree(ParserContext* context, ParseState* state) {
     }
   }
   auto isLeaf = [&](int32_t i) { return file[i].datum != 0; };
-  auto child = [&](int32_t i, int32_t which) {
-    return NodeIndex(which == 0 ? file[i].front : file[i].back, count);
-  };
-  if (TreeHasCycle(count, child, isLeaf)) {
-    parError(context, "world tree has a cycle");
-    return 1;
-  }
-  auto* nodes = static_cast<WorldTreeNode*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(WorldTreeNode))));
-  if (nodes == nullptr) {
-    parError(context, "out of memory");
-    return 1;
-  }
+  auto* nodes = NewTree<WorldTreeNode>(context, file, count, isLeaf, "world tree has a cycle");
+  if (nodes == nullptr) return 1;
   for (int32_t i = 0; i < count; ++i) {
-    WorldTreeNode& node = nodes[i];
-    node.a = file[i].a;
-    node.b = file[i].b;
-    node.c = file[i].c;
-    node.d = file[i].d;
-    const int32_t front = NodeIndex(file[i].front, count);
-    const int32_t back = NodeIndex(file[i].back, count);
-    node.front = front >= 0 ? &nodes[front] : nullptr;
-    node.back = back >= 0 ? &nodes[back] : nullptr;
-    node.leaf = file[i].datum;
+    SetTreeNode(nodes, i, file[i], count);
+    nodes[i].leaf = file[i].datum;
   }
   parArrayFree(&state->worldNodes);
   // The tree replaces any the world held; the world owns one block only.

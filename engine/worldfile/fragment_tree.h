@@ -1,4 +1,4 @@
-// Cycle check for the plane trees of fragment files (the world tree and the
+// Cycle check for the plane trees of world files (the world tree and the
 // regions' visibility trees), whose child links come from the file.
 #pragma once
 
@@ -9,14 +9,16 @@
 namespace vxe {
 
 // Whether a descent from node 0 can come back to a node on its own path.
-// `links` holds two child indices per node (-1: none, else below `count`);
-// leaves end a descent. Out of memory counts as a cycle (the tree is refused).
-template <typename IsLeaf>
-bool _vxeFragTreeHasCycle(int32_t count, const int32_t* links, IsLeaf isLeaf) {
+// `child(node, which)` gives a node's two children (which 0: front, 1: back)
+// as indices (-1: none, else below `count`); leaves end a descent. Out of
+// memory counts as a cycle (the tree is refused).
+template <typename Children, typename IsLeaf>
+bool TreeHasCycle(int32_t count, Children child, IsLeaf isLeaf) {
   if (count <= 0) return false;
   auto* mark = static_cast<uint8_t*>(_vxeMalloc(count));  // 0 new, 1 on path, 2 done
   auto* stack = static_cast<int32_t*>(_vxeMalloc(count * 2 * static_cast<int32_t>(sizeof(int32_t))));
   bool cycle = mark == nullptr || stack == nullptr;
+  // Each stack entry is a node and how many of its children were tried.
   int32_t top = 0;
   if (!cycle) {
     stack[0] = 0;
@@ -32,7 +34,7 @@ bool _vxeFragTreeHasCycle(int32_t count, const int32_t* links, IsLeaf isLeaf) {
       --top;
       continue;
     }
-    const int32_t next = links[2 * node + tried];
+    const int32_t next = child(node, tried);
     ++tried;
     if (next < 0) continue;
     if (mark[next] == 1) {
@@ -47,6 +49,13 @@ bool _vxeFragTreeHasCycle(int32_t count, const int32_t* links, IsLeaf isLeaf) {
   _vxeFree(mark);
   _vxeFree(stack);
   return cycle;
+}
+
+// The same check over `links`, which holds two child indices per node.
+template <typename IsLeaf>
+bool _vxeFragTreeHasCycle(int32_t count, const int32_t* links, IsLeaf isLeaf) {
+  return TreeHasCycle(
+      count, [links](int32_t node, int32_t which) { return links[2 * node + which]; }, isLeaf);
 }
 
 }  // namespace vxe
