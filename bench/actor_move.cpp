@@ -2,6 +2,8 @@
 // actor's region and refreshes the regions its bounding sphere reaches.
 // Actors walk to and fro along a line that crosses the portal between two
 // rooms, so their membership spreads, shrinks and changes rooms.
+#include "engine/scene/actor_move.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,7 +12,6 @@
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/actor_move.h"
 #include "engine/scene/region.h"
 // The box-room world builder of the tests, compiled in (the benchmarks link
 // the engine only).
@@ -43,8 +44,8 @@ struct Crowd {
                                               nullptr, nullptr, 1, 1, 0, sprites, 0);
     for (int i = 0; i < count; ++i) {
       const Location at{5.0f, 1.0f + 8.0f * i / count, 2.5f, 0, 0, 0, -1};
-      actors.push_back(CreateActor(world, definition, nullptr, &at, nullptr, nullptr, 1.0f,
-                                   1.5f, 0));
+      actors.push_back(
+          CreateActor(world, definition, nullptr, &at, nullptr, nullptr, 1.0f, 1.5f, 0));
     }
   }
   ~Crowd() {

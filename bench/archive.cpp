@@ -1,6 +1,8 @@
 // Resource archives and bitmap reading: member look-up (one binary search and
 // a scan of the handle table), member reads (one copy from the mapping) and
 // loading a 256 x 256 texture from a member.
+#include "engine/worldfile/archive.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include "engine/core/memory.h"
 #include "engine/scene/bitmap_file.h"
 #include "engine/scene/bitmap_info.h"
-#include "engine/worldfile/archive.h"
 
 namespace {
 

@@ -17,8 +17,8 @@ void BM_MixSixteenBuffers(benchmark::State& state) {
   platform::AudioDevice::Create(&device);
   platform::WaveFormat format{platform::kWaveFormatPcm, 1, 22050, 22050, 1, 8, 0};
   platform::SoundBufferDesc desc;
-  desc.flags = platform::kBufferStatic | platform::kBufferControlVolume | platform::kBufferControlPan |
-               platform::kBufferControlFrequency;
+  desc.flags = platform::kBufferStatic | platform::kBufferControlVolume |
+               platform::kBufferControlPan | platform::kBufferControlFrequency;
   desc.bytes = 22050;
   desc.format = &format;
   std::vector<platform::SoundBuffer*> buffers(16);

@@ -116,15 +116,16 @@ std::vector<Polygon<4>> TileQuads(At&& at) {
 }
 
 // Screen position to the lens-scaled camera-space direction at depth 1.
-inline float ScreenX(int32_t sx) { return (static_cast<float>(sx) - kWidth / 2.0f) / (kWidth / 2.0f); }
+inline float ScreenX(int32_t sx) {
+  return (static_cast<float>(sx) - kWidth / 2.0f) / (kWidth / 2.0f);
+}
 inline float ScreenY(int32_t sy) {
   return (kHeight / 2.0f - static_cast<float>(sy)) / (kHeight / 2.0f);
 }
 
 // The pixels a frame drew as a counter; the items are the frame's pixels
 // (countFramePixels) or the pixels drawn.
-inline void ReportPixels(benchmark::State& state, const FrameBench& bench,
-                         bool countFramePixels) {
+inline void ReportPixels(benchmark::State& state, const FrameBench& bench, bool countFramePixels) {
   state.counters["pixels/frame"] = bench.context->drawnPixels;
   const int64_t items = countFramePixels ? static_cast<int64_t>(kWidth) * kHeight
                                          : static_cast<int64_t>(bench.context->drawnPixels);

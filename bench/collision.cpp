@@ -2,9 +2,10 @@
 // into the next room, the client's sweep-stop-slide step against a wall, and
 // the overlap test of a resting sphere. Each frame of the client runs one
 // sweep (and a slide) per moving player.
+#include "engine/collision/collision.h"
+
 #include <benchmark/benchmark.h>
 
-#include "engine/collision/collision.h"
 #include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
@@ -78,7 +79,8 @@ void BM_RestingOverlap(benchmark::State& state) {
   const float u[3] = {1, 0, 0};
   for (auto _ : state) {
     Location from{9.5f, 5, 0.5f, 0, 0, 0, -1};
-    benchmark::DoNotOptimize(SweepVolume(w.world, &from, w.sphere, 1.0f, &from, u, 0.0f, w.hits, 1));
+    benchmark::DoNotOptimize(
+        SweepVolume(w.world, &from, w.sphere, 1.0f, &from, u, 0.0f, w.hits, 1));
   }
 }
 BENCHMARK(BM_RestingOverlap);

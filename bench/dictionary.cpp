@@ -1,10 +1,11 @@
 // Speed of tag look-up and of entering objects, the road of every world load.
+#include "engine/core/dictionary.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"

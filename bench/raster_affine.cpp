@@ -30,7 +30,8 @@ ClipVertex At(int32_t sx, int32_t sy) {
 struct AffineBench : FrameBench {
   AffineBench() {
     const uint8_t key = static_cast<uint8_t>(context->colourKey);
-    SetTexture(64, 6, [&](int32_t i) { return static_cast<uint8_t>(i % 8 == 7 ? key : i * 13 + 1); });
+    SetTexture(64, 6,
+               [&](int32_t i) { return static_cast<uint8_t>(i % 8 == 7 ? key : i * 13 + 1); });
     info.remapRow = table.data() + 5 * kShadeColumns;
     triangles = TileTriangles(At);
   }

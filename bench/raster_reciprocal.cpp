@@ -22,10 +22,12 @@ struct Plane {
 };
 // A wall leaning back (reciprocal table), a floor (rows), a wall turned
 // away (steep) and a leaning wall seen with a roll (shallow).
-constexpr Plane kLeaning = {{-1.4f, 1.1f, 1.2f}, {0.011f, 0.0f, 0.002f}, {0.0f, -0.009f, 0.004f}, 256};
+constexpr Plane kLeaning = {
+    {-1.4f, 1.1f, 1.2f}, {0.011f, 0.0f, 0.002f}, {0.0f, -0.009f, 0.004f}, 256};
 constexpr Plane kFloor = {{-6.0f, -1.0f, 1.0f}, {0.05f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.02f}, 256};
 constexpr Plane kSteep = {{-1.1f, 1.1f, 1.0f}, {0.008f, 0.0f, 0.006f}, {0.0f, -0.009f, 0.0f}, 256};
-constexpr Plane kShallow = {{-1.6f, -1.3f, 1.2f}, {0.013f, 0.0008f, 0.0f}, {0.0f, 0.011f, 0.002f}, 256};
+constexpr Plane kShallow = {
+    {-1.6f, -1.3f, 1.2f}, {0.013f, 0.0008f, 0.0f}, {0.0f, 0.011f, 0.002f}, 256};
 
 struct TextureBench : FrameBench {
   explicit TextureBench(const Plane& plane) {
@@ -89,7 +91,8 @@ void BM_Texture3(benchmark::State& state) {
       if (r < 0) return;
       const int32_t mode = bench.context->constZMode;
       modeMismatches += mode != kPlane + 1;
-      kConstZRasterizers[mode - 1][kOp](bench.context, bench.context->screenVertices, 4, &bench.info);
+      kConstZRasterizers[mode - 1][kOp](bench.context, bench.context->screenVertices, 4,
+                                        &bench.info);
     });
     benchmark::DoNotOptimize(bench.frame.data());
   }

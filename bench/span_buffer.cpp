@@ -1,6 +1,8 @@
 // Speed of merging drawn runs into the span buffer's rows: the common cases
 // (empty row, run right of everything drawn) and a walk through a row that
 // already holds many intervals, as a frame of many small polygons gives.
+#include "engine/render/span_buffer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 
 #include "engine/core/memory.h"
 #include "engine/render/render_context.h"
-#include "engine/render/span_buffer.h"
 
 namespace {
 
@@ -99,8 +100,7 @@ void BM_SpanMergeAcrossRow(benchmark::State& state) {
     b.context->rowCounts[0] = 0;
     for (int32_t k = 0; k < n; ++k) {
       int32_t x = 4 * k + 1;
-      _vxeInsertOpaqueSpan(b.context, 0, x << 20, (x + 2) << 20, &b.context->drawnPixels,
-                           NoDraw{});
+      _vxeInsertOpaqueSpan(b.context, 0, x << 20, (x + 2) << 20, &b.context->drawnPixels, NoDraw{});
     }
     state.ResumeTiming();
     _vxeInsertOpaqueSpan(b.context, 0, 0, (4 * n) << 20, &b.context->drawnPixels, NoDraw{});

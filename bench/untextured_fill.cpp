@@ -1,10 +1,11 @@
 // Speed of the flat and Gouraud fills over a screen-sized set of polygons: a
 // 640 x 480 frame tiled with triangles (two per 32 x 32 cell), drawn into a
 // fresh span buffer each frame, so every pixel is written once.
+#include "engine/render/untextured_fill.h"
+
 #include <cstdint>
 
 #include "bench/bench_support.h"
-#include "engine/render/untextured_fill.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // a view of the near room's end wall, where the frame fills up before the
 // room behind the eye is reached. The client renders one such frame per pass
 // of its main loop.
+#include "engine/render/world_walk.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -11,7 +13,6 @@
 #include "engine/core/world.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"
-#include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"

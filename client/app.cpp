@@ -56,8 +56,8 @@ struct PunctuationKey {
   char shifted;
 };
 constexpr PunctuationKey kPunctuation[] = {
-    {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
-    {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
+    {0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
+    {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
     {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
 };
 
@@ -233,7 +233,8 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   CreateOverlays();
   LoadOverlayBitmaps();
 
-  ChatWindow = new (std::nothrow) CChatWindow(OverlayIOView != nullptr ? OverlayIOView->surface : -1);
+  ChatWindow =
+      new (std::nothrow) CChatWindow(OverlayIOView != nullptr ? OverlayIOView->surface : -1);
   if (ChatWindow == nullptr) {
     // Nothing can be shown to the player without it: end the run cleanly.
     failed = 1;
@@ -295,16 +296,12 @@ void CPlayerClient::CarryOutPendingAction(int32_t action) {
       }
       platform::PostQuitMessage(0);
       break;
-    case kActionFirstPerson:
-      ToggleFirstPerson();
-      break;
+    case kActionFirstPerson: ToggleFirstPerson(); break;
     case kActionViewSize:
       ViewSizeMode = ViewSizeMode >= 5 ? 1 : ViewSizeMode + 1;
       ReloadOverlaysForNewView();
       break;
-    case kActionStats:
-      WorldView->ToggleStats();
-      break;
+    case kActionStats: WorldView->ToggleStats(); break;
     case kActionFullScreen:
       FullScreen = FullScreen == 0 ? 1 : 0;
       ReloadOverlaysForNewView();
@@ -320,11 +317,8 @@ void CPlayerClient::CarryOutPendingAction(int32_t action) {
         Post(kNetLinkBoxId, kMsgPlayerUpdate, static_cast<int32_t>(body.size()), body.data());
       }
       break;
-    case kActionTargetJump:
-      MakeTargetJump();
-      break;
-    default:
-      break;
+    case kActionTargetJump: MakeTargetJump(); break;
+    default: break;
   }
 }
 
@@ -471,12 +465,9 @@ intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t 
   auto x = static_cast<int16_t>(lparam & 0xFFFF);
   auto y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
   switch (message) {
-    case platform::kMsgPaint:
-      return 0;
+    case platform::kMsgPaint: return 0;
     case platform::kMsgMove:
-    case platform::kMsgSize:
-      OnMainWindowMoved();
-      return 1;
+    case platform::kMsgSize: OnMainWindowMoved(); return 1;
     case platform::kMsgActivateApp:
       if (wparam != 0) {
         OnAppActivate();
@@ -484,32 +475,15 @@ intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t 
         OnAppDeactivate();
       }
       return 0;
-    case platform::kMsgClose:
-      platform::PostQuitMessage(0);
-      return 0;
-    case platform::kMsgMouseMove:
-      OnMouseMove(x, y);
-      return 0;
-    case platform::kMsgLButtonDown:
-      OnLeftButtonDown(x, y);
-      return 0;
-    case platform::kMsgLButtonUp:
-      PlayerClient->OnLeftButtonUp(x, y);
-      return 0;
-    case platform::kMsgLButtonDoubleClick:
-      PlayerClient->OnDoubleClick(x, y);
-      return 0;
-    case platform::kMsgRButtonUp:
-      PlayerClient->OnRightClick(x, y);
-      return 0;
-    case platform::kMsgKeyDown:
-      PlayerClient->OnKeyDown(static_cast<uint32_t>(wparam));
-      return 0;
-    case platform::kMsgKeyUp:
-      PlayerClient->OnKeyUp(static_cast<uint32_t>(wparam));
-      return 0;
-    default:
-      return platform::DefaultWindowProc(window, message, wparam, lparam);
+    case platform::kMsgClose: platform::PostQuitMessage(0); return 0;
+    case platform::kMsgMouseMove: OnMouseMove(x, y); return 0;
+    case platform::kMsgLButtonDown: OnLeftButtonDown(x, y); return 0;
+    case platform::kMsgLButtonUp: PlayerClient->OnLeftButtonUp(x, y); return 0;
+    case platform::kMsgLButtonDoubleClick: PlayerClient->OnDoubleClick(x, y); return 0;
+    case platform::kMsgRButtonUp: PlayerClient->OnRightClick(x, y); return 0;
+    case platform::kMsgKeyDown: PlayerClient->OnKeyDown(static_cast<uint32_t>(wparam)); return 0;
+    case platform::kMsgKeyUp: PlayerClient->OnKeyUp(static_cast<uint32_t>(wparam)); return 0;
+    default: return platform::DefaultWindowProc(window, message, wparam, lparam);
   }
 }
 

@@ -32,7 +32,7 @@ constexpr float kDropHeight = 0.2f;
 
 // The eight positions: left, top (relative to the bag's top), right, bottom.
 constexpr OverlayRect kPositions[8] = {
-    {339, 13, 381, 55},  {339, 69, 381, 111}, {382, 3, 424, 45},  {382, 46, 424, 88},
+    {339, 13, 381, 55},  {339, 69, 381, 111}, {382, 3, 424, 45},   {382, 46, 424, 88},
     {382, 89, 424, 131}, {425, 14, 467, 56},  {425, 61, 467, 103}, {468, 28, 510, 70},
 };
 
@@ -79,7 +79,7 @@ void DropPlace(float* x, float* y, float* z) {
 
 // The application makes both bags alike: the first is the upper one.
 CBag::CBag()
-    : CBag(OverlayBag1 == nullptr        ? -1
+    : CBag(OverlayBag1 == nullptr       ? -1
            : OverlayBag1->surface != -1 ? OverlayBag1->surface
                                         : 0) {}
 
@@ -182,10 +182,12 @@ void CBag::OnButton(int16_t kind, int16_t id) {
         char text[16];
         std::snprintf(text, sizeof text, "Bag(%d)", p);
         CopyTextField(OverlayInventory->inspect_slot, sizeof OverlayInventory->inspect_slot, text);
-        CopyTextField(OverlayInventory->inspect_name, sizeof OverlayInventory->inspect_name, item->name);
+        CopyTextField(OverlayInventory->inspect_name, sizeof OverlayInventory->inspect_name,
+                      item->name);
         CopyTextField(OverlayInventory->inspect_type, sizeof OverlayInventory->inspect_type,
                       item->GetTypeName());
-        CopyTextField(OverlayInventory->inspect_status, sizeof OverlayInventory->inspect_status, " ");
+        CopyTextField(OverlayInventory->inspect_status, sizeof OverlayInventory->inspect_status,
+                      " ");
       }
       OverlayInventory->DrawSheet(1);
       Update();
@@ -193,8 +195,8 @@ void CBag::OnButton(int16_t kind, int16_t id) {
       const CItem* item = shown->contents[p];
       char text[400];
       std::snprintf(text, sizeof text, "%s tells you, 'I'll pay %d Gold for that %.*s.'",
-                    MerchantName(), item->price, static_cast<int>(strnlen(item->name, sizeof item->name)),
-                    item->name);
+                    MerchantName(), item->price,
+                    static_cast<int>(strnlen(item->name, sizeof item->name)), item->name);
       Print(text);
     }
     return;
@@ -345,11 +347,11 @@ void CDragItem::FollowCursor() {
 }
 
 void RedrawItemWindows() {
-  for (COverlayWindow* panel : {static_cast<COverlayWindow*>(OverlayPartyView),
-                                static_cast<COverlayWindow*>(OverlayGeneralSS),
-                                static_cast<COverlayWindow*>(OverlaySocialsSS),
-                                static_cast<COverlayWindow*>(OverlayIOView),
-                                static_cast<COverlayWindow*>(OverlayScreenSelect)}) {
+  for (COverlayWindow* panel :
+       {static_cast<COverlayWindow*>(OverlayPartyView),
+        static_cast<COverlayWindow*>(OverlayGeneralSS),
+        static_cast<COverlayWindow*>(OverlaySocialsSS), static_cast<COverlayWindow*>(OverlayIOView),
+        static_cast<COverlayWindow*>(OverlayScreenSelect)}) {
     if (panel != nullptr) panel->Draw();
   }
   if (OverlayMerchant != nullptr) OverlayMerchant->Refresh();

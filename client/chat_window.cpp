@@ -79,7 +79,8 @@ void CChatWindow::AddText(const char* text) {
 }
 
 void CChatWindow::PushLine(const char* text) {
-  for (int n = kChatHistoryLines - 2; n >= 0; --n) std::memcpy(lines[n + 1], lines[n], kChatLineSize);
+  for (int n = kChatHistoryLines - 2; n >= 0; --n)
+    std::memcpy(lines[n + 1], lines[n], kChatLineSize);
   std::snprintf(lines[0], kChatLineSize, "%s", text != nullptr ? text : "");
   RedrawLines();
 }

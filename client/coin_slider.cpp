@@ -111,7 +111,8 @@ void CHSlider::OnButton(int16_t, int16_t id) {
                                              std::max<int32_t>(CharRecord->coins_on_cursor[i], 0));
         if (moved > 0) {
           CharRecord->coins[i] = static_cast<int16_t>(CharRecord->coins[i] - moved);
-          CharRecord->coins_on_cursor[i] = static_cast<int16_t>(CharRecord->coins_on_cursor[i] + moved);
+          CharRecord->coins_on_cursor[i] =
+              static_cast<int16_t>(CharRecord->coins_on_cursor[i] + moved);
           WorldView->cursor_coins = static_cast<uint8_t>(kImageCoinPlatinum + i);
         }
       }
@@ -127,8 +128,7 @@ void CHSlider::OnButton(int16_t, int16_t id) {
     case kOneLess:
       if (value - 1 >= min) --value;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

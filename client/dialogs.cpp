@@ -31,19 +31,24 @@ constexpr int kChatTextSize = 256;  // at most 255 characters are sent
 
 }  // namespace
 
-const platform::DialogTemplate kLoginDialogTemplate = {
-    kLoginDialogId, "Veltmoor Sever Login", 217, 55, "MS Sans Serif", 8,
-    kLoginControls, static_cast<int>(std::size(kLoginControls))};
+const platform::DialogTemplate kLoginDialogTemplate = {kLoginDialogId,
+                                                       "Veltmoor Sever Login",
+                                                       217,
+                                                       55,
+                                                       "MS Sans Serif",
+                                                       8,
+                                                       kLoginControls,
+                                                       static_cast<int>(std::size(kLoginControls))};
 
 const platform::DialogTemplate kChatDialogTemplate = {
-    kChatDialogId, "Dialog", 238, 194, "MS Sans Serif", 8,
-    kChatControls, static_cast<int>(std::size(kChatControls))};
+    kChatDialogId,   "Dialog", 238,           194,
+    "MS Sans Serif", 8,        kChatControls, static_cast<int>(std::size(kChatControls))};
 
 CLoginDialog LoginDialog;
 CChatDialog ChatDialog;
 
-intptr_t CLoginDialog::LoginDialogHandler(platform::Dialog* dialog,
-                                          platform::DialogMessage message, intptr_t value) {
+intptr_t CLoginDialog::LoginDialogHandler(platform::Dialog* dialog, platform::DialogMessage message,
+                                          intptr_t value) {
   if (message == platform::DialogMessage::Init) {
     platform::SetDialogFocus(dialog, kLoginEditId);
     return 0;
@@ -62,8 +67,8 @@ intptr_t CLoginDialog::LoginDialogHandler(platform::Dialog* dialog,
 
 void CLoginDialog::ClearPassword() { platform::SecureZero(password, sizeof password); }
 
-intptr_t CChatDialog::ChatDialogHandler(platform::Dialog* dialog,
-                                        platform::DialogMessage message, intptr_t value) {
+intptr_t CChatDialog::ChatDialogHandler(platform::Dialog* dialog, platform::DialogMessage message,
+                                        intptr_t value) {
   if (message != platform::DialogMessage::Command) return 0;
   if (value == kChatSendId) {
     char text[kChatTextSize];
@@ -87,8 +92,7 @@ intptr_t LoginDialogProc(platform::Dialog* dialog, platform::DialogMessage messa
   return LoginDialog.LoginDialogHandler(dialog, message, value);
 }
 
-intptr_t ChatDialogProc(platform::Dialog* dialog, platform::DialogMessage message,
-                        intptr_t value) {
+intptr_t ChatDialogProc(platform::Dialog* dialog, platform::DialogMessage message, intptr_t value) {
   return ChatDialog.ChatDialogHandler(dialog, message, value);
 }
 
@@ -97,6 +101,8 @@ void ChatDialogAddLine(const char* text) {
   platform::AddListBoxString(ChatDialog.window, kChatListId, text);
 }
 
-intptr_t ShowLoginDialog() { return platform::RunModalDialog(kLoginDialogTemplate, LoginDialogProc); }
+intptr_t ShowLoginDialog() {
+  return platform::RunModalDialog(kLoginDialogTemplate, LoginDialogProc);
+}
 
 }  // namespace client

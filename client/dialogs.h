@@ -50,10 +50,8 @@ class CChatDialog {
 extern CLoginDialog LoginDialog;
 extern CChatDialog ChatDialog;
 
-intptr_t LoginDialogProc(platform::Dialog* dialog, platform::DialogMessage message,
-                         intptr_t value);
-intptr_t ChatDialogProc(platform::Dialog* dialog, platform::DialogMessage message,
-                        intptr_t value);
+intptr_t LoginDialogProc(platform::Dialog* dialog, platform::DialogMessage message, intptr_t value);
+intptr_t ChatDialogProc(platform::Dialog* dialog, platform::DialogMessage message, intptr_t value);
 
 // Appends a row to the chat dialog's message list; nothing without a window.
 void ChatDialogAddLine(const char* text);

@@ -75,7 +75,8 @@ void CPlayerClient::Tell(const char* name, const char* text) {
   if (name == nullptr) name = "";
   if (text == nullptr) text = "";
   // A longer name cannot be sent, so nobody by it can be told anything.
-  CPlayer* target = strnlen(name, kTellNameMax + 1) <= kTellNameMax ? FindPlayerByName(name) : nullptr;
+  CPlayer* target =
+      strnlen(name, kTellNameMax + 1) <= kTellNameMax ? FindPlayerByName(name) : nullptr;
   if (target == nullptr) {
     AddAndRedraw("Nobody by that name here...");
     return;
@@ -102,8 +103,7 @@ void CPlayerClient::Emote(int16_t social) {
   char text[128];
   char echo[128];
   if (TargetPlayer != nullptr) {
-    Format(text, sizeof text, "%s %s %s.", LocalName(), phrases.with_target,
-                  TargetPlayer->name);
+    Format(text, sizeof text, "%s %s %s.", LocalName(), phrases.with_target, TargetPlayer->name);
     Format(echo, sizeof echo, "You %s %s.", phrases.echo_with_target, TargetPlayer->name);
   } else {
     Format(text, sizeof text, "%s %s.", LocalName(), phrases.alone);
@@ -133,7 +133,7 @@ void CPlayerClient::ListContainerContents() {
       if (held == nullptr) continue;
       char line[128];
       Format(line, sizeof line, "I:%d B:%d %.*s #%d", slot - kFirstBagSlot, position,
-                    static_cast<int>(sizeof held->name), held->name, held->id);
+             static_cast<int>(sizeof held->name), held->name, held->id);
       PrintToChat(line);
     }
   }
@@ -148,12 +148,12 @@ void CPlayerClient::ListEquipment() {
     CItem* item = CharRecord->items[slot];
     if (item == nullptr) continue;
     Format(line, sizeof line, "%d:%.*s #%d #%d", slot, static_cast<int>(sizeof item->name),
-                  item->name, CharRecord->item_ids[slot], item->id);
+           item->name, CharRecord->item_ids[slot], item->id);
     PrintToChat(line);
   }
   if (CItem* held = CharRecord->items[0]) {
-    Format(line, sizeof line, "Held:%.*s #%d #%d", static_cast<int>(sizeof held->name),
-                  held->name, CharRecord->item_ids[0], held->id);
+    Format(line, sizeof line, "Held:%.*s #%d #%d", static_cast<int>(sizeof held->name), held->name,
+           CharRecord->item_ids[0], held->id);
     PrintToChat(line);
   }
 }

@@ -83,12 +83,8 @@ int32_t CPlayerClient::HandleSessionLetters() {
 int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size) {
   if (CharRecord == nullptr || WorldView == nullptr) return 1;
   switch (type) {
-    case MSG_INVALID_LOGIN:
-      platform::ShowMessageBox("Invalid Login", "Error");
-      return 0;
-    case MSG_INVALID_PASSWORD:
-      platform::ShowMessageBox("Invalid Password", "Error");
-      return 0;
+    case MSG_INVALID_LOGIN: platform::ShowMessageBox("Invalid Login", "Error"); return 0;
+    case MSG_INVALID_PASSWORD: platform::ShowMessageBox("Invalid Password", "Error"); return 0;
     case MSG_LOGOUT:
       platform::ShowMessageBox("Logout", "Window");
       platform::DestroyWindow(main_window);

@@ -25,21 +25,18 @@ struct SlotInfo {
 
 // Slots 1 to 28 (index 0 unused).
 constexpr SlotInfo kSlots[kInventorySlots + 1] = {
-    {"Bad slot", 0, 0},
-    {"Left Ear", 0, 0},       {"Head", 1, 0},          {"Face", 2, 0},
-    {"Right Ear", 3, 0},      {"Neck", 0, 1},          {"Shoulders", 3, 1},
-    {"Arms", 0, 2},           {"About Body", 3, 2},    {"Left Wrist", 0, 3},
-    {"Right Wrist", 3, 3},    {"Range Wpn", 4, 3},     {"Hands", 0, 4},
-    {"Primary Wpn", 3, 4},    {"Secondary Wpn", 4, 4}, {"Left Fingers", 0, 5},
-    {"Right Fingers", 3, 5},  {"Chest", 0, 6},         {"Legs", 1, 6},
-    {"Feet", 2, 6},           {"Waist", 3, 6},         {"Body 1", 0, 7},
-    {"Body 2", 1, 7},         {"Body 3", 2, 7},        {"Body 4", 3, 7},
-    {"Body 5", 0, 8},         {"Body 6", 1, 8},        {"Body 7", 2, 8},
+    {"Bad slot", 0, 0},      {"Left Ear", 0, 0},    {"Head", 1, 0},          {"Face", 2, 0},
+    {"Right Ear", 3, 0},     {"Neck", 0, 1},        {"Shoulders", 3, 1},     {"Arms", 0, 2},
+    {"About Body", 3, 2},    {"Left Wrist", 0, 3},  {"Right Wrist", 3, 3},   {"Range Wpn", 4, 3},
+    {"Hands", 0, 4},         {"Primary Wpn", 3, 4}, {"Secondary Wpn", 4, 4}, {"Left Fingers", 0, 5},
+    {"Right Fingers", 3, 5}, {"Chest", 0, 6},       {"Legs", 1, 6},          {"Feet", 2, 6},
+    {"Waist", 3, 6},         {"Body 1", 0, 7},      {"Body 2", 1, 7},        {"Body 3", 2, 7},
+    {"Body 4", 3, 7},        {"Body 5", 0, 8},      {"Body 6", 1, 8},        {"Body 7", 2, 8},
     {"Body 8", 3, 8},
 };
 
 // The one kind each plain equipment slot takes (-1: see CanEquip).
-constexpr int16_t kSlotKind[21] = {-1, 0, 1,  2,  0,  3,  4,  5,  6,  7, 7,
+constexpr int16_t kSlotKind[21] = {-1, 0,  1,  2,  0,  3,  4,  5,  6,  7, 7,
                                    10, 16, -1, -1, 11, 11, 12, 13, 14, 15};
 
 constexpr int16_t kTwoHanded = 8;
@@ -50,12 +47,12 @@ constexpr int16_t kSecondaryWeapon = 14;
 // Icon cells of the item images 28 to 40, then 44, 51 and 52.
 constexpr int16_t kItemIconCells[13] = {75, 18, 3, 13, 9, 32, 29, 38, 81, 102, 106, 66, 108};
 constexpr int16_t kFirstItemImage = 28;
-constexpr struct {
-  int16_t image, cell;
-} kMoreItemIcons[3] = {{44, 39}, {51, 15}, {52, 19}};
+constexpr struct { int16_t image, cell; } kMoreItemIcons[3] = {{44, 39}, {51, 15}, {52, 19}};
 
 // The y of a sheet row: rows of `step` pixels below a top of 47.
-constexpr int16_t SheetRowY(int16_t row, int16_t step) { return static_cast<int16_t>(row * step + 47); }
+constexpr int16_t SheetRowY(int16_t row, int16_t step) {
+  return static_cast<int16_t>(row * step + 47);
+}
 
 bool Visible(const COverlayWindow* w) { return w != nullptr && w->IsVisible(); }
 
@@ -136,7 +133,8 @@ CInventory::CInventory() {
     InventoryCellRect(kSlots[slot].column, kSlots[slot].row, &slot_rects[slot]);
   }
   slot_rects[kInventoryDone] = {514, 2, 562, 36};
-  DefineImage(kImageDone, OverlayButtons1 != nullptr ? OverlayButtons1->surface : -1, {65, 0, 113, 34});
+  DefineImage(kImageDone, OverlayButtons1 != nullptr ? OverlayButtons1->surface : -1,
+              {65, 0, 113, 34});
   AddButton(kInventoryDone, slot_rects[kInventoryDone], kImageDone, kImageDone, 0, 0);
   for (int16_t slot = 1; slot <= kInventorySlots; ++slot) {
     AddButton(slot, slot_rects[slot], kImageEmptySlot, kImageEmptySlot, 0, 0);
@@ -155,7 +153,8 @@ void CInventory::Load(int32_t colour_keyed, int32_t) { LoadBitmap(colour_keyed, 
 // button's image follows it.
 void CInventory::RedefineImages() {
   DefineIcons();
-  if (OverlayButtons1 != nullptr) DefineImage(kImageDone, OverlayButtons1->surface, {65, 0, 113, 34});
+  if (OverlayButtons1 != nullptr)
+    DefineImage(kImageDone, OverlayButtons1->surface, {65, 0, 113, 34});
 }
 
 void CInventory::DefineIcons() {
@@ -338,7 +337,8 @@ void CInventory::OnButton(int16_t kind, int16_t id) {
       // The image shows the last kind still on the cursor, if any.
       WorldView->cursor_coins = 0;
       for (int k = 0; k < 4; ++k) {
-        if (c.coins_on_cursor[k] > 0) WorldView->cursor_coins = static_cast<uint8_t>(kImageCoinPlatinum + k);
+        if (c.coins_on_cursor[k] > 0)
+          WorldView->cursor_coins = static_cast<uint8_t>(kImageCoinPlatinum + k);
       }
       DrawSheet(1);
       UpdateBags();

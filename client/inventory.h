@@ -59,10 +59,10 @@ class CInventory : public COverlayWindow {
   void OnButton(int16_t kind, int16_t id) override;
 
   OverlayRect image_sources[kImagePieceCount] = {};  // by image id, those it defines
-  OverlayRect slot_rects[30] = {};     // by button id 1 to 29
+  OverlayRect slot_rects[30] = {};                   // by button id 1 to 29
   OverlayRect coin_sources[4] = {};
-  OverlayRect coin_rects[8] = {};      // buttons 30 to 37
-  CItem* inspected = nullptr;          // not owned
+  OverlayRect coin_rects[8] = {};  // buttons 30 to 37
+  CItem* inspected = nullptr;      // not owned
   char inspect_name[60] = {};
   char inspect_type[60] = {};
   char inspect_status[60] = {};

@@ -8,8 +8,8 @@
 #include "client/dialogs.h"
 #include "client/game_letters.h"
 #include "platform/clock.h"
-#include "platform/dialog.h"
 #include "platform/diagnostics.h"
+#include "platform/dialog.h"
 
 namespace client {
 namespace {

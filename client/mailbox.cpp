@@ -28,9 +28,7 @@ uint16_t LetterSender(const uint8_t* body) {
   return static_cast<uint16_t>(body[0] | (body[1] << 8));
 }
 
-uint16_t LetterType(const uint8_t* body) {
-  return static_cast<uint16_t>(body[2] | (body[3] << 8));
-}
+uint16_t LetterType(const uint8_t* body) { return static_cast<uint16_t>(body[2] | (body[3] << 8)); }
 
 void FreeLetterBody(uint8_t* body) { std::free(body); }
 
@@ -133,8 +131,8 @@ void CMailBox::PostMulti(int16_t destination, int16_t second, uint16_t type, int
     }
   }
   if (!delivered) {
-    platform::DebugPrintf("Missed Mail box (Id:0x%X->0x%X [0x%X])\n",
-                          static_cast<uint16_t>(id), static_cast<uint16_t>(destination), type);
+    platform::DebugPrintf("Missed Mail box (Id:0x%X->0x%X [0x%X])\n", static_cast<uint16_t>(id),
+                          static_cast<uint16_t>(destination), type);
   }
 }
 

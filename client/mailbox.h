@@ -59,11 +59,11 @@ class CMailBox {
   // length; null when this box's id is 0 or it holds no letters.
   uint8_t* Take(int16_t* length);
 
-  int32_t count = 0;        // letters waiting
-  Letter* first = nullptr;  // oldest waiting letter
+  int32_t count = 0;         // letters waiting
+  Letter* first = nullptr;   // oldest waiting letter
   CMailBox* next = nullptr;  // registered earlier
   CMailBox* prev = nullptr;  // registered later
-  int16_t id = 0;           // 0: hands out no letters
+  int16_t id = 0;            // 0: hands out no letters
 
  private:
   void Queue(CMailBox* box, uint16_t type, int32_t length, const void* data);

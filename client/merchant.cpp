@@ -47,7 +47,9 @@ void PrintPayment(const char* format, int32_t price) {
   Print(text);
 }
 
-int NameLength(const CItem* item) { return static_cast<int>(strnlen(item->name, sizeof item->name)); }
+int NameLength(const CItem* item) {
+  return static_cast<int>(strnlen(item->name, sizeof item->name));
+}
 
 bool IsContainer(const CItem* item) { return item != nullptr && item->GetType() == 3; }
 
@@ -65,7 +67,8 @@ CMerchant::CMerchant() {
   LoadBitmap(0, -1);
   for (int16_t id = 0; id < kMerchantButtons; ++id) {
     const bool merchant_slot = id < kFirstMerchantCharacterButton;
-    const int16_t index = merchant_slot ? id : static_cast<int16_t>(id - kFirstMerchantCharacterButton);
+    const int16_t index =
+        merchant_slot ? id : static_cast<int16_t>(id - kFirstMerchantCharacterButton);
     const auto row = static_cast<int16_t>(index / 4 + (merchant_slot ? 0 : 7));
     MerchantCellRect(static_cast<int16_t>(index % 4), row, &cell_rects[id]);
   }
@@ -114,8 +117,8 @@ void CMerchant::OnButton(int16_t kind, int16_t id) {
     const CItem* item = *slot;
     if (item == nullptr) return;
     if (!character_slot) {
-      MerchantSays("%s tells you, 'That'll be %d Gold for the %.*s.'", item->price, NameLength(item),
-                   item->name);
+      MerchantSays("%s tells you, 'That'll be %d Gold for the %.*s.'", item->price,
+                   NameLength(item), item->name);
     } else if (!IsContainer(item)) {
       MerchantSays("%s tells you, 'I'll pay %d Gold for that %.*s.'", item->price, NameLength(item),
                    item->name);
@@ -200,7 +203,8 @@ void CMerchant::EndTrade() {
       item = nullptr;
     }
     if (PlayerClient != nullptr) {
-      PlayerClient->Post(kNetLinkBoxId, MSG_MERCHANT_SLOT, static_cast<int32_t>(body.size()), body.data());
+      PlayerClient->Post(kNetLinkBoxId, MSG_MERCHANT_SLOT, static_cast<int32_t>(body.size()),
+                         body.data());
     }
   }
   PostMerchantName(MSG_UNLOCK_MERCHANT);

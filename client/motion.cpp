@@ -10,9 +10,9 @@
 namespace client {
 
 vxe::InputKeyEntry KeyTable[kKeyTableSize] = {
-    {kKeyUp, 0},   {kKeyDown, 0},   {kKeyLeft, 0},      {kKeyRight, 0}, {kKeyPageUp, 0},
-    {kKeyPageDown, 0}, {kKeyPadPlus, 0}, {kKeyHome, 0}, {kKeyF1, 0},    {kKeyF2, 0},
-    {kKeyF3, 0},   {kKeyF4, 0},     {kKeyF5, 0},        {kKeyEscape, 0}, {0, 0},
+    {kKeyUp, 0},       {kKeyDown, 0},    {kKeyLeft, 0}, {kKeyRight, 0},  {kKeyPageUp, 0},
+    {kKeyPageDown, 0}, {kKeyPadPlus, 0}, {kKeyHome, 0}, {kKeyF1, 0},     {kKeyF2, 0},
+    {kKeyF3, 0},       {kKeyF4, 0},      {kKeyF5, 0},   {kKeyEscape, 0}, {0, 0},
 };
 
 namespace {
@@ -70,12 +70,8 @@ bool OnKey(CPlayer& p, uint8_t key, bool up) {
       SetTurn(p, up ? 0.0f : -kTurnRate);
       LeaveAction(kActionSendUpdate);
       break;
-    case kKeyPageUp:
-      SetPitch(p, up ? 0.0f : kPitchRate);
-      break;
-    case kKeyPageDown:
-      SetPitch(p, up ? 0.0f : -kPitchRate);
-      break;
+    case kKeyPageUp: SetPitch(p, up ? 0.0f : kPitchRate); break;
+    case kKeyPageDown: SetPitch(p, up ? 0.0f : -kPitchRate); break;
     case kKeyHome:
       if (up) {
         p.pitch = 0;
@@ -104,11 +100,8 @@ bool OnKey(CPlayer& p, uint8_t key, bool up) {
     case kKeyF5:
       if (up) LeaveAction(kActionTargetJump);
       break;
-    case kKeyEscape:
-      LeaveAction(kActionQuit);
-      break;
-    default:
-      break;
+    case kKeyEscape: LeaveAction(kActionQuit); break;
+    default: break;
   }
   return false;
 }

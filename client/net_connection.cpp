@@ -132,9 +132,7 @@ void CNetConnection::Pump() {
     uint16_t full_type = LetterType(body);
     const uint8_t* data = LetterData(body);
     switch (full_type & kLetterTypeMask) {
-      case kMsgConnect:
-        HandleConnectLetter(data, length);
-        break;
+      case kMsgConnect: HandleConnectLetter(data, length); break;
       case kMsgDisconnect:
         if (connected) {
           SendType(kMsgLogout);
@@ -185,9 +183,7 @@ int32_t CNetConnection::ReadPart(const char* error_text, const char* closed_text
     if (broken || !socket.IsOpen()) return 0;
     platform::IoResult r = socket.Receive(rx_buffer + rx_have, rx_want);
     switch (r.status) {
-      case platform::IoStatus::kWouldBlock:
-        status = kNetOk;
-        return 0;
+      case platform::IoStatus::kWouldBlock: status = kNetOk; return 0;
       case platform::IoStatus::kFailed:
         platform::DebugPrintf(error_text, r.error);
         Break(kNetReadFailed);

@@ -27,7 +27,8 @@ COverlayImagePiece* ImagePiece(int32_t image_id) {
 COverlayImagePiece::COverlayImagePiece(const OverlayRect& r, int32_t s) : surface(s), rect(r) {}
 
 void COverlayImagePiece::Draw(const OverlayRect& destination) const {
-  if (WorldView != nullptr) WorldView->BlitOverlay(surface, rect, destination.left, destination.top);
+  if (WorldView != nullptr)
+    WorldView->BlitOverlay(surface, rect, destination.left, destination.top);
 }
 
 void COverlayImagePiece::Assign(const OverlayRect& r, int32_t s) {
@@ -68,8 +69,8 @@ void COverlayWindow::Show() {
 
 void COverlayWindow::Hide() { visible = 0; }
 
-void COverlayWindow::Place(const char* bitmap, const OverlayRect& source,
-                           const OverlayRect& screen, int32_t shown) {
+void COverlayWindow::Place(const char* bitmap, const OverlayRect& source, const OverlayRect& screen,
+                           int32_t shown) {
   visible = shown;
   buttons = nullptr;
   source_rect = source;
@@ -144,7 +145,8 @@ void COverlayWindow::AddButton(int16_t id, const OverlayRect& rect, int16_t up_i
   *tail = button;
 }
 
-void COverlayWindow::DefineImage(int16_t image_id, int32_t surface_handle, const OverlayRect& rect) {
+void COverlayWindow::DefineImage(int16_t image_id, int32_t surface_handle,
+                                 const OverlayRect& rect) {
   if (image_id < 0 || image_id >= kImagePieceCount) return;
   COverlayImagePiece*& piece = ImagePieces[image_id];
   if (piece != nullptr) {

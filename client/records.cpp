@@ -191,10 +191,9 @@ const char* CCharacterRecord::RaceName() const {
 
 const char* CCharacterRecord::ClassName() const {
   static char buffer[16];
-  static const char* const kNames[] = {"Warrior", "Cleric",      "Paladin", "Shadow Knight",
-                                       "Ranger",  "Druid",       "Monk",    "Bard",
-                                       "Rogue",   "Shaman",      "Necromancer", "Wizard",
-                                       "Magician", "Enchanter"};
+  static const char* const kNames[] = {
+      "Warrior", "Cleric", "Paladin", "Shadow Knight", "Ranger", "Druid",    "Monk",
+      "Bard",    "Rogue",  "Shaman",  "Necromancer",   "Wizard", "Magician", "Enchanter"};
   return Answer(buffer, sizeof buffer, char_class < 14 ? kNames[char_class] : nullptr);
 }
 

@@ -26,7 +26,7 @@ class CPlayer {
   uint8_t char_class = 0;  // the character class; kMerchantClass marks a merchant
   char name[258] = {};     // records are found by it, case-sensitive
   // Motion block: FindPlayerByName's sibling PlayerPositionByName answers &x.
-  float x = 0, y = 0, z = 5.0f;  // z at eye height
+  float x = 0, y = 0, z = 5.0f;              // z at eye height
   float heading = 128, pitch = 0, roll = 0;  // 512ths of a turn
   float speed = 0;
   float velocity[3] = {};
@@ -97,7 +97,7 @@ class CItem {
   CItem(const CItem&) = delete;
   CItem& operator=(const CItem&) = delete;
 
-  virtual int16_t GetType() const;         // -1
+  virtual int16_t GetType() const;          // -1
   virtual const char* GetTypeName() const;  // "Item Base"
 
   char name[42] = {};
@@ -109,14 +109,14 @@ class CItem {
   uint8_t unused_77 = 0;
   int16_t id = 0;
   char actor_tag[30] = {};
-  int16_t icon = 0;  // image id of the icon
+  int16_t icon = 0;            // image id of the icon
   uint8_t unused_112[8] = {};  // plain items only; a container's contents start here
 };
 
 // A plain item.
 class CEquipment : public CItem {
  public:
-  int16_t GetType() const override;         // 2
+  int16_t GetType() const override;          // 2
   const char* GetTypeName() const override;  // "Equipment"
 };
 
@@ -133,7 +133,7 @@ class CContainer : public CItem {
   // Deletes every held item.
   ~CContainer() override;
 
-  int16_t GetType() const override;         // 3
+  int16_t GetType() const override;          // 3
   const char* GetTypeName() const override;  // "Container"
 
   // "Closed", "Open", "Locked", "Broken", or "Bad Status" for other values.
@@ -184,8 +184,8 @@ class CCharacterRecord {
 
   char first_name[20] = {};
   char last_name[30] = {};
-  uint8_t gender = 0;  // 0 male, 1 female, 2 neuter
-  uint8_t race = 0;    // 0..11
+  uint8_t gender = 0;      // 0 male, 1 female, 2 neuter
+  uint8_t race = 0;        // 0..11
   uint8_t char_class = 0;  // 0..13
   uint8_t level = 0;
   uint8_t unused_54[2] = {};

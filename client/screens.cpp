@@ -268,8 +268,7 @@ void CPlayerClient::ShowScreen(int16_t screen) {
       HideWindow(OverlayMerchant);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -293,20 +292,21 @@ void OnLeftButtonDown(int16_t x, int16_t y) {
 
 void CPlayerClient::OnLeftButtonUp(int16_t x, int16_t y) {
   (void)(Offer(OverlayBag2, kClick, x, y) || Offer(OverlayBag1, kClick, x, y) ||
-      Offer(OverlayGeneralSS, kClick, x, y) || Offer(OverlayScreenSelect, kClick, x, y) ||
-      Offer(OverlayPartyView, kClick, x, y) || Offer(Overlay3DView, kClick, x, y) ||
-      Offer(OverlaySocialsSS, kClick, x, y) || Offer(OverlayHSlider, kClick, x, y) ||
-      Offer(OverlayInventory, kClick, x, y) || Offer(OverlayMerchant, kClick, x, y) ||
-      Offer(OverlayIOView, kClick, x, y));
+         Offer(OverlayGeneralSS, kClick, x, y) || Offer(OverlayScreenSelect, kClick, x, y) ||
+         Offer(OverlayPartyView, kClick, x, y) || Offer(Overlay3DView, kClick, x, y) ||
+         Offer(OverlaySocialsSS, kClick, x, y) || Offer(OverlayHSlider, kClick, x, y) ||
+         Offer(OverlayInventory, kClick, x, y) || Offer(OverlayMerchant, kClick, x, y) ||
+         Offer(OverlayIOView, kClick, x, y));
 }
 
 void CPlayerClient::OnDoubleClick(int16_t x, int16_t y) {
   (void)(Offer(OverlayBag2, kDoubleClick, x, y) || Offer(OverlayBag1, kDoubleClick, x, y) ||
-      Offer(OverlayGeneralSS, kDoubleClick, x, y) ||
-      Offer(OverlayScreenSelect, kDoubleClick, x, y) ||
-      Offer(OverlayPartyView, kDoubleClick, x, y) || Offer(Overlay3DView, kDoubleClick, x, y) ||
-      Offer(OverlaySocialsSS, kDoubleClick, x, y) || Offer(OverlayInventory, kDoubleClick, x, y) ||
-      Offer(OverlayMerchant, kDoubleClick, x, y) || Offer(OverlayIOView, kDoubleClick, x, y));
+         Offer(OverlayGeneralSS, kDoubleClick, x, y) ||
+         Offer(OverlayScreenSelect, kDoubleClick, x, y) ||
+         Offer(OverlayPartyView, kDoubleClick, x, y) || Offer(Overlay3DView, kDoubleClick, x, y) ||
+         Offer(OverlaySocialsSS, kDoubleClick, x, y) ||
+         Offer(OverlayInventory, kDoubleClick, x, y) ||
+         Offer(OverlayMerchant, kDoubleClick, x, y) || Offer(OverlayIOView, kDoubleClick, x, y));
 }
 
 void CPlayerClient::OnRightClick(int16_t x, int16_t y) {

@@ -137,8 +137,8 @@ platform::SoundBuffer* LoadWaveSoundBuffer(platform::AudioDevice* device, const 
   uint32_t size = 0;
   if (!FindWaveResource(nullptr, name, &format, &data, &size)) return nullptr;
   platform::SoundBufferDesc desc;
-  desc.flags = platform::kBufferStatic | platform::kBufferControlFrequency | platform::kBufferControlPan |
-               platform::kBufferControlVolume;
+  desc.flags = platform::kBufferStatic | platform::kBufferControlFrequency |
+               platform::kBufferControlPan | platform::kBufferControlVolume;
   desc.bytes = size;
   desc.format = &format;
   platform::SoundBuffer* buffer = nullptr;
@@ -209,8 +209,9 @@ int32_t CSound::Start(platform::WindowHandle window) {
     if (LoadEffect(id)) {
       platform::SoundBufferCaps caps;
       effects[id]->GetCaps(&caps);
-      platform::DebugPrintf((caps.flags & platform::kBufferInHardware) ? "Sound effect %s in hardware\n"
-                                                                       : "Sound effect %s in software\n",
+      platform::DebugPrintf((caps.flags & platform::kBufferInHardware)
+                                ? "Sound effect %s in hardware\n"
+                                : "Sound effect %s in software\n",
                             EffectNames[id]);
     } else {
       platform::DebugPrintf("cant load sound effect %s\n", EffectNames[id]);
@@ -392,7 +393,8 @@ platform::SoundBuffer* GetFreePoolBuffer(SoundPool* pool) {
     }
   }
   if (status & platform::kStatusLost) {
-    if (buffer->Restore() != platform::kAudioOk || !FillSoundBuffer(buffer, pool->data, pool->size)) {
+    if (buffer->Restore() != platform::kAudioOk ||
+        !FillSoundBuffer(buffer, pool->data, pool->size)) {
       return nullptr;
     }
   }

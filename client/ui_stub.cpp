@@ -16,7 +16,8 @@ void CPlayerClient::MakeTargetJump() {
     TargetPlayer->velocity[2] += TargetPlayer->jump_strength;
     body = WritePlayerBody(*TargetPlayer);
   }
-  if (!SoloMode) Post(kNetLinkBoxId, kMsgPlayerUpdate, static_cast<int32_t>(body.size()), body.data());
+  if (!SoloMode)
+    Post(kNetLinkBoxId, kMsgPlayerUpdate, static_cast<int32_t>(body.size()), body.data());
 }
 
 }  // namespace client

@@ -101,8 +101,8 @@ void DagListCentre(const vxe::Dag* dag, const vxe::SphereListInstance* list, int
   const vxe::Vector3& c = list->definition->centres[i];
   const float* m = dag->worldMatrix;
   for (int j = 0; j < 3; ++j) {
-    (&placement->x)[j] = dag->worldPosition[j] +
-                         (m[j] * c.x + m[3 + j] * c.y + m[6 + j] * c.z) * list->scaleFactor;
+    (&placement->x)[j] =
+        dag->worldPosition[j] + (m[j] * c.x + m[3 + j] * c.y + m[6 + j] * c.z) * list->scaleFactor;
   }
 }
 
@@ -133,13 +133,11 @@ int AddActorVolume(vxe::World* world, ActorInstance* actor, int* last) {
   int r = 1;
   switch (ObjectTypeOf(volume)) {
     case vxe::kNullObject:
-    case vxe::kOwnVolumeMarker:
-      return 1;
+    case vxe::kOwnVolumeMarker: return 1;
     case vxe::kSphereVolume:
       if (!ShowSphereVolumes) return 1;
       r = AddDisplaySphere(world, actor, nullptr, nullptr, -1, &placement,
-                           static_cast<vxe::SphereVolume*>(volume)->radius * size,
-                           kPenActorSphere);
+                           static_cast<vxe::SphereVolume*>(volume)->radius * size, kPenActorSphere);
       break;
     case vxe::kPolyhedronInstance:
       if (!ShowPolyhedronVolumes) return 1;
@@ -167,8 +165,7 @@ int AddActorVolume(vxe::World* world, ActorInstance* actor, int* last) {
       }
       return 1;
     }
-    default:
-      return Fail("Unknown type of Collision Volume for Actor");
+    default: return Fail("Unknown type of Collision Volume for Actor");
   }
   if (r >= 0) *last = r;
   return r;
@@ -234,8 +231,8 @@ int AddDisplaySphere(vxe::World* world, ActorInstance* owner, void* node,
     return fail("The display collision volume not a particle sprite.");
   }
   vxe::SphereVolume tiny{vxe::kSphereVolume, nullptr, 0.0001f};
-  vxe::ParticleSpriteInstance* copy = vxe::DuplicateParticleSprite(
-      world, static_cast<vxe::ParticleSpriteInstance*>(sprite), &tiny);
+  vxe::ParticleSpriteInstance* copy =
+      vxe::DuplicateParticleSprite(world, static_cast<vxe::ParticleSpriteInstance*>(sprite), &tiny);
   if (copy == nullptr) return fail("Unable to duplicate particle sprite");
   if (SetParticlePens(copy, pen) < 0) {
     vxe::DeleteParticleSprite(world, copy);
@@ -280,8 +277,7 @@ int AddSpriteVolumeDisplays(vxe::World* world, ActorInstance* actor, void* node)
       break;
     }
     case vxe::kNullObject:
-    case vxe::kOwnVolumeMarker:
-      break;
+    case vxe::kOwnVolumeMarker: break;
     default:
       if (vxe::_vxeSpriteCollisionVolume(sprite, &volume, centre) < 0) return -1;
       break;
@@ -292,8 +288,7 @@ int AddSpriteVolumeDisplays(vxe::World* world, ActorInstance* actor, void* node)
     int r = 1;
     switch (ObjectTypeOf(volume)) {
       case vxe::kNullObject:
-      case vxe::kOwnVolumeMarker:
-        break;
+      case vxe::kOwnVolumeMarker: break;
       case vxe::kSphereVolume:
         if (ShowSphereVolumes) {
           r = AddDisplaySphere(world, actor, node, nullptr, -1, &at,
@@ -332,8 +327,7 @@ int AddSpriteVolumeDisplays(vxe::World* world, ActorInstance* actor, void* node)
         }
         break;
       }
-      default:
-        return -1;
+      default: return -1;
     }
     if (r < 0) return r;
     if (r != 1) last = r;
@@ -359,8 +353,8 @@ int BuildCollisionDisplays(vxe::World* world) {
       if (r < 0) return r;
     }
     if (ShowSpriteVolumes) {
-      const int r =
-          AddSpriteVolumeDisplays(world, actor, vxe::GetActorSprite(actor, actor->currentAction, 0));
+      const int r = AddSpriteVolumeDisplays(world, actor,
+                                            vxe::GetActorSprite(actor, actor->currentAction, 0));
       if (r >= 0 && r != 1) last = r;
     }
   }
@@ -385,8 +379,8 @@ int MoveCollisionDisplays(vxe::World* world) {
     ActorInstance* owner = info->owner;
     void* current = vxe::GetActorSprite(owner, owner->currentAction, 0);
     if (ObjectTypeOf(current) == vxe::kHierarchicalSpriteInstance) {
-      vxe::UpdateHierarchicalSpriteTransforms(static_cast<vxe::HierarchicalSpriteInstance*>(current),
-                                              world, owner);
+      vxe::UpdateHierarchicalSpriteTransforms(
+          static_cast<vxe::HierarchicalSpriteInstance*>(current), world, owner);
     }
     Location at = owner->location;
     if (info->node == nullptr) {

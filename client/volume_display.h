@@ -38,9 +38,9 @@ extern vxe::ActorDefinition* CollisionDisplayActorDef;
 // The user data of every display actor (an engine allocation, freed with it).
 struct CollisionDisplayInfo {
   vxe::ActorInstance* owner;
-  void* node;                     // the sprite or Dag whose volume is shown; null: the owner's own
+  void* node;  // the sprite or Dag whose volume is shown; null: the owner's own
   vxe::SphereListInstance* sphere_list;  // or null
-  int32_t sphere_index;           // -1 for a whole volume
+  int32_t sphere_index;                  // -1 for a whole volume
 };
 
 // Pens of the display spheres.

@@ -34,8 +34,8 @@ void ReadItemPart(WireReader& r, CItem* item) {
   item->icon = r.I16(110);
 }
 
-void WritePlacement(WireWriter& w, size_t at, float x, float y, float z, float heading,
-                    float pitch, float roll) {
+void WritePlacement(WireWriter& w, size_t at, float x, float y, float z, float heading, float pitch,
+                    float roll) {
   w.F32(at, x);
   w.F32(at + 4, y);
   w.F32(at + 8, z);

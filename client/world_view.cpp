@@ -65,8 +65,13 @@ vxe::Location ToEngine(const ViewLocation& v) {
 // The player's placement as the engine shows it outside the frame movement.
 vxe::Location PlayerPlacement(CPlayer* p) {
   std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
-  return vxe::Location{p->x,     p->y,     p->z - p->view_height, p->heading + kQuarterTurn,
-                       p->pitch, p->roll + kQuarterTurn, 0};
+  return vxe::Location{p->x,
+                       p->y,
+                       p->z - p->view_height,
+                       p->heading + kQuarterTurn,
+                       p->pitch,
+                       p->roll + kQuarterTurn,
+                       0};
 }
 
 template <typename Record>
@@ -123,16 +128,13 @@ std::string ArchivePathIn(const std::string& folder, const char* name) {
 
 int32_t FlyCamCallback(const int32_t* event, vxe::World*, void* object) {
   switch (*event) {
-    case kEventInstanceCreated:
-      CameraActor = object;
-      return 0;
+    case kEventInstanceCreated: CameraActor = object; return 0;
     case kEventInstanceDeleted:
     case kEventDefinitionDeleted:
       // The camera actor going away must not stay behind in the global.
       if (*event == kEventInstanceDeleted && object == CameraActor) CameraActor = nullptr;
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -340,7 +342,8 @@ void CWorldView::SetupViewport() {
   struct ViewSize {
     int32_t width, height;
   };
-  static constexpr ViewSize kSizes[5] = {{400, 320}, {380, 320}, {380, 300}, {300, 320}, {300, 300}};
+  static constexpr ViewSize kSizes[5] = {
+      {400, 320}, {380, 320}, {380, 300}, {300, 320}, {300, 300}};
   const int32_t mode = ViewSizeMode;
   if (mode >= 1 && mode <= 5) {
     screen_rect = ViewRect{0, 0, 640, 480};
@@ -428,7 +431,8 @@ void CWorldView::SetCameraActor(void* actor) {
 // ---- Frames ----------------------------------------------------------------
 
 vxe::SweepHitList* CWorldView::SweepHits() {
-  if (hits_ == nullptr) hits_ = static_cast<vxe::SweepHitList*>(vxe::_vxeMalloc(sizeof(vxe::SweepHitList)));
+  if (hits_ == nullptr)
+    hits_ = static_cast<vxe::SweepHitList*>(vxe::_vxeMalloc(sizeof(vxe::SweepHitList)));
   return hits_;
 }
 
@@ -436,8 +440,10 @@ void CWorldView::RenderFrame() {
   if (world != nullptr) {
     vxe::SetWorldTime(world, platform::TickCountMs());
     if (ShowStats && display != nullptr && render_context != nullptr) {
-      vxe::vxeDDrawSetPolygonCount(display, static_cast<uint32_t>(vxe::GetPolygonsDrawn(render_context)));
-      vxe::vxeDDrawSetRegionCount(display, static_cast<uint32_t>(vxe::GetRegionsDrawn(render_context)));
+      vxe::vxeDDrawSetPolygonCount(display,
+                                   static_cast<uint32_t>(vxe::GetPolygonsDrawn(render_context)));
+      vxe::vxeDDrawSetRegionCount(display,
+                                  static_cast<uint32_t>(vxe::GetRegionsDrawn(render_context)));
     }
     for (CPlayer* p = PlayerList; p != nullptr; p = p->next) MovePlayerActor(p);
 
@@ -567,8 +573,8 @@ void CWorldView::MovePlayerActor(CPlayer* player) {
     vxe::SetPointLightPosition(world, static_cast<vxe::PointLight*>(player->light), eye);
   }
 
-  vxe::Location placement{at.x, at.y, at.z - kActorBelowEye, heading + kQuarterTurn, 0,
-                          roll + kQuarterTurn, 0};
+  vxe::Location placement{
+      at.x, at.y, at.z - kActorBelowEye, heading + kQuarterTurn, 0, roll + kQuarterTurn, 0};
   if (player == LocalPlayer && camera != nullptr) {
     vxe::Location view{};
     if (FirstPerson) {
@@ -600,7 +606,8 @@ void CWorldView::AddPlayerActor(CPlayer* player) {
   if (!loaded || world == nullptr) return;
   vxe::ActorDefinition* definition = FindActorDefinition(world, player->actor_tag);
   if (definition == nullptr) {
-    platform::DebugPrintf("mySpriteDef is NULL (AddPlayerActor) actor_tag = %s\n", player->actor_tag);
+    platform::DebugPrintf("mySpriteDef is NULL (AddPlayerActor) actor_tag = %s\n",
+                          player->actor_tag);
     return;
   }
   float radius = 0;
@@ -610,9 +617,10 @@ void CWorldView::AddPlayerActor(CPlayer* player) {
 
   const vxe::Location placement = PlayerPlacement(player);
   vxe::SphereVolume* sphere = vxe::CreateSphereVolume(kPlayerSphere);
-  vxe::ActorInstance* actor = sphere == nullptr ? nullptr
-                                                : vxe::CreateActor(world, definition, nullptr, &placement,
-                                                                   sphere, nullptr, 1.0f, radius, 0);
+  vxe::ActorInstance* actor = sphere == nullptr
+                                  ? nullptr
+                                  : vxe::CreateActor(world, definition, nullptr, &placement, sphere,
+                                                     nullptr, 1.0f, radius, 0);
   if (sphere != nullptr) vxe::DeleteSphereVolume(sphere);
   player->actor = actor;
   player->light = nullptr;

@@ -109,8 +109,8 @@ class CWorldView {
   int32_t status = 0;
   vxe::RenderContext* render_context = nullptr;
   vxe::vxeDisplay* display = nullptr;
-  int32_t cursor_item = 0;    // an item is held on the mouse cursor
-  uint8_t cursor_coins = 0;   // image id (47 to 50) of the coins on the cursor, 0 none
+  int32_t cursor_item = 0;   // an item is held on the mouse cursor
+  uint8_t cursor_coins = 0;  // image id (47 to 50) of the coins on the cursor, 0 none
   platform::WindowHandle window = 0;
   ViewLocation camera_placement;
   vxe::World* world = nullptr;
@@ -122,10 +122,10 @@ class CWorldView {
   float far_distance = 204.8f;
   vxe::Palette* palette = nullptr;
   int32_t loaded = 0;
-  ViewRect view_rect;    // the 3D view inside the screen
-  ViewRect screen_rect;  // the whole screen, 640 x 480
+  ViewRect view_rect;                                // the 3D view inside the screen
+  ViewRect screen_rect;                              // the whole screen, 640 x 480
   vxe::LightDefinition* light_definition = nullptr;  // "mylight01", every player's light
-  void** overlay_bitmap = nullptr;  // bitmap handle of the last overlay opened
+  void** overlay_bitmap = nullptr;                   // bitmap handle of the last overlay opened
 
   // The window style is applied from the second SetupViewport of the
   // process on (the first keeps the style the window was made with).
@@ -153,7 +153,7 @@ class CWorldView {
 
   bool engine_started_ = false;
   bool keyboard_on_ = false;
-  bool owns_engine_objects_ = false;  // made by LoadWorld, not yet released
+  bool owns_engine_objects_ = false;   // made by LoadWorld, not yet released
   vxe::SweepHitList* hits_ = nullptr;  // one buffer for every sweep of a frame
 };
 

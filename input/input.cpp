@@ -135,7 +135,8 @@ int32_t OpenTableLocked(const InputOption* table) {
 
   uintptr_t value = 0;
   if (_InputFindOption(table, INPUT_TICK, &value)) state->tick = 1;
-  if ((state->devices & INPUT_DEVICE_KEYBOARD) && _InputFindOption(table, INPUT_KEY_TABLE, &value)) {
+  if ((state->devices & INPUT_DEVICE_KEYBOARD) &&
+      _InputFindOption(table, INPUT_KEY_TABLE, &value)) {
     state->key_table = reinterpret_cast<InputKeyEntry*>(value);
   }
   if (state->devices & INPUT_DEVICE_JOYSTICK) {
@@ -199,11 +200,13 @@ void PollJoystick(InputState* state) {
     const uint32_t changed = reading.buttons ^ state->joy_buttons;
     if (changed & 1) {
       _InputPostEvent(INPUT_EVENT_JOYSTICK,
-                      (reading.buttons & 1) ? INPUT_JOY_BUTTON1 : INPUT_JOY_BUTTON1 + INPUT_KEY_UP, 0);
+                      (reading.buttons & 1) ? INPUT_JOY_BUTTON1 : INPUT_JOY_BUTTON1 + INPUT_KEY_UP,
+                      0);
     }
     if (changed & 2) {
       _InputPostEvent(INPUT_EVENT_JOYSTICK,
-                      (reading.buttons & 2) ? INPUT_JOY_BUTTON2 : INPUT_JOY_BUTTON2 + INPUT_KEY_UP, 0);
+                      (reading.buttons & 2) ? INPUT_JOY_BUTTON2 : INPUT_JOY_BUTTON2 + INPUT_KEY_UP,
+                      0);
     }
     state->joy_buttons = reading.buttons;
   }
@@ -287,8 +290,8 @@ int32_t InputAddCallback(InputCallback function, void* user_data, int8_t priorit
   std::lock_guard<std::mutex> api(g_api_lock);
   InputState* state = g_state.load(std::memory_order_acquire);
   if (state == nullptr) return 1;
-  auto* node = static_cast<InputCallbackNode*>(
-      _InputMemAlloc(sizeof(InputCallbackNode), INPUT_MEM_ZERO));
+  auto* node =
+      static_cast<InputCallbackNode*>(_InputMemAlloc(sizeof(InputCallbackNode), INPUT_MEM_ZERO));
   if (node == nullptr) return 1;
   node->node.priority = priority;
   node->function = function;

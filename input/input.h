@@ -58,13 +58,13 @@ struct InputKeyEntry {
 };
 
 struct InputEvent {
-  uint8_t type;        // INPUT_EVENT_*
-  uint16_t code;       // key code (+ INPUT_KEY_UP), joystick code, or 0 for a tick
-  uint16_t modifiers;  // INPUT_MOD_* when the event was made
+  uint8_t type;         // INPUT_EVENT_*
+  uint16_t code;        // key code (+ INPUT_KEY_UP), joystick code, or 0 for a tick
+  uint16_t modifiers;   // INPUT_MOD_* when the event was made
   int32_t reserved[2];  // always 0
-  int32_t joy_x;       // joystick position in steps when the event was made
+  int32_t joy_x;        // joystick position in steps when the event was made
   int32_t joy_y;
-  int32_t value;       // the value given to _InputPostEvent
+  int32_t value;  // the value given to _InputPostEvent
 };
 
 using InputCallback = InputEvent* (*)(InputEvent* event, void* user_data);

@@ -277,13 +277,14 @@ int32_t SoundBuffer::GetFormat(WaveFormat* out) {
   return kAudioOk;
 }
 
-int32_t SoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
-                          uint32_t* bytes2, uint32_t flags) {
+int32_t SoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+                          void** part2, uint32_t* bytes2, uint32_t flags) {
   AudioMixer& m = AudioMixer::Get();
   std::lock_guard<std::mutex> lock(m.mutex);
   if (int32_t fault = m.FaultFor(AudioOp::kLock)) return fault;
   SoundBufferState& b = *state_;
-  if (part1 == nullptr || bytes1 == nullptr || (b.flags & kBufferPrimary)) return kAudioInvalidParam;
+  if (part1 == nullptr || bytes1 == nullptr || (b.flags & kBufferPrimary))
+    return kAudioInvalidParam;
   if (b.lost) return kAudioBufferLost;
   if (b.locked) return kAudioFailed;
   uint32_t size = BufferBytes(b);
@@ -418,15 +419,16 @@ int32_t SoundBuffer::GetFrequency(uint32_t* frequency) {
   if (frequency == nullptr) return kAudioInvalidParam;
   std::lock_guard<std::mutex> lock(AudioMixer::Get().mutex);
   if (!(state_->flags & kBufferControlFrequency)) return kAudioInvalidParam;
-  *frequency = state_->frequency != kFrequencyOriginal ? state_->frequency : state_->format.samplesPerSecond;
+  *frequency =
+      state_->frequency != kFrequencyOriginal ? state_->frequency : state_->format.samplesPerSecond;
   return kAudioOk;
 }
 
 int32_t SoundBuffer::SetFrequency(uint32_t frequency) {
-  return SetControl(state_, AudioOp::kSetFrequency, kBufferControlFrequency,
-                    frequency == kFrequencyOriginal ||
-                        (frequency >= kFrequencyMin && frequency <= kFrequencyMax),
-                    &SoundBufferState::frequency, frequency);
+  return SetControl(
+      state_, AudioOp::kSetFrequency, kBufferControlFrequency,
+      frequency == kFrequencyOriginal || (frequency >= kFrequencyMin && frequency <= kFrequencyMax),
+      &SoundBufferState::frequency, frequency);
 }
 
 int32_t SoundBuffer::Restore() {
@@ -515,7 +517,8 @@ int32_t AudioDevice::CreateSoundBuffer(const SoundBufferDesc& desc, SoundBuffer*
     }
     state->format = *desc.format;
     try {
-      state->samples = std::make_shared<std::vector<uint8_t>>(desc.bytes, SilenceByte(*desc.format));
+      state->samples =
+          std::make_shared<std::vector<uint8_t>>(desc.bytes, SilenceByte(*desc.format));
     } catch (const std::bad_alloc&) {
       delete state;
       return kAudioOutOfMemory;

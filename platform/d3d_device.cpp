@@ -164,7 +164,10 @@ struct Target {
 
 bool TargetOf(Surface* surface, Target* out) {
   if (surface == nullptr || surface->pixels() == nullptr) return false;
-  *out = Target{surface->pixels(), surface->width(), surface->height(), surface->pitch(),
+  *out = Target{surface->pixels(),
+                surface->width(),
+                surface->height(),
+                surface->pitch(),
                 surface->bytesPerPixel(),
                 surface->palette() != nullptr ? surface->palette()->entries() : nullptr};
   return out->bytes == 1 || out->bytes == 2;
@@ -220,7 +223,8 @@ void FillTriangle(const Target& t, const TLVertex& a, const TLVertex& b, const T
       if (wa < 0.0f || wb < 0.0f || wc < 0.0f) continue;
       uint32_t value = flatValue;
       if (texture != nullptr) {
-        value = Texel(texture, wa * a.tu + wb * b.tu + wc * c.tu, wa * a.tv + wb * b.tv + wc * c.tv);
+        value =
+            Texel(texture, wa * a.tu + wb * b.tu + wc * c.tu, wa * a.tv + wb * b.tv + wc * c.tv);
       }
       t.Put(x, y, value);
     }
@@ -535,7 +539,6 @@ int32_t Device3D::EndScene() {
   return kDisplayOk;
 }
 
-
 int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_t flags) {
   if (int32_t e = Fault(Op::kExecute)) return e;
   if (buffer == nullptr || viewport == nullptr || viewport->device_ != this) return kDisplayFailed;
@@ -616,8 +619,7 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
           run.points.push_back(pts);
           break;
         }
-        default:
-          return kDisplayFailed;
+        default: return kDisplayFailed;
       }
     }
     if (opcode == kOpTriangle && count == 0) run.emptyTriangleInstructions++;
@@ -627,7 +629,8 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
   States()[this] = state;
   run.materialHandle = state.material;
   auto material = S().materials.find(state.material);
-  if (material != S().materials.end()) run.material = Headless3DAccess::MaterialOf(material->second);
+  if (material != S().materials.end())
+    run.material = Headless3DAccess::MaterialOf(material->second);
   run.fillMode = state.Render(kRenderStateFillMode);
   run.shadeMode = state.Render(kRenderStateShadeMode);
   run.textureHandle = state.Render(kRenderStateTextureHandle);

@@ -40,11 +40,12 @@ constexpr uint32_t kTLVertexSize = 32;
 // Instruction header: u8 opcode, u8 size of one entry, u16 entry count; the
 // entries follow.
 constexpr uint32_t kInstructionHeaderSize = 4;
-constexpr uint8_t kOpPoint = 1;     // entries {u16 count, u16 first}
-constexpr uint8_t kOpTriangle = 3;  // entries {u16 v1, v2, v3, flags}; 8-byte aligned
+constexpr uint8_t kOpPoint = 1;        // entries {u16 count, u16 first}
+constexpr uint8_t kOpTriangle = 3;     // entries {u16 v1, v2, v3, flags}; 8-byte aligned
 constexpr uint8_t kOpStateLight = 7;   // entries {u32 state, u32 value}
 constexpr uint8_t kOpStateRender = 8;  // entries {u32 state, u32 value}
-constexpr uint8_t kOpProcessVertices = 9;  // entries {u32 flags, u16 start, u16 dest, u32 count, u32 0}
+constexpr uint8_t kOpProcessVertices =
+    9;  // entries {u32 flags, u16 start, u16 dest, u32 count, u32 0}
 constexpr uint8_t kOpExit = 11;
 
 constexpr uint32_t kProcessVerticesCopy = 2;  // vertices are already transformed and lit

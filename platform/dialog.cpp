@@ -79,7 +79,8 @@ void SecureZero(void* data, size_t size) {
 Dialog::Dialog(const DialogTemplate& t) : template_(t) {
   for (int i = 0; i < t.control_count; ++i) {
     const DialogControl& c = t.controls[i];
-    items_.push_back(Item{c.id, c.kind,
+    items_.push_back(Item{c.id,
+                          c.kind,
                           c.kind == DialogControlKind::Edit ||
                                   c.kind == DialogControlKind::HiddenEdit || c.text == nullptr
                               ? std::string()

@@ -15,7 +15,7 @@ void RefreshWindow();
 namespace {
 
 std::vector<DisplayModeInfo> StandardModes() {
-  static const int32_t sizes[][2] = {{320, 200}, {320, 240}, {400, 300}, {512, 384},  {640, 400},
+  static const int32_t sizes[][2] = {{320, 200}, {320, 240}, {400, 300},  {512, 384},  {640, 400},
                                      {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
   std::vector<DisplayModeInfo> modes;
   for (int32_t bits : {8, 16})
@@ -105,7 +105,8 @@ void ShowPrimary(Surface* primary) {
   }
   int32_t bytes = primary->bytesPerPixel();
   auto read = [&](int32_t x, int32_t y) -> uint32_t {
-    const uint8_t* p = pixels + static_cast<size_t>(y) * primary->pitch() + static_cast<size_t>(x) * bytes;
+    const uint8_t* p =
+        pixels + static_cast<size_t>(y) * primary->pitch() + static_cast<size_t>(x) * bytes;
     return bytes == 1 ? p[0] : static_cast<uint32_t>(p[0] | (p[1] << 8));
   };
   Rect area{0, 0, primary->width(), primary->height()};
@@ -369,7 +370,8 @@ int32_t Surface::BltFast(int32_t x, int32_t y, Surface* source, const Rect* srcR
   for (int32_t row = 0; row < s.bottom - s.top; ++row) {
     const uint8_t* sp = src + static_cast<size_t>(s.top + row) * source->pitch_ +
                         static_cast<size_t>(s.left) * bytes;
-    uint8_t* dp = pixels_.data() + static_cast<size_t>(y + row) * pitch_ + static_cast<size_t>(x) * bytes;
+    uint8_t* dp =
+        pixels_.data() + static_cast<size_t>(y + row) * pitch_ + static_cast<size_t>(x) * bytes;
     for (int32_t col = 0; col < s.right - s.left; ++col, sp += bytes, dp += bytes) {
       uint32_t v = ReadPixel(sp, bytes);
       if (keyed && v >= source->keyLow_ && v <= source->keyHigh_) continue;

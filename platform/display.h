@@ -190,7 +190,7 @@ class Surface {
 };
 
 struct PrimaryRequest {
-  bool flipChain = false;  // full screen: a primary with one back buffer
+  bool flipChain = false;                  // full screen: a primary with one back buffer
   MemoryKind memory = MemoryKind::kVideo;  // of the back buffer
   bool device3D = false;
 };

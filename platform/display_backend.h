@@ -16,8 +16,8 @@ namespace platform {
 // Everything the back end may mirror of the window.
 struct WindowState {
   std::string title;
-  Rect outer{};         // screen coordinates
-  Rect client{};        // screen coordinates
+  Rect outer{};   // screen coordinates
+  Rect client{};  // screen coordinates
   uint32_t style = 0;
   bool topMost = false;
   bool visible = false;
@@ -32,8 +32,7 @@ class GlyphSource {
   virtual int32_t Measure(std::string_view text) const = 0;
   // Rasterises one line: a mask of width x Metrics().height bytes, non-zero
   // where ink is. Returns false when nothing can be drawn.
-  virtual bool Render(std::string_view text, std::vector<uint8_t>* mask,
-                      int32_t* width) const = 0;
+  virtual bool Render(std::string_view text, std::vector<uint8_t>* mask, int32_t* width) const = 0;
 };
 
 class DisplayBackend {
@@ -46,8 +45,7 @@ class DisplayBackend {
   virtual void CloseWindow() = 0;
   // A finished picture, 0x00RRGGBB pixels, row after row. fullScreen: shown
   // over the whole desktop with its own size kept as the logical size.
-  virtual void ShowFrame(const uint32_t* rgb, int32_t width, int32_t height,
-                         bool fullScreen) = 0;
+  virtual void ShowFrame(const uint32_t* rgb, int32_t width, int32_t height, bool fullScreen) = 0;
   // Native input that arrived since the last call, in order.
   virtual void PollEvents(std::vector<RawEvent>* out) = 0;
   virtual bool WaitEvents(uint32_t timeoutMs) = 0;

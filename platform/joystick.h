@@ -51,8 +51,8 @@ void SetJoystickBackend(JoystickBackend* backend);
 
 // Headless back end: one joystick in slot 0 as the test describes it.
 struct HeadlessJoystick {
-  uint32_t slot_count = 0;    // 0: no joystick support at all
-  bool caps_ok = true;        // false: the capabilities query fails
+  uint32_t slot_count = 0;  // 0: no joystick support at all
+  bool caps_ok = true;      // false: the capabilities query fails
   JoystickCaps caps;
   JoystickStatus status = JoystickStatus::Ok;  // answer of every read
   JoystickReading reading;

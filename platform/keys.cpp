@@ -13,9 +13,7 @@ bool InRange(int vk) { return vk >= 0 && vk < kVkCount; }
 
 }  // namespace
 
-bool IsKeyDown(int vk) {
-  return InRange(vk) && g_down[vk].load(std::memory_order_acquire);
-}
+bool IsKeyDown(int vk) { return InRange(vk) && g_down[vk].load(std::memory_order_acquire); }
 
 void SetKeyDown(int vk, bool down) {
   if (InRange(vk)) g_down[vk].store(down, std::memory_order_release);

@@ -79,7 +79,8 @@ int CreateSharedMemory(const char* name, uint64_t size, int* handle, void** view
     return kSharedMemoryNoMapping;
   }
   RememberCreated(systemName);
-  void* p = size > 0 ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  void* p =
+      size > 0 ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
   if (p == MAP_FAILED) {
     ::close(fd);
     ::shm_unlink(systemName.c_str());

@@ -1,8 +1,6 @@
 #include "platform/socket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +8,9 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 namespace platform {
 namespace {
@@ -200,8 +201,7 @@ bool TcpListener::Listen(uint16_t port, int receive_bytes) {
   }
   sockaddr_in sa = MakeAddress(INADDR_LOOPBACK, port);
   socklen_t len = sizeof sa;
-  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0 ||
-      ::listen(fd_, 16) < 0 ||
+  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0 || ::listen(fd_, 16) < 0 ||
       ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) < 0) {
     Close();
     return false;

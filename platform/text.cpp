@@ -104,7 +104,8 @@ bool DrawingContext::SetBackgroundMode(int32_t mode) {
 bool DrawingContext::SetTextAlign(uint32_t align) { return align == 0; }
 
 uint32_t DrawingContext::PixelValue(ColourRef colour) const {
-  const PaletteEntry* palette = surface_->palette() != nullptr ? surface_->palette()->entries() : nullptr;
+  const PaletteEntry* palette =
+      surface_->palette() != nullptr ? surface_->palette()->entries() : nullptr;
   if (surface_->bytesPerPixel() == 1) {
     if (IsIndexColour(colour)) return colour & 0xFF;
     return NearestPaletteIndex(palette, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
@@ -161,7 +162,8 @@ bool DrawingContext::TabbedTextOut(int32_t x, int32_t y, std::string_view text, 
   size_t start = 0;
   while (true) {
     size_t tab = text.find('\t', start);
-    std::string_view piece = text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+    std::string_view piece =
+        text.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
     if (!piece.empty()) {
       if (!TextOut(pen, y, piece)) return false;
       pen += font_->glyphs->Measure(piece);

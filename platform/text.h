@@ -17,7 +17,7 @@ namespace platform {
 
 struct FontDesc {
   std::string face;
-  int32_t height = 0;  // cell height in pixels; negative values count as positive; 0: 16
+  int32_t height = 0;    // cell height in pixels; negative values count as positive; 0: 16
   int32_t weight = 400;  // bold from 600
 };
 

@@ -383,20 +383,14 @@ void DeliverRawEvent(const RawEvent& e) {
       (e.button == 1 ? ws.leftDown : ws.rightDown) = false;
       Push(e.button == 1 ? kMsgLButtonUp : kMsgRButtonUp, MouseFlags(), PackPoint(e.x, e.y));
       break;
-    case RawEventKind::kCloseRequested:
-      Push(kMsgClose, 0, 0);
-      break;
-    case RawEventKind::kFocusGained:
-      Push(kMsgActivateApp, 1, 0);
-      break;
+    case RawEventKind::kCloseRequested: Push(kMsgClose, 0, 0); break;
+    case RawEventKind::kFocusGained: Push(kMsgActivateApp, 1, 0); break;
     case RawEventKind::kFocusLost:
       // Keys released while the window had no focus never report it.
       ReleaseAllKeys();
       Push(kMsgActivateApp, 0, 0);
       break;
-    case RawEventKind::kExposed:
-      Push(kMsgPaint, 0, 0);
-      break;
+    case RawEventKind::kExposed: Push(kMsgPaint, 0, 0); break;
     case RawEventKind::kMoved: {
       Window& w = ws.window;
       if (w.handle == 0) break;

@@ -19,11 +19,11 @@ namespace platform {
 enum MessageType : uint32_t {
   kMsgNone = 0,
   kMsgPaint,
-  kMsgMove,          // lParam: client origin x | y << 16 (screen coordinates)
-  kMsgSize,          // lParam: client width | height << 16
-  kMsgActivateApp,   // wParam: 1 activated, 0 deactivated
-  kMsgClose,         // the user asks to close the window
-  kMsgMouseMove,     // wParam: kMk* flags; lParam: x | y << 16
+  kMsgMove,         // lParam: client origin x | y << 16 (screen coordinates)
+  kMsgSize,         // lParam: client width | height << 16
+  kMsgActivateApp,  // wParam: 1 activated, 0 deactivated
+  kMsgClose,        // the user asks to close the window
+  kMsgMouseMove,    // wParam: kMk* flags; lParam: x | y << 16
   kMsgLButtonDown,
   kMsgLButtonUp,
   kMsgLButtonDoubleClick,
@@ -76,12 +76,12 @@ constexpr int32_t kCaptionHeight = 19;
 
 struct WindowDesc {
   std::string title;
-  int32_t x = 0, y = 0;            // outer rectangle, screen coordinates
-  int32_t width = 0, height = 0;   // outer size
+  int32_t x = 0, y = 0;           // outer rectangle, screen coordinates
+  int32_t width = 0, height = 0;  // outer size
   uint32_t style = kStylePopup;
   bool topMost = false;
   bool doubleClicks = true;
-  WindowProc proc = nullptr;       // null: DefaultWindowProc
+  WindowProc proc = nullptr;  // null: DefaultWindowProc
 };
 
 // Creates the window, hidden. 0 when a window already exists, the size is
@@ -123,8 +123,7 @@ void PostQuitMessage(int32_t exitCode);
 intptr_t DispatchMessage(const Message& message);
 intptr_t SendMessage(WindowHandle window, uint32_t type, uintptr_t wParam, intptr_t lParam);
 // What a window procedure does with a message it does not handle: 0.
-intptr_t DefaultWindowProc(WindowHandle window, uint32_t type, uintptr_t wParam,
-                           intptr_t lParam);
+intptr_t DefaultWindowProc(WindowHandle window, uint32_t type, uintptr_t wParam, intptr_t lParam);
 
 // The mouse position last seen, in client coordinates of the window.
 bool GetCursorPosition(int32_t* x, int32_t* y);

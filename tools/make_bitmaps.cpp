@@ -88,7 +88,7 @@ IndexedImage Buttons1() {
   for (int i = 0; i < 10; ++i) {
     Bevel(img, 0, 37 * i, 64, 37 * i + 37, 12);
     Bevel(img, 112, 37 * i, 176, 37 * i + 37, 9);
-    img.Fill(24, 37 * i + 14, 40, 37 * i + 23, Pen(6, 14));    // a mark per button
+    img.Fill(24, 37 * i + 14, 40, 37 * i + 23, Pen(6, 14));  // a mark per button
     img.Fill(136, 37 * i + 14, 152, 37 * i + 23, Pen(13, 14));
   }
   // Page buttons shown pressed.
@@ -118,7 +118,8 @@ IndexedImage DragItem() {
     const int cy = 40 * i + 20;
     for (int y = -12; y <= 12; ++y) {
       for (int x = -12; x <= 12; ++x) {
-        if (x * x + y * y <= 144) img.at(cx + x, cy + y) = Pen(coinRamps[i], x * x + y * y <= 64 ? 13 : 9);
+        if (x * x + y * y <= 144)
+          img.at(cx + x, cy + y) = Pen(coinRamps[i], x * x + y * y <= 64 ? 13 : 9);
       }
     }
   }
@@ -151,7 +152,7 @@ IndexedImage HSlider() {
   IndexedImage img(215, 225, kKey);
   img.Fill(4, 4, 211, 132, Pen(12, 6));
   img.Frame(4, 4, 211, 132, Pen(12, 13));
-  img.Fill(4, 4, 191, 47, Pen(12, 4));  // the number panel
+  img.Fill(4, 4, 191, 47, Pen(12, 4));     // the number panel
   img.Fill(0, 152, 215, 162, Pen(12, 2));  // the track
   img.Fill(2, 180, 22, 216, Pen(5, 12));   // the knob
   img.Frame(2, 180, 22, 216, Pen(5, 4));
@@ -171,7 +172,8 @@ IndexedImage Inventory() {
   IndexedImage img = Panel(640, 480, 4);
   img.Fill(20, 20, 300, 460, Pen(4, 3));  // character sheet side
   for (int r = 0; r < 8; ++r) {
-    for (int c = 0; c < 5; ++c) img.Frame(330 + c * 60, 30 + r * 52, 372 + c * 60, 72 + r * 52, Pen(4, 12));
+    for (int c = 0; c < 5; ++c)
+      img.Frame(330 + c * 60, 30 + r * 52, 372 + c * 60, 72 + r * 52, Pen(4, 12));
   }
   return img;
 }
@@ -257,7 +259,8 @@ IndexedImage Wood() {
     const int ky = (plank * 23 + 9) % kTexture;
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        if (x % 16 == 7 + dx) img.at(x, Wrap(ky + dy)) = Shade(4, 5 + (dx == 0 && dy == 0 ? -2 : 0));
+        if (x % 16 == 7 + dx)
+          img.at(x, Wrap(ky + dy)) = Shade(4, 5 + (dx == 0 && dy == 0 ? -2 : 0));
   }
   return img;
 }
@@ -302,7 +305,8 @@ IndexedImage Cobble() {
           }
         }
       }
-      const double edge = std::sqrt(static_cast<double>(second)) - std::sqrt(static_cast<double>(best));
+      const double edge =
+          std::sqrt(static_cast<double>(second)) - std::sqrt(static_cast<double>(best));
       if (edge < 1.2) {
         img.at(x, y) = Shade(12, 2);
       } else {
@@ -377,7 +381,8 @@ IndexedImage Dirt() {
   IndexedImage img(kTexture, kTexture);
   Noise noise(6);
   for (int y = 0; y < kTexture; ++y)
-    for (int x = 0; x < kTexture; ++x) img.at(x, y) = Shade(5, 8 + noise.Range(3) - (noise.Range(11) == 0 ? 2 : 0));
+    for (int x = 0; x < kTexture; ++x)
+      img.at(x, y) = Shade(5, 8 + noise.Range(3) - (noise.Range(11) == 0 ? 2 : 0));
   for (int k = 0; k < 24; ++k) {
     const int cx = noise.Range(64), cy = noise.Range(64), s = 9 + noise.Range(4);
     for (int dy = -1; dy <= 1; ++dy)
@@ -439,7 +444,8 @@ bool Write(const std::string& folder, const char* name, const IndexedImage& imag
   const assets::Bytes bytes = assets::WriteBmp8(image, palette);
   const std::string path = folder + "/" + name;
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::fprintf(stderr, "make_bitmaps: cannot write %s\n", path.c_str());
     return false;
@@ -481,8 +487,7 @@ int main(int argc, char** argv) {
        Write(textures, "wood.bmp", Wood(), palette) &&
        Write(textures, "cobble.bmp", Cobble(), palette) &&
        Write(textures, "house.bmp", HouseFront(), palette) &&
-       Write(textures, "sky.bmp", Sky(), palette) &&
-       Write(textures, "dirt.bmp", Dirt(), palette) &&
+       Write(textures, "sky.bmp", Sky(), palette) && Write(textures, "dirt.bmp", Dirt(), palette) &&
        Write(textures, "door.bmp", Door(), palette) &&
        Write(textures, "lattice.bmp", Lattice(), palette) &&
        Write(textures, "sign.bmp", Sign(), palette);

@@ -31,7 +31,7 @@ std::vector<uint8_t> Samples() {
   double phase = 0.0;
   for (uint32_t i = 0; i < kSamples; ++i) {
     double t = static_cast<double>(i) / kSamples;
-    double frequency = 220.0 + 660.0 * t;          // rising pitch
+    double frequency = 220.0 + 660.0 * t;  // rising pitch
     double envelope = std::exp(-4.0 * t) * (1.0 - std::exp(-200.0 * t));
     phase += 2.0 * kPi * frequency / kRate;
     double value = std::sin(phase) * envelope * 100.0;
@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
   PutId(out, "WAVE");
   PutId(out, "fmt ");
   Put32(out, 16);
-  Put16(out, 1);      // PCM
-  Put16(out, 1);      // mono
+  Put16(out, 1);  // PCM
+  Put16(out, 1);  // mono
   Put32(out, kRate);
   Put32(out, kRate);  // bytes per second
   Put16(out, 1);      // block size

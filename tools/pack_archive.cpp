@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     }
     const assets::Bytes bytes = assets::BuildArchive(std::move(members));
     std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
       std::fprintf(stderr, "pack_archive: cannot write %s\n", argv[1]);
       return 1;

@@ -66,8 +66,8 @@ int32_t OverlapSphereVolume(CollisionQuery* query, const float* /*centre*/, floa
 int32_t OverlapFramedVolume(CollisionQuery* query, void* volume, const VolumeFrame* frame,
                             int32_t* elementKind, const void** element, int32_t* member) {
   *member = query->member;
-  return _vxeOverlapFramedVolume(volume, frame, &query->from->x, query->segment.radius,
-                                 elementKind, element);
+  return _vxeOverlapFramedVolume(volume, frame, &query->from->x, query->segment.radius, elementKind,
+                                 element);
 }
 
 }  // namespace
@@ -96,23 +96,12 @@ const QueryShape kSingleSphereShape = {
 
 int32_t _vxeSpriteCollisionVolume(void* sprite, void** volume, float* centre) {
   switch (ObjectTypeOf(sprite)) {
-    case kSprite2DInstance:
-      Take<Sprite2DInstance>(sprite, volume, centre);
-      return 1;
-    case kSprite3DInstance:
-      Take<Sprite3DInstance>(sprite, volume, centre);
-      return 1;
-    case kSprite4DInstance:
-      Take<Sprite4DInstance>(sprite, volume, centre);
-      return 1;
-    case kParticleSpriteInstance:
-      Take<ParticleSpriteInstance>(sprite, volume, centre);
-      return 1;
-    case kCompositeSpriteInstance:
-      Take<CompositeSpriteInstance>(sprite, volume, centre);
-      return 1;
-    default:
-      return -1;
+    case kSprite2DInstance: Take<Sprite2DInstance>(sprite, volume, centre); return 1;
+    case kSprite3DInstance: Take<Sprite3DInstance>(sprite, volume, centre); return 1;
+    case kSprite4DInstance: Take<Sprite4DInstance>(sprite, volume, centre); return 1;
+    case kParticleSpriteInstance: Take<ParticleSpriteInstance>(sprite, volume, centre); return 1;
+    case kCompositeSpriteInstance: Take<CompositeSpriteInstance>(sprite, volume, centre); return 1;
+    default: return -1;
   }
 }
 
@@ -139,16 +128,14 @@ int32_t _vxeSweepSphereSprite(CollisionQuery* query, ActorInstance* actor, int32
 }
 
 int32_t _vxeSweepSphereDagTree(CollisionQuery* query, ActorInstance* actor,
-                               HierarchicalSpriteInstance* sprite, float entryDistance,
-                               Dag* dag) {
+                               HierarchicalSpriteInstance* sprite, float entryDistance, Dag* dag) {
   return _vxeSweepDagTreeWithShape(&kSingleSphereShape, query, actor, sprite, entryDistance, dag);
 }
 
 int32_t _vxeSweepSphereDagNode(CollisionQuery* query, ActorInstance* actor,
                                HierarchicalSpriteInstance* /*sprite*/, float entryDistance,
                                Dag* dag, void* volume) {
-  return _vxeSweepDagNodeWithShape(&kSingleSphereShape, query, actor, dag, volume,
-                                   entryDistance);
+  return _vxeSweepDagNodeWithShape(&kSingleSphereShape, query, actor, dag, volume, entryDistance);
 }
 
 // --- At rest ----------------------------------------------------------------
@@ -162,11 +149,10 @@ int32_t _vxeTestSphereDagTree(CollisionQuery* query, ActorInstance* actor,
   return _vxeTestDagTreeWithShape(&kSingleSphereShape, query, actor, sprite, dag);
 }
 
-int32_t _vxeTestSphereDagNode(CollisionQuery* query, ActorInstance* actor, Dag* dag,
-                              void* volume, int32_t* hit, int32_t* elementKind,
-                              const void** element) {
-  return _vxeTestDagNodeWithShape(&kSingleSphereShape, query, actor, dag, volume, hit,
-                                  elementKind, element);
+int32_t _vxeTestSphereDagNode(CollisionQuery* query, ActorInstance* actor, Dag* dag, void* volume,
+                              int32_t* hit, int32_t* elementKind, const void** element) {
+  return _vxeTestDagNodeWithShape(&kSingleSphereShape, query, actor, dag, volume, hit, elementKind,
+                                  element);
 }
 
 }  // namespace vxe

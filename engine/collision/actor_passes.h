@@ -20,8 +20,8 @@ struct Dag;
 // The actor pass over one visited region at entry distance d (the segment
 // already starts at the region's entry point). 1, a recording result of 0 or
 // less, or -1.
-int32_t _vxeSweepSphereActors(CollisionQuery* query, const RegionWorkEntry* entry,
-                              Region* region, float entryDistance);
+int32_t _vxeSweepSphereActors(CollisionQuery* query, const RegionWorkEntry* entry, Region* region,
+                              float entryDistance);
 
 // The sprite pass: the volume of the actor's current sprite swept (for a
 // hierarchical sprite, the volumes of its Dags). 1 when nothing was recorded
@@ -46,9 +46,8 @@ int32_t _vxeTestSphereDagTree(CollisionQuery* query, ActorInstance* actor,
                               HierarchicalSpriteInstance* sprite, Dag* dag);
 // 1 with *hit, *elementKind and *element set when the Dag's volume overlaps,
 // or -1 for an unknown volume kind.
-int32_t _vxeTestSphereDagNode(CollisionQuery* query, ActorInstance* actor, Dag* dag,
-                              void* volume, int32_t* hit, int32_t* elementKind,
-                              const void** element);
+int32_t _vxeTestSphereDagNode(CollisionQuery* query, ActorInstance* actor, Dag* dag, void* volume,
+                              int32_t* hit, int32_t* elementKind, const void** element);
 
 // The contact normal of an actor hit on a polyhedron or sphere list of the
 // actor, or on any volume of its sprite or Dags: 1 with n and whether it is

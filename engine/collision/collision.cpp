@@ -26,10 +26,8 @@ float VolumeRadius(const void* volume) {
   switch (ObjectTypeOf(volume)) {
     case kPolyhedronInstance:
     case kSphereListInstance:
-    case kSphereVolume:
-      return GetVolumeRadius(volume);
-    default:
-      return 0.0f;
+    case kSphereVolume: return GetVolumeRadius(volume);
+    default: return 0.0f;
   }
 }
 
@@ -57,8 +55,7 @@ int32_t SweepVolume(World* world, Location* from, void* volume, float scale, con
     case kSphereListInstance:
       // The list's own scale and its owner's size apply.
       return _vxeSweepSphereList(world, from, volume, to, direction, length, hits, flags);
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -71,18 +68,15 @@ int32_t SweepVolumeBetweenLocations(World* world, void* volume, Location* from, 
                                     int32_t flags) {
   switch (ObjectTypeOf(volume)) {
     case kPolyhedronInstance:
-    case kSphereVolume:
-      return 1;
+    case kSphereVolume: return 1;
     case kSphereListInstance:
       return _vxeSweepSphereListBetweenLocations(world, volume, from, to, flags);
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
 int32_t _vxeRefreshActorRegions(World* world, ActorInstance* actor, int32_t previousRegion) {
-  return _vxeUpdateActorRegions(world, actor, actor->boundingRadius * actor->size,
-                                previousRegion);
+  return _vxeUpdateActorRegions(world, actor, actor->boundingRadius * actor->size, previousRegion);
 }
 
 int32_t _vxeRemoveActorFromAllRegions(World* world, ActorInstance* actor) {
@@ -118,8 +112,8 @@ ActorInstance* PickActorAlongRay(World* world, ActorInstance* actor, const float
   const Location to = EndOf(from, direction, length);
   std::unique_ptr<SweepHitList, FreeBlock> hits(_vxeNew<SweepHitList>());
   if (hits == nullptr) return nullptr;
-  if (_vxeSweepSphere(world, &from, radius, &to, direction, length, hits.get(),
-                      kSweepWithFloors) < 0) {
+  if (_vxeSweepSphere(world, &from, radius, &to, direction, length, hits.get(), kSweepWithFloors) <
+      0) {
     return nullptr;
   }
   // The nearest touch; an actor at exactly a wall's distance wins over it.
@@ -175,8 +169,7 @@ ActorInstance* FindNearestActorToPlane(World* world, const Plane* plane, float* 
 }
 
 int32_t _vxeSweepActorToward(World* world, ActorInstance* actor, const float* target,
-                             float* direction, float* length, SweepHitList* hits,
-                             int32_t flags) {
+                             float* direction, float* length, SweepHitList* hits, int32_t flags) {
   const float d[3] = {target[0] - actor->location.x, target[1] - actor->location.y,
                       target[2] - actor->location.z};
   const float q = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
@@ -206,8 +199,7 @@ int32_t _vxeSweepActorToward(World* world, ActorInstance* actor, const float* ta
                              &to, direction, *length, hits, flags);
     case kSphereListInstance:
       return _vxeSweepSphereList(world, &from, volume, &to, direction, *length, hits, flags);
-    default:
-      return -1;
+    default: return -1;
   }
 }
 

@@ -138,8 +138,8 @@ int32_t _vxeGatherTouchedRegions(CollisionQuery* query, float radius) {
 }
 
 int32_t _vxeRecordObstacleHit(CollisionQuery* query, Region* region, int32_t own,
-                              Obstacle* obstacle, const SweepTestResult* test,
-                              float entryDistance, float* nearest) {
+                              Obstacle* obstacle, const SweepTestResult* test, float entryDistance,
+                              float* nearest) {
   const float t = test->distance;
   const int32_t crossable = obstacle->nextRegion != own ? 1 : 0;
   int32_t result =
@@ -177,10 +177,9 @@ int32_t _vxeSweepSphereObstacles(CollisionQuery* query, const RegionWorkEntry* /
 }
 
 int32_t _vxeSweepSphere(World* world, Location* from, float radius, const Location* to,
-                        const float* direction, float length, SweepHitList* hits,
-                        int32_t flags) {
-  return _vxeSweepWithShape(&kSingleSphereShape, world, from, radius, to, direction, length,
-                            hits, flags, nullptr, nullptr);
+                        const float* direction, float length, SweepHitList* hits, int32_t flags) {
+  return _vxeSweepWithShape(&kSingleSphereShape, world, from, radius, to, direction, length, hits,
+                            flags, nullptr, nullptr);
 }
 
 }  // namespace vxe

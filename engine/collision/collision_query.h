@@ -107,7 +107,7 @@ struct SweepTestResult;
 // crossable obstacle or lowers *nearest (local) for a blocking one, and
 // records the centre crossing. The last recording or insertion result.
 int32_t _vxeRecordObstacleHit(CollisionQuery* query, Region* region, int32_t own,
-                              Obstacle* obstacle, const SweepTestResult* test,
-                              float entryDistance, float* nearest);
+                              Obstacle* obstacle, const SweepTestResult* test, float entryDistance,
+                              float* nearest);
 
 }  // namespace vxe

@@ -53,12 +53,9 @@ V3 FrameToWorld(const VolumeFrame* frame, const V3& v) {
 
 float _vxeListedInstanceScale(const void* volume) {
   switch (ObjectTypeOf(volume)) {
-    case kPolyhedronInstance:
-      return static_cast<const PolyhedronInstance*>(volume)->scaleFactor;
-    case kSphereListInstance:
-      return static_cast<const SphereListInstance*>(volume)->scaleFactor;
-    default:
-      return 0.0f;
+    case kPolyhedronInstance: return static_cast<const PolyhedronInstance*>(volume)->scaleFactor;
+    case kSphereListInstance: return static_cast<const SphereListInstance*>(volume)->scaleFactor;
+    default: return 0.0f;
   }
 }
 
@@ -70,8 +67,7 @@ void _vxeAnglesVolumeFrame(const Location* angles, const float* origin, float sc
   frame->scale = scale;
 }
 
-void _vxeDagVolumeFrame(const Dag* dag, float instanceScale, float actorSize,
-                        VolumeFrame* frame) {
+void _vxeDagVolumeFrame(const Dag* dag, float instanceScale, float actorSize, VolumeFrame* frame) {
   std::memcpy(frame->origin, dag->worldPosition, sizeof frame->origin);
   // The Dag's inverse matrix already divides by its scale and the actor's
   // size; the volume's own scale is divided out here.
@@ -122,9 +118,8 @@ int32_t _vxeOverlapFramedVolume(void* volume, const VolumeFrame* frame, const fl
   return 0;
 }
 
-int32_t _vxeSweepFramedVolume(CollisionQuery* query, ActorInstance* actor, void* part,
-                              void* volume, const VolumeFrame* frame, int32_t flags,
-                              float entryDistance) {
+int32_t _vxeSweepFramedVolume(CollisionQuery* query, ActorInstance* actor, void* part, void* volume,
+                              const VolumeFrame* frame, int32_t flags, float entryDistance) {
   const int32_t kind = ObjectTypeOf(volume);
   if (kind != kPolyhedronInstance && kind != kSphereListInstance) return -1;
   SweepSegment local{};
@@ -193,8 +188,8 @@ int32_t _vxeListedVolumeHitNormal(const SweepHit* hit, const float* position, fl
     if (_vxeSpriteCollisionVolume(part, &volume, centre) < 0 || volume == nullptr) return -1;
     float origin[3];
     _vxeActorToWorld(actor, centre, origin);
-    _vxeAnglesVolumeFrame(&actor->location, origin,
-                          _vxeListedInstanceScale(volume) * actor->size, &frame);
+    _vxeAnglesVolumeFrame(&actor->location, origin, _vxeListedInstanceScale(volume) * actor->size,
+                          &frame);
   }
 
   const V3 P = Load(position);
@@ -233,8 +228,7 @@ int32_t _vxeListedVolumeHitNormal(const SweepHit* hit, const float* position, fl
       if (element != kPoint3DCopy) return -1;
       normal = P - V3{q->x, q->y, q->z};
       break;
-    default:
-      return -1;
+    default: return -1;
   }
   collision::Store(normal, n);
   return 1;

@@ -76,21 +76,16 @@ bool IsSingleRegion(const ActorInstance* actor) {
 // scan.
 int32_t NearTest(const Obstacle* obstacle, const float* p, float r) {
   switch (obstacle->type) {
-    case 3:
-      return _vxeNearPolygonPlane(obstacle, p, r);
-    case kObstacle2DLine:
-      return _vxeNearLine2D(obstacle, p, r);
-    case kObstacle2DEdge:
-      return _vxeNearEdge2D(obstacle, p, r);
-    case kObstaclePlane:
-      return _vxeNearPlane(obstacle, p, r);
+    case 3: return _vxeNearPolygonPlane(obstacle, p, r);
+    case kObstacle2DLine: return _vxeNearLine2D(obstacle, p, r);
+    case kObstacle2DEdge: return _vxeNearEdge2D(obstacle, p, r);
+    case kObstaclePlane: return _vxeNearPlane(obstacle, p, r);
     case kObstacleEdgePolygon:
       return obstacle->geometry != nullptr
                  ? _vxeSphereOverlapsEdgePolygon(
                        p, r, static_cast<const EdgePolygon*>(obstacle->geometry))
                  : 0;
-    default:
-      return -1;
+    default: return -1;
   }
 }
 

@@ -28,8 +28,8 @@ void _vxeWorldToLocal(const float* point, const float* origin, const float* m, f
   for (int k = 0; k < 3; ++k) out[k] = m[3 * k] * d[0] + m[3 * k + 1] * d[1] + m[3 * k + 2] * d[2];
 }
 
-void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale,
-                      float inverseScale, const float* m, SweepSegment* out) {
+void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale, float inverseScale,
+                      const float* m, SweepSegment* out) {
   _vxeWorldToLocal(in->start, origin, m, out->start);
   _vxeWorldToLocal(in->end, origin, m, out->end);
   const float* u = in->direction;
@@ -52,8 +52,8 @@ void _vxeMatrixFromAngles(const Location* location, float scale, float* matrix) 
   }
 }
 
-void _vxeScaleRotateTranslate(const float* v, const float* origin, float scale,
-                              const float* m, float* out) {
+void _vxeScaleRotateTranslate(const float* v, const float* origin, float scale, const float* m,
+                              float* out) {
   float w[3];
   for (int k = 0; k < 3; ++k) w[k] = m[3 * k] * v[0] + m[3 * k + 1] * v[1] + m[3 * k + 2] * v[2];
   for (int k = 0; k < 3; ++k) out[k] = origin[k] + scale * w[k];
@@ -70,7 +70,8 @@ void _vxeWorldToLocalFrame(const float* A, const float* originA, float scaleA, c
     }
   }
   const float d[3] = {originA[0] - originB[0], originA[1] - originB[1], originA[2] - originB[2]};
-  for (int k = 0; k < 3; ++k) point[k] = b[3 * k] * d[0] + b[3 * k + 1] * d[1] + b[3 * k + 2] * d[2];
+  for (int k = 0; k < 3; ++k)
+    point[k] = b[3 * k] * d[0] + b[3 * k + 1] * d[1] + b[3 * k + 2] * d[2];
 }
 
 void _vxeActorToWorld(ActorInstance* actor, const float* offset, float* out) {

@@ -28,8 +28,8 @@ void _vxeWorldToLocal(const float* point, const float* origin, const float* matr
 // turned and multiplied by scale (so it stays unit), radius and length
 // multiplied by the inverse scale. A local distance times scale is a world
 // distance.
-void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale,
-                      float inverseScale, const float* matrix, SweepSegment* out);
+void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale, float inverseScale,
+                      const float* matrix, SweepSegment* out);
 
 // The frame-to-world matrix of the Location's angles, multiplied by scale
 // unless scale is exactly 1: world = origin + M v with
@@ -37,8 +37,8 @@ void _vxeQueryToLocal(const SweepSegment* in, const float* origin, float scale,
 // world-to-frame matrix.
 void _vxeMatrixFromAngles(const Location* location, float scale, float* matrix);
 // out = origin + scale x (matrix applied to v), matrix frame-to-world.
-void _vxeScaleRotateTranslate(const float* v, const float* origin, float scale,
-                              const float* matrix, float* out);
+void _vxeScaleRotateTranslate(const float* v, const float* origin, float scale, const float* matrix,
+                              float* out);
 // The transform that carries a point of frame A (frame-to-world matrix A,
 // origin originA, scale scaleA) straight into frame B (world-to-frame matrix
 // B taken times scaleB unless scaleB is exactly 1, origin originB):

@@ -103,7 +103,9 @@ int32_t _vxeSphereTouchesCuttingObstacle(const float* p, float r, const Obstacle
   const void* g = obstacle->geometry;
   switch (obstacle->type) {
     case 3:
-      return g != nullptr ? _vxeSphereOverlapsPolygonPlane(p, r, static_cast<const RegionPolygon*>(g)) : 0;
+      return g != nullptr
+                 ? _vxeSphereOverlapsPolygonPlane(p, r, static_cast<const RegionPolygon*>(g))
+                 : 0;
     case kObstacle2DLine:
       return g != nullptr ? _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g)) : 0;
     case kObstacle2DEdge:
@@ -113,8 +115,7 @@ int32_t _vxeSphereTouchesCuttingObstacle(const float* p, float r, const Obstacle
     case kObstacleEdgePolygon:
       return g != nullptr ? _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g))
                           : 0;
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -128,16 +129,11 @@ int32_t _vxeSphereOverlapsObstacle(const float* p, float r, const Obstacle* obst
       return _vxeSphereOverlapsVertex2D(p, r, &static_cast<const Vector3*>(g)->x);
     case kObstacle3DVertex:
       return _vxeSphereOverlapsVertex3D(p, r, &static_cast<const Vector3*>(g)->x);
-    case kObstacle2DLine:
-      return _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g));
-    case kObstacle2DEdge:
-      return _vxeSphereOverlapsEdge2D(p, r, static_cast<const Edge2D*>(g));
-    case kObstacle3DEdge:
-      return _vxeSphereOverlapsEdge3D(p, r, static_cast<const Edge*>(g));
-    case kObstaclePlane:
-      return _vxeSphereOverlapsPlane(p, r, static_cast<const Plane*>(g));
-    default:
-      return _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g));
+    case kObstacle2DLine: return _vxeSphereOverlapsLine2D(p, r, static_cast<const Edge2D*>(g));
+    case kObstacle2DEdge: return _vxeSphereOverlapsEdge2D(p, r, static_cast<const Edge2D*>(g));
+    case kObstacle3DEdge: return _vxeSphereOverlapsEdge3D(p, r, static_cast<const Edge*>(g));
+    case kObstaclePlane: return _vxeSphereOverlapsPlane(p, r, static_cast<const Plane*>(g));
+    default: return _vxeSphereOverlapsEdgePolygon(p, r, static_cast<const EdgePolygon*>(g));
   }
 }
 

@@ -19,8 +19,7 @@ int32_t _vxeSphereOverlapsPolygonPlane(const float* point, float radius,
                                        const RegionPolygon* polygon);
 int32_t _vxeSphereOverlapsEdge2D(const float* point, float radius, const Edge2D* edge);
 int32_t _vxeSphereOverlapsEdge3D(const float* point, float radius, const Edge* edge);
-int32_t _vxeSphereOverlapsEdgePolygon(const float* point, float radius,
-                                      const EdgePolygon* polygon);
+int32_t _vxeSphereOverlapsEdgePolygon(const float* point, float radius, const EdgePolygon* polygon);
 
 // The cutting obstacles that let a resting sphere reach the next region
 // (types 3, 10, 11, 13 and 14): 1 overlap, 0 none, -1 for another type.

@@ -50,8 +50,8 @@ struct Offer {
   uintptr_t user;
   PickHit* hit;
 
-  bool operator()(void* candidate, float t, bool counts, bool record, PickHit* scratch,
-                  float* best, void** result) const {
+  bool operator()(void* candidate, float t, bool counts, bool record, PickHit* scratch, float* best,
+                  void** result) const {
     if (filter == nullptr) {
       if (!counts) return false;
       *result = candidate;
@@ -117,8 +117,7 @@ const VisibleList* VisibleFrom(const Region* region, const float* p) {
 // o' = Sinv (o - A) - c, d' = Sinv d.
 void ToObjectSpace(const ActorInstance* actor, const float* c, const float* o, const float* d,
                    float* localOrigin, float* localDirection) {
-  const float w[3] = {o[0] - actor->location.x, o[1] - actor->location.y,
-                      o[2] - actor->location.z};
+  const float w[3] = {o[0] - actor->location.x, o[1] - actor->location.y, o[2] - actor->location.z};
   paint::Apply(actor->inverseRotation, w, localOrigin);
   for (int k = 0; k < 3; ++k) localOrigin[k] -= c[k];
   paint::Apply(actor->inverseRotation, d, localDirection);
@@ -165,9 +164,9 @@ void* RayThroughSortTree(Node* first, Entry* stack, int32_t capacity, World* wor
     if (ObjectTypeOf(node->sprite) == kSprite3DInstance) {
       float dl[3];
       paint::Apply(node->inverseMatrix, d, dl);
-      void* found = _vxeRayHitsSpriteBsp(world, context, actor,
-                                         static_cast<Sprite3DInstance*>(node->sprite),
-                                         node->worldPosition, dl, distance, hit, filter, user);
+      void* found =
+          _vxeRayHitsSpriteBsp(world, context, actor, static_cast<Sprite3DInstance*>(node->sprite),
+                               node->worldPosition, dl, distance, hit, filter, user);
       if (found != nullptr) return found;
     }
     for (Node* q = node->after; q != nullptr && sp < capacity; q = q->before) {
@@ -396,8 +395,8 @@ void* _vxeRayHitsSpriteBsp(World* world, RenderContext* context, ActorInstance* 
         float t = best;
         if (_vxeRayHitsPolygon(o, d, &face->polygon, twoSided, &t)) {
           const uint32_t m = Resolve(context, info->renderMethod);
-          PickHit scratch{sprite, face->faceIndex, actor, &face->polygon,
-                          const_cast<RenderInfo*>(info), m, 0};
+          PickHit scratch{
+              sprite, face->faceIndex, actor, &face->polygon, const_cast<RenderInfo*>(info), m, 0};
           offer(&face->polygon, t, SolidFill(m), true, &scratch, &best, &result);
         }
       }
@@ -440,8 +439,8 @@ void _vxeRayToDagSpace(HierarchicalSpriteInstance* sprite, const float* Sinv,
     }
     const float* c = static_cast<const Sprite3DInstance*>(dag.sprite)->centreOffset;
     dag.depthKey = dag.distanceKey =
-        PoseRayOrigin(dag.worldMatrix, dag.inverseSquaredWorldScale, dag.worldPosition, cs, c,
-                      Sinv, A, o, dag.inverseMatrix, dag.inverseTranslation, dag.worldPosition);
+        PoseRayOrigin(dag.worldMatrix, dag.inverseSquaredWorldScale, dag.worldPosition, cs, c, Sinv,
+                      A, o, dag.inverseMatrix, dag.inverseTranslation, dag.worldPosition);
   }
 }
 
@@ -478,8 +477,7 @@ void* _vxeRayHitsSprite(World* world, RenderContext* context, ActorInstance* act
       return RayHitsHierarchical(world, context, actor,
                                  static_cast<HierarchicalSpriteInstance*>(sprite), o, d, distance,
                                  hit, filter, user);
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

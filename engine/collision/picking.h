@@ -24,9 +24,9 @@ struct Dag;
 struct Location;
 
 struct PickHit {
-  void* owner;            // the Region of a region polygon, the Sprite3DInstance of a face
-  int32_t polygonIndex;   // in the region's polygon array, or the face's index
-  ActorInstance* actor;   // null for region polygons
+  void* owner;           // the Region of a region polygon, the Sprite3DInstance of a face
+  int32_t polygonIndex;  // in the region's polygon array, or the face's index
+  ActorInstance* actor;  // null for region polygons
   IndexedPolygon* polygon;
   RenderInfo* renderInfo;  // for a region polygon its RegionPolygon, which begins with it
   uint32_t renderMethod;   // user methods resolved
@@ -48,16 +48,16 @@ using PickFilter = void* (*)(World* world, RenderContext* context, void* candida
 // cannot build a view matrix or whose render buffer has no size. The
 // distance passed in is not a limit: it is set to 1e30 before the search and
 // holds the hit's distance after a hit. Builds the context's view matrix.
-void* PickAtScreenPoint(World* world, RenderContext* context, Camera* camera,
-                        ActorInstance* skip, int32_t x, int32_t y, float* distance, PickHit* hit,
-                        PickFilter filter, uintptr_t user);
+void* PickAtScreenPoint(World* world, RenderContext* context, Camera* camera, ActorInstance* skip,
+                        int32_t x, int32_t y, float* distance, PickHit* hit, PickFilter filter,
+                        uintptr_t user);
 // The same along a ray from `origin` along the unit `direction`, searching up
 // to *distance; *distance is lowered to the hit's and kept without a hit.
 // Null for an origin outside every region. An actor hit without a filter
 // does not write the hit record.
-void* PickAlongRay(World* world, RenderContext* context, ActorInstance* skip,
-                   const float* origin, const float* direction, float* distance, PickHit* hit,
-                   PickFilter filter, uintptr_t user);
+void* PickAlongRay(World* world, RenderContext* context, ActorInstance* skip, const float* origin,
+                   const float* direction, float* distance, PickHit* hit, PickFilter filter,
+                   uintptr_t user);
 
 // 1 with *distance lowered to where the ray crosses the polygon (from its
 // front side, or either side when twoSided; points on an edge count as
@@ -75,8 +75,8 @@ int32_t _vxeRayHitsSphere(const float* origin, const float* direction, const flo
 // counts (solid fill, or the filter's answer), or null. Uses the render
 // context's BSP stack, sort nodes and DAG stack, grown as needed.
 void* _vxeRayHitsSprite(World* world, RenderContext* context, ActorInstance* actor, void* sprite,
-                        int32_t frame, const float* origin, const float* direction,
-                        float* distance, PickHit* hit, PickFilter filter, uintptr_t user);
+                        int32_t frame, const float* origin, const float* direction, float* distance,
+                        PickHit* hit, PickFilter filter, uintptr_t user);
 // The same for one mesh with the ray already in its object space.
 void* _vxeRayHitsSpriteBsp(World* world, RenderContext* context, ActorInstance* actor,
                            Sprite3DInstance* sprite, const float* origin, const float* direction,

@@ -59,8 +59,7 @@ int32_t SweepPlaced(const QueryShape* shape, CollisionQuery* query, ActorInstanc
   *reached = false;
   switch (ObjectTypeOf(volume)) {
     case kNullObject:
-    case kOwnVolumeMarker:
-      return 1;
+    case kOwnVolumeMarker: return 1;
     case kPolyhedronInstance:
     case kSphereListInstance: {
       {
@@ -80,8 +79,7 @@ int32_t SweepPlaced(const QueryShape* shape, CollisionQuery* query, ActorInstanc
       return _vxePushActorHit(query, kHitTouch, actor, part, volume, kObstacle3DVertex,
                               frame->origin, nullptr, 0, entryDistance + test.distance, 0);
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -96,12 +94,10 @@ int32_t OverlapPlaced(const QueryShape* shape, CollisionQuery* query, void* volu
   const float r = query->segment.radius;
   switch (ObjectTypeOf(volume)) {
     case kNullObject:
-    case kOwnVolumeMarker:
-      return 0;
+    case kOwnVolumeMarker: return 0;
     case kPolyhedronInstance:
     case kSphereListInstance:
-      if (!_vxeSphereOverlapsVertex3D(p, r + ownerScale * GetVolumeRadius(volume),
-                                      frame->origin)) {
+      if (!_vxeSphereOverlapsVertex3D(p, r + ownerScale * GetVolumeRadius(volume), frame->origin)) {
         return 0;
       }
       *bounding = true;
@@ -115,8 +111,7 @@ int32_t OverlapPlaced(const QueryShape* shape, CollisionQuery* query, void* volu
       *element = frame->origin;
       return 1;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -191,8 +186,7 @@ int32_t _vxeSweepWithShape(const QueryShape* shape, World* world, Location* from
   const float total = length * sign;
 
   CollisionQuery query;
-  _vxeInitSphereQuery(world, hits, from, radius, to, dir[0], dir[1], dir[2], total, volume,
-                      &query);
+  _vxeInitSphereQuery(world, hits, from, radius, to, dir[0], dir[1], dir[2], total, volume, &query);
   if (owner != nullptr) _vxeComputeOrientation(owner, owner->size, &owner->location);
   if (total == 0.0f) return shape->restingOverlap(&query, flags);
 
@@ -230,9 +224,8 @@ int32_t _vxeSweepWithShape(const QueryShape* shape, World* world, Location* from
   return result;
 }
 
-int32_t _vxeSweepObstaclesWithShape(const QueryShape* shape, CollisionQuery* query,
-                                    Region* region, float entryDistance, int32_t flags,
-                                    float* nearestOut) {
+int32_t _vxeSweepObstaclesWithShape(const QueryShape* shape, CollisionQuery* query, Region* region,
+                                    float entryDistance, int32_t flags, float* nearestOut) {
   float nearest = kNoDistance;
   auto report = [&](int32_t result) {
     *nearestOut = nearest == kNoDistance ? kNoDistance : nearest + entryDistance;
@@ -290,8 +283,8 @@ int32_t _vxeSweepObstaclesWithShape(const QueryShape* shape, CollisionQuery* que
           shape->sweepEdgePolygon(query, static_cast<const EdgePolygon*>(g), kTestAll, &test);
         }
         if (test.hit) {
-          result = _vxeRecordObstacleHit(query, region, own, obstacle, &test, entryDistance,
-                                         &nearest);
+          result =
+              _vxeRecordObstacleHit(query, region, own, obstacle, &test, entryDistance, &nearest);
         }
         break;
     }
@@ -313,12 +306,12 @@ int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query,
       // The list's own owner: two hits at the start, no sprite pass.
       query->member = 0;
       const void* first = FirstCentre(query);
-      result = _vxePushActorHit(query, kHitTouch, actor, nullptr, volume, kObstacle3DVertex,
-                                first, nullptr, 0, 0.0f, 0);
+      result = _vxePushActorHit(query, kHitTouch, actor, nullptr, volume, kObstacle3DVertex, first,
+                                nullptr, 0, 0.0f, 0);
       if (result <= 0) return result;
-      result = _vxePushActorHit(query, kHitTouch, actor,
-                                GetActorSprite(actor, actor->currentAction, 0), volume,
-                                kObstacle3DVertex, first, nullptr, 0, 0.0f, 0);
+      result =
+          _vxePushActorHit(query, kHitTouch, actor, GetActorSprite(actor, actor->currentAction, 0),
+                           volume, kObstacle3DVertex, first, nullptr, 0, 0.0f, 0);
       if (result <= 0) return result;
       continue;
     }
@@ -429,8 +422,8 @@ int32_t _vxeTestOverlapWithShape(const QueryShape* shape, CollisionQuery* query,
       } else if (kind != kOwnVolumeMarker && kind != kNullObject) {
         VolumeFrame frame;
         ActorFrame(actor, volume, &frame);
-        overlap = OverlapPlaced(shape, query, volume, &frame, actor->size, &bounding,
-                                &elementKind, &element, &member);
+        overlap = OverlapPlaced(shape, query, volume, &frame, actor->size, &bounding, &elementKind,
+                                &element, &member);
         if (overlap < 0) return -1;
         if (overlap > 0 && kind == kSphereVolume) element = &actor->location.x;
       }
@@ -465,8 +458,8 @@ int32_t _vxeTestSpriteWithShape(const QueryShape* shape, CollisionQuery* query,
         bool bounding;
         int32_t elementKind = 0, member = 0;
         const void* element = nullptr;
-        const int32_t overlap = OverlapPlaced(shape, query, volume, &frame, actor->size,
-                                              &bounding, &elementKind, &element, &member);
+        const int32_t overlap = OverlapPlaced(shape, query, volume, &frame, actor->size, &bounding,
+                                              &elementKind, &element, &member);
         if (overlap <= 0) return overlap < 0 ? -1 : 1;
         query->member = member;
         return _vxePushActorHit(query, kHitTouch, actor, sprite, volume, elementKind, element,
@@ -484,8 +477,8 @@ int32_t _vxeTestDagTreeWithShape(const QueryShape* shape, CollisionQuery* query,
       return -1;
     }
     if (!hit) return 1;
-    return _vxePushActorHit(query, kHitTouch, actor, node, volume, elementKind, element, nullptr,
-                            0, 0.0f, 0);
+    return _vxePushActorHit(query, kHitTouch, actor, node, volume, elementKind, element, nullptr, 0,
+                            0.0f, 0);
   });
 }
 
@@ -497,9 +490,9 @@ int32_t _vxeTestDagNodeWithShape(const QueryShape* shape, CollisionQuery* query,
   _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, &frame);
   bool bounding;
   int32_t member = 0;
-  const int32_t overlap = OverlapPlaced(shape, query, volume, &frame,
-                                        dag->local.scale * actor->size, &bounding, elementKind,
-                                        element, &member);
+  const int32_t overlap =
+      OverlapPlaced(shape, query, volume, &frame, dag->local.scale * actor->size, &bounding,
+                    elementKind, element, &member);
   if (overlap < 0) return -1;
   if (overlap > 0) {
     // A sphere's centre must outlive the frame.

@@ -135,9 +135,8 @@ int32_t _vxeVisitActorSprite(World* world, ActorInstance* actor, Tree tree, Plac
 int32_t _vxeSweepWithShape(const QueryShape* shape, World* world, Location* from, float radius,
                            const Location* to, const float* direction, float length,
                            SweepHitList* hits, int32_t flags, void* volume, ActorInstance* owner);
-int32_t _vxeSweepObstaclesWithShape(const QueryShape* shape, CollisionQuery* query,
-                                    Region* region, float entryDistance, int32_t flags,
-                                    float* nearest);
+int32_t _vxeSweepObstaclesWithShape(const QueryShape* shape, CollisionQuery* query, Region* region,
+                                    float entryDistance, int32_t flags, float* nearest);
 int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query, Region* region,
                                  float entryDistance);
 int32_t _vxeSweepSpriteWithShape(const QueryShape* shape, CollisionQuery* query,

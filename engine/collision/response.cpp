@@ -80,8 +80,7 @@ int32_t RegionNormal(const SweepHit* hit, const V3& P, V3* n, bool* unit) {
       *unit = false;
       return 1;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -120,20 +119,15 @@ void _vxeSlideOnNormal(const float* n, float* direction, float* length) {
   Slide(normal, n2 == 0.0f ? 0.0f : Dot(normal, Load(direction)) / n2, direction, length);
 }
 
-int32_t _vxeComputeCollisionResponse(const SweepHit* hit, const float* position,
-                                     float* direction, float* length) {
+int32_t _vxeComputeCollisionResponse(const SweepHit* hit, const float* position, float* direction,
+                                     float* length) {
   V3 n{};
   bool unit = false;
   int32_t found;
   switch (ObjectTypeOf(hit->object)) {
-    case kRegion:
-      found = RegionNormal(hit, Load(position), &n, &unit);
-      break;
-    case kActorInstance:
-      found = ActorNormal(hit, position, &n, &unit);
-      break;
-    default:
-      found = -1;
+    case kRegion: found = RegionNormal(hit, Load(position), &n, &unit); break;
+    case kActorInstance: found = ActorNormal(hit, position, &n, &unit); break;
+    default: found = -1;
   }
   if (found < 0) return -1;
   const float normal[3] = {n.x, n.y, n.z};

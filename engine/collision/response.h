@@ -13,8 +13,8 @@ namespace vxe {
 // position: the sphere's centre where it stopped; direction (unit) and length
 // in/out. 1, or -1 for an object, element, sprite or volume kind it does not
 // handle (direction and length then unchanged).
-int32_t _vxeComputeCollisionResponse(const SweepHit* hit, const float* position,
-                                     float* direction, float* length);
+int32_t _vxeComputeCollisionResponse(const SweepHit* hit, const float* position, float* direction,
+                                     float* length);
 // Slide on a normal of length 1, and on a normal of any length. A move met
 // head on ends with length 0 and direction (0, 0, 0); a move exactly
 // parallel to the surface (or a normal of length 0) ends with length 0 and

@@ -69,8 +69,7 @@ void MemberCentre(const ListShape& shape, int32_t i, float* out) {
 
 // The nearest member touch of `test` run on every member segment.
 template <typename Test>
-void NearestMember(CollisionQuery* query, const ListShape& shape, Test test,
-                   SweepTestResult* out) {
+void NearestMember(CollisionQuery* query, const ListShape& shape, Test test, SweepTestResult* out) {
   SweepTestResult best{};
   int32_t bestMember = -1;
   for (int32_t i = 0; i < MemberCount(shape); ++i) {
@@ -106,8 +105,9 @@ void BoundedMembers(CollisionQuery* query, int32_t flags, Single single, SweepTe
   out->element = bound.element;
   if (!bound.hit || !(flags & kMemberFlagBits)) return;
   const int32_t memberFlags = flags & ~kTestCrossing;
-  NearestMember(query, shape,
-                [&](const SweepSegment* s, SweepTestResult* r) { single(s, memberFlags, r); }, out);
+  NearestMember(
+      query, shape, [&](const SweepSegment* s, SweepTestResult* r) { single(s, memberFlags, r); },
+      out);
 }
 
 // --- Lists against other actors' volumes -------------------------------------
@@ -226,7 +226,6 @@ int32_t StaticGeometry(const ListShape& shape, Test test, int32_t* member) {
   return 0;
 }
 
-
 // The static list test of an obstacle of the types 8 to 14: 1, 0, or -1.
 int32_t StaticObstacle(const ListShape& shape, const Obstacle* obstacle, int32_t* member) {
   const void* g = obstacle->geometry;
@@ -234,8 +233,8 @@ int32_t StaticObstacle(const ListShape& shape, const Obstacle* obstacle, int32_t
   if (type < kObstacle2DVertex || type > kObstacleEdgePolygon) return -1;
   if (g == nullptr) return 0;
   if (type == kObstacle2DVertex || type == kObstacle3DVertex) {
-    return StaticPoint(shape, &static_cast<const Vector3*>(g)->x, 0.0f,
-                       type == kObstacle2DVertex, member);
+    return StaticPoint(shape, &static_cast<const Vector3*>(g)->x, 0.0f, type == kObstacle2DVertex,
+                       member);
   }
   return StaticGeometry(
       shape, [&](const float* p, float r) { return _vxeSphereOverlapsObstacle(p, r, obstacle); },
@@ -347,9 +346,12 @@ void _vxeSweepSphereListVertex2D(CollisionQuery* query, const float* vertex, int
   SweepTestResult bound{};
   _vxeSweepCircleVertex2D(&query->segment, vertex, flags, &bound);
   if (!bound.hit) return;
-  NearestMember(query, shape, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepCircleVertex2D(s, vertex, flags, r);
-  }, out);
+  NearestMember(
+      query, shape,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepCircleVertex2D(s, vertex, flags, r);
+      },
+      out);
 }
 
 void _vxeSweepSphereListVertex3D(CollisionQuery* query, const float* vertex, int32_t flags,
@@ -358,9 +360,12 @@ void _vxeSweepSphereListVertex3D(CollisionQuery* query, const float* vertex, int
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return;
   if (!_vxeSweepSphereHitsVertex3D(&query->segment, vertex)) return;
-  NearestMember(query, shape, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepSphereVertex3D(s, vertex, flags, r);
-  }, out);
+  NearestMember(
+      query, shape,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepSphereVertex3D(s, vertex, flags, r);
+      },
+      out);
 }
 
 void _vxeSweepSphereListEdge3D(CollisionQuery* query, const Edge* edge, int32_t flags,
@@ -371,37 +376,50 @@ void _vxeSweepSphereListEdge3D(CollisionQuery* query, const Edge* edge, int32_t 
   SweepTestResult bound{};
   _vxeSweepSphereEdge3D(&query->segment, edge, flags, &bound);
   if (!bound.hit || !(flags & kMemberFlagBits)) return;
-  NearestMember(query, shape, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepSphereEdge3D(s, edge, flags, r);
-  }, out);
+  NearestMember(
+      query, shape,
+      [&](const SweepSegment* s, SweepTestResult* r) { _vxeSweepSphereEdge3D(s, edge, flags, r); },
+      out);
 }
 
 void _vxeSweepSphereListLine2D(CollisionQuery* query, const Edge2D* line, int32_t flags,
                                SweepTestResult* out) {
-  BoundedMembers(query, flags, [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
-    _vxeSweepCircleLine2D(s, line, f, r);
-  }, out);
+  BoundedMembers(
+      query, flags,
+      [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
+        _vxeSweepCircleLine2D(s, line, f, r);
+      },
+      out);
 }
 
 void _vxeSweepSphereListPlane(CollisionQuery* query, const Plane* plane, int32_t flags,
                               SweepTestResult* out) {
-  BoundedMembers(query, flags, [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
-    _vxeSweepSpherePlane(s, plane, f, r);
-  }, out);
+  BoundedMembers(
+      query, flags,
+      [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
+        _vxeSweepSpherePlane(s, plane, f, r);
+      },
+      out);
 }
 
 void _vxeSweepSphereListEdge2D(CollisionQuery* query, const Edge2D* edge, int32_t flags,
                                SweepTestResult* out) {
-  BoundedMembers(query, flags, [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
-    _vxeSweepCircleEdge2D(s, edge, f, r);
-  }, out);
+  BoundedMembers(
+      query, flags,
+      [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
+        _vxeSweepCircleEdge2D(s, edge, f, r);
+      },
+      out);
 }
 
 void _vxeSweepSphereListEdgePolygon(CollisionQuery* query, const EdgePolygon* polygon,
                                     int32_t flags, SweepTestResult* out) {
-  BoundedMembers(query, flags, [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
-    _vxeSweepSphereEdgePolygon(s, polygon, f, r);
-  }, out);
+  BoundedMembers(
+      query, flags,
+      [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
+        _vxeSweepSphereEdgePolygon(s, polygon, f, r);
+      },
+      out);
 }
 
 // --- The walk ----------------------------------------------------------------
@@ -482,21 +500,24 @@ int32_t ListGeometry(SphereListInstance* list, Test test) {
 }  // namespace
 
 int32_t _vxeSphereListOverlapsLine2D(SphereListInstance* list, const Edge2D* line) {
-  return ListGeometry(list, [&](const float* p, float r) { return _vxeSphereOverlapsLine2D(p, r, line); });
+  return ListGeometry(
+      list, [&](const float* p, float r) { return _vxeSphereOverlapsLine2D(p, r, line); });
 }
 int32_t _vxeSphereListOverlapsPlane(SphereListInstance* list, const Plane* plane) {
-  return ListGeometry(list, [&](const float* p, float r) { return _vxeSphereOverlapsPlane(p, r, plane); });
+  return ListGeometry(
+      list, [&](const float* p, float r) { return _vxeSphereOverlapsPlane(p, r, plane); });
 }
 int32_t _vxeSphereListOverlapsEdge2D(SphereListInstance* list, const Edge2D* edge) {
-  return ListGeometry(list, [&](const float* p, float r) { return _vxeSphereOverlapsEdge2D(p, r, edge); });
+  return ListGeometry(
+      list, [&](const float* p, float r) { return _vxeSphereOverlapsEdge2D(p, r, edge); });
 }
 int32_t _vxeSphereListOverlapsEdge3D(SphereListInstance* list, const Edge* edge) {
-  return ListGeometry(list, [&](const float* p, float r) { return _vxeSphereOverlapsEdge3D(p, r, edge); });
+  return ListGeometry(
+      list, [&](const float* p, float r) { return _vxeSphereOverlapsEdge3D(p, r, edge); });
 }
 int32_t _vxeSphereListOverlapsEdgePolygon(SphereListInstance* list, const EdgePolygon* polygon) {
-  return ListGeometry(list, [&](const float* p, float r) {
-    return _vxeSphereOverlapsEdgePolygon(p, r, polygon);
-  });
+  return ListGeometry(
+      list, [&](const float* p, float r) { return _vxeSphereOverlapsEdgePolygon(p, r, polygon); });
 }
 
 int32_t _vxeTestSphereListSprite(CollisionQuery* query, ActorInstance* actor) {

@@ -97,7 +97,7 @@ int32_t _vxeSphereListOverlapsEdgePolygon(SphereListInstance* list, const EdgePo
 // nothing is met, 0 when `to` was shortened (or made a copy of `from`), -1
 // for an unknown obstacle type, volume or sprite kind, an empty actor slot,
 // or a list without an owner; a work-list push result below 1.
-int32_t _vxeSweepSphereListBetweenLocations(World* world, void* list, Location* from,
-                                            Location* to, int32_t flags);
+int32_t _vxeSweepSphereListBetweenLocations(World* world, void* list, Location* from, Location* to,
+                                            int32_t flags);
 
 }  // namespace vxe

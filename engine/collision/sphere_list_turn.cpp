@@ -32,9 +32,7 @@ namespace {
 // Chords not longer than 2^-10 are not tested.
 constexpr float kShortestPathSquared = 9.5367431640625e-07f;
 
-const SphereListDefinition* DefinitionOf(const MemberMoveQuery* q) {
-  return q->list->definition;
-}
+const SphereListDefinition* DefinitionOf(const MemberMoveQuery* q) { return q->list->definition; }
 
 // The chord of member i in the world (2D: z = 0 at both ends); false when it
 // is too short to test.
@@ -102,8 +100,7 @@ int32_t EveryMemberInFrame(MemberMoveQuery* q, const float* B, float s2, const f
       local.end[k] = mt[3 * k] * c[0] + mt[3 * k + 1] * c[1] + mt[3 * k + 2] * c[2] + pt[k];
       delta[k] = local.end[k] - local.start[k];
     }
-    const float length =
-        vxeSqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+    const float length = vxeSqrt(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
     if (!(length > 0.0f)) continue;
     for (int k = 0; k < 3; ++k) local.direction[k] = delta[k] / length;
     local.length = length;
@@ -125,16 +122,11 @@ int32_t MemberTestOf(MemberMoveQuery* q, const Obstacle* obstacle, float* fracti
       return _vxeSweepSpheresVertex2D(q, &static_cast<const Vector3*>(g)->x, fraction);
     case kObstacle3DVertex:
       return _vxeSweepSpheresVertex3D(q, &static_cast<const Vector3*>(g)->x, 0.0f, fraction);
-    case kObstacle2DLine:
-      return _vxeSweepSpheresLine2D(q, static_cast<const Edge2D*>(g), fraction);
-    case kObstacle2DEdge:
-      return _vxeSweepSpheresEdge2D(q, static_cast<const Edge2D*>(g), fraction);
-    case kObstacle3DEdge:
-      return _vxeSweepSpheresEdge3D(q, static_cast<const Edge*>(g), fraction);
-    case kObstaclePlane:
-      return _vxeSweepSpheresPlane(q, static_cast<const Plane*>(g), fraction);
-    default:
-      return _vxeSweepSpheresEdgePolygon(q, static_cast<const EdgePolygon*>(g), fraction);
+    case kObstacle2DLine: return _vxeSweepSpheresLine2D(q, static_cast<const Edge2D*>(g), fraction);
+    case kObstacle2DEdge: return _vxeSweepSpheresEdge2D(q, static_cast<const Edge2D*>(g), fraction);
+    case kObstacle3DEdge: return _vxeSweepSpheresEdge3D(q, static_cast<const Edge*>(g), fraction);
+    case kObstaclePlane: return _vxeSweepSpheresPlane(q, static_cast<const Plane*>(g), fraction);
+    default: return _vxeSweepSpheresEdgePolygon(q, static_cast<const EdgePolygon*>(g), fraction);
   }
 }
 
@@ -146,8 +138,7 @@ int32_t MovePlaced(MemberMoveQuery* q, void* volume, const float* B, const float
   *fraction = 1.0f;
   switch (ObjectTypeOf(volume)) {
     case kNullObject:
-    case kOwnVolumeMarker:
-      return 1;
+    case kOwnVolumeMarker: return 1;
     case kPolyhedronInstance: {
       auto* polyhedron = static_cast<PolyhedronInstance*>(volume);
       *hit = _vxeSweepSpheresEdgePolygonInFrame(q, B, polyhedron->scaleFactor * ownerScale,
@@ -164,8 +155,7 @@ int32_t MovePlaced(MemberMoveQuery* q, void* volume, const float* B, const float
       *hit = _vxeSweepSpheresVertex3D(
           q, position, ownerScale * static_cast<SphereVolume*>(volume)->radius, fraction);
       return 1;
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -200,47 +190,68 @@ int32_t _vxeInitSphereListQuery(World* world, SphereListInstance* list, Location
 }
 
 int32_t _vxeSweepSpheresVertex2D(MemberMoveQuery* q, const float* vertex, float* fraction) {
-  return EveryMember(q, true, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepCircleVertex2D(s, vertex, kMemberMoveFlags, r);
-  }, fraction);
+  return EveryMember(
+      q, true, 0.0f,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepCircleVertex2D(s, vertex, kMemberMoveFlags, r);
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresVertex3D(MemberMoveQuery* q, const float* vertex, float extraRadius,
                                  float* fraction) {
-  return EveryMember(q, false, extraRadius, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepSphereVertex3D(s, vertex, kMemberMoveFlags, r);
-  }, fraction);
+  return EveryMember(
+      q, false, extraRadius,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepSphereVertex3D(s, vertex, kMemberMoveFlags, r);
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresLine2D(MemberMoveQuery* q, const Edge2D* line, float* fraction) {
-  return EveryMember(q, true, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepCircleLine2D(s, line, kMemberMoveFlags, r);
-  }, fraction);
+  return EveryMember(
+      q, true, 0.0f,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepCircleLine2D(s, line, kMemberMoveFlags, r);
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresPlane(MemberMoveQuery* q, const Plane* plane, float* fraction) {
-  return EveryMember(q, false, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepSpherePlane(s, plane, kMemberMoveFlags, r);
-  }, fraction);
+  return EveryMember(
+      q, false, 0.0f,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepSpherePlane(s, plane, kMemberMoveFlags, r);
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresEdge2D(MemberMoveQuery* q, const Edge2D* edge, float* fraction) {
-  return EveryMember(q, true, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepCircleEdge2D(s, edge, kMemberMoveFlags, r);
-  }, fraction);
+  return EveryMember(
+      q, true, 0.0f,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepCircleEdge2D(s, edge, kMemberMoveFlags, r);
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresEdge3D(MemberMoveQuery* q, const Edge* edge, float* fraction) {
-  return EveryMember(q, false, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepSphereEdge3D(s, edge, kMemberMoveFlags, r);
-  }, fraction);
+  return EveryMember(
+      q, false, 0.0f,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepSphereEdge3D(s, edge, kMemberMoveFlags, r);
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresEdgePolygon(MemberMoveQuery* q, const EdgePolygon* polygon,
                                     float* fraction) {
-  return EveryMember(q, false, 0.0f, [&](const SweepSegment* s, SweepTestResult* r) {
-    _vxeSweepSphereEdgePolygon(s, polygon, kMemberMoveFlags, r);
-  }, fraction);
+  return EveryMember(
+      q, false, 0.0f,
+      [&](const SweepSegment* s, SweepTestResult* r) {
+        _vxeSweepSphereEdgePolygon(s, polygon, kMemberMoveFlags, r);
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresEdgePolygonInFrame(MemberMoveQuery* q, const float* B, float s2,
@@ -251,18 +262,21 @@ int32_t _vxeSweepSpheresEdgePolygonInFrame(MemberMoveQuery* q, const float* B, f
     *fraction = 1.0f;
     return 0;
   }
-  return EveryMemberInFrame(q, B, s2, position, [&](SweepSegment* local, float* f) {
-    int32_t hit = 0;
-    for (uint32_t k = 0; k < d->faceCount && *f != 0.0f; ++k) {
-      SweepTestResult r{};
-      _vxeSweepSphereEdgePolygon(local, &d->faces[k], kMemberMoveFlags, &r);
-      if (r.hit && r.distance / local->length < *f) {
-        *f = r.distance / local->length;
-        hit = 1;
-      }
-    }
-    return hit;
-  }, fraction);
+  return EveryMemberInFrame(
+      q, B, s2, position,
+      [&](SweepSegment* local, float* f) {
+        int32_t hit = 0;
+        for (uint32_t k = 0; k < d->faceCount && *f != 0.0f; ++k) {
+          SweepTestResult r{};
+          _vxeSweepSphereEdgePolygon(local, &d->faces[k], kMemberMoveFlags, &r);
+          if (r.hit && r.distance / local->length < *f) {
+            *f = r.distance / local->length;
+            hit = 1;
+          }
+        }
+        return hit;
+      },
+      fraction);
 }
 
 int32_t _vxeSweepSpheresVertex3DInFrame(MemberMoveQuery* q, const float* B, float s2,
@@ -273,21 +287,24 @@ int32_t _vxeSweepSpheresVertex3DInFrame(MemberMoveQuery* q, const float* B, floa
     *fraction = 1.0f;
     return 0;
   }
-  return EveryMemberInFrame(q, B, s2, position, [&](SweepSegment* local, float* f) {
-    int32_t hit = 0;
-    const float radius = local->radius;
-    for (uint32_t j = 0; j < d->sphereCount && *f != 0.0f; ++j) {
-      local->radius = d->radii[j] + radius;
-      SweepTestResult r{};
-      _vxeSweepSphereVertex3D(local, &d->centres[j].x, kMemberMoveFlags, &r);
-      if (r.hit && r.distance / local->length < *f) {
-        *f = r.distance / local->length;
-        hit = 1;
-      }
-    }
-    local->radius = radius;
-    return hit;
-  }, fraction);
+  return EveryMemberInFrame(
+      q, B, s2, position,
+      [&](SweepSegment* local, float* f) {
+        int32_t hit = 0;
+        const float radius = local->radius;
+        for (uint32_t j = 0; j < d->sphereCount && *f != 0.0f; ++j) {
+          local->radius = d->radii[j] + radius;
+          SweepTestResult r{};
+          _vxeSweepSphereVertex3D(local, &d->centres[j].x, kMemberMoveFlags, &r);
+          if (r.hit && r.distance / local->length < *f) {
+            *f = r.distance / local->length;
+            hit = 1;
+          }
+        }
+        local->radius = radius;
+        return hit;
+      },
+      fraction);
 }
 
 int32_t _vxeMoveMembersSprite(MemberMoveQuery* q, ActorInstance* actor, int32_t* hit,
@@ -400,13 +417,12 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
       float inverse;
       _vxeRotatePointsByAngles(&actor->location, 1.0f, B, &inverse);
       switch (ObjectTypeOf(own)) {
-        case kNullObject:
-          break;
+        case kNullObject: break;
         case kPolyhedronInstance:
         case kSphereListInstance:
-          bounding = _vxeSphereOverlapsVertex3D(
-                         q.centre, q.boundingRadius + GetVolumeRadius(own) * actor->size,
-                         position) != 0;
+          bounding =
+              _vxeSphereOverlapsVertex3D(
+                  q.centre, q.boundingRadius + GetVolumeRadius(own) * actor->size, position) != 0;
           if (bounding && MovePlaced(&q, own, B, position, actor->size, &hit, &f) < 0) return -1;
           break;
         case kSphereVolume: {
@@ -415,11 +431,8 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
           if (bounding) hit = _vxeSweepSpheresVertex3D(&q, position, r2, &f);
           break;
         }
-        case kOwnVolumeMarker:
-          bounding = true;
-          break;
-        default:
-          return -1;
+        case kOwnVolumeMarker: bounding = true; break;
+        default: return -1;
       }
       take(hit, f);
       if (bounding && !blocked) {

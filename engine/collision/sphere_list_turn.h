@@ -27,11 +27,11 @@ struct MemberMoveQuery {
   Location* from;
   Location* to;
   SphereListInstance* list;
-  float fromMatrix[9];  // frame to world of from's angles
-  float toMatrix[9];    // frame to world of to's angles
-  float s;              // the owner's size x instance scale
-  float centre[3];      // from's position
-  float boundingRadius; // s x the definition's bounding radius
+  float fromMatrix[9];   // frame to world of from's angles
+  float toMatrix[9];     // frame to world of to's angles
+  float s;               // the owner's size x instance scale
+  float centre[3];       // from's position
+  float boundingRadius;  // s x the definition's bounding radius
   int32_t reserved[2];
 };
 
@@ -56,9 +56,9 @@ int32_t _vxeSweepSpheresEdgePolygon(MemberMoveQuery* query, const EdgePolygon* p
 int32_t _vxeSweepSpheresEdgePolygonInFrame(MemberMoveQuery* query, const float* frameMatrix,
                                            float s2, const float* position,
                                            PolyhedronInstance* polyhedron, float* fraction);
-int32_t _vxeSweepSpheresVertex3DInFrame(MemberMoveQuery* query, const float* frameMatrix,
-                                        float s2, const float* position,
-                                        SphereListInstance* list, float* fraction);
+int32_t _vxeSweepSpheresVertex3DInFrame(MemberMoveQuery* query, const float* frameMatrix, float s2,
+                                        const float* position, SphereListInstance* list,
+                                        float* fraction);
 
 // The volumes of the actor's current sprite (for a hierarchical sprite, of
 // its Dags): 1 with *hit and the smallest *fraction, or -1 for a kind it
@@ -68,7 +68,7 @@ int32_t _vxeMoveMembersSprite(MemberMoveQuery* query, ActorInstance* actor, int3
 int32_t _vxeMoveMembersDagTree(MemberMoveQuery* query, ActorInstance* actor,
                                HierarchicalSpriteInstance* sprite, Dag* dag, int32_t* hit,
                                float* fraction);
-int32_t _vxeMoveMembersDagNode(MemberMoveQuery* query, ActorInstance* actor, Dag* dag,
-                               void* volume, int32_t* hit, float* fraction);
+int32_t _vxeMoveMembersDagNode(MemberMoveQuery* query, ActorInstance* actor, Dag* dag, void* volume,
+                               int32_t* hit, float* fraction);
 
 }  // namespace vxe

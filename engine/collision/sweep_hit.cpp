@@ -52,16 +52,16 @@ SweepHit* NewHit(CollisionQuery* query, int32_t contact, int32_t source, void* o
 int32_t _vxePushObstacleHit(CollisionQuery* query, int32_t contact, Region* region,
                             Obstacle* obstacle, int32_t elementKind, const void* element,
                             int32_t crossable, float distance, int32_t startsBehind) {
-  SweepHit* hit = NewHit(query, contact, kHitSourceObstacle, region, obstacle, elementKind,
-                         element, crossable, distance, startsBehind);
+  SweepHit* hit = NewHit(query, contact, kHitSourceObstacle, region, obstacle, elementKind, element,
+                         crossable, distance, startsBehind);
   if (hit == nullptr) return -1;
   hit->enclosing =
       (obstacle == nullptr || elementKind == obstacle->type) ? nullptr : obstacle->geometry;
   return 1;
 }
 
-int32_t _vxePushActorHit(CollisionQuery* query, int32_t contact, ActorInstance* actor,
-                         void* part, void* /*volume*/, int32_t elementKind, const void* element,
+int32_t _vxePushActorHit(CollisionQuery* query, int32_t contact, ActorInstance* actor, void* part,
+                         void* /*volume*/, int32_t elementKind, const void* element,
                          const void* enclosing, int32_t crossable, float distance,
                          int32_t startsBehind) {
   SweepHit* hit = NewHit(query, contact, kHitSourceActor, actor, part, elementKind, element,

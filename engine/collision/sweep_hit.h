@@ -51,8 +51,8 @@ struct SweepHit {
   int32_t crossable;  // the obstacle leads into another region than the one tested
   float distance;     // along the move to the sphere's centre at the contact
   int32_t startsBehind;
-  int32_t member;     // sphere-list queries: the member found nearest; else 0
-  HitPoint point;     // kinds 8 and 9 only
+  int32_t member;  // sphere-list queries: the member found nearest; else 0
+  HitPoint point;  // kinds 8 and 9 only
 };
 
 constexpr int32_t kMaxSweepHits = 512;
@@ -70,8 +70,8 @@ int32_t _vxePushObstacleHit(CollisionQuery* query, int32_t contact, Region* regi
                             int32_t crossable, float distance, int32_t startsBehind);
 // Appends an actor hit (source 2). The volume is not stored; enclosing is
 // stored only when it is not null and differs from element. 1, or -1 when full.
-int32_t _vxePushActorHit(CollisionQuery* query, int32_t contact, ActorInstance* actor,
-                         void* part, void* volume, int32_t elementKind, const void* element,
+int32_t _vxePushActorHit(CollisionQuery* query, int32_t contact, ActorInstance* actor, void* part,
+                         void* volume, int32_t elementKind, const void* element,
                          const void* enclosing, int32_t crossable, float distance,
                          int32_t startsBehind);
 

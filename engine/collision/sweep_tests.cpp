@@ -66,8 +66,7 @@ void FromStartSide(float* s0, float* s1, SweepTestResult* out) {
 
 // Shared by the 2D line and the plane: s0 and s1 are the signed distances of
 // start and end.
-void SweepSigned(float s0, float s1, float r, float length, int32_t flags,
-                 SweepTestResult* out) {
+void SweepSigned(float s0, float s1, float r, float length, int32_t flags, SweepTestResult* out) {
   FromStartSide(&s0, &s1, out);
   if (!(s1 < r && s1 < s0)) return;
   if (flags & kTestTouch) {
@@ -138,8 +137,8 @@ int32_t _vxeSweepBoxPrefilter3D(const float* p, const float* s, const float* e, 
   return BoxPrefilter(p, s, e, r, 3);
 }
 
-int32_t _vxeSweepBoxPrefilterEdge(const float* s, const float* e, const float* v0,
-                                  const float* v1, float r) {
+int32_t _vxeSweepBoxPrefilterEdge(const float* s, const float* e, const float* v0, const float* v1,
+                                  float r) {
   for (int k = 0; k < 3; ++k) {
     if (!(std::fmin(s[k], e[k]) - r < std::fmax(v0[k], v1[k]))) return 0;
     if (!(std::fmin(v0[k], v1[k]) < std::fmax(s[k], e[k]) + r)) return 0;
@@ -196,8 +195,8 @@ void _vxeSweepCircleLine2D(const SweepSegment* seg, const Edge2D* line, int32_t 
 void _vxeSweepSpherePlane(const SweepSegment* seg, const Plane* plane, int32_t flags,
                           SweepTestResult* out) {
   Begin(out, kObstaclePlane, plane);
-  const float s0 = plane->a * seg->start[0] + plane->b * seg->start[1] +
-                   plane->c * seg->start[2] + plane->d;
+  const float s0 =
+      plane->a * seg->start[0] + plane->b * seg->start[1] + plane->c * seg->start[2] + plane->d;
   const float s1 =
       plane->a * seg->end[0] + plane->b * seg->end[1] + plane->c * seg->end[2] + plane->d;
   SweepSigned(s0, s1, seg->radius, seg->length, flags, out);
@@ -326,8 +325,7 @@ void _vxeSweepSphereEdge3D(const SweepSegment* seg, const Edge* edge, int32_t fl
     return;
   }
 
-  const V3 w{_vxeClampCollision(n.x / m), _vxeClampCollision(n.y / m),
-             _vxeClampCollision(n.z / m)};
+  const V3 w{_vxeClampCollision(n.x / m), _vxeClampCollision(n.y / m), _vxeClampCollision(n.z / m)};
   const float sep = std::fabs(Dot(S - v0, w));
   if (!(sep < r)) return;
   // Signed distances from the plane through the edge that contains w.
@@ -404,8 +402,8 @@ int32_t _vxePointInEdgePolygon(const float* point, const EdgePolygon* polygon) {
   return 1;
 }
 
-void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* polygon,
-                                int32_t flags, SweepTestResult* out) {
+void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* polygon, int32_t flags,
+                                SweepTestResult* out) {
   Begin(out, kObstacleEdgePolygon, polygon);
   if (polygon->edges == nullptr) return;
   const float r = seg->radius;

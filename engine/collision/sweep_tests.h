@@ -15,10 +15,10 @@
 namespace vxe {
 
 // Test flags (other bits are ignored).
-constexpr int32_t kTestTouch = 0x1;      // the touch of the sphere's surface
-constexpr int32_t kTestCrossing = 0x4;   // where the centre crosses the line or plane
-constexpr int32_t kTestPrefilter = 0x80; // the box prefilter first (point and 3D edge tests)
-constexpr int32_t kTestAll = 255;        // what the region passes give
+constexpr int32_t kTestTouch = 0x1;       // the touch of the sphere's surface
+constexpr int32_t kTestCrossing = 0x4;    // where the centre crosses the line or plane
+constexpr int32_t kTestPrefilter = 0x80;  // the box prefilter first (point and 3D edge tests)
+constexpr int32_t kTestAll = 255;         // what the region passes give
 
 constexpr float kCollisionTolerance = 1.0f / 1024.0f;
 

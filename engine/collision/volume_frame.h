@@ -44,9 +44,8 @@ float _vxeListedInstanceScale(const void* volume);
 // passed: records the nearest hit (faces the move starts behind are not met)
 // as an actor hit with the given part. 1, a recording result, or -1 for
 // another volume kind.
-int32_t _vxeSweepFramedVolume(CollisionQuery* query, ActorInstance* actor, void* part,
-                              void* volume, const VolumeFrame* frame, int32_t flags,
-                              float entryDistance);
+int32_t _vxeSweepFramedVolume(CollisionQuery* query, ActorInstance* actor, void* part, void* volume,
+                              const VolumeFrame* frame, int32_t flags, float entryDistance);
 // The resting sphere (world point, world radius) against the same: 1 with the
 // first face (kind 14) or member centre (kind 9), 0 for none, -1 for another
 // kind.

@@ -245,7 +245,8 @@ int32_t ProcessActiveAIList(World* world) {
       }
       // Unless the call took the object off the list (its node may already
       // serve another object), schedule the next call.
-      if (node->object == object) node->dueTime = world->worldTime + static_cast<uint32_t>(node->interval);
+      if (node->object == object)
+        node->dueTime = world->worldTime + static_cast<uint32_t>(node->interval);
     }
     node = world->activeAICursor;
   }

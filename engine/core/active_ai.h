@@ -12,9 +12,9 @@ struct World;
 struct ActiveAIListNode {
   ActiveAIListNode* prev;
   ActiveAIListNode* next;
-  void* object;       // null while free
-  int32_t interval;   // milliseconds
-  uint32_t dueTime;   // world time (ms) of the next call
+  void* object;      // null while free
+  int32_t interval;  // milliseconds
+  uint32_t dueTime;  // world time (ms) of the next call
 };
 
 // Nodes per pool. The last node of a pool is never handed out: it links the

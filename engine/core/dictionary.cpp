@@ -33,7 +33,8 @@ bool SameTag(const DictionaryEntry& entry, const char* tag, size_t length) {
 
 int32_t SlotOf(const Dictionary* d, uint32_t hash) {
   int32_t slot = static_cast<int32_t>(hash & static_cast<uint32_t>(d->lowMask));
-  if (slot < d->splitPointer) slot = static_cast<int32_t>(hash & static_cast<uint32_t>(d->highMask));
+  if (slot < d->splitPointer)
+    slot = static_cast<int32_t>(hash & static_cast<uint32_t>(d->highMask));
   return slot;
 }
 
@@ -46,7 +47,8 @@ int32_t FirstEmpty(const DictionaryBucket* bucket) {
 
 // Takes entry pos out of a bucket, keeping the rest packed.
 void RemoveAt(DictionaryBucket* bucket, int32_t pos) {
-  for (int32_t i = pos; i + 1 < kDictionaryEntriesPerBucket; ++i) bucket->entries[i] = bucket->entries[i + 1];
+  for (int32_t i = pos; i + 1 < kDictionaryEntriesPerBucket; ++i)
+    bucket->entries[i] = bucket->entries[i + 1];
   bucket->entries[kDictionaryEntriesPerBucket - 1] = DictionaryEntry{};
 }
 
@@ -116,7 +118,8 @@ bool Unlink(Dictionary* d, int32_t b, DictionaryBucket* bucket) {
 }
 
 // The bucket (or slot table entry, when pred is -1) that names b in its chain.
-bool FindPredecessor(const Dictionary* d, int32_t b, const DictionaryBucket* bucket, int32_t* pred) {
+bool FindPredecessor(const Dictionary* d, int32_t b, const DictionaryBucket* bucket,
+                     int32_t* pred) {
   int32_t home = bucket->home;
   if (home < 0 || home >= d->slotCount) return false;
   if (d->slots[home] == b) {
@@ -174,7 +177,8 @@ void ReleaseLastPage(Dictionary* d) {
 // memory stops the split with every entry still where look-ups find it.
 bool SplitOnce(Dictionary* d) {
   if (d->slotCount == d->slotCapacity) {
-    int64_t grown = static_cast<int64_t>(d->slotCapacity) + (d->slotCapacity / 4 > 0 ? d->slotCapacity / 4 : 1);
+    int64_t grown =
+        static_cast<int64_t>(d->slotCapacity) + (d->slotCapacity / 4 > 0 ? d->slotCapacity / 4 : 1);
     if (grown * 4 > INT32_MAX) return false;
     auto* slots = static_cast<int32_t*>(_vxeRealloc(d->slots, static_cast<int32_t>(grown * 4)));
     if (slots == nullptr) return false;
@@ -188,7 +192,8 @@ bool SplitOnce(Dictionary* d) {
   int32_t moving = 0;
   for (int32_t b = d->slots[source]; b != -1;) {
     DictionaryBucket* bucket = GetDictionaryBucket(d, b);
-    for (int32_t pos = 0; pos < kDictionaryEntriesPerBucket && bucket->entries[pos].key != 0; ++pos) {
+    for (int32_t pos = 0; pos < kDictionaryEntriesPerBucket && bucket->entries[pos].key != 0;
+         ++pos) {
       if ((bucket->entries[pos].hash & bit) != 0) ++moving;
     }
     b = bucket->next;
@@ -197,7 +202,8 @@ bool SplitOnce(Dictionary* d) {
   // The target chain, allocated up front and linked in order.
   int32_t targetHead = -1;
   int32_t targetTail = -1;
-  for (int32_t needed = (moving + kDictionaryEntriesPerBucket - 1) / kDictionaryEntriesPerBucket; needed > 0; --needed) {
+  for (int32_t needed = (moving + kDictionaryEntriesPerBucket - 1) / kDictionaryEntriesPerBucket;
+       needed > 0; --needed) {
     int32_t b = _vxeAllocDictionaryBucket(d);
     if (b == -1) {
       for (int32_t f = targetHead; f != -1;) {
@@ -254,7 +260,8 @@ bool SplitOnce(Dictionary* d) {
 }  // namespace
 
 DictionaryBucket* GetDictionaryBucket(const Dictionary* d, int32_t bucket) {
-  if (d == nullptr || bucket < 0 || bucket / kDictionaryBucketsPerPage >= d->pageCount) return nullptr;
+  if (d == nullptr || bucket < 0 || bucket / kDictionaryBucketsPerPage >= d->pageCount)
+    return nullptr;
   return &d->pages[bucket / kDictionaryBucketsPerPage][bucket % kDictionaryBucketsPerPage];
 }
 
@@ -277,19 +284,22 @@ int32_t CreateDictionary(World* world) {
   if (world->dictionary != nullptr) return -1;
   auto* d = _vxeNew<Dictionary>();
   if (d == nullptr) return -2;
-  d->pages = static_cast<DictionaryBucket**>(_vxeMalloc(kInitialPageCapacity * static_cast<int32_t>(sizeof(void*))));
+  d->pages = static_cast<DictionaryBucket**>(
+      _vxeMalloc(kInitialPageCapacity * static_cast<int32_t>(sizeof(void*))));
   if (d->pages == nullptr) {
     _vxeFree(d);
     return -3;
   }
   d->pageCapacity = kInitialPageCapacity;
-  auto* page = static_cast<DictionaryBucket*>(_vxeMalloc(kDictionaryBucketsPerPage * static_cast<int32_t>(sizeof(DictionaryBucket))));
+  auto* page = static_cast<DictionaryBucket*>(
+      _vxeMalloc(kDictionaryBucketsPerPage * static_cast<int32_t>(sizeof(DictionaryBucket))));
   if (page == nullptr) {
     _vxeFree(d->pages);
     _vxeFree(d);
     return -4;
   }
-  d->slots = static_cast<int32_t*>(_vxeMalloc(kDictionaryInitialSlots * static_cast<int32_t>(sizeof(int32_t))));
+  d->slots = static_cast<int32_t*>(
+      _vxeMalloc(kDictionaryInitialSlots * static_cast<int32_t>(sizeof(int32_t))));
   if (d->slots == nullptr) {
     _vxeFree(page);
     _vxeFree(d->pages);
@@ -329,15 +339,18 @@ int32_t _vxeAllocDictionaryBucket(Dictionary* d) {
   if (b < 0 || page > d->pageCount) return -1;
   if (page == d->pageCount) {
     if (d->pageCount == d->pageCapacity) {
-      int64_t grown = static_cast<int64_t>(d->pageCapacity) + (d->pageCapacity / 4 > 0 ? d->pageCapacity / 4 : 1);
+      int64_t grown = static_cast<int64_t>(d->pageCapacity) +
+                      (d->pageCapacity / 4 > 0 ? d->pageCapacity / 4 : 1);
       int64_t bytes = grown * static_cast<int64_t>(sizeof(void*));
       if (bytes > INT32_MAX) return -1;
-      auto* pages = static_cast<DictionaryBucket**>(_vxeRealloc(d->pages, static_cast<int32_t>(bytes)));
+      auto* pages =
+          static_cast<DictionaryBucket**>(_vxeRealloc(d->pages, static_cast<int32_t>(bytes)));
       if (pages == nullptr) return -1;
       d->pages = pages;
       d->pageCapacity = static_cast<int32_t>(grown);
     }
-    auto* fresh = static_cast<DictionaryBucket*>(_vxeMalloc(kDictionaryBucketsPerPage * static_cast<int32_t>(sizeof(DictionaryBucket))));
+    auto* fresh = static_cast<DictionaryBucket*>(
+        _vxeMalloc(kDictionaryBucketsPerPage * static_cast<int32_t>(sizeof(DictionaryBucket))));
     if (fresh == nullptr) return -1;
     for (int32_t i = 0; i < kDictionaryBucketsPerPage; ++i) {
       fresh[i].next = page * kDictionaryBucketsPerPage + i + 1;
@@ -363,9 +376,11 @@ int32_t _vxeFreeDictionaryBucket(Dictionary* d, int32_t b) {
   d->freeHead = b;
   --d->bucketsInUse;
   if (b + 1 == d->highestBucket) {
-    while (d->highestBucket > 0 && GetDictionaryBucket(d, d->highestBucket - 1)->home == -1) --d->highestBucket;
+    while (d->highestBucket > 0 && GetDictionaryBucket(d, d->highestBucket - 1)->home == -1)
+      --d->highestBucket;
   }
-  int32_t pagesNeeded = (d->highestBucket + kDictionaryBucketsPerPage - 1) / kDictionaryBucketsPerPage;
+  int32_t pagesNeeded =
+      (d->highestBucket + kDictionaryBucketsPerPage - 1) / kDictionaryBucketsPerPage;
   while (d->pageCount > pagesNeeded) ReleaseLastPage(d);
   return 0;
 }
@@ -377,7 +392,9 @@ int32_t AddEntryToDictionary(World* world, void* object) {
   if (type < kFirstListedType || type > kLastListedType) return -2;
   auto* head = static_cast<ObjectHeader*>(object);
   if (head->flags & kObjectInDictionary) return -3;
-  if (head->tag == nullptr || head->listIndex < 0 || static_cast<uint32_t>(head->listIndex) > kKeyIndexMask) return -2;
+  if (head->tag == nullptr || head->listIndex < 0 ||
+      static_cast<uint32_t>(head->listIndex) > kKeyIndexMask)
+    return -2;
 
   uint32_t hash = HashTag(head->tag);
   int32_t slot = SlotOf(d, hash);
@@ -488,7 +505,8 @@ int32_t CompactDictionary(World* world) {
     } else {
       int32_t p = d->freeHead;
       int32_t limit = d->pageCount * kDictionaryBucketsPerPage;
-      for (int32_t steps = 0; GetDictionaryBucket(d, p) != nullptr && GetDictionaryBucket(d, p)->next != f; ++steps) {
+      for (int32_t steps = 0;
+           GetDictionaryBucket(d, p) != nullptr && GetDictionaryBucket(d, p)->next != f; ++steps) {
         if (steps > limit) return -3;
         p = GetDictionaryBucket(d, p)->next;
       }

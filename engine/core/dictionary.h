@@ -32,9 +32,9 @@ constexpr int32_t kDictionaryInitialSlots = 16;
 
 struct Dictionary {
   int32_t entryCount;
-  int32_t slotCount;     // N
+  int32_t slotCount;  // N
   int32_t slotCapacity;
-  int32_t* slots;        // first bucket of each slot's chain, -1 when empty
+  int32_t* slots;  // first bucket of each slot's chain, -1 when empty
   int32_t lowMask;
   int32_t highMask;      // 2 * lowMask + 1
   int32_t splitPointer;  // slots below it already use the high mask

@@ -129,7 +129,8 @@ bool IsFreeSlotValue(const void* slotValue) {
 }
 
 void* GetItemListObject(const ItemList* list, int32_t index) {
-  if (list == nullptr || list->slots == nullptr || index < 0 || index >= list->capacity) return nullptr;
+  if (list == nullptr || list->slots == nullptr || index < 0 || index >= list->capacity)
+    return nullptr;
   void* value = list->slots[index];
   return IsFreeSlotValue(value) ? nullptr : value;
 }
@@ -186,7 +187,8 @@ int32_t AddItemToList(World* world, void* object) {
   if (list->freeHead >= list->capacity) {
     // Bitmap handles point into this list's slots: it must never move.
     if (type == kBMInfo) return kErrGeneral;
-    int64_t grown = static_cast<int64_t>(list->capacity) + (list->capacity / 4 > 0 ? list->capacity / 4 : 1);
+    int64_t grown =
+        static_cast<int64_t>(list->capacity) + (list->capacity / 4 > 0 ? list->capacity / 4 : 1);
     int32_t bytes = SlotBytes(grown);
     if (bytes < 0) return kErrGeneral;
     void** slots = static_cast<void**>(_vxeRealloc(list->slots, bytes));
@@ -263,7 +265,8 @@ int32_t DeleteItemList(World* world, int32_t type) {
     for (int32_t i = 0; i < capacity; ++i) {
       void* object = snapshot[i];
       if (object == nullptr || GetItemListObject(list, i) != object) continue;
-      result = DeleteOfKind(world, type, type == kBMInfo ? static_cast<void*>(&list->slots[i]) : object);
+      result =
+          DeleteOfKind(world, type, type == kBMInfo ? static_cast<void*>(&list->slots[i]) : object);
     }
     _vxeFree(snapshot);
   } else {
@@ -272,7 +275,8 @@ int32_t DeleteItemList(World* world, int32_t type) {
     for (int32_t i = 0; i < capacity && i < list->capacity; ++i) {
       void* object = GetItemListObject(list, i);
       if (object == nullptr || IsDefaultInstance(world, type, object)) continue;
-      result = DeleteOfKind(world, type, type == kBMInfo ? static_cast<void*>(&list->slots[i]) : object);
+      result =
+          DeleteOfKind(world, type, type == kBMInfo ? static_cast<void*>(&list->slots[i]) : object);
     }
   }
 

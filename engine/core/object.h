@@ -158,8 +158,8 @@ void _vxeSortItemListFreeChain(ItemList* list);
 void _vxeDropDefaultInstances(World* world, int32_t type, void** slots, int32_t capacity);
 
 // Generic object operations (kinds 1 to 33 unless noted).
-int32_t GetObjectTagLength(const void* object);           // also a Dag
-int32_t GetObjectTag(const void* object, char* buffer);   // also a Dag
+int32_t GetObjectTagLength(const void* object);          // also a Dag
+int32_t GetObjectTag(const void* object, char* buffer);  // also a Dag
 int32_t SetObjectTag(World* world, void* object, const char* tag);
 int32_t IsObjectInDictionary(const void* object);
 int32_t IsObjectTagRemovalQueued(const void* object);

@@ -29,8 +29,8 @@ void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out
 }
 
 void QuaternionFromDegrees(float pitch, float roll, float heading, Quaternion* out) {
-  QuaternionFromEuler(pitch * kDegreesToAngle, roll * kDegreesToAngle,
-                      heading * kDegreesToAngle, out);
+  QuaternionFromEuler(pitch * kDegreesToAngle, roll * kDegreesToAngle, heading * kDegreesToAngle,
+                      out);
 }
 
 void QuaternionToMatrix(const Quaternion* q, float* m) {
@@ -61,8 +61,7 @@ int32_t QuaternionToDegrees(const Quaternion* q, float* pitch, float* roll, floa
   return result;
 }
 
-void QuaternionFromAxisAngle(float axisX, float axisY, float axisZ, float angle,
-                             Quaternion* out) {
+void QuaternionFromAxisAngle(float axisX, float axisY, float axisZ, float angle, Quaternion* out) {
   const float half = angle * 0.5f;
   const float s = vxeSinInterp(half);
   const float c = vxeCosInterp(half);

@@ -27,11 +27,11 @@ struct ListCapacity {
 
 // Creation order and first capacities of the item lists.
 constexpr ListCapacity kListCapacities[] = {
-    {3, 20},   {1, 20},   {5, 20},   {7, 20},   {9, 20},   {11, 20},  {13, 20}, {15, 20},
-    {17, 20},  {19, 20},  {26, 20},  {29, 20},  {30, 20},  {4, 100},  {2, 100}, {6, 100},
-    {8, 100},  {10, 100}, {12, 100}, {14, 100}, {16, 100}, {18, 100}, {20, 100}, {21, 100},
-    {22, 100}, {23, 100}, {24, 100}, {25, kBMInfoListCapacity}, {27, 100}, {28, 100}, {31, 100},
-    {32, 20},  {33, 20},
+    {3, 20},   {1, 20},   {5, 20},   {7, 20},   {9, 20},   {11, 20},  {13, 20},
+    {15, 20},  {17, 20},  {19, 20},  {26, 20},  {29, 20},  {30, 20},  {4, 100},
+    {2, 100},  {6, 100},  {8, 100},  {10, 100}, {12, 100}, {14, 100}, {16, 100},
+    {18, 100}, {20, 100}, {21, 100}, {22, 100}, {23, 100}, {24, 100}, {25, kBMInfoListCapacity},
+    {27, 100}, {28, 100}, {31, 100}, {32, 20},  {33, 20},
 };
 
 // Teardown order: every kind before the kinds it holds references on, each
@@ -40,9 +40,9 @@ constexpr ListCapacity kListCapacities[] = {
 // remain. Hierarchical sprites hold 4D sprites (and tracks), so they go first;
 // regions hold references on their ambient lights, so they go before lights.
 constexpr int32_t kDestroyOrder[] = {
-    22, 21, -22, 18, 17, -18, 12, 11, -12, 16, 15, -16, 20, 19, -20, 14, 13, -14,
-    10, 9,  -10, 8,  7,  -8,  31, 28, 23,  27, 6,  5,  -6,  24, 25, 30, -31, 29,
-    26, -27, 2,  1,  -2, 4,  3,  -4, 33, 32,
+    22, 21,  -22, 18, 17,  -18, 12, 11, -12, 16, 15, -16, 20, 19, -20, 14,
+    13, -14, 10,  9,  -10, 8,   7,  -8, 31,  28, 23, 27,  6,  5,  -6,  24,
+    25, 30,  -31, 29, 26,  -27, 2,  1,  -2,  4,  3,  -4,  33, 32,
 };
 
 void FreeSlotArray(ItemList* list) {
@@ -70,12 +70,14 @@ int32_t QueueObjectTag(World* world, void* object, uint32_t bits) {
   auto* head = static_cast<ObjectHeader*>(object);
   if ((head->flags & (kObjectTagRemovalQueued | kObjectTagFreeQueued)) == 0) {
     if (world->pendingTagCount == world->pendingTagCapacity) {
-      int64_t grown = world->pendingTagCapacity == 0
-                          ? kPendingTagsInitialCapacity
-                          : static_cast<int64_t>(world->pendingTagCapacity) + world->pendingTagCapacity / 4 + 1;
+      int64_t grown =
+          world->pendingTagCapacity == 0
+              ? kPendingTagsInitialCapacity
+              : static_cast<int64_t>(world->pendingTagCapacity) + world->pendingTagCapacity / 4 + 1;
       int64_t bytes = grown * static_cast<int64_t>(sizeof(void*));
       if (bytes > INT32_MAX) return kErrGeneral;
-      auto* tags = static_cast<void**>(_vxeRealloc(world->pendingTags, static_cast<int32_t>(bytes)));
+      auto* tags =
+          static_cast<void**>(_vxeRealloc(world->pendingTags, static_cast<int32_t>(bytes)));
       if (tags == nullptr) return kErrGeneral;
       world->pendingTags = tags;
       world->pendingTagCapacity = static_cast<int32_t>(grown);
@@ -96,7 +98,9 @@ int32_t CopyOut(const char* text, char* buffer) {
   return 0;
 }
 
-int32_t LengthOf(const char* text) { return text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text)); }
+int32_t LengthOf(const char* text) {
+  return text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text));
+}
 
 }  // namespace
 
@@ -171,7 +175,8 @@ int32_t DestroyWorld(World* world) {
 NamedCallback* DefineCallback(World* world, const char* name, ObjectCallback function) {
   if (world == nullptr || name == nullptr) return nullptr;
   if (void* existing = FindEntryInDictionary(world, name)) {
-    return ObjectTypeOf(existing) == kNamedCallback ? static_cast<NamedCallback*>(existing) : nullptr;
+    return ObjectTypeOf(existing) == kNamedCallback ? static_cast<NamedCallback*>(existing)
+                                                    : nullptr;
   }
   auto* callback = _vxeNew<NamedCallback>();
   if (callback == nullptr) return nullptr;
@@ -263,7 +268,8 @@ int32_t GetObjectList(World* world, int32_t kind, void*** result) {
   auto* objects = static_cast<void**>(_vxeMalloc(count * static_cast<int32_t>(sizeof(void*))));
   if (objects == nullptr) return 0;
 
-  void** live = static_cast<void**>(_vxeMalloc(list->capacity * static_cast<int32_t>(sizeof(void*))));
+  void** live =
+      static_cast<void**>(_vxeMalloc(list->capacity * static_cast<int32_t>(sizeof(void*))));
   if (live == nullptr) {
     _vxeFree(objects);
     return 0;
@@ -313,7 +319,9 @@ int32_t SetWorldName(World* world, const char* name) {
 
 int32_t GetDefaultPaletteFileLength(World* world) { return LengthOf(world->defaultPaletteFile); }
 
-int32_t GetDefaultPaletteFile(World* world, char* buffer) { return CopyOut(world->defaultPaletteFile, buffer); }
+int32_t GetDefaultPaletteFile(World* world, char* buffer) {
+  return CopyOut(world->defaultPaletteFile, buffer);
+}
 
 int32_t SetDefaultPaletteFile(World* world, const char* name) {
   _vxeFree(world->defaultPaletteFile);
@@ -329,26 +337,49 @@ int32_t GetBMInfoCount(World* world) { return GetItemListCount(world, kBMInfo); 
 int32_t GetLightDefinitionCount(World* world) { return GetItemListCount(world, kLightDefinition); }
 int32_t GetLightCount(World* world) { return GetItemListCount(world, kLightInstance); }
 int32_t GetPointLightCount(World* world) { return GetItemListCount(world, kPointLight); }
-int32_t GetWorldSimpleSpriteDefinitionCount(World* world) { return GetItemListCount(world, kSimpleSpriteDefinition); }
-int32_t GetWorldSprite2DDefinitionCount(World* world) { return GetItemListCount(world, kSprite2DDefinition); }
-int32_t GetWorldSprite3DDefinitionCount(World* world) { return GetItemListCount(world, kSprite3DDefinition); }
-int32_t GetWorldSprite4DDefinitionCount(World* world) { return GetItemListCount(world, kSprite4DDefinition); }
-int32_t GetWorldParticleSpriteDefinitionCount(World* world) { return GetItemListCount(world, kParticleSpriteDefinition); }
-int32_t GetWorldCompositeSpriteDefinitionCount(World* world) { return GetItemListCount(world, kCompositeSpriteDefinition); }
+int32_t GetWorldSimpleSpriteDefinitionCount(World* world) {
+  return GetItemListCount(world, kSimpleSpriteDefinition);
+}
+int32_t GetWorldSprite2DDefinitionCount(World* world) {
+  return GetItemListCount(world, kSprite2DDefinition);
+}
+int32_t GetWorldSprite3DDefinitionCount(World* world) {
+  return GetItemListCount(world, kSprite3DDefinition);
+}
+int32_t GetWorldSprite4DDefinitionCount(World* world) {
+  return GetItemListCount(world, kSprite4DDefinition);
+}
+int32_t GetWorldParticleSpriteDefinitionCount(World* world) {
+  return GetItemListCount(world, kParticleSpriteDefinition);
+}
+int32_t GetWorldCompositeSpriteDefinitionCount(World* world) {
+  return GetItemListCount(world, kCompositeSpriteDefinition);
+}
 int32_t GetWorldHierarchicalSpriteDefinitionCount(World* world) {
   return GetItemListCount(world, kHierarchicalSpriteDefinition);
 }
-int32_t GetWorldActorDefinitionCount(World* world) { return GetItemListCount(world, kActorDefinition); }
-int32_t GetSimpleSpriteCount(World* world) { return GetItemListCount(world, kSimpleSpriteInstance); }
+int32_t GetWorldActorDefinitionCount(World* world) {
+  return GetItemListCount(world, kActorDefinition);
+}
+int32_t GetSimpleSpriteCount(World* world) {
+  return GetItemListCount(world, kSimpleSpriteInstance);
+}
 int32_t GetSprite2DCount(World* world) { return GetItemListCount(world, kSprite2DInstance); }
 int32_t GetSprite3DCount(World* world) { return GetItemListCount(world, kSprite3DInstance); }
 int32_t GetSprite4DCount(World* world) { return GetItemListCount(world, kSprite4DInstance); }
-int32_t GetParticleSpriteCount(World* world) { return GetItemListCount(world, kParticleSpriteInstance); }
-int32_t GetCompositeSpriteCount(World* world) { return GetItemListCount(world, kCompositeSpriteInstance); }
-int32_t GetHierarchicalSpriteCount(World* world) { return GetItemListCount(world, kHierarchicalSpriteInstance); }
+int32_t GetParticleSpriteCount(World* world) {
+  return GetItemListCount(world, kParticleSpriteInstance);
+}
+int32_t GetCompositeSpriteCount(World* world) {
+  return GetItemListCount(world, kCompositeSpriteInstance);
+}
+int32_t GetHierarchicalSpriteCount(World* world) {
+  return GetItemListCount(world, kHierarchicalSpriteInstance);
+}
 
 int32_t GetActorCount(World* world) {
-  int32_t count = GetItemListCount(world, kActorInstance) - GetItemListCount(world, kActorDefinition);
+  int32_t count =
+      GetItemListCount(world, kActorInstance) - GetItemListCount(world, kActorDefinition);
   return count > 0 ? count : 0;
 }
 

@@ -21,7 +21,7 @@ struct vxeDisplay;
 // constants below).
 enum ObjectEvent : int32_t {
   kEventDefinitionCreated = 58,
-  kEventInstanceCreated = 59,   // created or duplicated
+  kEventInstanceCreated = 59,  // created or duplicated
   kEventActiveAITick = 60,
   kEventInstanceDeleted = 61,
   kEventDefinitionDeleted = 62,
@@ -46,16 +46,16 @@ struct WorldOwnedBlock {
 struct World {
   int32_t type;  // kWorld
   char* name;
-  uint32_t worldTime;           // milliseconds, set by the client each frame
-  WorldTreeNode* worldTree;     // one block built by the world readers, or null
-  void* userData;               // owned
-  ObjectCallback worldCallback; // _vxeNullCallback by default
+  uint32_t worldTime;            // milliseconds, set by the client each frame
+  WorldTreeNode* worldTree;      // one block built by the world readers, or null
+  void* userData;                // owned
+  ObjectCallback worldCallback;  // _vxeNullCallback by default
   ActiveAIListNode* activeAINode;
   Dictionary* dictionary;
   void* window;
-  SoundManager* soundManager;   // null without sound channels
+  SoundManager* soundManager;  // null without sound channels
   char* defaultPaletteFile;
-  vxeDisplay* display;          // the Direct3D display rendering this world, or null
+  vxeDisplay* display;                      // the Direct3D display rendering this world, or null
   ItemList itemLists[kLastListedType + 1];  // indexed by type; [0] unused
 
   // Active-AI list.

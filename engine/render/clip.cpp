@@ -16,8 +16,7 @@ using namespace clipcore;
 constexpr int32_t kViewPlaneCount = 6;
 constexpr float kOneBand = 1.0f / 16.0f;
 
-float ViewPlaneDistance(int32_t plane, const ClipVertex& v, float nearDistance,
-                        float farDistance) {
+float ViewPlaneDistance(int32_t plane, const ClipVertex& v, float nearDistance, float farDistance) {
   switch (plane) {
     case 0: return v.y + v.z;
     case 1: return v.z - v.y;
@@ -80,7 +79,8 @@ int32_t ClipFrustum(RenderContext* context, int32_t n, ClipVertex** out) {
     for (;;) {
       const ClipVertex* in = inB ? context->clipVerticesB : context->clipVertices;
       dist = context->planeDistances + static_cast<int64_t>(plane) * context->clipCapacity;
-      for (int32_t k = 0; k < n; ++k) dist[k] = ViewPlaneDistance(plane, in[k], nearDistance, farDistance);
+      for (int32_t k = 0; k < n; ++k)
+        dist[k] = ViewPlaneDistance(plane, in[k], nearDistance, farDistance);
       const int32_t needed = OutputCount(dist, n);
       if (needed <= context->clipCapacity) break;
       // A polygon that is not convex can cross a plane many times.

@@ -53,8 +53,7 @@ bool ObstaclePlane(const Obstacle* obstacle, PlaneEq* plane) {
       *plane = {p->normal.x, p->normal.y, p->normal.z, p->planeDistance, false};
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -159,8 +158,8 @@ int32_t StackClip(RenderContext* context, ClipVertex** out, int32_t* count) {
 
 }  // namespace
 
-int32_t _vxeRegionClipPoly(RenderContext* context, const RegionActorEntry* entry,
-                           ClipVertex** out, int32_t* count) {
+int32_t _vxeRegionClipPoly(RenderContext* context, const RegionActorEntry* entry, ClipVertex** out,
+                           int32_t* count) {
   return RegionClip<0>(context, entry, out, count);
 }
 
@@ -196,13 +195,11 @@ int32_t _vxeClipPolyToPlaneStackUV(RenderContext* context, ClipVertex** out, int
   return StackClip<kCarryUV>(context, out, count);
 }
 
-int32_t _vxeClipPolyToPlaneStackNormal(RenderContext* context, ClipVertex** out,
-                                       int32_t* count) {
+int32_t _vxeClipPolyToPlaneStackNormal(RenderContext* context, ClipVertex** out, int32_t* count) {
   return StackClip<kCarryNormal>(context, out, count);
 }
 
-int32_t _vxeClipPolyToPlaneStackUVNormal(RenderContext* context, ClipVertex** out,
-                                         int32_t* count) {
+int32_t _vxeClipPolyToPlaneStackUVNormal(RenderContext* context, ClipVertex** out, int32_t* count) {
   return StackClip<kCarryUV | kCarryNormal>(context, out, count);
 }
 

@@ -25,8 +25,8 @@ struct RegionActorEntry;
 // convex can gain more vertices than the buffers hold).
 // Slots carried into new vertices: x, y, z and, by variant, the edge flag,
 // u and v, or the normal.
-int32_t _vxeRegionClipPoly(RenderContext* context, const RegionActorEntry* entry,
-                           ClipVertex** out, int32_t* count);
+int32_t _vxeRegionClipPoly(RenderContext* context, const RegionActorEntry* entry, ClipVertex** out,
+                           int32_t* count);
 int32_t _vxeRegionClipPolyEdge(RenderContext* context, const RegionActorEntry* entry,
                                ClipVertex** out, int32_t* count);
 int32_t _vxeRegionClipPolyUV(RenderContext* context, const RegionActorEntry* entry,
@@ -45,10 +45,8 @@ int32_t _vxeRegionClipPolyWorldUV(RenderContext* context, const RegionActorEntry
 int32_t _vxeClipPolyToPlaneStack(RenderContext* context, ClipVertex** out, int32_t* count);
 int32_t _vxeClipPolyToPlaneStackEdge(RenderContext* context, ClipVertex** out, int32_t* count);
 int32_t _vxeClipPolyToPlaneStackUV(RenderContext* context, ClipVertex** out, int32_t* count);
-int32_t _vxeClipPolyToPlaneStackNormal(RenderContext* context, ClipVertex** out,
-                                       int32_t* count);
-int32_t _vxeClipPolyToPlaneStackUVNormal(RenderContext* context, ClipVertex** out,
-                                         int32_t* count);
+int32_t _vxeClipPolyToPlaneStackNormal(RenderContext* context, ClipVertex** out, int32_t* count);
+int32_t _vxeClipPolyToPlaneStackUVNormal(RenderContext* context, ClipVertex** out, int32_t* count);
 
 // 1 when the sphere is not wholly on the wrong side of any plane of the stack
 // (also when the stack is empty), else 0.

@@ -100,8 +100,8 @@ bool MakeDeviceObjects(D3DBackEnd* b, vxeDisplay* display) {
   if (b->direct3D->CreateDevice(b->renderSurface, id, &b->device) != kDisplayOk) return false;
   if (b->direct3D->CreateViewport(&b->viewport) != kDisplayOk) return false;
   if (b->device->AddViewport(b->viewport) != kDisplayOk) return false;
-  const platform::ViewportDesc3D view{0,        0,         b->width, b->height, 1.0f, 1.0f,
-                                      b->widthF, b->heightF, 0.0f,   kViewportFarDepth};
+  const platform::ViewportDesc3D view{0,    0,         b->width,   b->height, 1.0f,
+                                      1.0f, b->widthF, b->heightF, 0.0f,      kViewportFarDepth};
   if (b->viewport->SetViewport(view) != kDisplayOk) return false;
 
   if (b->device->CreateExecuteBuffer(kD3DExecuteBufferSizeAtCreation, &b->executeBuffer) !=
@@ -112,8 +112,7 @@ bool MakeDeviceObjects(D3DBackEnd* b, vxeDisplay* display) {
   if (b->polygonMaterial->GetHandle(b->device, &b->polygonHandle) != kDisplayOk) return false;
   if (b->direct3D->CreateMaterial(&b->backgroundMaterial) != kDisplayOk) return false;
   if (_vxeD3DSetBackground(b, b->backgroundIndex) != 0) return false;
-  if (b->backgroundMaterial->GetHandle(b->device, &b->backgroundHandle) != kDisplayOk)
-    return false;
+  if (b->backgroundMaterial->GetHandle(b->device, &b->backgroundHandle) != kDisplayOk) return false;
   return b->viewport->SetBackground(b->backgroundHandle) == kDisplayOk;
 }
 
@@ -193,8 +192,7 @@ int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
   if (display == nullptr || world == nullptr || display->backEnd == nullptr) return kErrGeneral;
   D3DBackEnd* b = display->backEnd;
   if (b->worldCount >= b->worldCapacity) {
-    const uint64_t capacity =
-        uint64_t{b->worldCapacity} + b->worldCapacity / 4 + 1;
+    const uint64_t capacity = uint64_t{b->worldCapacity} + b->worldCapacity / 4 + 1;
     const uint64_t bytes = capacity * sizeof(World*);
     if (bytes > INT32_MAX) return kErrGeneral;
     auto* grown = static_cast<World**>(_vxeRealloc(b->worlds, static_cast<int32_t>(bytes)));

@@ -24,9 +24,9 @@ struct vxeDisplay;
 
 struct D3DTextureNode {
   BMInfo* bitmap;
-  platform::Surface* surface;     // null while not resident
-  platform::Texture3D* texture;   // null while not resident
-  uint32_t handle;                // 0 while none
+  platform::Surface* surface;    // null while not resident
+  platform::Texture3D* texture;  // null while not resident
+  uint32_t handle;               // 0 while none
   D3DTextureNode* towardFront;
   D3DTextureNode* towardBack;
 };

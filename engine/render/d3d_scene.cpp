@@ -158,17 +158,18 @@ struct Decoded {
 
 // False for a light source the back end does not know.
 bool Decode(const RenderContext* context, const RenderInfo* info, uint32_t method, Decoded* d) {
-  d->fog = context->activeRegionTable != nullptr && context->activeRegionTable == DrawTableRegionFog;
+  d->fog =
+      context->activeRegionTable != nullptr && context->activeRegionTable == DrawTableRegionFog;
   const uint32_t fill = RenderMethodFill(method);
   d->points = fill == kFillPoints;
   d->textured = !d->points && (method & 0xFF00u) != 0;
   d->largeDots = d->points && (method & 0x100u) != 0;
   d->colourKey = RenderMethodColorKeyed(method);
-  d->fillMode = d->points ? platform::kFillModePoint
+  d->fillMode = d->points                ? platform::kFillModePoint
                 : fill == kFillWireframe ? platform::kFillModeWireframe
                                          : platform::kFillModeSolid;
   const uint32_t shade = method & 0x60u;
-  d->shading = shade == 0x60u ? Shading::kGouraudVertex
+  d->shading = shade == 0x60u   ? Shading::kGouraudVertex
                : shade == 0x40u ? Shading::kGouraudFace
                                 : Shading::kFlat;
   float light;
@@ -214,7 +215,8 @@ int32_t ClipLitUVWithNormals(RenderContext* context, int32_t n, bool fog, ClipVe
     *out = withNormals;
     return first;
   }
-  if (withNormals == context->clipVertices) std::swap(context->clipVertices, context->clipVerticesB);
+  if (withNormals == context->clipVertices)
+    std::swap(context->clipVertices, context->clipVerticesB);
   std::memcpy(context->clipVertices, context->litVertices, sizeof(ClipVertex) * n);
   for (int32_t k = 0; k < first; ++k) {
     context->litVertices[k].nx = withNormals[k].nx;
@@ -260,7 +262,8 @@ int32_t Prepare(RenderContext* context, IndexedPolygon* polygon, int32_t n, Rend
       prepared = _vxeGatherPolyUV(context, n);
     }
     if (prepared < 0) return prepared;
-    const int32_t count = d.textured ? _vxeClipPolyUV(context, n, out) : _vxeClipPoly(context, n, out);
+    const int32_t count =
+        d.textured ? _vxeClipPolyUV(context, n, out) : _vxeClipPoly(context, n, out);
     if (count > 0 && d.fog) *polygonFog = _vxePolygonFogLevel(context, count, *out);
     return count;
   }
@@ -415,7 +418,8 @@ VertexColour FoggedPointColour(const D3DBackEnd* b, const RenderContext* context
   return {Argb(255, i, i, i), 0};
 }
 
-void WriteVertex(Writer& w, float sx, float sy, float rhw, VertexColour colour, float tu, float tv) {
+void WriteVertex(Writer& w, float sx, float sy, float rhw, VertexColour colour, float tu,
+                 float tv) {
   w.F32(sx);
   w.F32(sy);
   w.F32(0.5f);
@@ -498,7 +502,9 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   const uint64_t count = static_cast<uint64_t>(n);
   const uint64_t sent = d.largeDots ? 4 * count : count;
   if (sent > kMaxVertices) return -1;
-  const uint64_t room = d.largeDots ? 128 * count + 80 : d.points ? 32 * count + 80 : 40 * count + 64;
+  const uint64_t room = d.largeDots ? 128 * count + 80
+                        : d.points  ? 32 * count + 80
+                                    : 40 * count + 64;
   if (!EnsureExecuteBuffer(b, static_cast<uint32_t>(room))) return -1;
 
   // 6: the material and the colour factors.
@@ -515,7 +521,8 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
     c[1] = pen.green;
     c[2] = pen.blue;
   } else {
-    material.diffuse = platform::Colour3D{pen.red / 255.0f, pen.green / 255.0f, pen.blue / 255.0f, 1.0f};
+    material.diffuse =
+        platform::Colour3D{pen.red / 255.0f, pen.green / 255.0f, pen.blue / 255.0f, 1.0f};
   }
   if (b->polygonMaterial == nullptr || b->polygonMaterial->SetMaterial(material) != kDisplayOk)
     return -1;

@@ -49,7 +49,8 @@ void CopyEntries(vxeDisplay* d, const Palette* palette) {
 }
 
 void AsPlatform(const PaletteEntry* in, platform::PaletteEntry* out) {
-  for (int32_t i = 0; i < kPaletteSize; ++i) out[i] = {in[i].red, in[i].green, in[i].blue, in[i].flags};
+  for (int32_t i = 0; i < kPaletteSize; ++i)
+    out[i] = {in[i].red, in[i].green, in[i].blue, in[i].flags};
 }
 
 // The surface frames are rendered into.
@@ -110,8 +111,8 @@ int32_t OpenSurfaces(vxeDisplay* d, Camera* camera, bool wantD3D, bool created) 
         return r;
     }
     if (d->backBuffer == nullptr) {
-      d->backBuffer = _vxeDDrawCreateSurface(d, d->width, d->height, wantD3D ? 0 : 1, 0,
-                                             wantD3D ? 1 : 0);
+      d->backBuffer =
+          _vxeDDrawCreateSurface(d, d->width, d->height, wantD3D ? 0 : 1, 0, wantD3D ? 1 : 0);
       if (d->backBuffer == nullptr) return -1;
     }
     if (int32_t r = d->backBuffer->GetDesc(&desc)) return r;
@@ -153,9 +154,8 @@ int32_t OpenSurfaces(vxeDisplay* d, Camera* camera, bool wantD3D, bool created) 
 Surface* _vxeDDrawCreateSurface(vxeDisplay* d, int32_t width, int32_t height, int32_t systemMemory,
                                 int32_t colourKeyed, int32_t device3D) {
   if (d == nullptr || d->directDraw == nullptr) return nullptr;
-  platform::SurfaceRequest request{width, height,
-                                   systemMemory ? MemoryKind::kSystem : MemoryKind::kVideo,
-                                   device3D != 0};
+  platform::SurfaceRequest request{
+      width, height, systemMemory ? MemoryKind::kSystem : MemoryKind::kVideo, device3D != 0};
   Surface* surface = nullptr;
   int32_t r = d->directDraw->CreateSurface(request, &surface);
   if (r == kDisplayOutOfVideoMemory && !systemMemory) {
@@ -195,8 +195,8 @@ int32_t vxeDDrawOpen(vxeDisplay** where, Camera* camera, int32_t fullScreen, int
     if (d == nullptr) return -1;
     d->modeX = 1;
     d->software3D = (flags & kDisplayFlagSoftware3D) ? 1 : 0;
-    d->overlays = static_cast<OverlaySlot*>(
-        _vxeMalloc(sizeof(OverlaySlot) * kDisplayOverlaySlotsAtCreation));
+    d->overlays =
+        static_cast<OverlaySlot*>(_vxeMalloc(sizeof(OverlaySlot) * kDisplayOverlaySlotsAtCreation));
     if (d->overlays == nullptr) {
       _vxeFree(d);
       return -1;
@@ -309,8 +309,7 @@ int32_t vxeDDrawSetCameraBuffer(vxeDisplay* d, Camera* camera, int32_t x, int32_
   int64_t right = static_cast<int64_t>(x) + camera->renderBufferWidth;
   int64_t bottom = static_cast<int64_t>(y) + camera->renderBufferHeight;
   if (x < 0 || y < 0 || right > surface->width() || bottom > surface->height()) return -3;
-  camera->renderBuffer =
-      camera->screenBase + x + static_cast<int64_t>(y) * camera->screenPitch;
+  camera->renderBuffer = camera->screenBase + x + static_cast<int64_t>(y) * camera->screenPitch;
   return 0;
 }
 
@@ -378,8 +377,7 @@ int32_t vxeDDrawSetPalette(vxeDisplay* d, const Palette* palette) {
       d->palette = fresh;
     }
     CopyEntries(d, palette);
-    if (d->backEnd != nullptr && d->backEnd->device != nullptr &&
-        _vxeD3DResetSurface(d) != 0)
+    if (d->backEnd != nullptr && d->backEnd->device != nullptr && _vxeD3DResetSurface(d) != 0)
       last = -1;
     if (d->bitsPerPixel > 8) d->keyValue = KeyValueFor(d, d->keyIndex);
   }

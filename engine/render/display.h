@@ -52,7 +52,7 @@ struct vxeDisplay {
   platform::DisplayPalette* palette;  // displays of 8 bits or less
   platform::Surface* primary;
   platform::Surface* backBuffer;
-  platform::Surface* scaledBuffer;  // full screen with a pixel scale only
+  platform::Surface* scaledBuffer;    // full screen with a pixel scale only
   platform::DisplayClipper* clipper;  // windowed only
   platform::Surface* statsSurface;
   OverlaySlot* overlays;

@@ -27,12 +27,11 @@ enum class PixelOp { kCopy, kRemap, kLight, kLightFog };
 }  // namespace vxe
 
 // Declares the four entries of one method (inside namespace vxe).
-#define VXE_DECLARE_DRAW_ENTRIES(name, method)                                              \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,             \
-                                   RenderInfo* info);                                       \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,      \
-                                      RenderInfo* info);                                    \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,          \
+#define VXE_DECLARE_DRAW_ENTRIES(name, method)                                                     \
+  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,                \
+                                   RenderInfo* info);                                              \
+  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount, RenderInfo* info); \
+  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,             \
+                                      RenderInfo* info);                                           \
+  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,                 \
                                       RenderInfo* info);

@@ -124,8 +124,7 @@ int32_t OnFogLevel(RenderContext* context, const uint8_t* fogLevel, Call&& call)
 // render info (where the Remap rasterizers read it, and where it stays), then
 // call(op) runs on the chosen fog level.
 template <typename Call>
-int32_t RunChoice(RenderContext* context, RenderInfo* info, const DrawChoice& choice,
-                  Call&& call) {
+int32_t RunChoice(RenderContext* context, RenderInfo* info, const DrawChoice& choice, Call&& call) {
   if (choice.op == PixelOp::kRemap) info->remapRow = choice.remapRow;
   return OnFogLevel(context, choice.fogLevel, [&] { return call(choice.op); });
 }
@@ -149,8 +148,8 @@ struct RasterSet {
 template <const auto& kRasters, bool kUV>
 struct ClippedVertexFamily {
   static constexpr bool kTexelCoordinates = kUV;
-  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count,
-                      RenderInfo* info, const DrawChoice& choice) {
+  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info,
+                      const DrawChoice& choice) {
     return RunChoice(context, info, choice,
                      [&](PixelOp op) { return kRasters[op](context, vertices, count, info); });
   }
@@ -269,16 +268,15 @@ int32_t DrawFlat(RenderContext* context, IndexedPolygon* polygon, int32_t n, Ren
 }
 
 template <uint32_t kMethod, bool kFog, bool kRegion, typename Family>
-int32_t DrawGouraud(RenderContext* context, IndexedPolygon* polygon, int32_t n,
-                    RenderInfo* info) {
+int32_t DrawGouraud(RenderContext* context, IndexedPolygon* polygon, int32_t n, RenderInfo* info) {
   constexpr bool kUV = Family::kTexelCoordinates;
   constexpr bool kVertexNormals = RenderMethodShading(kMethod) == kShadingGouraud2;
   if constexpr (kRegion) {
     if (!RegionPolygonUsable(context, polygon) || polygon->vertices == nullptr) return kErrGeneral;
     n = polygon->vertexCount;
   }
-  const int32_t lit = PrepareLit<kUV, kRegion, kVertexNormals>(
-      context, polygon, n, info, MethodLight<kMethod>(context, info));
+  const int32_t lit = PrepareLit<kUV, kRegion, kVertexNormals>(context, polygon, n, info,
+                                                               MethodLight<kMethod>(context, info));
   if (lit < 0) return lit;
 
   // Region polygons get the headlight after clipping (the sprite lighting
@@ -336,30 +334,28 @@ int32_t DrawEntry(RenderContext* context, IndexedPolygon* polygon, int32_t n, Re
 // each a real function in its table's slot, serving the pattern with
 // Family<method>. Used inside namespace vxe, with the family's declarations
 // (VXE_DECLARE_DRAW_ENTRIES, draw_entries.h) in view.
-#define VXE_DEFINE_DRAW_ENTRIES(Family, name, method)                                          \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,            \
-                                   RenderInfo* info) {                                         \
-    return drawentry::DrawEntry<method, false, true, Family<method>>(context, polygon, 0,      \
-                                                                     info);                    \
-  }                                                                                            \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,                \
-                                   RenderInfo* info) {                                         \
-    return drawentry::DrawEntry<method, false, false, Family<method>>(context, nullptr,        \
-                                                                      vertexCount, info);      \
-  }                                                                                            \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,         \
-                                      RenderInfo* info) {                                      \
-    return drawentry::DrawEntry<method, true, true, Family<method>>(context, polygon, 0,       \
-                                                                    info);                     \
-  }                                                                                            \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,             \
-                                      RenderInfo* info) {                                      \
-    return drawentry::DrawEntry<method, true, false, Family<method>>(context, nullptr,         \
-                                                                     vertexCount, info);       \
+#define VXE_DEFINE_DRAW_ENTRIES(Family, name, method)                                            \
+  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,              \
+                                   RenderInfo* info) {                                           \
+    return drawentry::DrawEntry<method, false, true, Family<method>>(context, polygon, 0, info); \
+  }                                                                                              \
+  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,                  \
+                                   RenderInfo* info) {                                           \
+    return drawentry::DrawEntry<method, false, false, Family<method>>(context, nullptr,          \
+                                                                      vertexCount, info);        \
+  }                                                                                              \
+  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,           \
+                                      RenderInfo* info) {                                        \
+    return drawentry::DrawEntry<method, true, true, Family<method>>(context, polygon, 0, info);  \
+  }                                                                                              \
+  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,               \
+                                      RenderInfo* info) {                                        \
+    return drawentry::DrawEntry<method, true, false, Family<method>>(context, nullptr,           \
+                                                                     vertexCount, info);         \
   }
 
 // Stores the four entries of one method in their slots (inside a table
 // filler of namespace vxe).
-#define VXE_STORE_DRAW_ENTRIES(name, method)                                    \
+#define VXE_STORE_DRAW_ENTRIES(name, method)                                      \
   _vxeSetDrawEntries(method, {_vxeDrawRegionPoly##name, _vxeDrawSpritePoly##name, \
                               _vxeDrawRegionPolyFog##name, _vxeDrawSpritePolyFog##name});

@@ -24,8 +24,7 @@ using RegionDrawEntry = int32_t (*)(RenderContext* context, IndexedPolygon* poly
 // Sprite entry: the painter has put `vertexCount` camera-space vertices into
 // the first clip-vertex buffer, their world-space twins into the third, and
 // the face normal into the render context.
-using SpriteDrawEntry = int32_t (*)(RenderContext* context, int32_t vertexCount,
-                                    RenderInfo* info);
+using SpriteDrawEntry = int32_t (*)(RenderContext* context, int32_t vertexCount, RenderInfo* info);
 // Every entry returns the vertex count drawn after clipping (3 or more), 0
 // when the polygon was culled, or a negative code when a buffer could not
 // grow or a rasterizer failed. An entry leaves the render context's table

@@ -12,8 +12,8 @@ namespace vxe {
 namespace {
 
 constexpr uint32_t kNearLimitBits = 0x38800001u;
-constexpr int32_t kMaxLightBits = 0x3F7FFF58;         // 0.99999
-constexpr int32_t kHeadlightFarBits = 0x43350400;     // 181.015625
+constexpr int32_t kMaxLightBits = 0x3F7FFF58;      // 0.99999
+constexpr int32_t kHeadlightFarBits = 0x43350400;  // 181.015625
 constexpr float kPointLightScale = 0.05f;
 constexpr float kNoDistance = 1e30f;
 
@@ -48,8 +48,8 @@ void AddPointLights(RenderContext* context, int32_t n, const float* normal, floa
       const float dz = light->z - lit[k].z;
       const float s = dx * dx + dy * dy + dz * dz;
       if (!(s > nearLimit)) continue;
-      const float nd = kSmooth ? lit[k].nx * dx + lit[k].ny * dy + lit[k].nz * dz
-                               : Dot(normal, dx, dy, dz);
+      const float nd =
+          kSmooth ? lit[k].nx * dx + lit[k].ny * dy + lit[k].nz * dz : Dot(normal, dx, dy, dz);
       const float c = nd * vxeInvSqrt(s);
       if (c > 0.0f) out[k].light += K * c / (s + 1.0f);
     }
@@ -64,8 +64,8 @@ void AddPointLights(RenderContext* context, int32_t n, const float* normal, floa
         const float ez = lit[k].z + context->eyeOffset[2];
         const float s = ex * ex + ey * ey + ez * ez;
         if (!(s > nearLimit)) continue;
-        const float ne = kSmooth ? lit[k].nx * ex + lit[k].ny * ey + lit[k].nz * ez
-                                 : Dot(normal, ex, ey, ez);
+        const float ne =
+            kSmooth ? lit[k].nx * ex + lit[k].ny * ey + lit[k].nz * ez : Dot(normal, ex, ey, ez);
         const float c = -ne * vxeInvSqrt(s);
         if (c > 0.0f) out[k].light += H * c / (s + 1.0f);
       }
@@ -164,15 +164,15 @@ float _vxeClampLight(float light) {
 int32_t _vxeLightPolyVertices(RenderContext* context, const Vector3* cameraVertices,
                               const Vector3* worldVertices, const IndexedPolygon* polygon,
                               float baseLight) {
-  return LightRegionPolygon<false, false>(context, cameraVertices, worldVertices, polygon,
-                                          nullptr, baseLight);
+  return LightRegionPolygon<false, false>(context, cameraVertices, worldVertices, polygon, nullptr,
+                                          baseLight);
 }
 
 int32_t _vxeLightPolyVerticesSmooth(RenderContext* context, const Vector3* cameraVertices,
-                                    const Vector3* worldVertices,
-                                    const IndexedPolygon* polygon, float baseLight) {
-  return LightRegionPolygon<true, false>(context, cameraVertices, worldVertices, polygon,
-                                         nullptr, baseLight);
+                                    const Vector3* worldVertices, const IndexedPolygon* polygon,
+                                    float baseLight) {
+  return LightRegionPolygon<true, false>(context, cameraVertices, worldVertices, polygon, nullptr,
+                                         baseLight);
 }
 
 int32_t _vxeLightPolyVerticesUV(RenderContext* context, const Vector3* cameraVertices,
@@ -183,9 +183,8 @@ int32_t _vxeLightPolyVerticesUV(RenderContext* context, const Vector3* cameraVer
 }
 
 int32_t _vxeLightPolyVerticesSmoothUV(RenderContext* context, const Vector3* cameraVertices,
-                                      const Vector3* worldVertices,
-                                      const IndexedPolygon* polygon, const float* uvs,
-                                      float baseLight) {
+                                      const Vector3* worldVertices, const IndexedPolygon* polygon,
+                                      const float* uvs, float baseLight) {
   return LightRegionPolygon<true, true>(context, cameraVertices, worldVertices, polygon, uvs,
                                         baseLight);
 }
@@ -214,7 +213,8 @@ int32_t _vxeHeadlightVerticesFlat(RenderContext* context, int32_t n, const float
   float cameraNormal[3];
   ToCamera(context, faceNormal[0], faceNormal[1], faceNormal[2], cameraNormal);
   const float nearLimit = NearLimit();
-  for (int32_t k = 0; k < n; ++k) HeadlightOne(context->clipVertices[k], cameraNormal, H, nearLimit);
+  for (int32_t k = 0; k < n; ++k)
+    HeadlightOne(context->clipVertices[k], cameraNormal, H, nearLimit);
   return 1;
 }
 

@@ -32,15 +32,14 @@ int32_t _vxeLightPolyVertices(RenderContext* context, const Vector3* cameraVerti
                               const Vector3* worldVertices, const IndexedPolygon* polygon,
                               float baseLight);
 int32_t _vxeLightPolyVerticesSmooth(RenderContext* context, const Vector3* cameraVertices,
-                                    const Vector3* worldVertices,
-                                    const IndexedPolygon* polygon, float baseLight);
+                                    const Vector3* worldVertices, const IndexedPolygon* polygon,
+                                    float baseLight);
 int32_t _vxeLightPolyVerticesUV(RenderContext* context, const Vector3* cameraVertices,
                                 const Vector3* worldVertices, const IndexedPolygon* polygon,
                                 const float* uvs, float baseLight);
 int32_t _vxeLightPolyVerticesSmoothUV(RenderContext* context, const Vector3* cameraVertices,
-                                      const Vector3* worldVertices,
-                                      const IndexedPolygon* polygon, const float* uvs,
-                                      float baseLight);
+                                      const Vector3* worldVertices, const IndexedPolygon* polygon,
+                                      const float* uvs, float baseLight);
 
 // Sprite polygons: the painter has put the n vertices in camera space into
 // clipVertices and in world space into litVertices. Point lighting and the

@@ -43,9 +43,10 @@ int32_t _vxeGrowLineRecords(RenderContext* context) {
   // the builders always find the slot they grow for.
   uint64_t capacity = old == 0 ? kLineRecordsAtCreation : old + old / 4;
   if (capacity == old) capacity = old + 1;
-  auto* records = capacity > std::numeric_limits<uint32_t>::max()
-                      ? nullptr
-                      : static_cast<ConstZLineRecord*>(AllocArray(capacity, sizeof(ConstZLineRecord)));
+  auto* records =
+      capacity > std::numeric_limits<uint32_t>::max()
+          ? nullptr
+          : static_cast<ConstZLineRecord*>(AllocArray(capacity, sizeof(ConstZLineRecord)));
   if (records == nullptr) {
     _vxeFreeLineRecords(context);
     return -1;

@@ -24,8 +24,8 @@ struct ConstZLineRecord {
   int32_t segWidth;  // lines in the segment, in the position format
   int32_t segLines;  // lines covered (a leftover segment of r lines: r + 8)
   float u, v;
-  float du, dv;      // first forward differences
-  float ddu, ddv;    // second forward differences
+  float du, dv;    // first forward differences
+  float ddu, ddv;  // second forward differences
   float uLin, uQuad;
   float vLin, vQuad;
   float uStep, vStep;
@@ -40,11 +40,11 @@ static_assert(sizeof(ConstZLineRecord) == 96);
 // a CoveredInterval). count, lastRun and nextRow belong to the rasterizers
 // that fill and drain the list.
 struct ColumnSpanList {
-  uint32_t capacity;        // entries the array holds
-  uint32_t count;           // entries in use
-  CoveredInterval* runs;    // capacity entries
-  CoveredInterval* lastRun; // the last entry in use
-  int32_t nextRow;          // 12.20 row below the last pixel appended
+  uint32_t capacity;         // entries the array holds
+  uint32_t count;            // entries in use
+  CoveredInterval* runs;     // capacity entries
+  CoveredInterval* lastRun;  // the last entry in use
+  int32_t nextRow;           // 12.20 row below the last pixel appended
 };
 
 constexpr uint32_t kLineRecordsAtCreation = 64;

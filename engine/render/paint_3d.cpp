@@ -29,7 +29,7 @@ constexpr uint32_t kContainerFlag = 0x80000000u;
 constexpr int32_t kFrontUnpainted = 1;  // viewer in front, face not yet handled
 constexpr int32_t kBehindDone = 2;      // of a kind-3 face: its front subtree is being walked
 constexpr int32_t kBehindUnpainted = 3;
-constexpr int32_t kFrontDone = 4;       // of a kind-1 face: its back subtree is being walked
+constexpr int32_t kFrontDone = 4;  // of a kind-1 face: its back subtree is being walked
 constexpr int32_t kContainerMarker = 100;
 
 // The painter work area and item fields that painting items inside a
@@ -69,11 +69,11 @@ struct WorkArea {
 // The state of one container walk (Part of the mesh walk when the mesh
 // holds other display items).
 struct Container {
-  int32_t frame = 0;         // index of this container's frame
-  int32_t ownIndex = 0;      // display index of the container
-  int32_t remaining = 0;     // R: items after it
+  int32_t frame = 0;          // index of this container's frame
+  int32_t ownIndex = 0;       // display index of the container
+  int32_t remaining = 0;      // R: items after it
   int32_t enclosingTop = -1;  // entry index of the enclosing top, -1 for none
-  uint32_t clipMask = 0;     // clipMask when the walk began
+  uint32_t clipMask = 0;      // clipMask when the walk began
 };
 
 struct Walk {
@@ -168,8 +168,7 @@ int32_t RefreshNormals(Walk& w) {
   return 1;
 }
 
-using RegionClipper = int32_t (*)(RenderContext*, const RegionActorEntry*, ClipVertex**,
-                                  int32_t*);
+using RegionClipper = int32_t (*)(RenderContext*, const RegionActorEntry*, ClipVertex**, int32_t*);
 using StackClipper = int32_t (*)(RenderContext*, ClipVertex**, int32_t*);
 
 // Steps 5 to 11 of painting one face: 0 or more to go on, negative to end
@@ -286,8 +285,7 @@ int32_t PaintFace(Walk& w, Sprite3DFace* face, int32_t kind) {
   work = *info;
   if (paint::Textured(m)) {
     if (ObjectTypeOf(work.texture) == kSimpleSpriteInstance)
-      _vxeAdvanceSimpleSprite(static_cast<SimpleSpriteInstance*>(work.texture),
-                              context->worldTime);
+      _vxeAdvanceSimpleSprite(static_cast<SimpleSpriteInstance*>(work.texture), context->worldTime);
     if (!paint::Affine(m)) {
       const float o[3] = {info->uvOrigin[0] + context->paintCentreOffset[0],
                           info->uvOrigin[1] + context->paintCentreOffset[1],
@@ -352,7 +350,8 @@ int32_t ClassifyItems(Walk& w, const ClipPlaneFrame& frame, uint32_t mask) {
     mask >>= 1;
     if (excluded) continue;
     const DisplayItem& item = context->displayItems[w.cell.ownIndex + 1 + j];
-    const ActorInstance* actor = item.actor != nullptr ? item.actor : paint::ActorOf(w.world, item.entry);
+    const ActorInstance* actor =
+        item.actor != nullptr ? item.actor : paint::ActorOf(w.world, item.entry);
     if (actor == nullptr) continue;
     const float c[3] = {actor->location.x, actor->location.y, actor->location.z};
     const float radius = actor->boundingRadius * actor->size;
@@ -398,9 +397,9 @@ int32_t SetUpContainer(Walk& w) {
   w.cell.frame = k;
   w.cell.ownIndex = context->displayCursor;
   w.cell.clipMask = context->clipMask;
-  w.cell.enclosingTop =
-      stack.top != nullptr && stack.base != nullptr ? static_cast<int32_t>(stack.top - stack.base)
-                                                    : -1;
+  w.cell.enclosingTop = stack.top != nullptr && stack.base != nullptr
+                            ? static_cast<int32_t>(stack.top - stack.base)
+                            : -1;
 
   if (static_cast<uint32_t>(k) >= stack.frameCapacity &&
       !GrowArray(&stack.frames, &stack.frameCapacity, stack.frameCapacity + 1))
@@ -557,11 +556,8 @@ int32_t RunWalk(Walk& w) {
         ok = w.Push(kBehindDone, face) && Descend(w, software ? face->front : face->back);
         break;
       case kBehindDone:
-      case kFrontDone:
-        break;
-      default:
-        paint::Fault("_vxePaint3DSpriteBsp", kind);
-        break;
+      case kFrontDone: break;
+      default: paint::Fault("_vxePaint3DSpriteBsp", kind); break;
     }
     if (!ok) return kErrPaintPlaneStack;
   }
@@ -580,8 +576,8 @@ int32_t _vxePaint3DSpriteBsp(World* world, RenderContext* context, RegionActorEn
 
   Walk w{world, context, entry, sprite, def, actor, context->d3d != nullptr, false, {}};
   w.container = (sprite->header.flags & kContainerFlag) != 0 &&
-                context->displayCursor < context->displayCount - 1 &&
-                context->displayCursor >= 0 && context->displayItems != nullptr;
+                context->displayCursor < context->displayCount - 1 && context->displayCursor >= 0 &&
+                context->displayItems != nullptr;
   if (!w.container) {
     if (context->bspStackCapacity <= def->faceCount) {
       _vxeFreeBspStack(context);

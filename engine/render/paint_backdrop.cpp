@@ -28,8 +28,8 @@ constexpr int32_t kPixel = 1 << 20;
 
 // The bottom-left, top-left, top-right and bottom-right corners of the view.
 void WriteScreenQuad(RenderContext* context) {
-  static constexpr float kCorners[4][2] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f},
-                                           {1.0f, -1.0f}};
+  static constexpr float kCorners[4][2] = {
+      {-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
   for (int i = 0; i < 4; ++i) {
     ClipVertex& v = context->clipVertices[i];
     v = ClipVertex{};
@@ -124,18 +124,10 @@ int32_t PaintTexture3(RenderContext* context, Camera* camera, Region* region, ui
 
   float light;
   switch (m & 0x1Cu) {
-    case 0x00:
-      light = 0.0f;
-      break;
-    case 0x08:
-      light = info.brightness;
-      break;
-    case 0x10:
-      light = context->ambient;
-      break;
-    case 0x14:
-      light = context->ambient * info.scaledAmbient;
-      break;
+    case 0x00: light = 0.0f; break;
+    case 0x08: light = info.brightness; break;
+    case 0x10: light = context->ambient; break;
+    case 0x14: light = context->ambient * info.scaledAmbient; break;
     default:
       // Full light, and the light sources without a level: the picture as it is.
       light = 1.0f;
@@ -147,8 +139,7 @@ int32_t PaintTexture3(RenderContext* context, Camera* camera, Region* region, ui
     r = _vxeRasterTexture3HorizontalCopy(context, context->screenVertices, 4, &info);
   } else {
     if (context->table == nullptr) return kErrNoPenArrayTable;
-    info.remapRow =
-        context->table + fog * kShadeTableSize + paint::LightRow(light) * kShadeColumns;
+    info.remapRow = context->table + fog * kShadeTableSize + paint::LightRow(light) * kShadeColumns;
     r = _vxeRasterTexture3HorizontalRemap(context, context->screenVertices, 4, &info);
   }
   if (r >= 0) ++context->polygonsDrawn;

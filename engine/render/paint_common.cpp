@@ -129,20 +129,13 @@ int32_t LightRow(float light) {
 
 SpritePainter _vxeSpritePainterOfKind(int32_t type) {
   switch (type) {
-    case kSprite2DInstance:
-      return _vxePaint2DSprite;
-    case kSprite3DInstance:
-      return _vxePaint3DSprite;
-    case kSprite4DInstance:
-      return _vxePaint4DSprite;
-    case kParticleSpriteInstance:
-      return _vxePaintParticleSprite;
-    case kCompositeSpriteInstance:
-      return _vxePaintCompositeSprite;
-    case kHierarchicalSpriteInstance:
-      return _vxePaintHierarchicalSprite;
-    default:
-      return nullptr;
+    case kSprite2DInstance: return _vxePaint2DSprite;
+    case kSprite3DInstance: return _vxePaint3DSprite;
+    case kSprite4DInstance: return _vxePaint4DSprite;
+    case kParticleSpriteInstance: return _vxePaintParticleSprite;
+    case kCompositeSpriteInstance: return _vxePaintCompositeSprite;
+    case kHierarchicalSpriteInstance: return _vxePaintHierarchicalSprite;
+    default: return nullptr;
   }
 }
 
@@ -203,8 +196,7 @@ bool ObstacleDistance(const Obstacle* obstacle, float x, float y, float z, float
       *distance = p->normal.x * x + p->normal.y * y + p->normal.z * z + p->planeDistance;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -234,8 +226,7 @@ int32_t _vxeSphereInView(RenderContext* context, float x, float y, float z, floa
   return 1;
 }
 
-int32_t _vxeSphereInRegion(const RegionActorEntry* entry, float x, float y, float z,
-                           float radius) {
+int32_t _vxeSphereInRegion(const RegionActorEntry* entry, float x, float y, float z, float radius) {
   if (entry == nullptr || entry->nearObstacles == nullptr) return 1;
   for (int32_t i = 0; i < entry->nearObstacleCount; ++i) {
     float d;
@@ -285,8 +276,8 @@ int32_t _vxeStepAnimation(Sprite4DInstance* sprite, ActorInstance* actor, uint32
                    sprite->skipFrames, time);
   const int32_t f = sprite->currentFrame;
   if (actor != nullptr && f != actor->lastFrame) {
-    actor->lastPaintedSprite = static_cast<int32_t>(static_cast<uint32_t>(actor->lastPaintedSprite) |
-                                                    0x80000000u);
+    actor->lastPaintedSprite =
+        static_cast<int32_t>(static_cast<uint32_t>(actor->lastPaintedSprite) | 0x80000000u);
     actor->lastFrame = f;
   }
   if (sprite->frames != nullptr && f >= 0 && f < count)

@@ -31,17 +31,12 @@ int32_t _vxePaint4DSprite(World* world, RenderContext* context, RegionActorEntry
   float* offset = nullptr;
   int32_t result = 1;
   switch (ObjectTypeOf(frame)) {
-    case kNullObject:
-      break;
-    case kSprite3DInstance:
-      offset = static_cast<Sprite3DInstance*>(frame)->centreOffset;
-      break;
+    case kNullObject: break;
+    case kSprite3DInstance: offset = static_cast<Sprite3DInstance*>(frame)->centreOffset; break;
     case kParticleSpriteInstance:
       offset = static_cast<ParticleSpriteInstance*>(frame)->centreOffset;
       break;
-    default:
-      paint::Fault("_vxePaint4DSprite", ObjectTypeOf(frame));
-      break;
+    default: paint::Fault("_vxePaint4DSprite", ObjectTypeOf(frame)); break;
   }
   if (offset != nullptr) {
     float own[3];

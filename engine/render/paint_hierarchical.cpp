@@ -52,8 +52,7 @@ int32_t PointCount(const void* sprite, const Vector3** points) {
       *points = d->positions;
       return d->particleCount;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -143,11 +142,8 @@ Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sp
         dag.next = _vxeComputeDagMatrices(actor, nested, vertexCount, nodeCount, dag.next, time);
         break;
       }
-      case kNullObject:
-        break;
-      default:
-        paint::Fault("_vxeComputeDagMatrices", ObjectTypeOf(dag.sprite));
-        break;
+      case kNullObject: break;
+      default: paint::Fault("_vxeComputeDagMatrices", ObjectTypeOf(dag.sprite)); break;
     }
     if (c == nullptr) {
       std::memset(dag.worldPosition, 0, sizeof dag.worldPosition);
@@ -185,8 +181,7 @@ int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, W
   return 0;
 }
 
-int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context,
-                                    RegionActorEntry* entry) {
+int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context, RegionActorEntry* entry) {
   ActorInstance* actor = paint::ActorOf(world, entry);
   auto* sprite = static_cast<HierarchicalSpriteInstance*>(context->currentSprite);
   if (actor == nullptr || ObjectTypeOf(sprite) != kHierarchicalSpriteInstance ||
@@ -196,8 +191,8 @@ int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context,
   _vxeComputeOrientation(actor, actor->size, &actor->location);
   _vxeHierarchicalSpriteUpdateDags(sprite, context->worldTime);
   uint32_t vertexCount = 0, nodeCount = 0;
-  Dag* first = _vxeComputeDagMatrices(actor, sprite, &vertexCount, &nodeCount, nullptr,
-                                      context->worldTime);
+  Dag* first =
+      _vxeComputeDagMatrices(actor, sprite, &vertexCount, &nodeCount, nullptr, context->worldTime);
   if (!paint::ReserveVertexCache(actor, vertexCount)) {
     platform::DebugWrite(
         "_vxePaintHierarchicalSprite: Could not allocate world space vertex list\n");
@@ -257,11 +252,8 @@ int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context,
         break;
       }
       case kNullObject:
-      case kHierarchicalSpriteInstance:
-        break;
-      default:
-        paint::Fault("_vxePaintHierarchicalSprite", ObjectTypeOf(shown));
-        break;
+      case kHierarchicalSpriteInstance: break;
+      default: paint::Fault("_vxePaintHierarchicalSprite", ObjectTypeOf(shown)); break;
     }
     for (Dag* d = dag->after; d != nullptr && sp < capacity; d = d->before) stack[sp++] = {d, 1};
   }

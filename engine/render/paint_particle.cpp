@@ -32,22 +32,12 @@ int32_t ShadePens(const RenderContext* context, const RenderInfo* info, uint32_t
   const uint32_t source = m & 0x1Cu;
   float light;
   switch (source) {
-    case 0x00:
-      light = 0.0f;
-      break;
-    case 0x04:
-      return 1;
-    case 0x08:
-      light = info->brightness;
-      break;
-    case 0x10:
-      light = context->ambient;
-      break;
-    case 0x14:
-      light = context->ambient * info->scaledAmbient;
-      break;
-    default:
-      return kErrPaintParticleLight;
+    case 0x00: light = 0.0f; break;
+    case 0x04: return 1;
+    case 0x08: light = info->brightness; break;
+    case 0x10: light = context->ambient; break;
+    case 0x14: light = context->ambient * info->scaledAmbient; break;
+    default: return kErrPaintParticleLight;
   }
   if (context->table == nullptr) return kErrNoPenArrayTable;
   const uint8_t* row = context->table + paint::LightRow(light) * kShadeColumns;
@@ -107,8 +97,8 @@ int32_t _vxeDrawParticlePoints(RenderContext* context, RenderInfo* info, const C
   const int32_t width = hw >> 19;
   const int32_t height = hh >> 19;
   if (width <= 0 || height <= 0 || context->frameBase == nullptr) return 1;
-  const bool fogged = context->penArray != nullptr && context->penArray->fogged != 0 &&
-                      context->table != nullptr;
+  const bool fogged =
+      context->penArray != nullptr && context->penArray->fogged != 0 && context->table != nullptr;
   for (int32_t i = 0; i < n; ++i) {
     const ClipVertex& p = points[i];
     if (!Visible(context, p)) continue;
@@ -133,11 +123,11 @@ int32_t _vxeDrawParticlePoints(RenderContext* context, RenderInfo* info, const C
     for (int32_t row = y; row < y + rows; ++row) {
       if (row >= context->rowCount) break;
       uint8_t* line = context->frameBase + static_cast<int64_t>(row) * context->pitch;
-      const int32_t r = _vxeInsertOpaqueSpan(
-          context, row, x << 20, (x + columns) << 20, &context->drawnPixels,
-          [&](int32_t a, int32_t b) {
-            for (int32_t px = a >> 20; px < (b >> 20); ++px) line[px] = pen;
-          });
+      const int32_t r = _vxeInsertOpaqueSpan(context, row, x << 20, (x + columns) << 20,
+                                             &context->drawnPixels, [&](int32_t a, int32_t b) {
+                                               for (int32_t px = a >> 20; px < (b >> 20); ++px)
+                                                 line[px] = pen;
+                                             });
       if (r < 0) return r;
     }
   }
@@ -159,8 +149,8 @@ int32_t _vxePaintParticleCloud(ParticleSpriteInstance* sprite, RegionActorEntry*
     for (; k < total && n < capacity; ++k) {
       const float p[3] = {first[k].x, first[k].y, first[k].z};
       if (_vxePointInRegion(context, p, entry) == 0) continue;
-      pens[n] = sprite->pens != nullptr ? sprite->pens[k]
-                                        : static_cast<uint8_t>(sprite->renderInfo.pen);
+      pens[n] =
+          sprite->pens != nullptr ? sprite->pens[k] : static_cast<uint8_t>(sprite->renderInfo.pen);
       ClipVertex& c = context->clipVertices[n];
       c = ClipVertex{};
       float q[3];
@@ -175,8 +165,8 @@ int32_t _vxePaintParticleCloud(ParticleSpriteInstance* sprite, RegionActorEntry*
       const int32_t r = ShadePens(context, &sprite->renderInfo, m, pens, n);
       if (r < 0) return r;
     }
-    const int32_t r = _vxeDrawParticlePoints(context, &sprite->renderInfo, context->clipVertices,
-                                             n, pens, sprite->largeDots);
+    const int32_t r = _vxeDrawParticlePoints(context, &sprite->renderInfo, context->clipVertices, n,
+                                             pens, sprite->largeDots);
     if (r < 0) return r;
   }
   return 1;
@@ -189,7 +179,8 @@ int32_t _vxePaintParticleSprite(World* world, RenderContext* context, RegionActo
       sprite->definition == nullptr)
     return 1;
   const ParticleSpriteDefinition* def = sprite->definition;
-  const int32_t count = def->particleCount > 0 && def->positions != nullptr ? def->particleCount : 0;
+  const int32_t count =
+      def->particleCount > 0 && def->positions != nullptr ? def->particleCount : 0;
   if (paint::RefreshVertexCache(actor, context->lodIndex, sprite->centreOffset, count,
                                 def->positions) == 0)
     return kErrPaintParticleList;

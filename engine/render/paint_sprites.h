@@ -31,13 +31,13 @@ struct HierarchicalSpriteInstance;
 struct Dag;
 
 // Painter failure codes.
-constexpr int32_t kErrPaintActorSize = -9472;          // 2D sprite: size not above 0
-constexpr int32_t kErrPaintVertexList = -9474;         // world-space vertex list cannot grow
-constexpr int32_t kErrPaintMeshWalk = -9476;           // 3D sprite: the mesh walk failed
-constexpr int32_t kErrPaintParticleLight = -9874;      // particle light source 3, 6 or 7
-constexpr int32_t kErrPaintParticleList = -9875;       // particle list cannot grow
-constexpr int32_t kErrPaintNormalCache = -10;          // vertex-normal cache cannot grow
-constexpr int32_t kErrPaintPlaneStack = -1;            // clip-plane stack cannot grow
+constexpr int32_t kErrPaintActorSize = -9472;      // 2D sprite: size not above 0
+constexpr int32_t kErrPaintVertexList = -9474;     // world-space vertex list cannot grow
+constexpr int32_t kErrPaintMeshWalk = -9476;       // 3D sprite: the mesh walk failed
+constexpr int32_t kErrPaintParticleLight = -9874;  // particle light source 3, 6 or 7
+constexpr int32_t kErrPaintParticleList = -9875;   // particle list cannot grow
+constexpr int32_t kErrPaintNormalCache = -10;      // vertex-normal cache cannot grow
+constexpr int32_t kErrPaintPlaneStack = -1;        // clip-plane stack cannot grow
 // Backdrop set-up: zero depth at the first vertex / at a later one.
 constexpr int32_t kErrScreenPolyZeroDepthFirst = -9984;
 constexpr int32_t kErrScreenPolyZeroDepthOther = -9985;
@@ -50,8 +50,7 @@ int32_t _vxePaint3DSprite(World* world, RenderContext* context, RegionActorEntry
 int32_t _vxePaint4DSprite(World* world, RenderContext* context, RegionActorEntry* entry);
 int32_t _vxePaintParticleSprite(World* world, RenderContext* context, RegionActorEntry* entry);
 int32_t _vxePaintCompositeSprite(World* world, RenderContext* context, RegionActorEntry* entry);
-int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context,
-                                    RegionActorEntry* entry);
+int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context, RegionActorEntry* entry);
 
 // The painter of a sprite kind (8, 10, 12, 14, 16, 18); null for the null
 // object and for every kind without one.
@@ -80,8 +79,7 @@ int32_t _vxeSetupScreenPoly(RenderContext* context, const ClipVertex* vertices, 
 // regionClipMask 0: 1 at once, clipMask untouched).
 int32_t _vxeSphereInView(RenderContext* context, float x, float y, float z, float radius);
 // 0 when the sphere lies wholly behind one of the entry's near obstacles.
-int32_t _vxeSphereInRegion(const RegionActorEntry* entry, float x, float y, float z,
-                           float radius);
+int32_t _vxeSphereInRegion(const RegionActorEntry* entry, float x, float y, float z, float radius);
 // 1 when the point is inside every near obstacle and on the kept side of
 // every plane of the clip-plane stack's path, else 0.
 int32_t _vxePointInRegion(const RenderContext* context, const float* point,

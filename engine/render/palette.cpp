@@ -106,8 +106,8 @@ Palette* vxeCreatePalette(World* world, ResourceArchive* archive, const char* bi
     palette->entries[i] = {system[i].red, system[i].green, system[i].blue, system[i].flags};
   }
 
-  void* dib = archive != nullptr ? LoadDibFromArchive(archive, bitmapName)
-                                 : LoadDibFile(bitmapName);
+  void* dib =
+      archive != nullptr ? LoadDibFromArchive(archive, bitmapName) : LoadDibFile(bitmapName);
   const int32_t colorCount = dib != nullptr ? _vxeDibColorCount(dib) : 0;
   if (colorCount <= 0) {
     _vxeFree(dib);
@@ -325,8 +325,8 @@ PenArray* vxeCreatePenArray(World* world, const Palette* palette) {
   pens->header.type = kPenArray;
   pens->table = static_cast<uint8_t*>(_vxeMalloc(kShadeTableSize));
   if (pens->table == nullptr ||
-      _vxeBuildShadeTable(pens->table, kShadeRows, kShadeColumns, palette->entries,
-                          palette->full) < 0 ||
+      _vxeBuildShadeTable(pens->table, kShadeRows, kShadeColumns, palette->entries, palette->full) <
+          0 ||
       !List(world, &pens->header)) {
     FreePenArray(pens);
     return nullptr;

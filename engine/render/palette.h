@@ -34,7 +34,7 @@ struct Palette {
   uint16_t entryCount;  // the bitmap's colour count, at most 256
   PaletteEntry entries[kPaletteSize];
   int32_t full;
-  int32_t changed;  // the next realization re-creates the screen palette
+  int32_t changed;                       // the next realization re-creates the screen palette
   platform::LogicalPalette* gdiPalette;  // null until first realized
 };
 

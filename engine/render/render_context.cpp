@@ -117,10 +117,9 @@ int32_t DestroyRenderContext(World* world, RenderContext* context, int32_t flag)
   FreeDisplayList(context);
   FreeClipPlaneStack(context);
   int32_t (*const steps[])(RenderContext*) = {
-      _vxeFreeViewVertices, _vxeFreeClipBuffers,   _vxeFreeBspStack,
-      _vxeFreeSortNodes,    _vxeFreeDagStack,      _vxeFreeRowScratch,
-      _vxeFreeRowIntervals, _vxeFreeLineRecords,   _vxeFreeColumnSpanLists,
-      _vxeFreeMethodRemapTable,
+      _vxeFreeViewVertices,    _vxeFreeClipBuffers,      _vxeFreeBspStack,     _vxeFreeSortNodes,
+      _vxeFreeDagStack,        _vxeFreeRowScratch,       _vxeFreeRowIntervals, _vxeFreeLineRecords,
+      _vxeFreeColumnSpanLists, _vxeFreeMethodRemapTable,
   };
   for (auto step : steps) {
     int32_t result = step(context);
@@ -193,8 +192,7 @@ int32_t SetRenderContextFog(RenderContext* context, int32_t mode, float d) {
       SetTablePairs(context, DrawTableRegionFog, DrawTableSpriteFog, DrawTableRegionFog,
                     DrawTableSpriteFog);
       break;
-    default:
-      return -1;
+    default: return -1;
   }
   context->fogMode = mode;
   if (mode == 0) return 0;

@@ -32,8 +32,8 @@ struct vxeDisplay;
 // space in the lighting buffer).
 struct ClipVertex {
   float x, y, z;
-  float light;   // 0 to 0.99999
-  float fog;     // 0 to 0.99999
+  float light;  // 0 to 0.99999
+  float fog;    // 0 to 0.99999
   float u, v;
   float nx, ny, nz;  // vertex normal (per-vertex-normal Gouraud)
   int32_t edge;      // edge variants: 1 when the edge to the next vertex runs along a clip plane
@@ -83,11 +83,11 @@ struct ClipPlaneEntry {
   void* face;
 };
 struct ClipPlaneFrame {
-  int32_t remaining;   // display items after the container
+  int32_t remaining;  // display items after the container
   int32_t flagStart;
   int32_t flagCount;
   int32_t firstEntry;
-  int32_t pathDepth;   // entries in use while a cell's items are painted
+  int32_t pathDepth;  // entries in use while a cell's items are painted
   int32_t planeBase;
   int32_t planeCount;  // the container's face count
   uint32_t exclusionMask;
@@ -98,7 +98,7 @@ struct ClipPlaneStack {
   uint32_t planeCapacity;
   ClipPlane* planes;
   uint32_t entryCapacity;
-  ClipPlaneEntry* top;   // null when no planes are pushed
+  ClipPlaneEntry* top;  // null when no planes are pushed
   ClipPlaneEntry* base;
   uint32_t frameCapacity;
   uint32_t frameCount;
@@ -121,45 +121,45 @@ struct RenderContext {
 
   // Frame fields, rewritten by every RenderWorld.
   uint32_t worldTime{};
-  int32_t pitch{};            // bytes from one frame-buffer row to the next
+  int32_t pitch{};  // bytes from one frame-buffer row to the next
   uint8_t* frameBase{};
-  int32_t halfWidth{};        // 12.20: width << 19
-  int32_t halfHeight{};       // 12.20: height << 19
+  int32_t halfWidth{};   // 12.20: width << 19
+  int32_t halfHeight{};  // 12.20: height << 19
   float nearDistance{};
   float farDistance{};
-  float eyeOffset[3]{};       // minus the camera position
-  float headlightIntensity{}; // radius^2 x level x 0.05 of the headlight; 0 without one
-  PointLight* headlight{};    // the point light carried by the camera's actor
+  float eyeOffset[3]{};        // minus the camera position
+  float headlightIntensity{};  // radius^2 x level x 0.05 of the headlight; 0 without one
+  PointLight* headlight{};     // the point light carried by the camera's actor
 
-  RenderInfo renderInfo{};    // work copy (backdrop, 3D-sprite face); type 52
+  RenderInfo renderInfo{};  // work copy (backdrop, 3D-sprite face); type 52
 
   int32_t clearFlag{};
   uint8_t clearColour{};
-  uint8_t colourKey{};        // 253 at creation
+  uint8_t colourKey{};  // 253 at creation
 
   // Columns camera x, camera y and depth, each the weights of world x, y, z.
   float viewMatrix[9]{};
-  float lensX[3]{};           // camera-x column x cot(half field of view)
-  float lensY[3]{};           // camera-y column x cot x aspect
-  float lensYInverse[3]{};    // camera-y column / (cot x aspect)
-  float screenX[3]{};         // lensX x halfWidth / 16
-  float screenY[3]{};         // lensY x halfHeight / 16
+  float lensX[3]{};         // camera-x column x cot(half field of view)
+  float lensY[3]{};         // camera-y column x cot x aspect
+  float lensYInverse[3]{};  // camera-y column / (cot x aspect)
+  float screenX[3]{};       // lensX x halfWidth / 16
+  float screenY[3]{};       // lensY x halfHeight / 16
 
   int32_t viewVertexCapacity{};
-  Vector3* viewVertices{};    // lens-scaled camera-space vertices of the region being drawn
+  Vector3* viewVertices{};  // lens-scaled camera-space vertices of the region being drawn
 
-  D3DBackEnd* d3d{};          // non-null selects the Direct3D path
+  D3DBackEnd* d3d{};  // non-null selects the Direct3D path
 
-  int32_t polygonsDrawn{};    // last frame
-  int32_t regionsDrawn{};     // last frame
-  float ambient{};            // of the region being drawn
+  int32_t polygonsDrawn{};  // last frame
+  int32_t regionsDrawn{};   // last frame
+  float ambient{};          // of the region being drawn
   int32_t regionLightCount{};
   PointLight** regionLights{};
-  float faceNormal[3]{};      // world-space normal of the sprite polygon being lit
+  float faceNormal[3]{};  // world-space normal of the sprite polygon being lit
 
   // Clip buffers, all of clipCapacity vertices.
   int32_t clipCapacity{};
-  float* planeDistances{};    // 6 rows of clipCapacity
+  float* planeDistances{};  // 6 rows of clipCapacity
   ClipVertex* clipVertices{};
   ClipVertex* clipVerticesB{};
   ClipVertex* litVertices{};
@@ -177,8 +177,8 @@ struct RenderContext {
   int32_t lineRecordsUsed{};    // records filled by the last line-table build
   uint32_t lineRecordCapacity{};
   ConstZLineRecord* lineRecords{};
-  int32_t constZMode{};         // 1 steep, 2 shallow, 3 horizontal
-  int32_t lineFixed16{};        // 1: steep positions are 16.16
+  int32_t constZMode{};   // 1 steep, 2 shallow, 3 horizontal
+  int32_t lineFixed16{};  // 1: steep positions are 16.16
   // The texture gradients: s, t, w over screen pixels, u = s / w, v = t / w
   // (the perspective set-up writes the same nine floats).
   float gradSX{}, gradSY{}, gradS0{};
@@ -222,15 +222,15 @@ struct RenderContext {
   RegionDrawEntry* activeRegionTable{};
   SpriteDrawEntry* activeSpriteTable{};
 
-  int32_t fogMode{};     // 0 none, 1 regions marked for fog, 2 everywhere
-  float fogDistance{};   // d: depth beyond the fog start at which fog is complete
-  float fogScale{};      // 0.99999 / d
-  float fogBand{};       // d x 0.062499374: the depth range of one fog band
+  int32_t fogMode{};    // 0 none, 1 regions marked for fog, 2 everywhere
+  float fogDistance{};  // d: depth beyond the fog start at which fog is complete
+  float fogScale{};     // 0.99999 / d
+  float fogBand{};      // d x 0.062499374: the depth range of one fog band
   float fogStart{};
 
   uint32_t regionClipMask{};
   uint32_t clipMask{};
-  float pyramid[4]{};    // t, t / aspect, t^2 + 1, (t / aspect)^2 + 1
+  float pyramid[4]{};  // t, t / aspect, t^2 + 1, (t / aspect)^2 + 1
 
   int32_t displayCapacity{};
   int32_t displayCount{};

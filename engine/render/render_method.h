@@ -8,15 +8,15 @@
 namespace vxe {
 
 // Field layout of the word.
-constexpr uint32_t kRenderMethodFillMask = 0x3;          // bits 0-1
-constexpr uint32_t kRenderMethodLightShift = 2;          // bits 2-4
+constexpr uint32_t kRenderMethodFillMask = 0x3;  // bits 0-1
+constexpr uint32_t kRenderMethodLightShift = 2;  // bits 2-4
 constexpr uint32_t kRenderMethodLightMask = 0x7;
-constexpr uint32_t kRenderMethodShadingShift = 5;        // bits 5-6
+constexpr uint32_t kRenderMethodShadingShift = 5;  // bits 5-6
 constexpr uint32_t kRenderMethodShadingMask = 0x3;
-constexpr uint32_t kRenderMethodColorKeyBit = 0x80;      // bit 7
-constexpr uint32_t kRenderMethodTextureShift = 8;        // bits 8-10
+constexpr uint32_t kRenderMethodColorKeyBit = 0x80;  // bit 7
+constexpr uint32_t kRenderMethodTextureShift = 8;    // bits 8-10
 constexpr uint32_t kRenderMethodTextureMask = 0x7;
-constexpr uint32_t kRenderMethodUserBit = 0x80000000u;   // bit 31
+constexpr uint32_t kRenderMethodUserBit = 0x80000000u;  // bit 31
 
 // Fill (bits 0-1).
 constexpr uint32_t kFillNone = 0;

@@ -86,10 +86,10 @@ int32_t _vxeBuildBlendTable(uint8_t* table, int32_t rows, int32_t columns,
   for (int32_t c = 0; c < kShadeColumns; ++c) {
     const PaletteEntry& e = entries[c];
     for (int32_t i = 1; i < kShadeRows - 1; ++i) {
-      table[i * kShadeColumns + c] = _vxeNearestPaletteIndex(
-          entries, full, e.red + ScaleDown(fogRed - e.red, factors[i]),
-          e.green + ScaleDown(fogGreen - e.green, factors[i]),
-          e.blue + ScaleDown(fogBlue - e.blue, factors[i]));
+      table[i * kShadeColumns + c] =
+          _vxeNearestPaletteIndex(entries, full, e.red + ScaleDown(fogRed - e.red, factors[i]),
+                                  e.green + ScaleDown(fogGreen - e.green, factors[i]),
+                                  e.blue + ScaleDown(fogBlue - e.blue, factors[i]));
     }
   }
   const uint8_t fog = _vxeNearestPaletteIndex(entries, full, fogRed, fogGreen, fogBlue);

@@ -27,20 +27,17 @@ struct UntexturedFamily {
     }
   }
 
-  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count,
-                      RenderInfo* info, const DrawChoice& choice) {
+  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info,
+                      const DrawChoice& choice) {
     const uint8_t c = static_cast<uint8_t>(info->pen);
     switch (choice.op) {
-      case PixelOp::kCopy:
-        return Fill(context, vertices, count, c);
-      case PixelOp::kRemap:
-        return Fill(context, vertices, count, choice.remapRow[c]);
+      case PixelOp::kCopy: return Fill(context, vertices, count, c);
+      case PixelOp::kRemap: return Fill(context, vertices, count, choice.remapRow[c]);
       case PixelOp::kLight:
         return drawentry::OnFogLevel(context, choice.fogLevel, [&] {
           return _vxeRasterSolidFillLight(context, vertices, count, c);
         });
-      case PixelOp::kLightFog:
-        break;
+      case PixelOp::kLightFog: break;
     }
     return _vxeRasterSolidFillLightFog(context, vertices, count, c);
   }

@@ -14,8 +14,8 @@ namespace vxe {
 namespace {
 
 constexpr int32_t kHalfPixel = 0x80000;
-constexpr int32_t kWidening = 0x30000;       // 3/16 pixel on each side
-constexpr int64_t kNarrowestRow = 0x1000;    // 1/256 pixel
+constexpr int32_t kWidening = 0x30000;     // 3/16 pixel on each side
+constexpr int64_t kNarrowestRow = 0x1000;  // 1/256 pixel
 constexpr double kFixedOne = 1048576.0;
 
 int32_t Add32(int32_t a, int32_t b) {
@@ -31,7 +31,7 @@ int64_t NextPixel(int64_t x) { return ((x >> 20) + 1) * kSpanPixel; }
 
 // The polygon projected into the context's screen vertices.
 struct Projection {
-  int32_t top;   // index of the topmost vertex (least y, the first of equals)
+  int32_t top;  // index of the topmost vertex (least y, the first of equals)
   int32_t ymin, ymax;
 };
 
@@ -215,8 +215,8 @@ int32_t _vxeRasterSolidFillLight(RenderContext* context, const ClipVertex* verti
       });
 }
 
-int32_t _vxeRasterSolidFillLightFog(RenderContext* context, const ClipVertex* vertices,
-                                    int32_t n, uint8_t colour) {
+int32_t _vxeRasterSolidFillLightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                    uint8_t colour) {
   const uint8_t* table = context->table;
   if (table == nullptr) return kErrNoPenArrayTable;
   return FillPolygon<true, true>(
@@ -228,7 +228,8 @@ int32_t _vxeRasterSolidFillLightFog(RenderContext* context, const ClipVertex* ve
         int32_t fogStep = 1;
         const int64_t w = rx - lx;
         if (w >= kNarrowestRow) {
-          const int32_t rcp = F1220Div(kSpanPixel, static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)));
+          const int32_t rcp =
+              F1220Div(kSpanPixel, static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)));
           lightStep = MulShift(Sub32(right.light, left.light), rcp);
           fogStep = MulShift(Sub32(right.fog, left.fog), rcp);
         }
@@ -236,7 +237,8 @@ int32_t _vxeRasterSolidFillLightFog(RenderContext* context, const ClipVertex* ve
         const int32_t fogAtG = Add32(left.fog, MulShift(g - lx, fogStep));
         return _vxeInsertOpaqueSpan(context, row, g, i, drawn, [&](int32_t a, int32_t b) {
           const uint32_t offset = static_cast<uint32_t>((a - g) >> 20);
-          uint32_t light = static_cast<uint32_t>(lightAtG) + offset * static_cast<uint32_t>(lightStep);
+          uint32_t light =
+              static_cast<uint32_t>(lightAtG) + offset * static_cast<uint32_t>(lightStep);
           uint32_t fog = static_cast<uint32_t>(fogAtG) + offset * static_cast<uint32_t>(fogStep);
           for (int32_t x = a >> 20, end = b >> 20; x < end; ++x) {
             pixels[x] = table[((fog >> 16) & 15u) * 4096u + ((light >> 16) & 15u) * 256u + colour];
@@ -270,7 +272,8 @@ int32_t _vxeRasterWireframe(RenderContext* context, const ClipVertex* vertices, 
     const int32_t r = row * kSpanPixel;
     left.AdvanceTo(r);
     right.AdvanceTo(r);
-    return Ends{std::max<int64_t>(NextPixel(left.x), 0), std::min<int64_t>(NextPixel(right.x), width)};
+    return Ends{std::max<int64_t>(NextPixel(left.x), 0),
+                std::min<int64_t>(NextPixel(right.x), width)};
   };
 
   uint32_t drawn = context->drawnPixels;

@@ -34,8 +34,8 @@ int32_t _vxeRasterSolidFill(RenderContext* context, const ClipVertex* vertices, 
                             uint8_t colour);
 int32_t _vxeRasterSolidFillLight(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                  uint8_t colour);
-int32_t _vxeRasterSolidFillLightFog(RenderContext* context, const ClipVertex* vertices,
-                                    int32_t n, uint8_t colour);
+int32_t _vxeRasterSolidFillLightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                    uint8_t colour);
 int32_t _vxeRasterWireframe(RenderContext* context, const ClipVertex* vertices, int32_t n,
                             uint8_t colour);
 

@@ -35,7 +35,7 @@ constexpr uint32_t kFrameColumnEntries = 32;
 constexpr int32_t kMaxFrameSize = 2047;
 
 constexpr uint32_t kTextureMethodBits = 0xFF00u;  // any texture method
-constexpr uint32_t kVertexNormalsBit = 1u << 5;    // Gouraud with vertex normals
+constexpr uint32_t kVertexNormalsBit = 1u << 5;   // Gouraud with vertex normals
 constexpr uint32_t kContainerFlag = kObjectFlagBit31;
 
 constexpr float kNoDistance = 1e30f;
@@ -155,10 +155,8 @@ bool IsPaintedKind(int32_t type) {
     case kSprite4DInstance:
     case kParticleSpriteInstance:
     case kCompositeSpriteInstance:
-    case kHierarchicalSpriteInstance:
-      return true;
-    default:
-      return false;
+    case kHierarchicalSpriteInstance: return true;
+    default: return false;
   }
 }
 
@@ -250,8 +248,7 @@ int32_t DrawRegionPolygons(Walk& walk, Region* region, RegionGeometry* geometry)
       continue;
     }
 
-    if ((method & kTextureMethodBits) != 0 &&
-        ObjectTypeOf(info.texture) == kSimpleSpriteInstance) {
+    if ((method & kTextureMethodBits) != 0 && ObjectTypeOf(info.texture) == kSimpleSpriteInstance) {
       auto* texture = static_cast<SimpleSpriteInstance*>(info.texture);
       if (texture->definition != nullptr && texture->definition->frameCount > 1) {
         _vxeAdvanceSimpleSprite(texture, context->worldTime);
@@ -272,9 +269,9 @@ int32_t DrawRegionPolygons(Walk& walk, Region* region, RegionGeometry* geometry)
       }
     }
 
-    const int32_t result =
-        walk.software ? entry(context, &polygon.polygon, &info)
-                      : _vxeD3DSubmitPolygon(context, &polygon.polygon, 0, &info, method);
+    const int32_t result = walk.software
+                               ? entry(context, &polygon.polygon, &info)
+                               : _vxeD3DSubmitPolygon(context, &polygon.polygon, 0, &info, method);
     if (result < 0) return result;
     if (result > 0) ++context->polygonsDrawn;
     walk.result = result;
@@ -291,8 +288,7 @@ int32_t DrawRegionPolygons(Walk& walk, Region* region, RegionGeometry* geometry)
 // a simple-sprite texture.
 int32_t DrawBackdrop(Walk& walk, Region* region, RegionSpriteGeometry* sky) {
   RenderContext* context = walk.context;
-  if (sky->lodSets == nullptr || sky->currentLodSet < 0 ||
-      sky->currentLodSet >= sky->lodSetCount) {
+  if (sky->lodSets == nullptr || sky->currentLodSet < 0 || sky->currentLodSet >= sky->lodSetCount) {
     return 0;
   }
   const SkyLodSet& set = sky->lodSets[sky->currentLodSet];
@@ -337,8 +333,7 @@ int32_t DrawGeometry(Walk& walk, Region* region) {
       return DrawRegionPolygons(walk, region, static_cast<RegionGeometry*>(region->geometry));
     case kRegionSpriteGeometry:
       return DrawBackdrop(walk, region, static_cast<RegionSpriteGeometry*>(region->geometry));
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -361,8 +356,8 @@ int32_t WalkRegion(Walk& walk, Region* region, bool fogPair) {
 
   const int32_t kind = ObjectTypeOf(region->geometry);
   if (kind == kRegionGeometry) {
-    context->ambient =
-        LightLevel(static_cast<RegionGeometry*>(region->geometry)->ambientLight, context->worldTime);
+    context->ambient = LightLevel(static_cast<RegionGeometry*>(region->geometry)->ambientLight,
+                                  context->worldTime);
   } else {
     if (walk.software) {
       context->regionClipMask = kAllClipPlanes;
@@ -390,14 +385,14 @@ int32_t WalkRegion(Walk& walk, Region* region, bool fogPair) {
 int32_t StartSoftwareFrame(RenderContext* context, int32_t width, int32_t height) {
   if (context->rowCount < height) {
     _vxeFreeRowIntervals(context);
-    const int32_t r = _vxeAllocRowIntervals(context, static_cast<uint32_t>(height),
-                                            kFrameRowIntervals);
+    const int32_t r =
+        _vxeAllocRowIntervals(context, static_cast<uint32_t>(height), kFrameRowIntervals);
     if (r < 0) return r;
   }
   if (context->columnCount < static_cast<uint32_t>(width)) {
     _vxeFreeColumnSpanLists(context);
-    const int32_t r = _vxeAllocColumnSpanLists(context, static_cast<uint32_t>(width),
-                                               kFrameColumnEntries);
+    const int32_t r =
+        _vxeAllocColumnSpanLists(context, static_cast<uint32_t>(width), kFrameColumnEntries);
     if (r < 0) return r;
   }
   if (context->clearFlag != 0) {
@@ -594,8 +589,14 @@ int32_t RenderWorld(World* world, RenderContext* context, Camera* camera) {
     if (r != 0) return r;
   }
 
-  Walk walk{world, context, camera, software, {camera->x, camera->y, camera->z},
-            static_cast<uint64_t>(width) * static_cast<uint64_t>(height), 1, false};
+  Walk walk{world,
+            context,
+            camera,
+            software,
+            {camera->x, camera->y, camera->z},
+            static_cast<uint64_t>(width) * static_cast<uint64_t>(height),
+            1,
+            false};
   context->eyeOffset[0] = -camera->x;
   context->eyeOffset[1] = -camera->y;
   context->eyeOffset[2] = -camera->z;

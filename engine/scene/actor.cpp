@@ -10,9 +10,9 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/scene/actor_move.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
-#include "engine/scene/actor_move.h"
 #include "engine/scene/light.h"
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/region_query.h"
@@ -124,15 +124,9 @@ void DeleteSpriteByKind(World* world, void* sprite) {
     case kSimpleSpriteInstance:
       DeleteSimpleSprite(world, static_cast<SimpleSpriteInstance*>(sprite));
       break;
-    case kSprite2DInstance:
-      Delete2DSprite(world, static_cast<Sprite2DInstance*>(sprite));
-      break;
-    case kSprite3DInstance:
-      Delete3DSprite(world, static_cast<Sprite3DInstance*>(sprite));
-      break;
-    case kSprite4DInstance:
-      Delete4DSprite(world, static_cast<Sprite4DInstance*>(sprite));
-      break;
+    case kSprite2DInstance: Delete2DSprite(world, static_cast<Sprite2DInstance*>(sprite)); break;
+    case kSprite3DInstance: Delete3DSprite(world, static_cast<Sprite3DInstance*>(sprite)); break;
+    case kSprite4DInstance: Delete4DSprite(world, static_cast<Sprite4DInstance*>(sprite)); break;
     case kParticleSpriteInstance:
       DeleteParticleSprite(world, static_cast<ParticleSpriteInstance*>(sprite));
       break;
@@ -142,8 +136,7 @@ void DeleteSpriteByKind(World* world, void* sprite) {
     case kHierarchicalSpriteInstance:
       DeleteHierarchicalSpriteInstance(world, static_cast<HierarchicalSpriteInstance*>(sprite));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -186,8 +179,7 @@ bool TakeSizeFromVolume(const void* volume, float* size, float* boundingRadius) 
     case kBoundingVolume:
       *size = *boundingRadius = static_cast<const BoundingVolume*>(volume)->radius;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -262,8 +254,8 @@ ActorInstance* MakeActor(World* world, ActorDefinition* definition, ActorInstanc
   actor->location.regionIndex = FindRegionIndex(world, &actor->location.x);
   actor->userData = userData;
 
-  actor->collisionVolume =
-      DuplicateVolume(world, collisionVolume != nullptr ? collisionVolume : source->collisionVolume);
+  actor->collisionVolume = DuplicateVolume(
+      world, collisionVolume != nullptr ? collisionVolume : source->collisionVolume);
   if (actor->collisionVolume == nullptr) return DiscardNewActor(world, actor, state);
   RecordSphereListOwner(actor);
 
@@ -295,8 +287,8 @@ ActorInstance* MakeActor(World* world, ActorDefinition* definition, ActorInstanc
 
   const uint32_t spriteCount = definition->spriteCount;
   if (spriteCount > 0) {
-    actor->spriteTable = static_cast<void**>(
-        _vxeMalloc(static_cast<int32_t>(spriteCount * sizeof(void*))));
+    actor->spriteTable =
+        static_cast<void**>(_vxeMalloc(static_cast<int32_t>(spriteCount * sizeof(void*))));
     if (actor->spriteTable == nullptr) return DiscardNewActor(world, actor, state);
     std::memcpy(static_cast<void*>(actor->spriteTable), source->spriteTable,
                 spriteCount * sizeof(void*));
@@ -397,19 +389,16 @@ bool _vxeIsActorSpriteKind(int32_t type) {
     case kSprite4DInstance:
     case kParticleSpriteInstance:
     case kCompositeSpriteInstance:
-    case kHierarchicalSpriteInstance:
-      return true;
-    default:
-      return false;
+    case kHierarchicalSpriteInstance: return true;
+    default: return false;
   }
 }
 
 ActorDefinition* DefineActor(World* world, const char* tag, uint32_t actionCount,
                              ActorAction* actions, ObjectCallback callback, uintptr_t userData,
-                             const Location* location, void* collisionVolume,
-                             void* boundingVolume, float size, float boundingRadius,
-                             uint32_t currentAction, void* const* spriteTable,
-                             int32_t singleRegion) {
+                             const Location* location, void* collisionVolume, void* boundingVolume,
+                             float size, float boundingRadius, uint32_t currentAction,
+                             void* const* spriteTable, int32_t singleRegion) {
   if (world == nullptr || tag == nullptr) return nullptr;
   if (void* existing = FindEntryInDictionary(world, tag)) {
     return ObjectTypeOf(existing) == kActorDefinition ? static_cast<ActorDefinition*>(existing)
@@ -468,8 +457,8 @@ ActorDefinition* DefineActor(World* world, const char* tag, uint32_t actionCount
   instance->definition = definition;
   ClearCaches(instance);
   if (spriteCount > 0) {
-    instance->spriteTable = static_cast<void**>(
-        _vxeMalloc(static_cast<int32_t>(spriteCount * sizeof(void*))));
+    instance->spriteTable =
+        static_cast<void**>(_vxeMalloc(static_cast<int32_t>(spriteCount * sizeof(void*))));
     if (instance->spriteTable == nullptr) {
       _vxeFree(instance);
       DiscardDefinition(world, definition, true);
@@ -569,9 +558,8 @@ ActorInstance* CreateActor(World* world, ActorDefinition* definition, const char
 }
 
 ActorInstance* DuplicateActor(World* world, ActorInstance* actor, const char* tag,
-                              const Location* location, void* collisionVolume,
-                              void* boundingVolume, float size, float boundingRadius,
-                              uintptr_t userData) {
+                              const Location* location, void* collisionVolume, void* boundingVolume,
+                              float size, float boundingRadius, uintptr_t userData) {
   if (world == nullptr || ObjectTypeOf(actor) != kActorInstance) return nullptr;
   if (!IsLiveDefinition(actor->definition)) return nullptr;
   if (!IsBoundingVolumeKind(boundingVolume)) return nullptr;
@@ -600,7 +588,8 @@ int32_t DeleteActor(World* world, ActorInstance* actor) {
 
   FreeCaches(actor);
   _vxeFree(actor->regionList);
-  const int32_t wrongKind = ReleaseAndDeleteSprites(world, actor->spriteTable, SpriteCountOf(actor));
+  const int32_t wrongKind =
+      ReleaseAndDeleteSprites(world, actor->spriteTable, SpriteCountOf(actor));
   _vxeFree(actor->spriteTable);
   if (actor->boundingVolume != nullptr) DeleteVolume(world, actor->boundingVolume);
   DeleteVolume(world, actor->collisionVolume);
@@ -629,16 +618,11 @@ bool TakesPartInAI(const void* object) {
 int32_t StartObjectAI(World* world, void* object, int32_t mode, void* anchor) {
   if (!TakesPartInAI(object) || GetActiveAINode(object) != nullptr) return 0;
   switch (mode) {
-    case kAIPrepend:
-      return PrependItemToActiveAIList(world, object);
-    case kAIInsertBefore:
-      return InsertItemBeforeInActiveAIList(world, anchor, object);
-    case kAIInsertAfter:
-      return InsertItemAfterInActiveAIList(world, anchor, object);
-    case kAIAppend:
-      return AppendItemToActiveAIList(world, object);
-    default:
-      return 0;
+    case kAIPrepend: return PrependItemToActiveAIList(world, object);
+    case kAIInsertBefore: return InsertItemBeforeInActiveAIList(world, anchor, object);
+    case kAIInsertAfter: return InsertItemAfterInActiveAIList(world, anchor, object);
+    case kAIAppend: return AppendItemToActiveAIList(world, object);
+    default: return 0;
   }
 }
 

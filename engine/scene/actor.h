@@ -41,8 +41,8 @@ struct ActorInstance;
 struct ActorDefinition {
   ObjectHeader header;  // count: 1 for the default instance + 1 per live actor
   uint32_t actionCount;
-  ActorAction* actions;  // owned
-  uint32_t spriteCount;  // sum of the actions' LOD entry counts
+  ActorAction* actions;     // owned
+  uint32_t spriteCount;     // sum of the actions' LOD entry counts
   ObjectCallback callback;  // _vxeNullCallback when none was given
   uintptr_t userData;
   ActorInstance* defaultInstance;  // owned
@@ -54,13 +54,13 @@ struct ActorInstance {
   void* collisionVolume;  // never null: the null object stands for none
   void* boundingVolume;   // kind 0, 39 or 41, or null
   float size;
-  float boundingRadius;   // own units; regions are reached by boundingRadius x size
+  float boundingRadius;  // own units; regions are reached by boundingRadius x size
   uint32_t currentAction;
   ActorAction* currentActionRecord;
-  void** spriteTable;     // spriteCount entries, each the null object or a counted sprite
+  void** spriteTable;  // spriteCount entries, each the null object or a counted sprite
   uint32_t regionCount;
   uint32_t regionCapacity;
-  int32_t* regionList;    // regions beyond the own one; null for single-region actors
+  int32_t* regionList;  // regions beyond the own one; null for single-region actors
   PointLight* pointLight;
   SoundInstance* sound;
   ActiveAIListNode* aiNode;
@@ -75,7 +75,7 @@ struct ActorInstance {
   float scaledRotation[9];   // rotation x size
   float inverseRotation[9];  // rotation transposed / size
   float paintedPosition[3];
-  float orientedAngles[3];   // 1e30 in any of these marks the caches stale
+  float orientedAngles[3];  // 1e30 in any of these marks the caches stale
   int32_t lastPaintedSprite;
   int32_t lastFrame;
   float centreOffsetStamp[3];
@@ -86,10 +86,10 @@ constexpr uint32_t kActorSingleRegion = kObjectFlagBit31;
 
 // Placement modes of StartObjectAI.
 enum ActiveAIPlacement : int32_t {
-  kAIPrepend = 1,      // at the head of the active-AI list
+  kAIPrepend = 1,       // at the head of the active-AI list
   kAIInsertBefore = 2,  // before the anchor object
   kAIInsertAfter = 3,   // after the anchor object
-  kAIAppend = 4,       // at the tail
+  kAIAppend = 4,        // at the tail
 };
 
 // Defines an actor kind. An existing type-21 object of the tag is returned as
@@ -106,10 +106,9 @@ enum ActiveAIPlacement : int32_t {
 // a kind other than 0, 39, 41.
 ActorDefinition* DefineActor(World* world, const char* tag, uint32_t actionCount,
                              ActorAction* actions, ObjectCallback callback, uintptr_t userData,
-                             const Location* location, void* collisionVolume,
-                             void* boundingVolume, float size, float boundingRadius,
-                             uint32_t currentAction, void* const* spriteTable,
-                             int32_t singleRegion);
+                             const Location* location, void* collisionVolume, void* boundingVolume,
+                             float size, float boundingRadius, uint32_t currentAction,
+                             void* const* spriteTable, int32_t singleRegion);
 // -49858 while actors of the definition exist; -49832 when a sprite table
 // entry had a wrong kind (everything is freed all the same); else the list
 // removal's result.
@@ -128,9 +127,8 @@ ActorInstance* CreateActor(World* world, ActorDefinition* definition, const char
 // The same from a live actor: missing arguments (null, or a zero size or
 // bounding radius) take the source's.
 ActorInstance* DuplicateActor(World* world, ActorInstance* actor, const char* tag,
-                              const Location* location, void* collisionVolume,
-                              void* boundingVolume, float size, float boundingRadius,
-                              uintptr_t userData);
+                              const Location* location, void* collisionVolume, void* boundingVolume,
+                              float size, float boundingRadius, uintptr_t userData);
 // 0, -49832 when a sprite table entry had a wrong kind (the actor is freed all
 // the same), or the list removal's error; -49858 for an object that is not a
 // live actor or is a definition's default instance (nothing changes).

@@ -92,9 +92,7 @@ bool ReadSpriteExtent(void* sprite, SpriteExtent* out) {
       *out = {s->definition->boundingRadius, s->centreOffset, s->collisionVolume};
       return true;
     }
-    default:
-      *out = SpriteExtent{};
-      return false;
+    default: *out = SpriteExtent{}; return false;
   }
 }
 
@@ -107,18 +105,11 @@ float Length(const float* v) {
 // radius: false for a kind it does not measure.
 bool MeasureVolume(const void* volume, float* radius) {
   switch (ObjectTypeOf(volume)) {
-    case kNullObject:
-      *radius = 0.0f;
-      return true;
+    case kNullObject: *radius = 0.0f; return true;
     case kPolyhedronInstance:
-    case kSphereListInstance:
-      *radius = GetVolumeRadius(volume);
-      return true;
-    case kSphereVolume:
-      *radius = static_cast<const SphereVolume*>(volume)->radius;
-      return true;
-    default:
-      return false;
+    case kSphereListInstance: *radius = GetVolumeRadius(volume); return true;
+    case kSphereVolume: *radius = static_cast<const SphereVolume*>(volume)->radius; return true;
+    default: return false;
   }
 }
 
@@ -245,8 +236,7 @@ int32_t SetActorSize(ActorInstance* actor, float size, int32_t volumeFollows) {
       c = sphere->radius;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   SpriteExtent extent;
   if (void** slot = SpriteSlot(actor, LodEntry(actor, actor->currentAction, 0))) {
@@ -260,8 +250,8 @@ int32_t SetActorSize(ActorInstance* actor, float size, int32_t volumeFollows) {
 
 int32_t SetActorBoundingRadius(ActorInstance* actor, float radius, int32_t rescale) {
   if (rescale != 0) {
-    actor->size = actor->boundingRadius != 0.0f ? actor->size * radius / actor->boundingRadius
-                                                : radius;
+    actor->size =
+        actor->boundingRadius != 0.0f ? actor->size * radius / actor->boundingRadius : radius;
   }
   actor->boundingRadius = radius;
   return 0;
@@ -303,7 +293,8 @@ int32_t SetActorSound(World* world, ActorInstance* actor, SoundInstance* sound) 
   // actors hold (and delete) the same sound.
   if (sound->owningActor >= 0 && sound->owningActor != actor->header.listIndex) {
     void* other = GetItemListObject(GetItemList(world, kActorInstance), sound->owningActor);
-    if (ObjectTypeOf(other) == kActorInstance && static_cast<ActorInstance*>(other)->sound == sound) {
+    if (ObjectTypeOf(other) == kActorInstance &&
+        static_cast<ActorInstance*>(other)->sound == sound) {
       static_cast<ActorInstance*>(other)->sound = nullptr;
     }
   }

@@ -65,7 +65,15 @@ bool DibIsSound(const uint8_t* dib, int64_t size, bool only8Bit) {
   return height <= (size - bitsOffset) / stride;
 }
 
-enum class ReadStatus { kOk, kCannotOpen, kShortHeader, kNotBmp, kNoMemory, kShortRead, kBadHeader };
+enum class ReadStatus {
+  kOk,
+  kCannotOpen,
+  kShortHeader,
+  kNotBmp,
+  kNoMemory,
+  kShortRead,
+  kBadHeader
+};
 
 bool ReadFilePiece(void* source, void* buffer, int32_t length) {
   return platform::ReadFile(static_cast<platform::PlainFile*>(source), buffer, length) == length;
@@ -122,8 +130,8 @@ ReadStatus ReadDib(const char* path, ResourceArchive* archive, bool inPieces, ui
     close();
     return ReadStatus::kShortRead;
   }
-  auto* dib = size <= INT32_MAX ? static_cast<uint8_t*>(_vxeMalloc(static_cast<int32_t>(size)))
-                                : nullptr;
+  auto* dib =
+      size <= INT32_MAX ? static_cast<uint8_t*>(_vxeMalloc(static_cast<int32_t>(size))) : nullptr;
   if (dib == nullptr) {
     close();
     return ReadStatus::kNoMemory;
@@ -146,8 +154,8 @@ int32_t Log2Width(int32_t width) {
 }
 
 // Copies `height` rows of `width` bytes from rows `stride` bytes apart.
-void CopyRows(uint8_t* to, int64_t toStride, const uint8_t* from, int64_t fromStride,
-              int64_t width, int64_t height) {
+void CopyRows(uint8_t* to, int64_t toStride, const uint8_t* from, int64_t fromStride, int64_t width,
+              int64_t height) {
   for (int64_t row = 0; row < height; ++row) {
     std::memcpy(to + row * toStride, from + row * fromStride, static_cast<size_t>(width));
   }
@@ -281,13 +289,12 @@ void* LoadDibBits(const char* path, void* buffer, int64_t bufferSize) {
   uint8_t header[kBmpFileHeaderSize];
   uint8_t info[40] = {};
   if (platform::ReadFile(file, header, sizeof header) == sizeof header && header[0] == 'B' &&
-      header[1] == 'M' && platform::ReadFile(file, info, 4) == 4 &&
-      HeaderSizeIsKnown(U32(info))) {
+      header[1] == 'M' && platform::ReadFile(file, info, 4) == 4 && HeaderSizeIsKnown(U32(info))) {
     // Only as much of the info header as the read-outs need.
     int64_t rest = (U32(info) < sizeof info ? U32(info) : sizeof info) - 4;
     if (platform::ReadFile(file, info + 4, rest) == rest) {
-      int64_t offset = kBmpFileHeaderSize + static_cast<int64_t>(U32(info)) +
-                       _vxeDibColorTableSize(info);
+      int64_t offset =
+          kBmpFileHeaderSize + static_cast<int64_t>(U32(info)) + _vxeDibColorTableSize(info);
       int64_t count = static_cast<int64_t>(U32(header + 2)) - offset;
       if (count >= 0 && count <= bufferSize && (buffer != nullptr || count == 0) &&
           platform::SeekFile(file, offset, platform::SeekFrom::Start) == offset &&
@@ -341,8 +348,7 @@ int32_t LoadDibToSharedMemory(const char* path, BMInfo* bitmap) {
   return LoadToSharedMemory(path, nullptr, bitmap, true);
 }
 
-int32_t LoadBitmapToSharedMemory(ResourceArchive* archive, const char* memberName,
-                                 BMInfo* bitmap) {
+int32_t LoadBitmapToSharedMemory(ResourceArchive* archive, const char* memberName, BMInfo* bitmap) {
   if (archive == nullptr) return -1;
   return LoadToSharedMemory(memberName, archive, bitmap, false);
 }
@@ -359,8 +365,8 @@ int32_t _vxeCreateSharedMemory(int32_t* mapping, void** view, int32_t size, cons
 int32_t _vxeOpenSharedMemory(int32_t* mapping, void** view, const char* name, int64_t* size) {
   int handle = -1;
   uint64_t mapped = 0;
-  int result = platform::OpenSharedMemory(name, true, mapping != nullptr ? &handle : nullptr,
-                                          view, &mapped);
+  int result =
+      platform::OpenSharedMemory(name, true, mapping != nullptr ? &handle : nullptr, view, &mapped);
   if (result != 0) return result;
   if (mapping != nullptr) *mapping = handle;
   if (size != nullptr) *size = static_cast<int64_t>(mapped);

@@ -56,8 +56,7 @@ int32_t LoadBitmapTexture(const char* fileName, BMInfo* bitmap, ResourceArchive*
 // -2 short header read, -3 not a BMP, -4 out of memory, -5 short read, -6 bad
 // info header, -7 mapping not created (or an existing one too small).
 int32_t LoadDibToSharedMemory(const char* path, BMInfo* bitmap);
-int32_t LoadBitmapToSharedMemory(ResourceArchive* archive, const char* memberName,
-                                 BMInfo* bitmap);
+int32_t LoadBitmapToSharedMemory(ResourceArchive* archive, const char* memberName, BMInfo* bitmap);
 
 // Named shared memory; each returns 0, -1 (no mapping), or -2 (no view). The
 // mapping handle stays open until the caller closes it (the view does not

@@ -151,10 +151,9 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   _vxeD3DReleaseNodeTexture(node);
 
   // 1-2: the surface; video memory is won back from other textures.
-  platform::SurfaceRequest request{bitmap->width, bitmap->height,
-                                   backEnd->softwareDevice ? platform::MemoryKind::kSystem
-                                                           : platform::MemoryKind::kVideo,
-                                   true};
+  platform::SurfaceRequest request{
+      bitmap->width, bitmap->height,
+      backEnd->softwareDevice ? platform::MemoryKind::kSystem : platform::MemoryKind::kVideo, true};
   platform::Surface* surface = nullptr;
   int32_t r = backEnd->directDraw->CreateSurface(request, &surface);
   while (r == platform::kDisplayOutOfVideoMemory && _vxeD3DEvictTexture(backEnd) != 0) {
@@ -260,7 +259,9 @@ int32_t vxeGetBMInfoTag(BMInfoHandle handle, char* buffer) {
   return 0;
 }
 
-int32_t vxeIsBMInfo(BMInfoHandle handle) { return ValidBitmap(handle) != nullptr ? 0 : kErrGeneral; }
+int32_t vxeIsBMInfo(BMInfoHandle handle) {
+  return ValidBitmap(handle) != nullptr ? 0 : kErrGeneral;
+}
 
 int32_t vxeIsBMInfoInDictionary(BMInfoHandle handle) {
   BMInfo* bitmap = ValidBitmap(handle);

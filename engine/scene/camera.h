@@ -18,11 +18,11 @@ struct Camera {
   float halfFieldOfView;       // 512ths of a turn
   float aspect;                // render width / render height
   float nearDistance;
-  float farDistance;           // greater than near
+  float farDistance;  // greater than near
   uint8_t* screenBase;
   int32_t screenWidth;
   int32_t screenHeight;
-  int32_t screenPitch;         // equal to the width
+  int32_t screenPitch;  // equal to the width
   uint8_t* renderBuffer;
   int32_t renderBufferWidth;
   int32_t renderBufferHeight;

@@ -155,9 +155,9 @@ void* GetCompositeSpritePart(CompositeSpriteInstance* instance, int32_t p) {
   return instance->parts[p].sprite;
 }
 
-int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p,
-                                        int32_t f, float scale, float heading, float pitch,
-                                        float roll, const float* position) {
+int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
+                                        float scale, float heading, float pitch, float roll,
+                                        const float* position) {
   PartTransform* transform = TransformAt(definition, p, f);
   // A zero scale has no inverse square: the painter would multiply by infinity.
   if (transform == nullptr || position == nullptr || scale == 0.0f || !std::isfinite(scale)) {
@@ -172,9 +172,9 @@ int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, i
   return built;
 }
 
-int32_t GetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p,
-                                        int32_t f, float* scale, float* heading, float* pitch,
-                                        float* roll, float* position) {
+int32_t GetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
+                                        float* scale, float* heading, float* pitch, float* roll,
+                                        float* position) {
   const PartTransform* transform = TransformAt(definition, p, f);
   if (transform == nullptr) return kErrGeneral;
   const float s = vxeInvSqrt(transform->inverseSquaredScale);

@@ -16,7 +16,7 @@ struct CompositeSpriteInstance;
 
 // The placement of one part in one frame.
 struct PartTransform {
-  float m[9];        // rotation, row by row, every element times the part's scale
+  float m[9];  // rotation, row by row, every element times the part's scale
   float position[3];
   float inverseSquaredScale;  // 1 / (scale x scale)
 };
@@ -87,14 +87,14 @@ void* GetCompositeSpritePart(CompositeSpriteInstance* instance, int32_t p);
 // The transform of part p in frame f, for every instance: the rotation of the
 // angles times scale, the position and 1 / scale^2. 1; -49858 out of range or
 // for a zero or non-finite scale.
-int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p,
-                                        int32_t f, float scale, float heading, float pitch,
-                                        float roll, const float* position);
+int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
+                                        float scale, float heading, float pitch, float roll,
+                                        const float* position);
 // The inverse: scale, angles and position of part p in frame f. 1; -49858 out
 // of range or when the matrix gives no angles.
-int32_t GetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p,
-                                        int32_t f, float* scale, float* heading, float* pitch,
-                                        float* roll, float* position);
+int32_t GetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
+                                        float* scale, float* heading, float* pitch, float* roll,
+                                        float* position);
 int32_t SetCompositeSpriteCurrentFrame(CompositeSpriteInstance* instance, int32_t frame);
 
 int32_t GetCompositeSpriteFrameCount(CompositeSpriteDefinition* definition);

@@ -104,8 +104,8 @@ void _vxeLerpVector(const float* a, const float* b, float t, float* out) {
 void _vxeLerpFloat(float a, float b, float t, float* out) { *out = b == a ? a : a + (b - a) * t; }
 
 int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz, float qw,
-                                          float qx, float qy, float qz, float scale,
-                                          uint32_t time, int32_t frozenTracks) {
+                                          float qx, float qy, float qz, float scale, uint32_t time,
+                                          int32_t frozenTracks) {
   // 1. A queued track whose take-over time has passed becomes the track.
   if (dag->queuedTrack != nullptr &&
       static_cast<uint32_t>(dag->queuedTrack->lastUpdateTime) < time) {
@@ -142,8 +142,8 @@ int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz
   if (ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) {
     auto* nested = static_cast<HierarchicalSpriteInstance*>(dag->sprite);
     if (nested->dagCount > 0) {
-      _vxeHierarchicalSpriteProcessDags(&nested->dags[0], position[0], position[1], position[2], r.w,
-                                        r.x, r.y, r.z, worldScale, time, frozenTracks);
+      _vxeHierarchicalSpriteProcessDags(&nested->dags[0], position[0], position[1], position[2],
+                                        r.w, r.x, r.y, r.z, worldScale, time, frozenTracks);
     }
   }
 

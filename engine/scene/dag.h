@@ -25,8 +25,8 @@ int32_t _vxeHierarchicalSpriteUpdateDagsAt(HierarchicalSpriteInstance* instance,
 // Poses one node under the parent pose (P, Q, S) and, recursively, its nested
 // sprite and sub-nodes. Returns the node's sub-node count.
 int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz, float qw,
-                                          float qx, float qy, float qz, float scale,
-                                          uint32_t time, int32_t frozenTracks);
+                                          float qx, float qy, float qz, float scale, uint32_t time,
+                                          int32_t frozenTracks);
 
 // Spherical interpolation along the shorter arc (no renormalisation).
 void _vxeQuaternionSlerp(const Quaternion* q1, const Quaternion* q2, float t, Quaternion* out);

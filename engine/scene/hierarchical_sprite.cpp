@@ -56,7 +56,8 @@ int64_t NodeIndex(const Dag* node, const Dag* dags, int32_t count) {
 // passes of collision recurse from the root, so the graph must be a tree of
 // bounded depth below node 0 whose children are nodes of the array.
 bool TreeIsWellFormed(int32_t dagCount, const Dag* dags) {
-  auto* parentOf = static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(sizeof(int32_t)) * dagCount));
+  auto* parentOf =
+      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(sizeof(int32_t)) * dagCount));
   bool ok = parentOf != nullptr;
   for (int32_t i = 0; ok && i < dagCount; ++i) parentOf[i] = -1;
   for (int32_t i = 0; ok && i < dagCount; ++i) {
@@ -306,7 +307,8 @@ HierarchicalSpriteInstance* CreateHierarchicalSpriteInstance(
 HierarchicalSpriteInstance* DuplicateSprite(World* world, HierarchicalSpriteInstance* instance,
                                             void* volume) {
   if (world == nullptr || IsHierarchicalSpriteInstance(instance) == 0) return nullptr;
-  return CopyInstance(world, instance, volume, "DuplicateSprite: Unable to allocate collision volume\n");
+  return CopyInstance(world, instance, volume,
+                      "DuplicateSprite: Unable to allocate collision volume\n");
 }
 
 int32_t DeleteHierarchicalSpriteInstance(World* world, HierarchicalSpriteInstance* instance) {
@@ -353,7 +355,8 @@ Dag* FindDagByTrack(void* object, const char* tag) {
   auto* instance = static_cast<HierarchicalSpriteInstance*>(object);
   for (int32_t i = 0; i < instance->dagCount; ++i) {
     const TrackInstance* track = instance->dags[i].track;
-    if (track != nullptr && track->header.tag != nullptr && std::strcmp(track->header.tag, tag) == 0) {
+    if (track != nullptr && track->header.tag != nullptr &&
+        std::strcmp(track->header.tag, tag) == 0) {
       return &instance->dags[i];
     }
   }

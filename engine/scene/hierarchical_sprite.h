@@ -21,10 +21,10 @@ struct World;
 struct HierarchicalSpriteInstance;
 
 struct Dag {
-  int32_t type;  // kDag
-  char* name;    // owned by the default instance's node; copies share it
-  void* sprite;  // kind 10, 12, 14, 18 or the null object; one reference held on each
-  Dag* parent;   // null for the root
+  int32_t type;                // kDag
+  char* name;                  // owned by the default instance's node; copies share it
+  void* sprite;                // kind 10, 12, 14, 18 or the null object; one reference held on each
+  Dag* parent;                 // null for the root
   TrackInstance* track;        // drives the node; not counted
   TrackInstance* queuedTrack;  // waiting to take over, or null
   TrackFrame local;            // after a pose its scale holds the world scale
@@ -91,8 +91,7 @@ int32_t InitHierarchicalSpriteDag(Dag* dag, const char* name, void* sprite, Trac
 HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char* tag,
                                                        int32_t dagCount, Dag* dags,
                                                        const float* centreOffset,
-                                                       void* collisionVolume,
-                                                       float boundingRadius);
+                                                       void* collisionVolume, float boundingRadius);
 int32_t DeleteHierarchicalSpriteDefinition(World* world, HierarchicalSpriteDefinition* definition);
 HierarchicalSpriteInstance* CreateHierarchicalSpriteInstance(
     World* world, HierarchicalSpriteDefinition* definition, void* volume);

@@ -39,10 +39,10 @@ struct LightInstance {
 };
 
 struct PointLight {
-  ObjectHeader header;  // no count
+  ObjectHeader header;   // no count
   LightInstance* light;  // counted: the light's count includes this point light
   float x, y, z;
-  float radius;          // radius of influence, world units
+  float radius;  // radius of influence, world units
   uint32_t regionCount;
   uint32_t regionCapacity;  // 3 at creation
   int32_t* regions;         // indices of the regions whose light lists hold it

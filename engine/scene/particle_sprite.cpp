@@ -35,8 +35,8 @@ ParticleSpriteInstance* CopyInstance(World* world, const ParticleSpriteInstance*
 
 }  // namespace
 
-ParticleSpriteDefinition* DefineParticleSprite(World* world, const char* tag,
-                                               int32_t particleCount, const Vector3* positions,
+ParticleSpriteDefinition* DefineParticleSprite(World* world, const char* tag, int32_t particleCount,
+                                               const Vector3* positions,
                                                const RenderInfo* renderInfo, const uint8_t* pens,
                                                const float* centreOffset, int32_t largeDots,
                                                void* collisionVolume, float boundingRadius) {
@@ -144,9 +144,7 @@ int32_t GetParticleSpritePositions(ParticleSpriteDefinition* definition, float* 
   _vxeCopyPoints(definition->positions, definition->particleCount, buffer);
   return 0;
 }
-int32_t GetParticleSpriteLargeDots(ParticleSpriteInstance* instance) {
-  return instance->largeDots;
-}
+int32_t GetParticleSpriteLargeDots(ParticleSpriteInstance* instance) { return instance->largeDots; }
 int32_t SetParticleSpriteLargeDots(ParticleSpriteInstance* instance, int32_t largeDots) {
   instance->largeDots = largeDots;
   return 0;
@@ -156,8 +154,7 @@ VXE_DEFINE_SPRITE_PLACEMENT_ACCESSORS(ParticleSprite, ParticleSpriteDefinition,
                                       ParticleSpriteInstance)
 VXE_DEFINE_SPRITE_VOLUME_SETTER(ParticleSprite, ParticleSpriteInstance)
 VXE_DEFINE_SPRITE_RENDER_INFO_ACCESSORS(ParticleSprite, ParticleSpriteInstance)
-VXE_DEFINE_SPRITE_COMMON_ACCESSORS(ParticleSprite, ParticleSpriteDefinition,
-                                   ParticleSpriteInstance, kParticleSpriteDefinition,
-                                   kParticleSpriteInstance)
+VXE_DEFINE_SPRITE_COMMON_ACCESSORS(ParticleSprite, ParticleSpriteDefinition, ParticleSpriteInstance,
+                                   kParticleSpriteDefinition, kParticleSpriteInstance)
 
 }  // namespace vxe

@@ -29,7 +29,7 @@ struct ParticleSpriteInstance {
   RenderInfo renderInfo;  // method, lighting and (without pens) the colour of every particle
   uint8_t* pens;          // particle count bytes, owned, or null
   float centreOffset[3];
-  int32_t largeDots;      // non-zero: 2 x 2 pixel blocks
+  int32_t largeDots;  // non-zero: 2 x 2 pixel blocks
   ParticleSpriteDefinition* definition;
 };
 
@@ -37,8 +37,8 @@ struct ParticleSpriteInstance {
 // definition (null for another kind); otherwise copies the positions, the
 // render info (kind set to 52, no texture reference taken) and the pens, and
 // takes over the volume. Null, with nothing left behind, when a step fails.
-ParticleSpriteDefinition* DefineParticleSprite(World* world, const char* tag,
-                                               int32_t particleCount, const Vector3* positions,
+ParticleSpriteDefinition* DefineParticleSprite(World* world, const char* tag, int32_t particleCount,
+                                               const Vector3* positions,
                                                const RenderInfo* renderInfo, const uint8_t* pens,
                                                const float* centreOffset, int32_t largeDots,
                                                void* collisionVolume, float boundingRadius);

@@ -21,7 +21,7 @@ struct PolyhedronDefinition {
   uint32_t faceCount;
   EdgePolygon* faces;  // owned; each face's edges are owned and point into `vertices`
   uint32_t vertexCount;
-  Vector3* vertices;   // owned
+  Vector3* vertices;  // owned
   PolyhedronInstance* defaultInstance;
 };
 

@@ -55,10 +55,10 @@ struct RegionGeometry {
   int32_t renderVertexCount;    // leading region vertices the renderer transforms
   Vector3* vertexNormals;       // null or renderVertexCount normals, owned
   int32_t polygonCount;
-  RegionPolygon* polygons;      // owned
-  VisibleList* visibleLists;    // owned
-  VisNode* visTree;             // owned node array; element 0 is the root
-  int32_t fog;                  // non-zero: drawn through the fog tables
+  RegionPolygon* polygons;    // owned
+  VisibleList* visibleLists;  // owned
+  VisNode* visTree;           // owned node array; element 0 is the root
+  int32_t fog;                // non-zero: drawn through the fog tables
   // Sizes of the two arrays above, so that every list is freed once and every
   // descent of the tree is bounded.
   int32_t visibleListCount;
@@ -81,11 +81,11 @@ struct RegionSpriteGeometry {
   int32_t kind;                 // kRegionSpriteGeometry
   LightInstance* ambientLight;  // counted reference
   int32_t lodSetCount;
-  SkyLodSet* lodSets;           // owned
+  SkyLodSet* lodSets;  // owned
   int32_t currentLodSet;
   int32_t renderInfoCount;
-  RenderInfo* renderInfos;      // owned, each with its own texture coordinates
-  int32_t previousRenderInfo;   // -1 before the first frame
+  RenderInfo* renderInfos;     // owned, each with its own texture coordinates
+  int32_t previousRenderInfo;  // -1 before the first frame
   float fogDistance;
 };
 
@@ -121,8 +121,8 @@ struct Edge2D {
 
 // One collision element of a region (kind 54).
 struct Obstacle {
-  int32_t kind;       // kObstacle
-  int32_t type;       // ObstacleType
+  int32_t kind;  // kObstacle
+  int32_t type;  // ObstacleType
   // By type: 8 and 9 the region vertex itself (not owned); 10 and 11 an
   // Edge2D; 12 an Edge; 13 a Plane; 14 an EdgePolygon (all owned).
   void* geometry;
@@ -139,7 +139,7 @@ struct ProximalRegionEntry {
 };
 
 struct CollisionInfo {
-  int32_t kind;  // kCollisionInfo
+  int32_t kind;      // kCollisionInfo
   float a, b, c, d;  // floor plane; all 0 without a FLOOR polygon
   int32_t obstacleCount;
   int32_t cuttingObstacleCount;  // the first this-many obstacles cut the space
@@ -171,7 +171,7 @@ struct RegionDynamicInfo {
   PointLight** pointLights;  // not owned
   int32_t soundCount;
   int32_t soundCapacity;
-  SoundInstance** sounds;    // not owned
+  SoundInstance** sounds;  // not owned
   float reverbVolume;
   int32_t reverbOffset;
 };

@@ -227,7 +227,8 @@ int32_t CallRegionActorCallbacks(World* world, Region* region, const int32_t* ev
   for (int32_t i = 0; i < dynamic->actorCount && dynamic->actors != nullptr; ++i) {
     ++visited;
     ActorInstance* actor = LiveActor(world, dynamic->actors[i].actorIndex);
-    if (actor == nullptr || actor->definition == nullptr || actor->definition->callback == nullptr) {
+    if (actor == nullptr || actor->definition == nullptr ||
+        actor->definition->callback == nullptr) {
       continue;
     }
     actor->definition->callback(event, world, actor);
@@ -325,8 +326,8 @@ int32_t DeleteRegion(World* world, Region* region) {
   region->block = nullptr;
   if (block != nullptr && --block->pending == 0) {
     const ItemList* list = GetItemList(world, kRegion);
-    const bool freedByWorld = list != nullptr && list->slots != nullptr &&
-                              GetItemListObject(list, 0) == block->regions;
+    const bool freedByWorld =
+        list != nullptr && list->slots != nullptr && GetItemListObject(list, 0) == block->regions;
     if (!freedByWorld) _vxeFree(block->regions);
     _vxeFree(block);
   }
@@ -519,12 +520,9 @@ namespace {
 
 float* VectorField(RenderInfo* info, int which) {
   switch (which) {
-    case 0:
-      return info->uvOrigin;
-    case 1:
-      return info->uAxis;
-    default:
-      return info->vAxis;
+    case 0: return info->uvOrigin;
+    case 1: return info->uAxis;
+    default: return info->vAxis;
   }
 }
 
@@ -768,7 +766,7 @@ const VisibleList* FindVisibleList(const RegionGeometry* geometry, const float* 
   for (int32_t steps = 0; node != nullptr && steps <= geometry->visNodeCount; ++steps) {
     if (node->visibleList != nullptr) return node->visibleList;
     node = node->a * p[0] + node->b * p[1] + node->c * p[2] + node->d > 0.0f ? node->front
-                                                                               : node->back;
+                                                                             : node->back;
   }
   return nullptr;
 }
@@ -789,8 +787,7 @@ struct ActorArray {
   void Append(ActorInstance* actor) {
     if (count == capacity) {
       const int32_t grown = capacity + 16;
-      void* block =
-          _vxeRealloc(items, grown * static_cast<int32_t>(sizeof(ActorInstance*)));
+      void* block = _vxeRealloc(items, grown * static_cast<int32_t>(sizeof(ActorInstance*)));
       if (block == nullptr) {
         failed = true;
         return;

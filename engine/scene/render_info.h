@@ -15,12 +15,12 @@ constexpr uint32_t kMaxRenderMethod = 1527;
 constexpr uint32_t kUserRenderMethodBit = 0x80000000u;
 
 struct RenderInfo {
-  int32_t type;             // kRenderInfo
+  int32_t type;  // kRenderInfo
   uint32_t renderMethod;
-  float brightness;         // light level of the constant-light methods
-  float scaledAmbient;      // factor on the region's ambient level
-  uint32_t pen;             // palette index in the low byte
-  void* texture;            // SimpleSpriteInstance, the null object or null
+  float brightness;     // light level of the constant-light methods
+  float scaledAmbient;  // factor on the region's ambient level
+  uint32_t pen;         // palette index in the low byte
+  void* texture;        // SimpleSpriteInstance, the null object or null
   float uvOrigin[3];
   float uAxis[3];
   float vAxis[3];

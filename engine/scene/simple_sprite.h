@@ -22,12 +22,12 @@ struct SimpleSpriteDefinition {
 };
 
 struct SimpleSpriteInstance {
-  ObjectHeader header;        // count: references from render infos and 2D sprites
+  ObjectHeader header;         // count: references from render infos and 2D sprites
   BMInfoHandle currentBitmap;  // always bitmaps[currentFrame]
   int32_t currentFrame;
-  int32_t frameTime;          // milliseconds
-  uint32_t nextChangeTime;    // world time at which the next frame is due
-  int32_t option;             // non-zero: skip frames to catch up
+  int32_t frameTime;        // milliseconds
+  uint32_t nextChangeTime;  // world time at which the next frame is due
+  int32_t option;           // non-zero: skip frames to catch up
   SimpleSpriteDefinition* definition;
 };
 

@@ -27,8 +27,9 @@ int32_t DeleteSoundOfKind(World* world, void* object) {
   return DeleteSound(world, static_cast<SoundInstance*>(object));
 }
 void* DefaultSoundOf(void* definition) {
-  return ObjectTypeOf(definition) == kSoundDefinition ? static_cast<SoundDefinition*>(definition)->defaultInstance
-                                                      : nullptr;
+  return ObjectTypeOf(definition) == kSoundDefinition
+             ? static_cast<SoundDefinition*>(definition)->defaultInstance
+             : nullptr;
 }
 
 const bool kSoundKindsRegistered = [] {
@@ -63,7 +64,8 @@ int32_t AddToRegion(World* world, int32_t regionIndex, SoundInstance* sound) {
     int64_t grown = capacity <= 0 ? kRegionSoundCapacity : capacity + (capacity + 3) / 4;
     int64_t bytes = grown * static_cast<int64_t>(sizeof(SoundInstance*));
     if (bytes > INT32_MAX) return kErrGeneral;
-    auto* sounds = static_cast<SoundInstance**>(_vxeRealloc(dynamic->sounds, static_cast<int32_t>(bytes)));
+    auto* sounds =
+        static_cast<SoundInstance**>(_vxeRealloc(dynamic->sounds, static_cast<int32_t>(bytes)));
     if (sounds == nullptr) return kErrGeneral;
     if (dynamic->sounds == nullptr) dynamic->soundCount = 0;
     dynamic->sounds = sounds;
@@ -94,7 +96,9 @@ void DetachFromActor(World* world, SoundInstance* sound) {
   if (actor->sound == sound) actor->sound = nullptr;
 }
 
-uint32_t AddTime(uint32_t base, uint32_t offset) { return offset == kSoundNever ? kSoundNever : base + offset; }
+uint32_t AddTime(uint32_t base, uint32_t offset) {
+  return offset == kSoundNever ? kSoundNever : base + offset;
+}
 
 void ReleaseBuffers(platform::SoundBuffer** buffers, uint32_t count) {
   if (buffers == nullptr) return;
@@ -105,8 +109,9 @@ void ReleaseBuffers(platform::SoundBuffer** buffers, uint32_t count) {
 }
 
 // Makes voice 0's buffer from the wave and duplicates it for the others.
-bool MakeVoices(platform::AudioDevice* device, WaveDefinition* wave, uint32_t voices, uint32_t streamingMs,
-                bool monoRequired, platform::SoundBuffer** buffers, uint32_t* size, bool* streaming) {
+bool MakeVoices(platform::AudioDevice* device, WaveDefinition* wave, uint32_t voices,
+                uint32_t streamingMs, bool monoRequired, platform::SoundBuffer** buffers,
+                uint32_t* size, bool* streaming) {
   platform::WaveFormat format{};
   uint32_t dataSize = 0;
   if (_vxeReadWaveHeader(wave, &format, &dataSize) != 0) return false;
@@ -126,8 +131,8 @@ bool MakeVoices(platform::AudioDevice* device, WaveDefinition* wave, uint32_t vo
   bytes -= bytes % format.blockAlign;
   if (bytes == 0) return false;
   platform::SoundBufferDesc desc;
-  desc.flags = platform::kBufferControlFrequency | platform::kBufferControlPan | platform::kBufferControlVolume |
-               (streamingMs > 0 ? 0 : platform::kBufferStatic);
+  desc.flags = platform::kBufferControlFrequency | platform::kBufferControlPan |
+               platform::kBufferControlVolume | (streamingMs > 0 ? 0 : platform::kBufferStatic);
   desc.bytes = bytes;
   desc.format = &format;
   if (device->CreateSoundBuffer(desc, &buffers[0]) != platform::kAudioOk) return false;
@@ -168,7 +173,9 @@ int32_t CopyTag(const char* tag, char* buffer) {
   return 0;
 }
 
-int32_t TagLength(const char* tag) { return tag == nullptr ? 0 : static_cast<int32_t>(std::strlen(tag)); }
+int32_t TagLength(const char* tag) {
+  return tag == nullptr ? 0 : static_cast<int32_t>(std::strlen(tag));
+}
 
 }  // namespace
 
@@ -187,19 +194,22 @@ int32_t _vxeFillSoundBuffer(platform::SoundBuffer* buffer, WaveDefinition* wave)
   return ok && unlocked ? 0 : kErrGeneral;
 }
 
-SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryWave, WaveDefinition* wetWave,
-                             uint32_t voiceCount, float baseVolume, float panningAmount, float dopplerAmount,
-                             uint32_t streamingMs, uint32_t flags, uint32_t endTime, uint32_t destroyTime) {
+SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryWave,
+                             WaveDefinition* wetWave, uint32_t voiceCount, float baseVolume,
+                             float panningAmount, float dopplerAmount, uint32_t streamingMs,
+                             uint32_t flags, uint32_t endTime, uint32_t destroyTime) {
   (void)kSoundKindsRegistered;
   if (world == nullptr) return nullptr;
   flags &= kSoundDefinitionBits;
   if ((flags & kSoundImmediate) && (flags & kSoundPositionalBits)) return nullptr;
   if ((flags & kSoundReverb) && wetWave == nullptr) return nullptr;
   if (voiceCount == 0 || voiceCount > kMaxSoundVoices) return nullptr;
-  if (IsWaveDefinition(dryWave) != 0 || (wetWave != nullptr && IsWaveDefinition(wetWave) != 0)) return nullptr;
+  if (IsWaveDefinition(dryWave) != 0 || (wetWave != nullptr && IsWaveDefinition(wetWave) != 0))
+    return nullptr;
   if (tag != nullptr) {
     if (void* existing = FindEntryInDictionary(world, tag)) {
-      return ObjectTypeOf(existing) == kSoundDefinition ? static_cast<SoundDefinition*>(existing) : nullptr;
+      return ObjectTypeOf(existing) == kSoundDefinition ? static_cast<SoundDefinition*>(existing)
+                                                        : nullptr;
     }
   }
   platform::AudioDevice* device = _vxeGetSoundDevice();
@@ -220,12 +230,13 @@ SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryW
   if (tag != nullptr) definition->header.tag = _vxeCopyString(tag);
   bool streaming = false;
   bool immediate = (flags & kSoundImmediate) != 0;
-  if (definition->dryBuffers == nullptr || definition->wetBuffers == nullptr || instance == nullptr ||
-      (tag != nullptr && definition->header.tag == nullptr) ||
+  if (definition->dryBuffers == nullptr || definition->wetBuffers == nullptr ||
+      instance == nullptr || (tag != nullptr && definition->header.tag == nullptr) ||
       !MakeVoices(device, dryWave, voiceCount, streamingMs, !immediate, definition->dryBuffers,
                   &definition->dryBufferSize, &streaming) ||
-      (wetWave != nullptr && !MakeVoices(device, wetWave, voiceCount, streamingMs, false, definition->wetBuffers,
-                                         &definition->wetBufferSize, &streaming))) {
+      (wetWave != nullptr &&
+       !MakeVoices(device, wetWave, voiceCount, streamingMs, false, definition->wetBuffers,
+                   &definition->wetBufferSize, &streaming))) {
     FreeDefinition(definition);
     return nullptr;
   }
@@ -260,7 +271,8 @@ SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryW
   instance->owningActor = -1;
   instance->definition = definition;
   if (AddItemToList(world, instance) != 0) {
-    if (definition->header.flags & kObjectInDictionary) _vxeRemoveObjectFromDictionary(world, definition);
+    if (definition->header.flags & kObjectInDictionary)
+      _vxeRemoveObjectFromDictionary(world, definition);
     RemoveItemFromList(world, definition);
     FreeDefinition(definition);
     return nullptr;
@@ -277,7 +289,8 @@ int32_t DeleteSoundDefinition(World* world, SoundDefinition* definition) {
   if (definition->wetWave != nullptr) definition->wetWave->header.count--;
   if (SoundInstance* instance = definition->defaultInstance) {
     DetachFromActor(world, instance);
-    if (instance->header.flags & kObjectInDictionary) _vxeRemoveObjectFromDictionary(world, instance);
+    if (instance->header.flags & kObjectInDictionary)
+      _vxeRemoveObjectFromDictionary(world, instance);
     RemoveItemFromList(world, instance);
     _vxeFree(instance->header.tag);
   }
@@ -290,7 +303,8 @@ int32_t DeleteSoundDefinition(World* world, SoundDefinition* definition) {
   return result;
 }
 
-SoundInstance* CreateSound(World* world, SoundDefinition* definition, const float* position, uint32_t startTime) {
+SoundInstance* CreateSound(World* world, SoundDefinition* definition, const float* position,
+                           uint32_t startTime) {
   if (world == nullptr || IsSoundDefinition(definition) != 1) return nullptr;
   const SoundInstance* model = definition->defaultInstance;
   auto* sound = _vxeNew<SoundInstance>();
@@ -329,14 +343,17 @@ SoundInstance* CreateSound(World* world, SoundDefinition* definition, const floa
   bool inTemporaries = false;
   bool ok = listed;
   if (ok && (sound->soundFlags & kSoundTemporary)) {
-    ok = _vxeAddSoundToList(&manager->temporaries, &manager->temporaryCount, &manager->temporaryCapacity, sound) == 0;
+    ok = _vxeAddSoundToList(&manager->temporaries, &manager->temporaryCount,
+                            &manager->temporaryCapacity, sound) == 0;
     inTemporaries = ok;
   }
   if (ok && immediate) {
-    ok = _vxeAddSoundToList(&manager->immediates, &manager->immediateCount, &manager->immediateCapacity, sound) == 0;
+    ok = _vxeAddSoundToList(&manager->immediates, &manager->immediateCount,
+                            &manager->immediateCapacity, sound) == 0;
   }
   if (!ok) {
-    if (inTemporaries) _vxeRemoveSoundFromList(manager->temporaries, &manager->temporaryCount, sound);
+    if (inTemporaries)
+      _vxeRemoveSoundFromList(manager->temporaries, &manager->temporaryCount, sound);
     if (listed) RemoveItemFromList(world, sound);
     if (!immediate) RemoveFromRegion(world, sound->regionIndex, sound);
     _vxeFree(sound);
@@ -374,14 +391,16 @@ SoundInstance* DuplicateSound(World* world, SoundInstance* source) {
   bool ok = true;
   bool inRegion = false, inImmediates = false;
   if (immediate) {
-    ok = _vxeAddSoundToList(&manager->immediates, &manager->immediateCount, &manager->immediateCapacity, sound) == 0;
+    ok = _vxeAddSoundToList(&manager->immediates, &manager->immediateCount,
+                            &manager->immediateCapacity, sound) == 0;
     inImmediates = ok;
   } else {
     ok = AddToRegion(world, sound->regionIndex, sound) == 0;
     inRegion = ok;
   }
   if (ok && temporary) {
-    ok = _vxeAddSoundToList(&manager->temporaries, &manager->temporaryCount, &manager->temporaryCapacity, sound) == 0;
+    ok = _vxeAddSoundToList(&manager->temporaries, &manager->temporaryCount,
+                            &manager->temporaryCapacity, sound) == 0;
   }
   if (!ok) {
     if (inImmediates) _vxeRemoveSoundFromList(manager->immediates, &manager->immediateCount, sound);
@@ -405,7 +424,8 @@ int32_t DeleteSound(World* world, SoundInstance* sound) {
   }
   DetachFromActor(world, sound);
   if (sound->soundFlags & kSoundImmediate) {
-    if (manager != nullptr) _vxeRemoveSoundFromList(manager->immediates, &manager->immediateCount, sound);
+    if (manager != nullptr)
+      _vxeRemoveSoundFromList(manager->immediates, &manager->immediateCount, sound);
   } else {
     RemoveFromRegion(world, sound->regionIndex, sound);
   }
@@ -443,7 +463,8 @@ int32_t MakeSoundTemporary(World* world, SoundInstance* sound) {
   if (sound->soundFlags & kSoundTemporary) return 0;
   SoundManager* manager = world->soundManager;
   if (manager == nullptr) return kErrGeneral;
-  if (_vxeAddSoundToList(&manager->temporaries, &manager->temporaryCount, &manager->temporaryCapacity, sound) != 0) {
+  if (_vxeAddSoundToList(&manager->temporaries, &manager->temporaryCount,
+                         &manager->temporaryCapacity, sound) != 0) {
     return kErrGeneral;
   }
   sound->soundFlags |= kSoundTemporary;
@@ -456,7 +477,8 @@ int32_t MakeSoundImmediate(World* world, SoundInstance* sound) {
   if (sound->soundFlags & kSoundStarted) return kErrGeneral;
   SoundManager* manager = world->soundManager;
   if (manager == nullptr) return kErrGeneral;
-  if (_vxeAddSoundToList(&manager->immediates, &manager->immediateCount, &manager->immediateCapacity, sound) != 0) {
+  if (_vxeAddSoundToList(&manager->immediates, &manager->immediateCount,
+                         &manager->immediateCapacity, sound) != 0) {
     return kErrGeneral;
   }
   RemoveFromRegion(world, sound->regionIndex, sound);
@@ -468,7 +490,8 @@ int32_t MakeSoundImmediate(World* world, SoundInstance* sound) {
 int32_t IsSoundPlaying(World* world, SoundInstance* sound) {
   if (world == nullptr || IsSound(sound) != 1) return 0;
   SoundManager* manager = world->soundManager;
-  if (manager == nullptr || sound->channel < 0 || static_cast<uint32_t>(sound->channel) >= manager->channelCount) {
+  if (manager == nullptr || sound->channel < 0 ||
+      static_cast<uint32_t>(sound->channel) >= manager->channelCount) {
     return 0;
   }
   const SoundChannel& channel = manager->channels[sound->channel];
@@ -479,7 +502,9 @@ int32_t IsSoundPlaying(World* world, SoundInstance* sound) {
   }
   if (channel.wet != nullptr) {
     if (channel.wetStartTime != kSoundNever) return 1;
-    if (channel.wet->GetStatus(&status) == platform::kAudioOk && (status & platform::kStatusPlaying)) return 1;
+    if (channel.wet->GetStatus(&status) == platform::kAudioOk &&
+        (status & platform::kStatusPlaying))
+      return 1;
   }
   _vxeFreeSoundChannel(world, static_cast<uint32_t>(sound->channel), false);
   return 0;
@@ -499,28 +524,45 @@ int32_t IsSoundDefinitionPlaying(SoundDefinition* definition) {
 
 int32_t IsSoundDefinition(const void* object) {
   if (ObjectTypeOf(object) != kSoundDefinition) return 0;
-  return ObjectTypeOf(static_cast<const SoundDefinition*>(object)->defaultInstance) == kSoundInstance ? 1 : 0;
+  return ObjectTypeOf(static_cast<const SoundDefinition*>(object)->defaultInstance) ==
+                 kSoundInstance
+             ? 1
+             : 0;
 }
 
 int32_t IsSound(const void* object) {
   if (ObjectTypeOf(object) != kSoundInstance) return 0;
-  return ObjectTypeOf(static_cast<const SoundInstance*>(object)->definition) == kSoundDefinition ? 1 : 0;
+  return ObjectTypeOf(static_cast<const SoundInstance*>(object)->definition) == kSoundDefinition
+             ? 1
+             : 0;
 }
 
 int32_t GetSoundDefinitionUseCount(const SoundDefinition* d) { return d->header.count; }
 int32_t IncrementSoundDefinitionUseCount(SoundDefinition* d) { return ++d->header.count; }
 int32_t DecrementSoundDefinitionUseCount(SoundDefinition* d) { return --d->header.count; }
 int32_t GetSoundDefinitionTagLength(const SoundDefinition* d) { return TagLength(d->header.tag); }
-int32_t GetSoundDefinitionTag(const SoundDefinition* d, char* buffer) { return CopyTag(d->header.tag, buffer); }
-int32_t IsSoundDefinitionInDictionary(const SoundDefinition* d) { return (d->header.flags & kObjectInDictionary) ? 1 : 0; }
-SoundInstance* GetSoundDefinitionDefaultInstance(const SoundDefinition* d) { return d->defaultInstance; }
+int32_t GetSoundDefinitionTag(const SoundDefinition* d, char* buffer) {
+  return CopyTag(d->header.tag, buffer);
+}
+int32_t IsSoundDefinitionInDictionary(const SoundDefinition* d) {
+  return (d->header.flags & kObjectInDictionary) ? 1 : 0;
+}
+SoundInstance* GetSoundDefinitionDefaultInstance(const SoundDefinition* d) {
+  return d->defaultInstance;
+}
 uint32_t GetSoundVoiceCount(const SoundDefinition* d) { return d->voiceCount; }
-uint32_t GetSoundDrySampleRate(const SoundDefinition* d) { return d->dryWave != nullptr ? d->dryWave->sampleRate : 0; }
-uint32_t GetSoundWetSampleRate(const SoundDefinition* d) { return d->wetWave != nullptr ? d->wetWave->sampleRate : 0; }
+uint32_t GetSoundDrySampleRate(const SoundDefinition* d) {
+  return d->dryWave != nullptr ? d->dryWave->sampleRate : 0;
+}
+uint32_t GetSoundWetSampleRate(const SoundDefinition* d) {
+  return d->wetWave != nullptr ? d->wetWave->sampleRate : 0;
+}
 
 int32_t GetSoundTagLength(const SoundInstance* s) { return TagLength(s->header.tag); }
 int32_t GetSoundTag(const SoundInstance* s, char* buffer) { return CopyTag(s->header.tag, buffer); }
-int32_t IsSoundInDictionary(const SoundInstance* s) { return (s->header.flags & kObjectInDictionary) ? 1 : 0; }
+int32_t IsSoundInDictionary(const SoundInstance* s) {
+  return (s->header.flags & kObjectInDictionary) ? 1 : 0;
+}
 
 int32_t SetSoundTag(World* world, SoundInstance* sound, const char* tag) {
   if (world == nullptr || IsSound(sound) != 1) return kErrGeneral;
@@ -534,7 +576,8 @@ int32_t SetSoundTag(World* world, SoundInstance* sound, const char* tag) {
   if (tag == nullptr) return 0;
   sound->header.tag = _vxeCopyString(tag);
   if (sound->header.tag == nullptr) return kErrGeneral;
-  if (entered && FindEntryInDictionary(world, tag) == nullptr) return AddEntryToDictionary(world, sound);
+  if (entered && FindEntryInDictionary(world, tag) == nullptr)
+    return AddEntryToDictionary(world, sound);
   return 0;
 }
 
@@ -578,7 +621,8 @@ int32_t SetSoundStartTime(SoundInstance* s, uint32_t time) {
 
 uint32_t GetSoundEndTime(const SoundInstance* s) { return s->endTime; }
 int32_t SetSoundEndTime(SoundInstance* s, uint32_t time) {
-  if (time == 0) time = (s->soundFlags & kSoundLooping) ? kSoundNever : s->startTime + kDefaultEndTime;
+  if (time == 0)
+    time = (s->soundFlags & kSoundLooping) ? kSoundNever : s->startTime + kDefaultEndTime;
   s->endTime = time;
   return 0;
 }
@@ -602,9 +646,15 @@ int32_t SetSoundLooping(SoundInstance* s, int32_t on) {
   ToBit(s, kSoundLooping, on);
   return 0;
 }
-int32_t IsSoundTemporary(const SoundInstance* s) { return (s->soundFlags & kSoundTemporary) ? 1 : 0; }
-int32_t IsSoundImmediate(const SoundInstance* s) { return (s->soundFlags & kSoundImmediate) ? 1 : 0; }
-int32_t GetSoundInterruptMode(const SoundInstance* s) { return (s->soundFlags & kSoundInterrupt) ? 1 : 0; }
+int32_t IsSoundTemporary(const SoundInstance* s) {
+  return (s->soundFlags & kSoundTemporary) ? 1 : 0;
+}
+int32_t IsSoundImmediate(const SoundInstance* s) {
+  return (s->soundFlags & kSoundImmediate) ? 1 : 0;
+}
+int32_t GetSoundInterruptMode(const SoundInstance* s) {
+  return (s->soundFlags & kSoundInterrupt) ? 1 : 0;
+}
 int32_t SetSoundInterruptMode(SoundInstance* s, int32_t on) {
   ToBit(s, kSoundInterrupt, on);
   return 0;
@@ -615,7 +665,9 @@ int32_t SetSoundSyncMode(SoundInstance* s, int32_t on) {
   ToBit(s, kSoundSync, on);
   return 0;
 }
-int32_t GetSoundUpdateMode(const SoundInstance* s) { return (s->soundFlags & kSoundUpdate) ? 1 : 0; }
+int32_t GetSoundUpdateMode(const SoundInstance* s) {
+  return (s->soundFlags & kSoundUpdate) ? 1 : 0;
+}
 int32_t SetSoundUpdateMode(SoundInstance* s, int32_t on) {
   ToBit(s, kSoundUpdate, on);
   return 0;
@@ -630,9 +682,15 @@ int32_t SetPositionalBit(SoundInstance* s, uint32_t bit, int32_t on) {
 }
 }  // namespace
 
-int32_t GetSoundDopplerEffect(const SoundInstance* s) { return (s->soundFlags & kSoundDoppler) ? 1 : 0; }
-int32_t SetSoundDopplerEffect(SoundInstance* s, int32_t on) { return SetPositionalBit(s, kSoundDoppler, on); }
-int32_t GetSoundReverbMode(const SoundInstance* s) { return (s->soundFlags & kSoundReverb) ? 1 : 0; }
+int32_t GetSoundDopplerEffect(const SoundInstance* s) {
+  return (s->soundFlags & kSoundDoppler) ? 1 : 0;
+}
+int32_t SetSoundDopplerEffect(SoundInstance* s, int32_t on) {
+  return SetPositionalBit(s, kSoundDoppler, on);
+}
+int32_t GetSoundReverbMode(const SoundInstance* s) {
+  return (s->soundFlags & kSoundReverb) ? 1 : 0;
+}
 int32_t SetSoundReverbMode(SoundInstance* s, int32_t on) {
   if (!on) {
     s->soundFlags &= ~kSoundReverb;
@@ -640,14 +698,19 @@ int32_t SetSoundReverbMode(SoundInstance* s, int32_t on) {
   }
   // Only a positional sound with wet buffers can take it; otherwise quietly not.
   const SoundDefinition* d = s->definition;
-  if (!(s->soundFlags & kSoundImmediate) && d != nullptr && d->wetBuffers != nullptr && d->wetBuffers[0] != nullptr) {
+  if (!(s->soundFlags & kSoundImmediate) && d != nullptr && d->wetBuffers != nullptr &&
+      d->wetBuffers[0] != nullptr) {
     s->soundFlags |= kSoundReverb;
   }
   return 0;
 }
 int32_t GetSoundPanning(const SoundInstance* s) { return (s->soundFlags & kSoundPanning) ? 1 : 0; }
-int32_t SetSoundPanning(SoundInstance* s, int32_t on) { return SetPositionalBit(s, kSoundPanning, on); }
-int32_t GetSoundVolumeDampening(const SoundInstance* s) { return (s->soundFlags & kSoundVolumeDampening) ? 1 : 0; }
+int32_t SetSoundPanning(SoundInstance* s, int32_t on) {
+  return SetPositionalBit(s, kSoundPanning, on);
+}
+int32_t GetSoundVolumeDampening(const SoundInstance* s) {
+  return (s->soundFlags & kSoundVolumeDampening) ? 1 : 0;
+}
 int32_t SetSoundVolumeDampening(SoundInstance* s, int32_t on) {
   return SetPositionalBit(s, kSoundVolumeDampening, on);
 }

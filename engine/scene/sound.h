@@ -20,15 +20,15 @@ struct WaveDefinition;
 struct SoundInstance;
 
 struct SoundDefinition {
-  ObjectHeader header;  // count: 1 for the default instance + 1 per instance
-  uint32_t voiceCount;  // at least 1
+  ObjectHeader header;                 // count: 1 for the default instance + 1 per instance
+  uint32_t voiceCount;                 // at least 1
   platform::SoundBuffer** dryBuffers;  // voiceCount; voice 0 made, the others duplicates
   platform::SoundBuffer** wetBuffers;  // voiceCount; all null without a wet wave
   WaveDefinition* dryWave;             // counted in the wave's use count
   WaveDefinition* wetWave;             // likewise, or null
   uint32_t dryBufferSize;
   uint32_t wetBufferSize;
-  SoundInstance* defaultInstance;      // owned
+  SoundInstance* defaultInstance;  // owned
 };
 
 struct SoundInstance {
@@ -39,7 +39,7 @@ struct SoundInstance {
   float panningAmount;  // -1.0 left to 1.0 right, when the panning bit is clear
   float dopplerAmount;  // doppler bit: strength; else a fixed rate factor
   uint32_t soundFlags;
-  uint32_t startTime;   // world times in ms; end and destroy may be kSoundNever
+  uint32_t startTime;  // world times in ms; end and destroy may be kSoundNever
   uint32_t endTime;
   uint32_t destroyTime;
   int32_t channel;      // the sound manager's channel, -1 none
@@ -65,7 +65,8 @@ constexpr uint32_t kSoundVolumeRefresh = 1u << 29;
 constexpr uint32_t kSoundFading = 1u << 30;
 constexpr uint32_t kSoundStarted = 1u << 31;
 // The bits that only positional sounds can have.
-constexpr uint32_t kSoundPositionalBits = kSoundDoppler | kSoundReverb | kSoundPanning | kSoundVolumeDampening;
+constexpr uint32_t kSoundPositionalBits =
+    kSoundDoppler | kSoundReverb | kSoundPanning | kSoundVolumeDampening;
 // The bits a definition takes from its caller.
 constexpr uint32_t kSoundDefinitionBits = 0x3FF;
 
@@ -77,13 +78,15 @@ constexpr uint32_t kMaxSoundVoices = 1024;
 // reverb without a wet wave, no voices, a dry wave missing or unreadable)
 // or failure (no sound manager in any world, a buffer that cannot be made).
 // end and destroy time 0 take their defaults.
-SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryWave, WaveDefinition* wetWave,
-                             uint32_t voiceCount, float baseVolume, float panningAmount, float dopplerAmount,
-                             uint32_t streamingMs, uint32_t flags, uint32_t endTime, uint32_t destroyTime);
+SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryWave,
+                             WaveDefinition* wetWave, uint32_t voiceCount, float baseVolume,
+                             float panningAmount, float dopplerAmount, uint32_t streamingMs,
+                             uint32_t flags, uint32_t endTime, uint32_t destroyTime);
 // The list removal's result; -49858 while instances exist.
 int32_t DeleteSoundDefinition(World* world, SoundDefinition* definition);
 // position: x, y, z, or null for an immediate sound. Null on failure.
-SoundInstance* CreateSound(World* world, SoundDefinition* definition, const float* position, uint32_t startTime);
+SoundInstance* CreateSound(World* world, SoundDefinition* definition, const float* position,
+                           uint32_t startTime);
 SoundInstance* DuplicateSound(World* world, SoundInstance* sound);
 // The list removal's result; -49858 for a default instance or a non-sound.
 int32_t DeleteSound(World* world, SoundInstance* sound);

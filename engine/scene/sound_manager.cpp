@@ -34,7 +34,7 @@ constexpr int32_t kReverbDelayTolerance = 50;
 constexpr int32_t kAttenuation[17] = {-1000, -1000, -903, -727, -602, -505, -426, -359, -301,
                                       -250,  -204,  -163, -125, -90,  -58,  -28,  0};
 // 10^(-i/16).
-constexpr float kFadeSteps[17] = {1.0f,    0.86596f, 0.74989f, 0.64938f, 0.56234f, 0.48697f,
+constexpr float kFadeSteps[17] = {1.0f,     0.86596f, 0.74989f, 0.64938f, 0.56234f, 0.48697f,
                                   0.42170f, 0.36517f, 0.31623f, 0.27384f, 0.23714f, 0.20535f,
                                   0.17783f, 0.15399f, 0.13335f, 0.11548f, 0.1f};
 
@@ -103,8 +103,8 @@ void ReverbOf(World* world, int32_t regionIndex, float* volume, int32_t* offset)
 }
 
 // The wet part's linear volume before the master volume.
-float WetVolume(World* world, const SoundListener* listener, const SoundInstance* sound, float volume,
-                float distancePlusOne) {
+float WetVolume(World* world, const SoundListener* listener, const SoundInstance* sound,
+                float volume, float distancePlusOne) {
   float w = volume;
   if (sound->soundFlags & kSoundReverb) {
     float reverb = 0.0f;
@@ -124,7 +124,9 @@ int32_t ReverbDelayFor(World* world, const SoundListener* listener, const SoundI
   return offset;
 }
 
-int32_t Lowered(int32_t attenuation) { return std::max(attenuation - kFadeStep, platform::kVolumeSilent); }
+int32_t Lowered(int32_t attenuation) {
+  return std::max(attenuation - kFadeStep, platform::kVolumeSilent);
+}
 
 int32_t PanFor(const SoundInstance* sound, const SoundListener* listener) {
   if (!(sound->soundFlags & kSoundPanning) || listener == nullptr) {
@@ -169,7 +171,8 @@ uint32_t LateOffset(uint32_t elapsed, double rate, uint32_t block) {
 }
 
 // Plays a buffer; a lost static buffer is restored, refilled and played once more.
-bool PlayBuffer(platform::SoundBuffer* buffer, WaveDefinition* wave, bool loop, bool streamed, uint32_t offset) {
+bool PlayBuffer(platform::SoundBuffer* buffer, WaveDefinition* wave, bool loop, bool streamed,
+                uint32_t offset) {
   uint32_t flags = loop ? platform::kPlayLooping : 0;
   int32_t r = buffer->Play(flags);
   if (r == platform::kAudioBufferLost && !streamed && buffer->Restore() == platform::kAudioOk &&
@@ -181,8 +184,8 @@ bool PlayBuffer(platform::SoundBuffer* buffer, WaveDefinition* wave, bool loop, 
 }
 
 // Locks, with one restore for a lost buffer.
-int32_t LockBuffer(platform::SoundBuffer* buffer, uint32_t offset, uint32_t bytes, uint32_t flags, void** p1,
-                   uint32_t* n1, void** p2, uint32_t* n2) {
+int32_t LockBuffer(platform::SoundBuffer* buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
+                   void** p1, uint32_t* n1, void** p2, uint32_t* n2) {
   int32_t r = buffer->Lock(offset, bytes, p1, n1, p2, n2, flags);
   if (r == platform::kAudioBufferLost && buffer->Restore() == platform::kAudioOk) {
     r = buffer->Lock(offset, bytes, p1, n1, p2, n2, flags);
@@ -196,7 +199,8 @@ bool StartStream(platform::SoundBuffer* buffer, WaveDefinition* wave, uint32_t o
   if (_vxeOpenWave(wave) != 0) return false;
   void *p1 = nullptr, *p2 = nullptr;
   uint32_t n1 = 0, n2 = 0;
-  if (LockBuffer(buffer, 0, 0, platform::kLockEntireBuffer, &p1, &n1, &p2, &n2) != platform::kAudioOk) {
+  if (LockBuffer(buffer, 0, 0, platform::kLockEntireBuffer, &p1, &n1, &p2, &n2) !=
+      platform::kAudioOk) {
     _vxeCloseWave(wave);
     return false;
   }
@@ -205,7 +209,8 @@ bool StartStream(platform::SoundBuffer* buffer, WaveDefinition* wave, uint32_t o
   stream->readPosition = offset;
   stream->lastPlayCursor = 0;
   bool ok = _vxeReadWaveStream(wave, &stream->readPosition, n1, p1, &stream->state) == 0;
-  if (ok && n2 > 0) ok = _vxeReadWaveStream(wave, &stream->readPosition, n2, p2, &stream->state) == 0;
+  if (ok && n2 > 0)
+    ok = _vxeReadWaveStream(wave, &stream->readPosition, n2, p2, &stream->state) == 0;
   buffer->Unlock(p1, n1, p2, n2);
   buffer->SetCurrentPosition(0);
   if (!ok) {
@@ -217,14 +222,10 @@ bool StartStream(platform::SoundBuffer* buffer, WaveDefinition* wave, uint32_t o
 
 float KeyFor(int32_t mode, float volume, float inverseDistance, uint32_t start, uint32_t now) {
   switch (mode) {
-    case kSoundPriorityNearest:
-      return inverseDistance;
-    case kSoundPriorityNewest:
-      return static_cast<float>(start);
-    case kSoundPriorityOldest:
-      return static_cast<float>(now - start);
-    default:
-      return volume;
+    case kSoundPriorityNearest: return inverseDistance;
+    case kSoundPriorityNewest: return static_cast<float>(start);
+    case kSoundPriorityOldest: return static_cast<float>(now - start);
+    default: return volume;
   }
 }
 
@@ -240,10 +241,12 @@ int32_t RefillStream(platform::SoundBuffer* buffer, SoundStream* stream, uint32_
   if (bytes == 0) return 0;
   void *p1 = nullptr, *p2 = nullptr;
   uint32_t n1 = 0, n2 = 0;
-  if (LockBuffer(buffer, from, bytes, 0, &p1, &n1, &p2, &n2) != platform::kAudioOk) return kErrGeneral;
+  if (LockBuffer(buffer, from, bytes, 0, &p1, &n1, &p2, &n2) != platform::kAudioOk)
+    return kErrGeneral;
   stream->lastPlayCursor = cursor;
   bool ok = _vxeReadWaveStream(stream->wave, &stream->readPosition, n1, p1, &stream->state) == 0;
-  if (ok && n2 > 0) ok = _vxeReadWaveStream(stream->wave, &stream->readPosition, n2, p2, &stream->state) == 0;
+  if (ok && n2 > 0)
+    ok = _vxeReadWaveStream(stream->wave, &stream->readPosition, n2, p2, &stream->state) == 0;
   buffer->Unlock(p1, n1, p2, n2);
   if (stream->state >= 0 && static_cast<uint32_t>(stream->state) >= bufferSize) {
     // A whole buffer of silence has been written: the sound is over.
@@ -286,9 +289,11 @@ float _vxeFadeCurve(uint32_t elapsed, uint32_t duration) {
   return kDecades[std::clamp(d, 0, 4)] * kFadeSteps[index];
 }
 
-int32_t _vxeAddSoundToList(SoundInstance*** list, uint32_t* count, uint32_t* capacity, SoundInstance* sound) {
+int32_t _vxeAddSoundToList(SoundInstance*** list, uint32_t* count, uint32_t* capacity,
+                           SoundInstance* sound) {
   if (*count >= *capacity || *list == nullptr) {
-    uint64_t grown = *list == nullptr ? std::max<uint32_t>(*capacity, 1) : *capacity + (*capacity + 3) / 4;
+    uint64_t grown =
+        *list == nullptr ? std::max<uint32_t>(*capacity, 1) : *capacity + (*capacity + 3) / 4;
     uint64_t bytes = grown * sizeof(SoundInstance*);
     if (bytes > INT32_MAX) return kErrGeneral;
     auto* larger = static_cast<SoundInstance**>(_vxeRealloc(*list, static_cast<int32_t>(bytes)));
@@ -422,7 +427,8 @@ int32_t _vxeSortSoundChannels(World* world) {
   std::stable_sort(m->channels, m->channels + m->channelCount,
                    [&](const SoundChannel& a, const SoundChannel& b) { return rank(a) < rank(b); });
   for (uint32_t i = 0; i < m->channelCount; ++i) {
-    if (SoundInstance* sound = ChannelSound(world, m->channels[i])) sound->channel = static_cast<int32_t>(i);
+    if (SoundInstance* sound = ChannelSound(world, m->channels[i]))
+      sound->channel = static_cast<int32_t>(i);
   }
   return 0;
 }
@@ -582,8 +588,8 @@ int32_t _vxeUpdateSoundChannel(World* world, const SoundListener* listener, uint
     uint32_t elapsed = world->worldTime - lastTick;
     // No time since the last tick: no measurable change of distance.
     factor = elapsed == 0 ? 1.0f
-                          : (c.distancePlusOne - cand.distancePlusOne) / static_cast<float>(elapsed) *
-                                    sound->dopplerAmount +
+                          : (c.distancePlusOne - cand.distancePlusOne) /
+                                    static_cast<float>(elapsed) * sound->dopplerAmount +
                                 1.0f;
     factor = std::clamp(factor, 0.8f, 1.2f);
   }
@@ -594,7 +600,8 @@ int32_t _vxeUpdateSoundChannel(World* world, const SoundListener* listener, uint
     return static_cast<uint32_t>(std::clamp(f, 100.0f, 100000.0f));
   };
   if (c.dry->SetFrequency(frequencyFor(d->dryWave->sampleRate)) != platform::kAudioOk ||
-      c.dry->SetVolume(dryVolume) != platform::kAudioOk || c.dry->SetPan(pan) != platform::kAudioOk) {
+      c.dry->SetVolume(dryVolume) != platform::kAudioOk ||
+      c.dry->SetPan(pan) != platform::kAudioOk) {
     result = kErrGeneral;
   }
   c.distancePlusOne = cand.distancePlusOne;
@@ -605,7 +612,8 @@ int32_t _vxeUpdateSoundChannel(World* world, const SoundListener* listener, uint
     int32_t wetVolume = _vxeVolumeToAttenuation(
         m->masterVolume * WetVolume(world, listener, sound, cand.volume, cand.distancePlusOne));
     int32_t delay = ReverbDelayFor(world, listener, sound);
-    if (std::abs(delay - c.reverbDelay) > kReverbDelayTolerance && !(sound->soundFlags & kSoundStreaming)) {
+    if (std::abs(delay - c.reverbDelay) > kReverbDelayTolerance &&
+        !(sound->soundFlags & kSoundStreaming)) {
       c.reverbDelay = delay;
       if (IsPlaying(c.wet) || c.wetStartTime != kSoundNever) {
         c.wet->SetVolume(Lowered(wetVolume));
@@ -615,15 +623,17 @@ int32_t _vxeUpdateSoundChannel(World* world, const SoundListener* listener, uint
         uint32_t wetBlock = BlockOf(c.wet), dryBlock = BlockOf(c.dry);
         uint32_t wetRate = ByteRateOf(c.wet);
         float f = deadBand ? 1.0f : factor;
-        uint64_t p = static_cast<uint64_t>(dryPlay) * wetBlock / dryBlock +
-                     static_cast<uint64_t>(std::max(0.0, delay * static_cast<double>(wetRate) / f * 0.001));
+        uint64_t p =
+            static_cast<uint64_t>(dryPlay) * wetBlock / dryBlock +
+            static_cast<uint64_t>(std::max(0.0, delay * static_cast<double>(wetRate) / f * 0.001));
         if (sound->soundFlags & kSoundLooping) {
           uint64_t length = std::max<uint64_t>(
               1, static_cast<uint64_t>(d->dryWave->length * static_cast<double>(wetRate) * 0.001));
           p %= length;
         }
         p -= p % wetBlock;
-        if (p > UINT32_MAX || c.wet->SetCurrentPosition(static_cast<uint32_t>(p)) != platform::kAudioOk) {
+        if (p > UINT32_MAX ||
+            c.wet->SetCurrentPosition(static_cast<uint32_t>(p)) != platform::kAudioOk) {
           c.wet->SetCurrentPosition(0);
         }
       } else {
@@ -641,7 +651,8 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
   if (m == nullptr || index >= m->channelCount) return kErrGeneral;
   SoundChannel& c = m->channels[index];
   SoundInstance* sound = ChannelSound(world, c);
-  if (sound == nullptr || c.candidate < 0 || static_cast<uint32_t>(c.candidate) >= m->candidateCount) {
+  if (sound == nullptr || c.candidate < 0 ||
+      static_cast<uint32_t>(c.candidate) >= m->candidateCount) {
     _vxeFreeSoundChannel(world, index, false);
     return kErrGeneral;
   }
@@ -685,10 +696,12 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
   bool late = false;
   uint32_t offset = 0;
   double rate = d->dryWave->sampleRate;
-  if (!(sound->soundFlags & kSoundDoppler) && sound->dopplerAmount > 0.0f) rate /= sound->dopplerAmount;
+  if (!(sound->soundFlags & kSoundDoppler) && sound->dopplerAmount > 0.0f)
+    rate /= sound->dopplerAmount;
   if (sound->startTime < now) {
     elapsed = now - sound->startTime;
-    if (looping && d->dryWave->length > 0 && elapsed >= d->dryWave->length) elapsed %= d->dryWave->length;
+    if (looping && d->dryWave->length > 0 && elapsed >= d->dryWave->length)
+      elapsed %= d->dryWave->length;
     offset = LateOffset(elapsed, rate, BlockOf(c.dry));
     if (offset >= d->dryWave->dataSize) {
       if (!looping) {
@@ -724,8 +737,8 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
   if (c.wet != nullptr && d->wetWave != nullptr) {
     c.wet->SetFrequency(frequencyFor(d->wetWave->sampleRate));
     c.wet->SetPan(pan);
-    int32_t wetVolume =
-        _vxeVolumeToAttenuation(m->masterVolume * WetVolume(world, listener, sound, cand.volume, cand.distancePlusOne));
+    int32_t wetVolume = _vxeVolumeToAttenuation(
+        m->masterVolume * WetVolume(world, listener, sound, cand.volume, cand.distancePlusOne));
     if (sound->soundFlags & kSoundVolumeRefresh) wetVolume = Lowered(wetVolume);
     c.wet->SetVolume(wetVolume);
     int32_t delay = std::max(0, ReverbDelayFor(world, listener, sound));
@@ -735,9 +748,11 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
     if (late) {
       if (elapsed >= remaining) {
         double wetRate = d->wetWave->sampleRate;
-        if (!(sound->soundFlags & kSoundDoppler) && sound->dopplerAmount > 0.0f) wetRate /= sound->dopplerAmount;
+        if (!(sound->soundFlags & kSoundDoppler) && sound->dopplerAmount > 0.0f)
+          wetRate /= sound->dopplerAmount;
         wetOffset = LateOffset(elapsed - remaining, wetRate, BlockOf(c.wet));
-        if (wetOffset >= d->wetWave->dataSize || (!streamed && wetOffset >= d->wetBufferSize)) wetOffset = 0;
+        if (wetOffset >= d->wetWave->dataSize || (!streamed && wetOffset >= d->wetBufferSize))
+          wetOffset = 0;
         remaining = 0;
       } else {
         remaining -= elapsed;
@@ -769,10 +784,12 @@ int32_t _vxeExpireTemporarySounds(World* world) {
   if (m == nullptr) return kErrGeneral;
   const uint32_t now = world->worldTime;
   uint32_t i = m->temporaryCursor < m->temporaryCount ? m->temporaryCursor : 0;
-  for (uint32_t examined = 0; examined < m->temporariesPerTick && i < m->temporaryCount; ++examined) {
+  for (uint32_t examined = 0; examined < m->temporariesPerTick && i < m->temporaryCount;
+       ++examined) {
     SoundInstance* sound = m->temporaries[i];
     if (sound->destroyTime <= now && !(sound->soundFlags & kSoundFading)) {
-      if (sound->channel >= 0) _vxeFreeSoundChannel(world, static_cast<uint32_t>(sound->channel), true);
+      if (sound->channel >= 0)
+        _vxeFreeSoundChannel(world, static_cast<uint32_t>(sound->channel), true);
       sound->soundFlags &= ~kSoundTemporary;
       m->temporaries[i] = m->temporaries[m->temporaryCount - 1];
       m->temporaryCount--;
@@ -823,7 +840,9 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
       _vxeFreeSoundChannel(world, i, sound == nullptr);
       continue;
     }
-    if ((sound->soundFlags & kSoundInterrupt) || IsOwnSound(sound, first) || now >= sound->destroyTime) continue;
+    if ((sound->soundFlags & kSoundInterrupt) || IsOwnSound(sound, first) ||
+        now >= sound->destroyTime)
+      continue;
     uint32_t cost = CostOf(sound);
     if (m->buffersInUse + cost > m->channelCount) continue;
     float d = DistanceTo(sound, first);
@@ -832,7 +851,8 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
       float inv = 1.0f / (d + 1.0f);
       volume = sound->baseVolume * first->gain * inv * inv;
     }
-    m->candidates[m->candidateCount] = SoundCandidate{sound, kCarriedKey, volume, d + 1.0f, 1.0f / (d + 1.0f)};
+    m->candidates[m->candidateCount] =
+        SoundCandidate{sound, kCarriedKey, volume, d + 1.0f, 1.0f / (d + 1.0f)};
     c.candidate = static_cast<int32_t>(m->candidateCount);
     m->candidateCount++;
     m->buffersInUse += cost;
@@ -854,8 +874,9 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
     // 3c. Positional sounds of the listener's region and the regions near it.
     Region* home = GetRegion(world, listener->location.regionIndex);
     if (home == nullptr) continue;
-    const CollisionInfo* collision =
-        ObjectTypeOf(home->collision) == kCollisionInfo ? static_cast<const CollisionInfo*>(home->collision) : nullptr;
+    const CollisionInfo* collision = ObjectTypeOf(home->collision) == kCollisionInfo
+                                         ? static_cast<const CollisionInfo*>(home->collision)
+                                         : nullptr;
     int32_t nearby = collision != nullptr ? collision->proximalRegionCount : 0;
     for (int32_t r = -1; r < nearby; ++r) {
       Region* region = home;
@@ -878,7 +899,8 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
         if (d + 1.0f > listener->hearingRange) continue;
         float inv = 1.0f / (d + 1.0f);
         float volume = sound->baseVolume;
-        if (sound->soundFlags & kSoundVolumeDampening) volume = listener->gain * sound->baseVolume * inv * inv;
+        if (sound->soundFlags & kSoundVolumeDampening)
+          volume = listener->gain * sound->baseVolume * inv * inv;
         if (!(volume > cutoff)) continue;
         float key = KeyFor(m->priorityMode, volume, inv, sound->startTime, now);
         _vxeInsertSoundCandidate(m, sound, key, volume, d + 1.0f, inv);
@@ -1054,7 +1076,8 @@ int32_t GetSoundPriorityMode(World* world) {
 
 int32_t SetSoundPriorityMode(World* world, int32_t mode) {
   SoundManager* m = ManagerOf(world);
-  if (m == nullptr || mode < kSoundPriorityNearest || mode > kSoundPriorityOldest) return kErrGeneral;
+  if (m == nullptr || mode < kSoundPriorityNearest || mode > kSoundPriorityOldest)
+    return kErrGeneral;
   m->priorityMode = mode;
   return 0;
 }

@@ -113,8 +113,8 @@ platform::AudioDevice* _vxeGetSoundDevice();
 int32_t _vxeVolumeToAttenuation(float volume);
 // 10^(-5 elapsed / duration), 0.00001 once elapsed reaches the duration.
 float _vxeFadeCurve(uint32_t elapsed, uint32_t duration);
-int32_t _vxeInsertSoundCandidate(SoundManager* manager, SoundInstance* sound, float key, float volume,
-                                 float distancePlusOne, float inverseDistance);
+int32_t _vxeInsertSoundCandidate(SoundManager* manager, SoundInstance* sound, float key,
+                                 float volume, float distancePlusOne, float inverseDistance);
 int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint32_t channel);
 int32_t _vxeUpdateSoundChannel(World* world, const SoundListener* listener, uint32_t channel);
 int32_t _vxeExpireTemporarySounds(World* world);
@@ -132,7 +132,8 @@ void _vxeFreeSoundChannel(World* world, uint32_t channel, bool stop);
 int32_t _vxeFillSoundBuffer(platform::SoundBuffer* buffer, WaveDefinition* wave);
 // Appends to / removes from the manager's temporary and immediate lists (the
 // last entry moves into a removed one's place). Appending: 0 or -49858.
-int32_t _vxeAddSoundToList(SoundInstance*** list, uint32_t* count, uint32_t* capacity, SoundInstance* sound);
+int32_t _vxeAddSoundToList(SoundInstance*** list, uint32_t* count, uint32_t* capacity,
+                           SoundInstance* sound);
 void _vxeRemoveSoundFromList(SoundInstance** list, uint32_t* count, SoundInstance* sound);
 
 }  // namespace vxe

@@ -48,10 +48,9 @@ Sprite2DInstance* CopyInstance(World* world, const Sprite2DInstance* source, voi
 
 Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameCount,
                                    int32_t pitchCount, Sprite2DPitch* pitches, float width,
-                                   float height, const RenderInfo* renderInfo,
-                                   int32_t currentFrame, int32_t frameTime, int32_t skipFrames,
-                                   const float* centreOffset, void* collisionVolume,
-                                   float boundingRadius) {
+                                   float height, const RenderInfo* renderInfo, int32_t currentFrame,
+                                   int32_t frameTime, int32_t skipFrames, const float* centreOffset,
+                                   void* collisionVolume, float boundingRadius) {
   (void)kSprite2DKindsRegistered;
   if (world == nullptr) return nullptr;
   Sprite2DDefinition* existing = nullptr;
@@ -88,7 +87,8 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
   if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
   // Copy every frame list before touching the caller's table, so that a
   // failure leaves the table as it was given.
-  copies = static_cast<BMInfoHandle**>(_vxeMalloc(static_cast<int32_t>(headingTotal * sizeof(void*))));
+  copies =
+      static_cast<BMInfoHandle**>(_vxeMalloc(static_cast<int32_t>(headingTotal * sizeof(void*))));
   if (copies == nullptr) return undo();
   int64_t next = 0;
   for (int32_t p = 0; p < pitchCount; ++p) {

@@ -18,8 +18,8 @@ struct RenderContext;
 struct Sprite2DInstance;
 
 struct Sprite2DHeading {
-  float headingCap;       // 512ths of a turn
-  BMInfoHandle* frames;   // frame count handles, owned (a copy of the caller's)
+  float headingCap;      // 512ths of a turn
+  BMInfoHandle* frames;  // frame count handles, owned (a copy of the caller's)
 };
 
 struct Sprite2DPitch {
@@ -59,10 +59,9 @@ struct Sprite2DInstance {
 // not a bitmap).
 Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameCount,
                                    int32_t pitchCount, Sprite2DPitch* pitches, float width,
-                                   float height, const RenderInfo* renderInfo,
-                                   int32_t currentFrame, int32_t frameTime, int32_t skipFrames,
-                                   const float* centreOffset, void* collisionVolume,
-                                   float boundingRadius);
+                                   float height, const RenderInfo* renderInfo, int32_t currentFrame,
+                                   int32_t frameTime, int32_t skipFrames, const float* centreOffset,
+                                   void* collisionVolume, float boundingRadius);
 // -49852 while other instances exist or the default is referenced; else 0.
 int32_t Delete2DSpriteDefinition(World* world, Sprite2DDefinition* definition);
 Sprite2DInstance* Create2DSprite(World* world, Sprite2DDefinition* definition, void* volume);

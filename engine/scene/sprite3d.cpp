@@ -27,7 +27,8 @@ int64_t FaceIndexOf(const Sprite3DFace* face, const Sprite3DFace* faces, int32_t
   const auto start = reinterpret_cast<uintptr_t>(faces);
   if (address < start) return -2;
   const uintptr_t offset = address - start;
-  if (offset % sizeof(Sprite3DFace) != 0 || offset / sizeof(Sprite3DFace) >= static_cast<uintptr_t>(count)) {
+  if (offset % sizeof(Sprite3DFace) != 0 ||
+      offset / sizeof(Sprite3DFace) >= static_cast<uintptr_t>(count)) {
     return -2;
   }
   return static_cast<int64_t>(offset / sizeof(Sprite3DFace));
@@ -52,7 +53,8 @@ bool MeshIsWellFormed(int32_t vertexCount, int32_t faceCount, const Sprite3DFace
   }
   if (faceCount == 0) return true;
   auto* seen = static_cast<uint8_t*>(_vxeMalloc(faceCount));
-  auto* stack = static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(sizeof(int32_t)) * faceCount));
+  auto* stack =
+      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(sizeof(int32_t)) * faceCount));
   bool ok = seen != nullptr && stack != nullptr;
   int32_t depth = 0;
   if (ok) stack[depth++] = 0;
@@ -83,7 +85,8 @@ Vector3* ComputeNormals(int32_t vertexCount, int32_t faceCount, const Sprite3DFa
   if (static_cast<int64_t>(vertexCount) * static_cast<int64_t>(sizeof(Vector3)) > INT32_MAX) {
     return nullptr;
   }
-  auto* normals = static_cast<Vector3*>(_vxeMalloc(static_cast<int32_t>(vertexCount * sizeof(Vector3))));
+  auto* normals =
+      static_cast<Vector3*>(_vxeMalloc(static_cast<int32_t>(vertexCount * sizeof(Vector3))));
   auto* lastFace =
       static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(vertexCount * sizeof(int32_t))));
   auto* contributions =
@@ -138,7 +141,8 @@ RenderInfo* CopyRenderInfos(const Sprite3DDefinition* definition, const RenderIn
   for (int32_t i = 0; i < count; ++i) {
     const int32_t vertices = definition->faces[i].polygon.vertexCount;
     if (source[i].uvs == nullptr || vertices == 0) continue;
-    copy[i].uvs = static_cast<float*>(_vxeCopyArray(source[i].uvs, 2 * int64_t{vertices}, sizeof(float)));
+    copy[i].uvs =
+        static_cast<float*>(_vxeCopyArray(source[i].uvs, 2 * int64_t{vertices}, sizeof(float)));
     if (copy[i].uvs == nullptr) {
       FreeRenderInfos(copy, count);
       return nullptr;
@@ -148,8 +152,9 @@ RenderInfo* CopyRenderInfos(const Sprite3DDefinition* definition, const RenderIn
 }
 
 RenderInfo* InfosInUse(const Sprite3DInstance* instance) {
-  return instance->faceRenderInfos != nullptr ? instance->faceRenderInfos
-                                              : instance->definition->defaultInstance->faceRenderInfos;
+  return instance->faceRenderInfos != nullptr
+             ? instance->faceRenderInfos
+             : instance->definition->defaultInstance->faceRenderInfos;
 }
 
 void ReferenceTextures(const RenderInfo* infos, int32_t count) {
@@ -202,10 +207,10 @@ Sprite3DInstance* CopyInstance(World* world, const Sprite3DInstance* source, voi
 }  // namespace
 
 Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertexCount,
-                                   const Vector3* vertices, int32_t faceCount,
-                                   Sprite3DFace* faces, int32_t withNormals,
-                                   const float* centreOffset, RenderInfo* faceRenderInfos,
-                                   void* collisionVolume, float boundingRadius) {
+                                   const Vector3* vertices, int32_t faceCount, Sprite3DFace* faces,
+                                   int32_t withNormals, const float* centreOffset,
+                                   RenderInfo* faceRenderInfos, void* collisionVolume,
+                                   float boundingRadius) {
   (void)kSprite3DKindsRegistered;
   if (world == nullptr) return nullptr;
   Sprite3DDefinition* existing = nullptr;
@@ -315,8 +320,8 @@ const RenderInfo* _vxeGet3DSpriteFaceRenderInfo(const Sprite3DInstance* instance
 }
 
 uint32_t Get3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i) {
-  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
-                                 &RenderInfo::renderMethod, 0);
+  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i), &RenderInfo::renderMethod,
+                            0);
 }
 
 int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
@@ -326,8 +331,8 @@ int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* in
 }
 
 float Get3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i) {
-  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
-                                 &RenderInfo::brightness, 0.0f);
+  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i), &RenderInfo::brightness,
+                            0.0f);
 }
 
 int32_t Set3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i, float brightness) {
@@ -335,13 +340,12 @@ int32_t Set3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i, float b
 }
 
 float Get3DSpriteFaceScaledAmbient(Sprite3DInstance* instance, int32_t i) {
-  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i),
-                                 &RenderInfo::scaledAmbient, 0.0f);
+  return record_fields::Get(_vxeGet3DSpriteFaceRenderInfo(instance, i), &RenderInfo::scaledAmbient,
+                            0.0f);
 }
 
 int32_t Set3DSpriteFaceScaledAmbient(Sprite3DInstance* instance, int32_t i, float scaledAmbient) {
-  return record_fields::Set(WritableFace(instance, i), &RenderInfo::scaledAmbient,
-                                 scaledAmbient);
+  return record_fields::Set(WritableFace(instance, i), &RenderInfo::scaledAmbient, scaledAmbient);
 }
 
 uint8_t Get3DSpriteFacePen(Sprite3DInstance* instance, int32_t i) {
@@ -374,20 +378,19 @@ int32_t Set3DSpriteFaceTexture(Sprite3DInstance* instance, int32_t i, void* text
   return 0;
 }
 
-
-#define VXE_FACE_VECTOR_ACCESSORS(Name, member)                                           \
-  int32_t Get3DSpriteFace##Name(Sprite3DInstance* instance, int32_t i, float* vector) {  \
-    const RenderInfo* info = _vxeGet3DSpriteFaceRenderInfo(instance, i);                 \
-    if (info == nullptr || vector == nullptr) return kErrGeneral;                        \
-    std::memcpy(vector, info->member, 3 * sizeof(float));                                \
-    return 0;                                                                            \
-  }                                                                                      \
+#define VXE_FACE_VECTOR_ACCESSORS(Name, member)                                               \
+  int32_t Get3DSpriteFace##Name(Sprite3DInstance* instance, int32_t i, float* vector) {       \
+    const RenderInfo* info = _vxeGet3DSpriteFaceRenderInfo(instance, i);                      \
+    if (info == nullptr || vector == nullptr) return kErrGeneral;                             \
+    std::memcpy(vector, info->member, 3 * sizeof(float));                                     \
+    return 0;                                                                                 \
+  }                                                                                           \
   int32_t Set3DSpriteFace##Name(Sprite3DInstance* instance, int32_t i, const float* vector) { \
-    if (vector == nullptr) return kErrGeneral;                                           \
-    RenderInfo* info = WritableFace(instance, i);                                        \
-    if (info == nullptr) return kErrGeneral;                                             \
-    std::memcpy(info->member, vector, 3 * sizeof(float));                                \
-    return 0;                                                                            \
+    if (vector == nullptr) return kErrGeneral;                                                \
+    RenderInfo* info = WritableFace(instance, i);                                             \
+    if (info == nullptr) return kErrGeneral;                                                  \
+    std::memcpy(info->member, vector, 3 * sizeof(float));                                     \
+    return 0;                                                                                 \
   }
 VXE_FACE_VECTOR_ACCESSORS(UVOrigin, uvOrigin)
 VXE_FACE_VECTOR_ACCESSORS(UAxis, uAxis)

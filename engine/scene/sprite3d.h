@@ -44,8 +44,8 @@ struct Sprite3DDefinition {
 };
 
 struct Sprite3DInstance {
-  ObjectHeader header;    // count: references; flag bits 30 and 31 are the renderer's
-  void* collisionVolume;  // owned; the null object for none
+  ObjectHeader header;          // count: references; flag bits 30 and 31 are the renderer's
+  void* collisionVolume;        // owned; the null object for none
   RenderInfo* faceRenderInfos;  // null while sharing the default instance's array
   float centreOffset[3];
   Sprite3DDefinition* definition;
@@ -59,10 +59,10 @@ struct Sprite3DInstance {
 // malformed: a vertex index out of range, a BSP child outside the face array,
 // or a face reached twice from the root.
 Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertexCount,
-                                   const Vector3* vertices, int32_t faceCount,
-                                   Sprite3DFace* faces, int32_t withNormals,
-                                   const float* centreOffset, RenderInfo* faceRenderInfos,
-                                   void* collisionVolume, float boundingRadius);
+                                   const Vector3* vertices, int32_t faceCount, Sprite3DFace* faces,
+                                   int32_t withNormals, const float* centreOffset,
+                                   RenderInfo* faceRenderInfos, void* collisionVolume,
+                                   float boundingRadius);
 // -49852 while other instances exist or the default instance is referenced.
 int32_t Delete3DSpriteDefinition(World* world, Sprite3DDefinition* definition);
 // `volume` null: the default's (or the source's) volume is copied.

@@ -101,7 +101,8 @@ void _vxeFreeRecord(ObjectHeader* head);
 // result.
 template <typename T, typename Release>
 int32_t _vxeDeleteListedRecord(World* world, T* record, Release release) {
-  if constexpr (requires(T* r) { r->collisionVolume; }) DeleteVolume(world, record->collisionVolume);
+  if constexpr (requires(T * r) { r->collisionVolume; })
+    DeleteVolume(world, record->collisionVolume);
   _vxeUntagObject(world, &record->header);
   const int32_t result = RemoveItemFromList(world, record);
   release(record);
@@ -297,7 +298,6 @@ int32_t _vxeReleaseFrameSprites(World* world, int32_t count, SpriteAt sprite) {
 // sprite of another kind, nothing changed; else 0.
 int32_t _vxeStoreFrameSprite(void** frame, void* sprite);
 
-
 // ---- Collision shapes (polyhedra, sphere lists) -------------------------------
 // A shape instance is a scale over its definition; the definition counts its
 // instances, the default one included, and owns its default instance.
@@ -327,8 +327,8 @@ _vxeInstanceOf<Def>* _vxeCreateShape(World* world, Def* definition, int32_t defi
       definition->defaultInstance == nullptr) {
     return nullptr;
   }
-  auto* instance = _vxeNewShapeInstance(world, definition,
-                                        definition->defaultInstance->scaleFactor, instanceType);
+  auto* instance = _vxeNewShapeInstance(world, definition, definition->defaultInstance->scaleFactor,
+                                        instanceType);
   if (instance != nullptr) ++definition->header.count;
   return instance;
 }
@@ -340,8 +340,8 @@ Inst* _vxeDuplicateShape(World* world, Inst* instance, int32_t instanceType) {
       instance->definition == nullptr) {
     return nullptr;
   }
-  Inst* copy = _vxeNewShapeInstance(world, instance->definition, instance->scaleFactor,
-                                    instanceType);
+  Inst* copy =
+      _vxeNewShapeInstance(world, instance->definition, instance->scaleFactor, instanceType);
   if (copy != nullptr) ++instance->definition->header.count;
   return copy;
 }
@@ -430,15 +430,14 @@ inline int32_t _vxeWrapFrame(int32_t frame, int32_t frameCount) {
 
 // Is<K>Definition and Is<K>Instance: the kind code, and the other record of
 // the pair of the right kind.
-#define VXE_DEFINE_SPRITE_KIND_TESTS(K, Def, Inst, defType, instType)                        \
-  int32_t Is##K##Definition(const void* object) {                                           \
-    if (ObjectTypeOf(object) != (defType)) return 0;                                        \
-    return ObjectTypeOf(static_cast<const Def*>(object)->defaultInstance) == (instType) ? 1 \
-                                                                                        : 0; \
-  }                                                                                         \
-  int32_t Is##K##Instance(const void* object) {                                             \
-    if (ObjectTypeOf(object) != (instType)) return 0;                                       \
-    return ObjectTypeOf(static_cast<const Inst*>(object)->definition) == (defType) ? 1 : 0; \
+#define VXE_DEFINE_SPRITE_KIND_TESTS(K, Def, Inst, defType, instType)                            \
+  int32_t Is##K##Definition(const void* object) {                                                \
+    if (ObjectTypeOf(object) != (defType)) return 0;                                             \
+    return ObjectTypeOf(static_cast<const Def*>(object)->defaultInstance) == (instType) ? 1 : 0; \
+  }                                                                                              \
+  int32_t Is##K##Instance(const void* object) {                                                  \
+    if (ObjectTypeOf(object) != (instType)) return 0;                                            \
+    return ObjectTypeOf(static_cast<const Inst*>(object)->definition) == (defType) ? 1 : 0;      \
   }
 
 // Increment<Name> and Decrement<Name>: one more or one less on the record's
@@ -489,75 +488,75 @@ inline int32_t _vxeWrapFrame(int32_t frame, int32_t frameCount) {
 // Get<K>DefaultInstance ... Get<K>CollisionVolumeType: the definition's
 // default instance and bounding radius, the instance's definition, centre
 // offset and collision volume.
-#define VXE_DEFINE_SPRITE_PLACEMENT_ACCESSORS(K, Def, Inst)                                  \
-  Inst* Get##K##DefaultInstance(Def* definition) { return definition->defaultInstance; }    \
-  float Get##K##BoundingRadius(Def* definition) { return definition->boundingRadius; }      \
-  Def* Get##K##Definition(Inst* instance) { return instance->definition; }                  \
-  int32_t Get##K##CenterOffset(Inst* instance, float* offset) {                             \
-    std::memcpy(offset, instance->centreOffset, 3 * sizeof(float));                         \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Set##K##CenterOffset(Inst* instance, const float* offset) {                       \
-    std::memcpy(instance->centreOffset, offset, 3 * sizeof(float));                         \
-    return 0;                                                                               \
-  }                                                                                         \
-  void* Get##K##CollisionVolume(Inst* instance) { return instance->collisionVolume; }       \
-  int32_t Get##K##CollisionVolumeType(Inst* instance) {                                     \
-    return ObjectTypeOf(instance->collisionVolume);                                         \
+#define VXE_DEFINE_SPRITE_PLACEMENT_ACCESSORS(K, Def, Inst)                              \
+  Inst* Get##K##DefaultInstance(Def* definition) { return definition->defaultInstance; } \
+  float Get##K##BoundingRadius(Def* definition) { return definition->boundingRadius; }   \
+  Def* Get##K##Definition(Inst* instance) { return instance->definition; }               \
+  int32_t Get##K##CenterOffset(Inst* instance, float* offset) {                          \
+    std::memcpy(offset, instance->centreOffset, 3 * sizeof(float));                      \
+    return 0;                                                                            \
+  }                                                                                      \
+  int32_t Set##K##CenterOffset(Inst* instance, const float* offset) {                    \
+    std::memcpy(instance->centreOffset, offset, 3 * sizeof(float));                      \
+    return 0;                                                                            \
+  }                                                                                      \
+  void* Get##K##CollisionVolume(Inst* instance) { return instance->collisionVolume; }    \
+  int32_t Get##K##CollisionVolumeType(Inst* instance) {                                  \
+    return ObjectTypeOf(instance->collisionVolume);                                      \
   }
 
 // Set<K>CollisionVolume: a copy of the volume replaces the instance's.
-#define VXE_DEFINE_SPRITE_VOLUME_SETTER(K, Inst)                                             \
-  int32_t Set##K##CollisionVolume(World* world, Inst* instance, void* volume) {             \
-    return _vxeReplaceCollisionVolume(world, &instance->collisionVolume, volume);           \
+#define VXE_DEFINE_SPRITE_VOLUME_SETTER(K, Inst)                                  \
+  int32_t Set##K##CollisionVolume(World* world, Inst* instance, void* volume) {   \
+    return _vxeReplaceCollisionVolume(world, &instance->collisionVolume, volume); \
   }
 
 // Get<K>RenderMethod ... Set<K>Pen over the instance's one render info; the
 // method must be one the context knows (kErrGeneral, nothing changed).
-#define VXE_DEFINE_SPRITE_RENDER_INFO_ACCESSORS(K, Inst)                                     \
+#define VXE_DEFINE_SPRITE_RENDER_INFO_ACCESSORS(K, Inst)                                      \
   uint32_t Get##K##RenderMethod(Inst* instance) { return instance->renderInfo.renderMethod; } \
-  int32_t Set##K##RenderMethod(RenderContext* context, Inst* instance, uint32_t method) {   \
-    if (_vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;                    \
-    instance->renderInfo.renderMethod = method;                                             \
-    return 0;                                                                               \
-  }                                                                                         \
-  float Get##K##Brightness(Inst* instance) { return instance->renderInfo.brightness; }      \
-  int32_t Set##K##Brightness(Inst* instance, float brightness) {                            \
-    instance->renderInfo.brightness = brightness;                                           \
-    return 0;                                                                               \
-  }                                                                                         \
-  float Get##K##ScaledAmbient(Inst* instance) { return instance->renderInfo.scaledAmbient; } \
-  int32_t Set##K##ScaledAmbient(Inst* instance, float scaledAmbient) {                      \
-    instance->renderInfo.scaledAmbient = scaledAmbient;                                     \
-    return 0;                                                                               \
-  }                                                                                         \
-  uint8_t Get##K##Pen(Inst* instance) {                                                     \
-    return static_cast<uint8_t>(instance->renderInfo.pen & 0xFFu);                          \
-  }                                                                                         \
-  int32_t Set##K##Pen(Inst* instance, uint8_t pen) {                                        \
-    instance->renderInfo.pen = (instance->renderInfo.pen & ~0xFFu) | pen;                   \
-    return 0;                                                                               \
+  int32_t Set##K##RenderMethod(RenderContext* context, Inst* instance, uint32_t method) {     \
+    if (_vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;                      \
+    instance->renderInfo.renderMethod = method;                                               \
+    return 0;                                                                                 \
+  }                                                                                           \
+  float Get##K##Brightness(Inst* instance) { return instance->renderInfo.brightness; }        \
+  int32_t Set##K##Brightness(Inst* instance, float brightness) {                              \
+    instance->renderInfo.brightness = brightness;                                             \
+    return 0;                                                                                 \
+  }                                                                                           \
+  float Get##K##ScaledAmbient(Inst* instance) { return instance->renderInfo.scaledAmbient; }  \
+  int32_t Set##K##ScaledAmbient(Inst* instance, float scaledAmbient) {                        \
+    instance->renderInfo.scaledAmbient = scaledAmbient;                                       \
+    return 0;                                                                                 \
+  }                                                                                           \
+  uint8_t Get##K##Pen(Inst* instance) {                                                       \
+    return static_cast<uint8_t>(instance->renderInfo.pen & 0xFFu);                            \
+  }                                                                                           \
+  int32_t Set##K##Pen(Inst* instance, uint8_t pen) {                                          \
+    instance->renderInfo.pen = (instance->renderInfo.pen & ~0xFFu) | pen;                     \
+    return 0;                                                                                 \
   }
 
 // Get<K>FrameCount ... Set<K>SkipFrames of the animated sprites; the current
 // frame must lie in [0, frame count) (kErrGeneral, nothing changed).
-#define VXE_DEFINE_SPRITE_ANIMATION_ACCESSORS(K, Def, Inst)                                  \
-  int32_t Get##K##FrameCount(Def* definition) { return definition->frameCount; }            \
-  int32_t Set##K##CurrentFrame(Inst* instance, int32_t frame) {                             \
-    if (frame < 0 || frame >= instance->definition->frameCount) return kErrGeneral;         \
-    instance->currentFrame = frame;                                                         \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Get##K##CurrentFrame(Inst* instance) { return instance->currentFrame; }           \
-  int32_t Get##K##FrameTime(Inst* instance) { return instance->frameTime; }                 \
-  int32_t Set##K##FrameTime(Inst* instance, int32_t frameTime) {                            \
-    instance->frameTime = frameTime;                                                        \
-    return 0;                                                                               \
-  }                                                                                         \
-  int32_t Get##K##SkipFrames(Inst* instance) { return instance->skipFrames; }               \
-  int32_t Set##K##SkipFrames(Inst* instance, int32_t skipFrames) {                          \
-    instance->skipFrames = skipFrames;                                                      \
-    return 0;                                                                               \
+#define VXE_DEFINE_SPRITE_ANIMATION_ACCESSORS(K, Def, Inst)                         \
+  int32_t Get##K##FrameCount(Def* definition) { return definition->frameCount; }    \
+  int32_t Set##K##CurrentFrame(Inst* instance, int32_t frame) {                     \
+    if (frame < 0 || frame >= instance->definition->frameCount) return kErrGeneral; \
+    instance->currentFrame = frame;                                                 \
+    return 0;                                                                       \
+  }                                                                                 \
+  int32_t Get##K##CurrentFrame(Inst* instance) { return instance->currentFrame; }   \
+  int32_t Get##K##FrameTime(Inst* instance) { return instance->frameTime; }         \
+  int32_t Set##K##FrameTime(Inst* instance, int32_t frameTime) {                    \
+    instance->frameTime = frameTime;                                                \
+    return 0;                                                                       \
+  }                                                                                 \
+  int32_t Get##K##SkipFrames(Inst* instance) { return instance->skipFrames; }       \
+  int32_t Set##K##SkipFrames(Inst* instance, int32_t skipFrames) {                  \
+    instance->skipFrames = skipFrames;                                              \
+    return 0;                                                                       \
   }
 
 // Get<K>Definition ... Set<K>Tag of the collision shapes.

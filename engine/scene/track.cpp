@@ -48,8 +48,7 @@ TrackInstance* CopyInstance(World* world, const TrackInstance* source) {
 TrackDefinition* DefineTrack(World* world, const char* tag, int32_t frameCount,
                              TrackFrame* frames) {
   (void)kTrackKindsRegistered;
-  if (world == nullptr || frameCount < 0 || (frameCount > 0 && frames == nullptr))
-    return nullptr;
+  if (world == nullptr || frameCount < 0 || (frameCount > 0 && frames == nullptr)) return nullptr;
   TrackDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kTrackDefinition, &existing)) {
     if (existing == nullptr) {
@@ -118,8 +117,7 @@ TrackInstance* CreateTrack(World* world, TrackDefinition* definition) {
 }
 
 TrackInstance* DuplicateTrack(World* world, TrackInstance* instance) {
-  if (world == nullptr || instance == nullptr || instance->definition == nullptr)
-    return nullptr;
+  if (world == nullptr || instance == nullptr || instance->definition == nullptr) return nullptr;
   return CopyInstance(world, instance);
 }
 
@@ -208,8 +206,9 @@ int32_t SyncTrack(TrackInstance* running, TrackInstance* queued) {
       const int32_t m = (start + i) % nA;
       if (running->frames[m].syncKey != key) continue;
       // k = (m - current) modulo the running track's frame count = i.
-      const uint32_t syncTime = static_cast<uint32_t>(running->lastUpdateTime) +
-                                static_cast<uint32_t>(i) * static_cast<uint32_t>(running->frameTime);
+      const uint32_t syncTime =
+          static_cast<uint32_t>(running->lastUpdateTime) +
+          static_cast<uint32_t>(i) * static_cast<uint32_t>(running->frameTime);
       // The queued track shows frame j at the sync time, with fraction 0, and
       // advances by its own frame time from there.
       queued->lastUpdateTime = static_cast<int32_t>(syncTime);
@@ -236,8 +235,7 @@ int32_t IsTrackDefinition(const void* object) {
 int32_t IsTrackInstance(const void* object) {
   if (object == nullptr || ObjectTypeOf(object) != kTrackInstance) return 0;
   const auto* instance = static_cast<const TrackInstance*>(object);
-  return instance->definition != nullptr &&
-                 instance->definition->header.type == kTrackDefinition
+  return instance->definition != nullptr && instance->definition->header.type == kTrackDefinition
              ? 1
              : 0;
 }
@@ -282,9 +280,7 @@ int32_t GetTrackNextFrame(const TrackInstance* instance) { return instance->next
 float GetTrackFraction(const TrackInstance* instance) { return instance->fraction; }
 int32_t GetTrackTimeIntoFrame(const TrackInstance* instance) { return instance->timeIntoFrame; }
 uint32_t GetTrackLoopCount(const TrackInstance* instance) { return instance->loopCount; }
-TrackDefinition* GetTrackDefinition(const TrackInstance* instance) {
-  return instance->definition;
-}
+TrackDefinition* GetTrackDefinition(const TrackInstance* instance) { return instance->definition; }
 
 int32_t SetTrackCurrentFrame(TrackInstance* instance, int32_t frame) {
   if (static_cast<uint32_t>(frame) >= static_cast<uint32_t>(instance->definition->frameCount))

@@ -38,11 +38,11 @@ struct TrackInstance {
   int32_t reverse;      // play backwards
   int32_t playOnce;     // stop on the last frame once the loop count exceeds 1
   int32_t frameCount;
-  TrackFrame* frames;   // the definition's array, shared
+  TrackFrame* frames;  // the definition's array, shared
   int32_t currentFrame;
   int32_t nextFrame;
-  float fraction;       // 0 to 1 between the current and the next frame
-  int32_t frameTime;    // milliseconds per key frame
+  float fraction;          // 0 to 1 between the current and the next frame
+  int32_t frameTime;       // milliseconds per key frame
   int32_t lastUpdateTime;  // world time of the last update; for a queued
                            // track, the time at which it takes over
   int32_t timeIntoFrame;   // milliseconds
@@ -51,8 +51,7 @@ struct TrackInstance {
 };
 
 // Definitions and instances. DefineTrack takes over `frames` on success only.
-TrackDefinition* DefineTrack(World* world, const char* tag, int32_t frameCount,
-                             TrackFrame* frames);
+TrackDefinition* DefineTrack(World* world, const char* tag, int32_t frameCount, TrackFrame* frames);
 int32_t DeleteTrackDefinition(World* world, TrackDefinition* definition);
 TrackInstance* CreateTrack(World* world, TrackDefinition* definition);
 TrackInstance* DuplicateTrack(World* world, TrackInstance* instance);
@@ -74,8 +73,8 @@ int32_t GetTrackDefinitionFrameCount(const TrackDefinition* definition);
 TrackInstance* GetTrackDefaultInstance(const TrackDefinition* definition);
 int32_t GetTrackFrame(const TrackDefinition* definition, int32_t index, float* scale,
                       float* heading, float* pitch, float* roll, float* position);
-int32_t SetTrackFrame(TrackDefinition* definition, int32_t index, float scale,
-                      float heading, float pitch, float roll, const float* position);
+int32_t SetTrackFrame(TrackDefinition* definition, int32_t index, float scale, float heading,
+                      float pitch, float roll, const float* position);
 
 // Instance accessors.
 int32_t GetTrackFrameCount(const TrackInstance* instance);

@@ -84,25 +84,20 @@ void* DuplicateVolume(World* world, void* volume) {
   if (volume == nullptr) return &_vxeNullObject;
   const int32_t kind = ObjectTypeOf(volume);
   switch (kind) {
-    case kNullObject:
-      return &_vxeNullObject;
-    case kOwnVolumeMarker:
-      return &_vxeOwnVolumeMarker;
+    case kNullObject: return &_vxeNullObject;
+    case kOwnVolumeMarker: return &_vxeOwnVolumeMarker;
     case kPolyhedronInstance:
     case kSphereListInstance: {
       const ListedVolumeOps* ops = ListedOps(kind);
       return ops->duplicate != nullptr ? ops->duplicate(world, volume) : nullptr;
     }
-    case kSphereVolume:
-      return DuplicateSphereVolume(static_cast<SphereVolume*>(volume));
+    case kSphereVolume: return DuplicateSphereVolume(static_cast<SphereVolume*>(volume));
     case kOffsetSphereVolume:
       return DuplicateOffsetSphereVolume(static_cast<OffsetSphereVolume*>(volume));
-    case kBoundingVolume:
-      return DuplicateBoundingVolume(static_cast<BoundingVolume*>(volume));
+    case kBoundingVolume: return DuplicateBoundingVolume(static_cast<BoundingVolume*>(volume));
     case kOffsetBoundingVolume:
       return DuplicateOffsetBoundingVolume(static_cast<OffsetBoundingVolume*>(volume));
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -111,8 +106,7 @@ int32_t DeleteVolume(World* world, void* volume) {
   const int32_t kind = ObjectTypeOf(volume);
   switch (kind) {
     case kNullObject:
-    case kOwnVolumeMarker:
-      return 0;
+    case kOwnVolumeMarker: return 0;
     case kPolyhedronInstance:
     case kSphereListInstance: {
       const ListedVolumeOps* ops = ListedOps(kind);
@@ -121,11 +115,8 @@ int32_t DeleteVolume(World* world, void* volume) {
     case kSphereVolume:
     case kOffsetSphereVolume:
     case kBoundingVolume:
-    case kOffsetBoundingVolume:
-      _vxeFree(volume);
-      return 0;
-    default:
-      return kErrGeneral;
+    case kOffsetBoundingVolume: _vxeFree(volume); return 0;
+    default: return kErrGeneral;
   }
 }
 
@@ -137,10 +128,8 @@ float GetVolumeRadius(const void* volume) {
       const ListedVolumeOps* ops = ListedOps(kind);
       return ops->radius != nullptr ? ops->radius(volume) : 0.0f;
     }
-    case kSphereVolume:
-      return static_cast<const SphereVolume*>(volume)->radius;
-    case kOffsetSphereVolume:
-      return static_cast<const OffsetSphereVolume*>(volume)->radius;
+    case kSphereVolume: return static_cast<const SphereVolume*>(volume)->radius;
+    case kOffsetSphereVolume: return static_cast<const OffsetSphereVolume*>(volume)->radius;
     case kBoundingVolume: {
       const auto* v = static_cast<const BoundingVolume*>(volume);
       return v->extent * 0.5f + v->radius;
@@ -149,8 +138,7 @@ float GetVolumeRadius(const void* volume) {
       const auto* v = static_cast<const OffsetBoundingVolume*>(volume);
       return v->radius + v->extent * 0.5f;
     }
-    default:
-      return 0.0f;
+    default: return 0.0f;
   }
 }
 

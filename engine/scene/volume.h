@@ -93,7 +93,7 @@ int32_t SetOffsetBoundingVolumeRadius(OffsetBoundingVolume* volume, float radius
 struct ListedVolumeOps {
   void* (*duplicate)(World* world, void* instance);  // DuplicatePolyhedron / DuplicateSphereList
   int32_t (*remove)(World* world, void* instance);   // DeletePolyhedron / DeleteSphereList
-  float (*radius)(const void* instance);            // definition's bounding radius x scale factor
+  float (*radius)(const void* instance);             // definition's bounding radius x scale factor
 };
 // kind is kPolyhedronInstance or kSphereListInstance; other kinds are ignored.
 void _vxeRegisterListedVolumeOps(int32_t kind, const ListedVolumeOps& ops);

@@ -181,7 +181,8 @@ WaveDefinition* DefineWave(World* world, const char* tag, const char* fileName,
   if (world == nullptr || fileName == nullptr) return nullptr;
   if (tag != nullptr) {
     if (void* existing = FindEntryInDictionary(world, tag)) {
-      return ObjectTypeOf(existing) == kWaveDefinition ? static_cast<WaveDefinition*>(existing) : nullptr;
+      return ObjectTypeOf(existing) == kWaveDefinition ? static_cast<WaveDefinition*>(existing)
+                                                       : nullptr;
     }
   }
   auto* wave = _vxeNew<WaveDefinition>();
@@ -284,7 +285,9 @@ int32_t _vxeReadWaveAt(WaveDefinition* wave, uint32_t offset, uint32_t count, vo
   OpenForCall open(wave);
   if (!open.ok()) return kErrGeneral;
   WaveSource source(wave, wave->openHandle);
-  return source.ReadAt(static_cast<int64_t>(wave->dataOffset) + offset, buffer, count) ? 0 : kErrGeneral;
+  return source.ReadAt(static_cast<int64_t>(wave->dataOffset) + offset, buffer, count)
+             ? 0
+             : kErrGeneral;
 }
 
 int32_t _vxeReadWaveStream(WaveDefinition* wave, uint32_t* position, uint32_t count, void* buffer,
@@ -301,10 +304,12 @@ int32_t _vxeReadWaveStream(WaveDefinition* wave, uint32_t* position, uint32_t co
   auto* out = static_cast<uint8_t*>(buffer);
   auto take = [&](uint32_t bytes) -> bool {
     if (*state < 0) {
-      if (!source.ReadAt(static_cast<int64_t>(wave->dataOffset) + *position, out, bytes)) return false;
+      if (!source.ReadAt(static_cast<int64_t>(wave->dataOffset) + *position, out, bytes))
+        return false;
     } else {
       std::memset(out, silence, bytes);
-      *state = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(*state) + bytes, INT32_MAX));
+      *state =
+          static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(*state) + bytes, INT32_MAX));
     }
     out += bytes;
     return true;

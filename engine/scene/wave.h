@@ -15,17 +15,17 @@ struct World;
 struct ResourceArchive;
 
 struct WaveDefinition {
-  ObjectHeader header;        // count = sound definitions using the wave
-  ResourceArchive* archive;   // retained while the wave lives, or null for a plain file
-  char* fileName;             // owned: the member name or the path
-  uint32_t sampleRate;        // 0 until the header was read
-  uint32_t length;            // ms, at least 1 once read
-  uint32_t formatTag;         // 1 (PCM) until read
-  uint32_t bitsPerSample;     // 8 until read
+  ObjectHeader header;       // count = sound definitions using the wave
+  ResourceArchive* archive;  // retained while the wave lives, or null for a plain file
+  char* fileName;            // owned: the member name or the path
+  uint32_t sampleRate;       // 0 until the header was read
+  uint32_t length;           // ms, at least 1 once read
+  uint32_t formatTag;        // 1 (PCM) until read
+  uint32_t bitsPerSample;    // 8 until read
   uint32_t openCount;
-  void* openHandle;           // ArchiveEntry or platform::PlainFile while open
-  uint32_t dataOffset;        // first sample byte in the member or file
-  uint32_t dataSize;          // bytes of the "data" chunk
+  void* openHandle;     // ArchiveEntry or platform::PlainFile while open
+  uint32_t dataOffset;  // first sample byte in the member or file
+  uint32_t dataSize;    // bytes of the "data" chunk
 };
 
 // Stream states of _vxeReadWaveStream.

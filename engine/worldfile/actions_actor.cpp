@@ -10,8 +10,8 @@
 #include "engine/scene/actor_move.h"
 #include "engine/scene/sound.h"
 #include "engine/scene/volume.h"
-#include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/owned_blocks.h"
+#include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/statement_actions.h"
 
 namespace vxe {
@@ -27,8 +27,8 @@ ActorAction* BuildActionTable(const ActionListBuild& list, uint32_t* actionCount
   const auto* sets = static_cast<const SkyLodSet*>(parArrayData(&list.actions));
   *actionCount = static_cast<uint32_t>(count);
   if (count <= 0) return nullptr;
-  auto* actions = static_cast<ActorAction*>(
-      _vxeMalloc(count * static_cast<int32_t>(sizeof(ActorAction))));
+  auto* actions =
+      static_cast<ActorAction*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(ActorAction))));
   if (actions == nullptr) return nullptr;
   for (int32_t a = 0; a < count; ++a) {
     const SkyLodSet& set = sets[a];
@@ -85,9 +85,8 @@ void parSetLocation(ParseState* state, int32_t given, int32_t regionNumber, floa
   state->location.regionIndex = parIndexOf(regionNumber);
 }
 
-int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag,
-                       int32_t singleRegion, char* callbackName, int32_t currentAction,
-                       void* volume, void* userData) {
+int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag, int32_t singleRegion,
+                       char* callbackName, int32_t currentAction, void* volume, void* userData) {
   World* world = context->world;
   ActionListBuild& list = state->actions;
   const Location location = state->locationGiven ? state->location : Location{};
@@ -123,10 +122,10 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag,
   }
   // A current action beyond the actions is refused by DefineActor.
   const uint32_t current = currentAction < 0 ? UINT32_MAX : static_cast<uint32_t>(currentAction);
-  ActorDefinition* definition = DefineActor(
-      world, tag, actionCount, actions, callback, reinterpret_cast<uintptr_t>(userData),
-      &location, volume, &_vxeNullObject, 0.0f, 0.0f, current,
-      static_cast<void* const*>(parArrayData(&list.sprites)), singleRegion);
+  ActorDefinition* definition =
+      DefineActor(world, tag, actionCount, actions, callback, reinterpret_cast<uintptr_t>(userData),
+                  &location, volume, &_vxeNullObject, 0.0f, 0.0f, current,
+                  static_cast<void* const*>(parArrayData(&list.sprites)), singleRegion);
   if (definition == nullptr) {
     _vxeFree(owned);
     FreeActionTable(actions, actionCount);
@@ -172,10 +171,9 @@ int32_t PostActorCreate(ParserContext* context, ActorInstance* actor, const char
   return 0;
 }
 
-int32_t parCreateActor(ParserContext* context, ParseState* state, char* definitionName,
-                       char* tag, int32_t active, int32_t currentAction, void* volume,
-                       const float* size, float boundingRadius, float scaleFactor,
-                       char* soundName, void* userData) {
+int32_t parCreateActor(ParserContext* context, ParseState* state, char* definitionName, char* tag,
+                       int32_t active, int32_t currentAction, void* volume, const float* size,
+                       float boundingRadius, float scaleFactor, char* soundName, void* userData) {
   World* world = context->world;
   const Location location = state->location;
   const bool locationGiven = state->locationGiven != 0;

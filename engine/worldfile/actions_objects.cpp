@@ -42,10 +42,10 @@ int32_t parDefineLight(ParserContext* context, ParseState* state, char* tag, int
   LightDefinition* definition = nullptr;
   // A level index outside the levels would be read past them.
   if (currentLevel >= 0 && currentLevel < count) {
-    definition = DefineLight(context->world, tag, static_cast<uint32_t>(count),
-                             static_cast<const float*>(parArrayData(&state->levels)),
-                             static_cast<uint32_t>(currentLevel), static_cast<uint32_t>(sleep),
-                             skipFrames);
+    definition =
+        DefineLight(context->world, tag, static_cast<uint32_t>(count),
+                    static_cast<const float*>(parArrayData(&state->levels)),
+                    static_cast<uint32_t>(currentLevel), static_cast<uint32_t>(sleep), skipFrames);
   }
   parArrayFree(&state->levels);
   _vxeFree(tag);
@@ -120,10 +120,9 @@ int32_t parAddFrame(ParserContext* context, ParseState* state, char* fileName, c
 int32_t parDefineSimpleSprite(ParserContext* context, ParseState* state, char* tag,
                               int32_t currentFrame, int32_t sleep, int32_t skipFrames) {
   const int32_t count = parArrayCount(&state->frames);
-  SimpleSpriteDefinition* definition =
-      DefineSimpleSprite(context->world, tag, count,
-                         static_cast<const BMInfoHandle*>(parArrayData(&state->frames)),
-                         currentFrame, sleep, skipFrames);
+  SimpleSpriteDefinition* definition = DefineSimpleSprite(
+      context->world, tag, count, static_cast<const BMInfoHandle*>(parArrayData(&state->frames)),
+      currentFrame, sleep, skipFrames);
   parArrayFree(&state->frames);
   _vxeFree(tag);
   if (definition == nullptr) {

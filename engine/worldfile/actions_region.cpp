@@ -126,7 +126,8 @@ void parFreeRegionBuild(ParserContext* context, RegionBuild* build) {
   for (int32_t i = 0; i < parArrayCount(&b.obstacles); ++i) FreeObstacleParts(obstacles[i]);
   parArrayFree(&b.obstacles);
   parArrayFree(&b.visNodes);
-  FreeVisibleLists(static_cast<VisibleList*>(parArrayData(&b.visLists)), parArrayCount(&b.visLists));
+  FreeVisibleLists(static_cast<VisibleList*>(parArrayData(&b.visLists)),
+                   parArrayCount(&b.visLists));
   b.visLists = ParseArray{};
   parArrayFree(&b.listRegions);
   _vxeFree(b.visTree);
@@ -381,7 +382,8 @@ void* parMakePlane(ParserContext* context, ParseState* state, const ObstacleTemp
 
 namespace {
 
-void* NewEdgePolygon(ParserContext* context, RegionBuild& b, const int32_t* indices, int32_t count) {
+void* NewEdgePolygon(ParserContext* context, RegionBuild& b, const int32_t* indices,
+                     int32_t count) {
   auto* polygon = _vxeNew<EdgePolygon>();
   if (polygon == nullptr) {
     parError(context, "could not allocate EdgePolygon");
@@ -439,29 +441,17 @@ int32_t parDefineObstacle(ParserContext* context, ParseState* state, ObstacleTem
   void* geometry = nullptr;
   switch (t->type) {
     case kObstacle2DVertex:
-    case kObstacle3DVertex:
-      geometry = parMakePointObstacle(context, state, t);
-      break;
+    case kObstacle3DVertex: geometry = parMakePointObstacle(context, state, t); break;
     case kObstacle2DLine:
-    case kObstacle2DEdge:
-      geometry = parMakeEdge2D(context, state, t);
-      break;
-    case kObstacle3DEdge:
-      geometry = parMakeEdge(context, state, t);
-      break;
-    case kObstaclePlane:
-      geometry = parMakePlane(context, state, t);
-      break;
-    case kObstacleEdgePolygon:
-      geometry = parMakeEdgePolygon(context, state, t);
-      break;
+    case kObstacle2DEdge: geometry = parMakeEdge2D(context, state, t); break;
+    case kObstacle3DEdge: geometry = parMakeEdge(context, state, t); break;
+    case kObstaclePlane: geometry = parMakePlane(context, state, t); break;
+    case kObstacleEdgePolygon: geometry = parMakeEdgePolygon(context, state, t); break;
     case kObstacleEdgeWallForm:
       type = kObstacleEdgePolygon;
       geometry = parMakeEdgeWall(context, state, t);
       break;
-    default:
-      parError(context, "bad obstacle type");
-      return fail();
+    default: parError(context, "bad obstacle type"); return fail();
   }
   if (geometry == nullptr) return fail();
   obstacle->kind = kObstacle;
@@ -491,13 +481,15 @@ int32_t parAddObstacle(ParserContext* context, ParseState* state, ObstacleTempla
 int32_t parBeginVisTree(ParserContext* context, ParseState* state, int32_t nodes, int32_t lists) {
   RegionBuild& b = state->region;
   if (parBeginArray(context, &b.visNodes, sizeof(FileTreeNode), nodes, "NUMVISNODE")) return 1;
-  FreeVisibleLists(static_cast<VisibleList*>(parArrayData(&b.visLists)), parArrayCount(&b.visLists));
+  FreeVisibleLists(static_cast<VisibleList*>(parArrayData(&b.visLists)),
+                   parArrayCount(&b.visLists));
   b.visLists = ParseArray{};
   return parBeginArray(context, &b.visLists, sizeof(VisibleList), lists, "NUMVISLIST");
 }
 
 int32_t parAddVisNode(ParserContext* context, ParseState* state, const FileTreeNode& node) {
-  auto* item = static_cast<FileTreeNode*>(parNextItem(context, &state->region.visNodes, "NUMVISNODE"));
+  auto* item =
+      static_cast<FileTreeNode*>(parNextItem(context, &state->region.visNodes, "NUMVISNODE"));
   if (item == nullptr) return 1;
   *item = node;
   return 0;
@@ -555,7 +547,8 @@ int32_t parComputeVertexNormals(ParserContext* context, RegionGeometry* geometry
   const int32_t count = geometry->renderVertexCount;
   if (count <= 0) return 0;
   auto* normals = static_cast<Vector3*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Vector3))));
-  auto* contributions = static_cast<int32_t*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(int32_t))));
+  auto* contributions =
+      static_cast<int32_t*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(int32_t))));
   auto* seenBy = static_cast<int32_t*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(int32_t))));
   if (normals == nullptr || contributions == nullptr || seenBy == nullptr) {
     _vxeFree(normals);
@@ -659,7 +652,8 @@ RegionGeometry* parNewRegionGeometry(ParserContext* context, ParseState* state) 
   geometry->renderVertexCount = b.renderVertexCount;
   geometry->polygonCount = parArrayCount(&b.polygons);
   geometry->polygons = static_cast<RegionPolygon*>(parArrayDetach(&b.polygons));
-  for (int32_t i = 0; i < geometry->polygonCount; ++i) TakeTextureReference(geometry->polygons[i].renderInfo);
+  for (int32_t i = 0; i < geometry->polygonCount; ++i)
+    TakeTextureReference(geometry->polygons[i].renderInfo);
   return geometry;
 }
 
@@ -798,7 +792,8 @@ void parFreeActionList(ParserContext* context, ActionListBuild* actions) {
   parArrayFree(&actions->actions);
   parArrayFree(&actions->lods);
   auto* sprites = static_cast<void**>(parArrayData(&actions->sprites));
-  for (int32_t i = 0; i < parArrayCount(&actions->sprites); ++i) parDiscardObject(context, sprites[i]);
+  for (int32_t i = 0; i < parArrayCount(&actions->sprites); ++i)
+    parDiscardObject(context, sprites[i]);
   parArrayFree(&actions->sprites);
   auto* renders = static_cast<RenderInfo*>(parArrayData(&actions->renders));
   for (int32_t i = 0; i < parArrayCount(&actions->renders); ++i) {
@@ -825,9 +820,8 @@ int32_t parBeginAction(ParserContext* context, ParseState* state, int32_t lodCou
                        "NUMLEVELSOFDETAIL");
 }
 
-int32_t parAddLevelOfDetail(ParserContext* context, ParseState* state, void* item,
-                            int32_t isRender, int32_t hasMin, float minDistance, int32_t hasMax,
-                            float maxDistance) {
+int32_t parAddLevelOfDetail(ParserContext* context, ParseState* state, void* item, int32_t isRender,
+                            int32_t hasMin, float minDistance, int32_t hasMax, float maxDistance) {
   ActionListBuild& actions = state->actions;
   auto discard = [&] {
     if (isRender) {
@@ -889,7 +883,8 @@ int32_t parBeginWorldTree(ParserContext* context, ParseState* state, int32_t cou
 }
 
 int32_t parAddWorldNode(ParserContext* context, ParseState* state, const FileTreeNode& node) {
-  auto* item = static_cast<FileTreeNode*>(parNextItem(context, &state->worldNodes, "NUMWORLDNODES"));
+  auto* item =
+      static_cast<FileTreeNode*>(parNextItem(context, &state->worldNodes, "NUMWORLDNODES"));
   if (item == nullptr) return 1;
   *item = node;
   return 0;

@@ -112,8 +112,8 @@ void* parNextItem(ParserContext* context, ParseArray* array, const char* countKe
   return item;
 }
 
-int32_t parBeginArray(ParserContext* context, ParseArray* array, int32_t elementSize,
-                      int32_t count, const char* countKeyword) {
+int32_t parBeginArray(ParserContext* context, ParseArray* array, int32_t elementSize, int32_t count,
+                      const char* countKeyword) {
   if (count < 0) {
     parError(context, "invalid count for %s: %d", countKeyword, count);
     return 1;
@@ -130,8 +130,8 @@ int32_t parRefuseStatement(ParserContext* context, ParseState*, const char* keyw
 
 // ---- Vertex and index lists -------------------------------------------------
 
-int32_t parBeginPoints(ParserContext* context, ParseState* state, ParseArray* target,
-                       int32_t count, const char* countKeyword) {
+int32_t parBeginPoints(ParserContext* context, ParseState* state, ParseArray* target, int32_t count,
+                       const char* countKeyword) {
   state->points = target;
   state->pointsKeyword = countKeyword;
   return parBeginArray(context, target, sizeof(Vector3), count, countKeyword);
@@ -181,9 +181,7 @@ int32_t parBeginRenderSpec(ParserContext* context, ParseState* state, uint32_t m
   return 0;
 }
 
-void parBeginRenderInfoBlock(ParseState* state) {
-  state->spec->info.texture = &_vxeNullObject;
-}
+void parBeginRenderInfoBlock(ParseState* state) { state->spec->info.texture = &_vxeNullObject; }
 
 int32_t parSetTextureAxis(ParserContext* context, ParseState* state, int32_t v, float n, float x,
                           float y, float z) {
@@ -276,7 +274,7 @@ int32_t parCheckUVCount(ParserContext* context, const RenderSpec* spec, int32_t 
 namespace {
 
 struct SpriteKind {
-  int32_t keyword;         // token code
+  int32_t keyword;  // token code
   int32_t definitionType;
   const char* notFound;
   const char* notCreated;
@@ -284,13 +282,17 @@ struct SpriteKind {
 
 // Token codes of the sprite keywords (world_grammar.y declares the same).
 constexpr SpriteKind kSpriteKinds[] = {
-    {258, kSimpleSpriteDefinition, "no definition for simple sprite: %s", "could not create Simple Sprite"},
+    {258, kSimpleSpriteDefinition, "no definition for simple sprite: %s",
+     "could not create Simple Sprite"},
     {157, kSprite2DDefinition, "no definition for 2D sprite: %s", "could not create 2D Sprite"},
     {160, kSprite3DDefinition, "no definition for 3D sprite: %s", "could not create 3D Sprite"},
     {163, kSprite4DDefinition, "no definition for 4D sprite: %s", "could not create 4D Sprite"},
-    {239, kParticleSpriteDefinition, "no definition for particle sprite: %s", "could not create Particle Sprite"},
-    {175, kCompositeSpriteDefinition, "no definition for composite sprite: %s", "could not create Composite Sprite"},
-    {225, kHierarchicalSpriteDefinition, "no definition for hierarchical sprite: %s", "could not create Hierarchical Sprite"},
+    {239, kParticleSpriteDefinition, "no definition for particle sprite: %s",
+     "could not create Particle Sprite"},
+    {175, kCompositeSpriteDefinition, "no definition for composite sprite: %s",
+     "could not create Composite Sprite"},
+    {225, kHierarchicalSpriteDefinition, "no definition for hierarchical sprite: %s",
+     "could not create Hierarchical Sprite"},
 };
 
 // An instance of a sprite definition, with the definition's own volume.
@@ -305,14 +307,15 @@ void* CreateSpriteOfDefinition(World* world, void* definition) {
     case kSprite4DDefinition:
       return Create4DSprite(world, static_cast<Sprite4DDefinition*>(definition), nullptr);
     case kParticleSpriteDefinition:
-      return CreateParticleSprite(world, static_cast<ParticleSpriteDefinition*>(definition), nullptr);
+      return CreateParticleSprite(world, static_cast<ParticleSpriteDefinition*>(definition),
+                                  nullptr);
     case kCompositeSpriteDefinition:
-      return CreateCompositeSprite(world, static_cast<CompositeSpriteDefinition*>(definition), nullptr);
+      return CreateCompositeSprite(world, static_cast<CompositeSpriteDefinition*>(definition),
+                                   nullptr);
     case kHierarchicalSpriteDefinition:
       return CreateHierarchicalSpriteInstance(
           world, static_cast<HierarchicalSpriteDefinition*>(definition), nullptr);
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -345,16 +348,12 @@ void parDiscardObject(ParserContext* context, void* object) {
   const int32_t type = ObjectTypeOf(object);
   switch (type) {
     case kNullObject:
-    case kOwnVolumeMarker:
-      return;
+    case kOwnVolumeMarker: return;
     case kSphereVolume:
     case kOffsetSphereVolume:
     case kBoundingVolume:
-    case kOffsetBoundingVolume:
-      DeleteVolume(context->world, object);
-      return;
-    default:
-      break;
+    case kOffsetBoundingVolume: DeleteVolume(context->world, object); return;
+    default: break;
   }
   // Listed objects made for a statement that did not finish: deleted through
   // their kind, which refuses while anything still references them.
@@ -371,8 +370,8 @@ void* parCreatePolyhedron(ParserContext* context, char* definitionName, char* ta
   const char* failure = nullptr;
   if (ObjectTypeOf(definition) != kPolyhedronDefinition) {
     parError(context, "no definition for polyhedron: %s", definitionName);
-  } else if ((instance = CreatePolyhedron(context->world,
-                                          static_cast<PolyhedronDefinition*>(definition))) == nullptr) {
+  } else if ((instance = CreatePolyhedron(
+                  context->world, static_cast<PolyhedronDefinition*>(definition))) == nullptr) {
     failure = "could not create polyhedron";
   } else if (tag != nullptr && SetPolyhedronTag(context->world, instance, tag) != 0) {
     failure = "cannot set polyhedron tag";
@@ -395,8 +394,8 @@ void* parCreateSphereList(ParserContext* context, char* definitionName, char* ta
   const char* failure = nullptr;
   if (ObjectTypeOf(definition) != kSphereListDefinition) {
     parError(context, "no definition for sphere list: %s", definitionName);
-  } else if ((instance = CreateSphereList(context->world,
-                                          static_cast<SphereListDefinition*>(definition))) == nullptr) {
+  } else if ((instance = CreateSphereList(
+                  context->world, static_cast<SphereListDefinition*>(definition))) == nullptr) {
     failure = "could not create sphere list";
   } else if (tag != nullptr && SetSphereListTag(context->world, instance, tag) != 0) {
     failure = "cannot set sphere list tag";

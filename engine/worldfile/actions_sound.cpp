@@ -53,8 +53,8 @@ WaveDefinition* parDefineWave(ParserContext* context, const char* fileName, cons
 }
 
 int32_t parDefineSound(ParserContext* context, ParseState* state, char* tag, char* dryFile,
-                       char* dryTag, char* wetFile, char* wetTag, int32_t voices,
-                       int32_t deltaTime, int32_t destroyTime) {
+                       char* dryTag, char* wetFile, char* wetTag, int32_t voices, int32_t deltaTime,
+                       int32_t destroyTime) {
   auto done = [&](int32_t result) {
     _vxeFree(tag);
     _vxeFree(dryFile);
@@ -145,8 +145,8 @@ int32_t parCreateSound(ParserContext* context, ParseState* state, char* definiti
   const int32_t* sw = s.switches;
   if ((sw[kSoundSwitchImmediate] == 1 &&
        step(MakeSoundImmediate(world, sound) != 0, "cannot make sound immediate")) ||
-      (sw[kSoundSwitchUpdate] >= 0 &&
-       step(SetSoundUpdateMode(sound, sw[kSoundSwitchUpdate]) != 0, "cannot set sound update mode")) ||
+      (sw[kSoundSwitchUpdate] >= 0 && step(SetSoundUpdateMode(sound, sw[kSoundSwitchUpdate]) != 0,
+                                           "cannot set sound update mode")) ||
       (sw[kSoundSwitchTemporary] == 1 &&
        step(MakeSoundTemporary(world, sound) != 0, "cannot make sound temporary")) ||
       (sw[kSoundSwitchInterrupt] >= 0 &&
@@ -154,8 +154,8 @@ int32_t parCreateSound(ParserContext* context, ParseState* state, char* definiti
             "cannot set sound interrupt mode")) ||
       (sw[kSoundSwitchSync] >= 0 &&
        step(SetSoundSyncMode(sound, sw[kSoundSwitchSync]) != 0, "cannot set sound sync mode")) ||
-      (sw[kSoundSwitchReverb] >= 0 &&
-       step(SetSoundReverbMode(sound, sw[kSoundSwitchReverb]) != 0, "cannot set sound reverb mode")) ||
+      (sw[kSoundSwitchReverb] >= 0 && step(SetSoundReverbMode(sound, sw[kSoundSwitchReverb]) != 0,
+                                           "cannot set sound reverb mode")) ||
       (sw[kSoundSwitchLoop] >= 0 &&
        step(SetSoundLooping(sound, sw[kSoundSwitchLoop]) != 0, "cannot set sound looping"))) {
     return done(1);

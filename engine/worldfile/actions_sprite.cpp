@@ -45,7 +45,6 @@ void FreeRenderInfoArray(ParserContext* context, ParseArray* infos) {
   parArrayFree(infos);
 }
 
-
 void FreeMemoryBlocks(ParseState* state) {
   auto* blocks = static_cast<void**>(parArrayData(&state->memoryBlocks));
   for (int32_t i = 0; i < parArrayCount(&state->memoryBlocks); ++i) _vxeFree(blocks[i]);
@@ -158,7 +157,8 @@ int32_t parEndHeading(ParserContext* context, ParseState* state) {
     parError(context, "wrong number of frames in heading");
     return 1;
   }
-  auto* heading = static_cast<Sprite2DHeading*>(parNextItem(context, &state->headings, "NUMHEADINGS"));
+  auto* heading =
+      static_cast<Sprite2DHeading*>(parNextItem(context, &state->headings, "NUMHEADINGS"));
   if (heading == nullptr) return 1;
   heading->headingCap = state->headingCap;
   heading->frames = static_cast<BMInfoHandle*>(parArrayDetach(&state->frames));
@@ -176,10 +176,9 @@ int32_t parEndPitch(ParserContext* context, ParseState* state) {
   return 0;
 }
 
-int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag,
-                          const float* centre, int32_t currentFrame, int32_t sleep,
-                          int32_t skipFrames, const float* size, RenderSpec* spec, void* volume,
-                          float boundingRadius) {
+int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag, const float* centre,
+                          int32_t currentFrame, int32_t sleep, int32_t skipFrames,
+                          const float* size, RenderSpec* spec, void* volume, float boundingRadius) {
   World* world = context->world;
   int32_t result = 0;
   if (parCheckUVCount(context, spec, -1)) {
@@ -313,10 +312,10 @@ int32_t parDefine4DSprite(ParserContext* context, ParseState* state, char* tag,
   World* world = context->world;
   int32_t result = 0;
   if (!ExistingDefinition(world, tag, kSprite4DDefinition)) {
-    Sprite4DDefinition* definition = Define4DSprite(
-        world, tag, parArrayCount(&state->spriteFrames), currentFrame, sleep, skipFrames,
-        static_cast<void* const*>(parArrayData(&state->spriteFrames)), centre, volume,
-        RadiusOrOne(boundingRadius));
+    Sprite4DDefinition* definition =
+        Define4DSprite(world, tag, parArrayCount(&state->spriteFrames), currentFrame, sleep,
+                       skipFrames, static_cast<void* const*>(parArrayData(&state->spriteFrames)),
+                       centre, volume, RadiusOrOne(boundingRadius));
     if (definition == nullptr) {
       parError(context, "could not create 4D sprite definition");
       result = 1;
@@ -359,11 +358,11 @@ int32_t parDefineParticleSprite(ParserContext* context, ParseState* state, char*
   if (parCheckUVCount(context, spec, -1)) {
     result = 1;
   } else if (!ExistingDefinition(world, tag, kParticleSpriteDefinition)) {
-    ParticleSpriteDefinition* definition = DefineParticleSprite(
-        world, tag, parArrayCount(&state->vertices),
-        static_cast<const Vector3*>(parArrayData(&state->vertices)), &spec->info,
-        static_cast<const uint8_t*>(parArrayData(&state->pens)), centre, largeDots, volume,
-        RadiusOrOne(boundingRadius));
+    ParticleSpriteDefinition* definition =
+        DefineParticleSprite(world, tag, parArrayCount(&state->vertices),
+                             static_cast<const Vector3*>(parArrayData(&state->vertices)),
+                             &spec->info, static_cast<const uint8_t*>(parArrayData(&state->pens)),
+                             centre, largeDots, volume, RadiusOrOne(boundingRadius));
     if (definition == nullptr) {
       parError(context, "could not create particle sprite definition");
       result = 1;
@@ -560,9 +559,10 @@ int32_t parDefineHierarchicalSprite(ParserContext* context, ParseState* state, c
   int32_t made = 0;
   for (int32_t i = 0; i < count && !failed; ++i) {
     const DagBuild& b = builds[i];
-    auto* children = b.subDagCount > 0 ? static_cast<Dag**>(_vxeMalloc(
-                                             b.subDagCount * static_cast<int32_t>(sizeof(Dag*))))
-                                       : nullptr;
+    auto* children =
+        b.subDagCount > 0
+            ? static_cast<Dag**>(_vxeMalloc(b.subDagCount * static_cast<int32_t>(sizeof(Dag*))))
+            : nullptr;
     if (b.subDagCount > 0 && children == nullptr) {
       failed = true;
       break;
@@ -573,7 +573,8 @@ int32_t parDefineHierarchicalSprite(ParserContext* context, ParseState* state, c
     }
     if ((children != nullptr &&
          parAddToMemoryBlockList(context, &state->memoryBlocks, children) != 0) ||
-        InitHierarchicalSpriteDag(&dags[i], b.name, b.sprite, b.track, b.subDagCount, children) != 0) {
+        InitHierarchicalSpriteDag(&dags[i], b.name, b.sprite, b.track, b.subDagCount, children) !=
+            0) {
       failed = true;
       break;
     }
@@ -610,9 +611,9 @@ int32_t parAddPolyhedronFace(ParserContext* context, ParseState* state) {
   auto* face = static_cast<EdgePolygon*>(parNextItem(context, &state->polyFaces, "NUMFACES"));
   int32_t failed = face == nullptr ? 1 : 0;
   if (!failed) {
-    failed = CreateEdgePolygon(context, face, static_cast<const int32_t*>(parArrayData(&state->indices)),
-                               parArrayCount(&state->indices), state->vertexArray,
-                               state->vertexCount);
+    failed =
+        CreateEdgePolygon(context, face, static_cast<const int32_t*>(parArrayData(&state->indices)),
+                          parArrayCount(&state->indices), state->vertexArray, state->vertexCount);
   }
   parArrayFree(&state->indices);
   return failed;
@@ -652,10 +653,11 @@ int32_t parAddSphere(ParserContext* context, ParseState* state, float x, float y
 int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag,
                             float boundingRadius, float scaleFactor) {
   // The spheres given: announced ones never given would be zero spheres.
-  SphereListDefinition* definition = DefineSphereList(
-      context->world, tag, boundingRadius, static_cast<uint32_t>(parArrayCount(&state->sphereCentres)),
-      static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
-      static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
+  SphereListDefinition* definition =
+      DefineSphereList(context->world, tag, boundingRadius,
+                       static_cast<uint32_t>(parArrayCount(&state->sphereCentres)),
+                       static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
+                       static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
   if (definition == nullptr) parError(context, "cannot define sphere list: %s", tag);
   parArrayFree(&state->sphereCentres);
   parArrayFree(&state->sphereRadii);

@@ -187,8 +187,7 @@ int32_t SeekArchiveEntry(ArchiveEntry* entry, int32_t offset, int32_t whence) {
       if (offset != 0 && (offset < 0 || offset >= entry->size)) return 0;
       target = end - offset;
       break;
-    default:
-      return 0;
+    default: return 0;
   }
   entry->position = static_cast<int32_t>(target);
   return 1;

@@ -46,7 +46,7 @@ struct ResourceArchive {
   int32_t entryCount;          // N as read from the file, end marker included
   ArchiveEntry* handles;       // handle table (not from the engine allocator)
   int32_t handleCount;
-  int32_t references;          // opener + open handles + retained users
+  int32_t references;  // opener + open handles + retained users
 };
 
 // Opens and maps an archive with room for `handleCount` open members. Null

@@ -121,9 +121,9 @@ Match MatchNumber(AsciiScanner* s, bool* isFloat) {
 // The keywords that begin with a digit (2DSPRITE and its kin): the longest
 // one the text starts with.
 Match MatchDigitKeyword(AsciiScanner* s, int32_t* code) {
-  static const char* const kDigitKeywords[] = {
-      "2DSPRITE", "2DSPRITEDEF", "2DSPRITETAG", "3DSPRITE", "3DSPRITEDEF",
-      "3DSPRITETAG", "4DSPRITE", "4DSPRITEDEF", "4DSPRITETAG"};
+  static const char* const kDigitKeywords[] = {"2DSPRITE", "2DSPRITEDEF", "2DSPRITETAG",
+                                               "3DSPRITE", "3DSPRITEDEF", "3DSPRITETAG",
+                                               "4DSPRITE", "4DSPRITEDEF", "4DSPRITETAG"};
   Match m{0, 0};
   for (const char* keyword : kDigitKeywords) {
     int32_t n = 0;

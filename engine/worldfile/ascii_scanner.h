@@ -46,17 +46,17 @@ struct AsciiScanner {
   uint8_t readBuffer[kAsciiReadBufferSize];
   int32_t readPos;
   int32_t readEnd;
-  int32_t sourceEnded;              // the source has given its last byte
+  int32_t sourceEnded;  // the source has given its last byte
   // The current token and the look-ahead read past it, NUL-terminated while
   // the token's action runs.
   char text[kAsciiTokenLimit + 2];
-  int32_t textCount;                // characters held in text
-  int32_t tokenLength;              // length of the current token
-  int32_t savedChar;                // the character its NUL replaced
+  int32_t textCount;    // characters held in text
+  int32_t tokenLength;  // length of the current token
+  int32_t savedChar;    // the character its NUL replaced
   int32_t startCondition;
-  int32_t previousChar;             // the character before the current token
-  int32_t userDataFlag;             // the first hex run after USERDATA was skipped
-  int32_t gaveUp;                   // after an overflow the file yields nothing more
+  int32_t previousChar;  // the character before the current token
+  int32_t userDataFlag;  // the first hex run after USERDATA was skipped
+  int32_t gaveUp;        // after an overflow the file yields nothing more
 };
 
 // A new scanner at line 1 in the normal condition; null after "out of memory".

@@ -132,37 +132,25 @@ int32_t parBinaryNextToken(WldScanner* scanner) {
   ParserValue& value = Value(s);
   if (first < 0x80) {
     switch (first) {
-      case 0x00:
-        return Invalid(s);
-      case 0x03:
-        return kTokenEnd;
-      case 0x04:
-        return parReadStringOperand(s, &value.w[0].s, 1) ? kTokenError : kTokenName;
-      case 0x08:
-        return parReadIntOperand(s, &value.w[0].i, 1) ? kTokenError : kTokenInteger;
-      case 0x09:
-        return parReadIntOperand(s, &value.w[0].i, 2) ? kTokenError : kTokenInteger;
-      case 0x0A:
-        return parReadIntOperand(s, &value.w[0].i, 4) ? kTokenError : kTokenInteger;
-      case 0x0C:
-        return parReadFloatOperand(s, &value.w[0].f) ? kTokenError : kTokenFloat;
+      case 0x00: return Invalid(s);
+      case 0x03: return kTokenEnd;
+      case 0x04: return parReadStringOperand(s, &value.w[0].s, 1) ? kTokenError : kTokenName;
+      case 0x08: return parReadIntOperand(s, &value.w[0].i, 1) ? kTokenError : kTokenInteger;
+      case 0x09: return parReadIntOperand(s, &value.w[0].i, 2) ? kTokenError : kTokenInteger;
+      case 0x0A: return parReadIntOperand(s, &value.w[0].i, 4) ? kTokenError : kTokenInteger;
+      case 0x0C: return parReadFloatOperand(s, &value.w[0].f) ? kTokenError : kTokenFloat;
       case 0x10:
         return parReadStringOperand(s, &value.w[0].s, 1) ? kTokenError : kTokenQuotedString;
-      case 0x18:
-        return parReadStringOperand(s, &value.w[0].s, 1) ? kTokenError : kTokenUserData;
+      case 0x18: return parReadStringOperand(s, &value.w[0].s, 1) ? kTokenError : kTokenUserData;
       case 0x1C: {
         uint8_t* blob;
         if (parReadBlobOperand(s, &blob, 1)) return kTokenError;
         value.w[0].p = blob;
         return kTokenBlob;
       }
-      case 0x6E:
-        value.w[0].u = kUserDefinedMethodBase;
-        return kTokenUserDefined;
-      case 0x6F:
-        return parReadIntOperand(s, &value.w[0].i, 2) ? kTokenError : kTokenRenderMethod;
-      case 0x70:
-        return parReadIntOperand(s, &value.w[0].i, 4) ? kTokenError : kTokenRenderMethod;
+      case 0x6E: value.w[0].u = kUserDefinedMethodBase; return kTokenUserDefined;
+      case 0x6F: return parReadIntOperand(s, &value.w[0].i, 2) ? kTokenError : kTokenRenderMethod;
+      case 0x70: return parReadIntOperand(s, &value.w[0].i, 4) ? kTokenError : kTokenRenderMethod;
       default:
         if (first >= 0x71) return Invalid(s);
         return first;
@@ -173,8 +161,7 @@ int32_t parBinaryNextToken(WldScanner* scanner) {
   int32_t code = (first & 0x7F) * 256 + second;
   switch (code) {
     case kTokenQuotedString:
-    case kTokenUserData:
-      return parReadStringOperand(s, &value.w[0].s, 2) ? kTokenError : code;
+    case kTokenUserData: return parReadStringOperand(s, &value.w[0].s, 2) ? kTokenError : code;
     case kTokenBlob: {
       uint8_t* blob;
       if (parReadBlobOperand(s, &blob, 2)) return kTokenError;

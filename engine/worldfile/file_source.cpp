@@ -95,8 +95,7 @@ int32_t parReadSource(FileSource* source, void* buffer, int32_t n) {
     case kSourceStream:
       if (source->stream == nullptr) return -1;
       return static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(n), source->stream));
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -119,8 +118,7 @@ int32_t parSeekSource(FileSource* source, int32_t position, int32_t whence) {
     case kSourceStream:
       if (source->stream == nullptr) return 0;
       return std::fseek(source->stream, position, SEEK_SET) == 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -128,8 +126,7 @@ int32_t parTellSource(FileSource* source) {
   if (source == nullptr) return -1;
   int64_t position;
   switch (source->kind) {
-    case kSourceArchive:
-      return source->position;
+    case kSourceArchive: return source->position;
     case kSourceDisk:
       if (source->file == nullptr) return -1;
       position = platform::TellFile(source->file);
@@ -138,8 +135,7 @@ int32_t parTellSource(FileSource* source) {
       if (source->stream == nullptr) return -1;
       position = std::ftell(source->stream);
       break;
-    default:
-      return -1;
+    default: return -1;
   }
   return position < 0 || position > INT32_MAX ? -1 : static_cast<int32_t>(position);
 }
@@ -159,8 +155,7 @@ void parCloseSource(FileSource* source) {
       if (source->stream != nullptr) std::fclose(source->stream);
       source->stream = nullptr;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

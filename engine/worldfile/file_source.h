@@ -22,13 +22,13 @@ enum FileSourceKind : int32_t {
 
 struct FileSource {
   int32_t kind;
-  ResourceArchive* archive;  // kind 0
-  ArchiveEntry* entry;       // kind 0
-  platform::PlainFile* file; // kind 1
-  std::FILE* stream;         // kind 2 (the caller's)
-  char* name;                // owned copy
-  int32_t size;              // kind 0
-  int32_t position;          // kind 0, relative to the member's start
+  ResourceArchive* archive;   // kind 0
+  ArchiveEntry* entry;        // kind 0
+  platform::PlainFile* file;  // kind 1
+  std::FILE* stream;          // kind 2 (the caller's)
+  char* name;                 // owned copy
+  int32_t size;               // kind 0
+  int32_t position;           // kind 0, relative to the member's start
 };
 
 // Opens a file: a member of `archive` when one is given (no fall-back to

@@ -88,19 +88,19 @@ struct FragmentLoader {
   ResourceArchive* archive;
   FragmentRing* ring;
   int32_t version;
-  uint8_t* names;          // the unscrambled name block, owned
+  uint8_t* names;  // the unscrambled name block, owned
   uint32_t namesSize;
-  uint8_t* body;           // the current fragment's body, owned and reused
+  uint8_t* body;  // the current fragment's body, owned and reused
   uint32_t bodyCapacity;
   uint32_t bodySize;
   uint32_t fragmentCount;
   uint32_t fragmentNumber;  // the fragment being loaded, from 1
-  void** table;            // object made by fragment n at [n]; [0] null; owned
-  uint32_t* tableTypes;    // the fragment type of each entry; owned
+  void** table;             // object made by fragment n at [n]; [0] null; owned
+  uint32_t* tableTypes;     // the fragment type of each entry; owned
   uint32_t tableCapacity;
   uint32_t regionCount;
   uint32_t regionsMade;
-  Region* regions;         // the region block, or null
+  Region* regions;  // the region block, or null
 };
 
 // 0; -49858 when the file cannot be opened or read, is truncated or holds a
@@ -156,8 +156,7 @@ char* _vxeFragString(FragBody* body, uint32_t length);
 
 // The shared FragRenderInfo form: `info` (kind 52) and its per-vertex
 // coordinates (allocated, owned by the caller); false for a bad body.
-bool _vxeFragRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info,
-                        int32_t* uvCount);
+bool _vxeFragRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info, int32_t* uvCount);
 // The shared FragEdgePolygon form over `vertexCount` vertices; the plane is
 // copied from `plane` (a, b, c, d) when given, else computed. False for a
 // bad body or no memory (nothing left allocated).
@@ -172,41 +171,42 @@ void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type);
 // Handlers by type: each reads the loader's current body and returns the
 // object made (or, for fragments that set a world property, the world), or
 // null with nothing of its own left behind. Reports nothing.
-void* _vxeFragPaletteName(FragmentLoader* loader);        // 1
-void* _vxeFragUserData(FragmentLoader* loader);           // 2
-void* _vxeFragBitmap(FragmentLoader* loader);             // 3
-void* _vxeFragSimpleSpriteDef(FragmentLoader* loader);    // 4
-void* _vxeFragSimpleSprite(FragmentLoader* loader);       // 5
-void* _vxeFragSprite2DDef(FragmentLoader* loader);        // 6
-void* _vxeFragSprite2D(FragmentLoader* loader);           // 7
-void* _vxeFragSprite3DDef(FragmentLoader* loader);        // 8
-void* _vxeFragSprite3D(FragmentLoader* loader);           // 9
-void* _vxeFragSprite4DDef(FragmentLoader* loader);        // 10
-void* _vxeFragSprite4D(FragmentLoader* loader);           // 11
-void* _vxeFragParticleSpriteDef(FragmentLoader* loader);  // 12
-void* _vxeFragParticleSprite(FragmentLoader* loader);     // 13
-void* _vxeFragCompositeSpriteDef(FragmentLoader* loader); // 14
-void* _vxeFragCompositeSprite(FragmentLoader* loader);    // 15
+void* _vxeFragPaletteName(FragmentLoader* loader);            // 1
+void* _vxeFragUserData(FragmentLoader* loader);               // 2
+void* _vxeFragBitmap(FragmentLoader* loader);                 // 3
+void* _vxeFragSimpleSpriteDef(FragmentLoader* loader);        // 4
+void* _vxeFragSimpleSprite(FragmentLoader* loader);           // 5
+void* _vxeFragSprite2DDef(FragmentLoader* loader);            // 6
+void* _vxeFragSprite2D(FragmentLoader* loader);               // 7
+void* _vxeFragSprite3DDef(FragmentLoader* loader);            // 8
+void* _vxeFragSprite3D(FragmentLoader* loader);               // 9
+void* _vxeFragSprite4DDef(FragmentLoader* loader);            // 10
+void* _vxeFragSprite4D(FragmentLoader* loader);               // 11
+void* _vxeFragParticleSpriteDef(FragmentLoader* loader);      // 12
+void* _vxeFragParticleSprite(FragmentLoader* loader);         // 13
+void* _vxeFragCompositeSpriteDef(FragmentLoader* loader);     // 14
+void* _vxeFragCompositeSprite(FragmentLoader* loader);        // 15
 void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader);  // 16
 void* _vxeFragHierarchicalSprite(FragmentLoader* loader);     // 17
-void* _vxeFragTrackDef(FragmentLoader* loader);           // 18
-void* _vxeFragTrack(FragmentLoader* loader);              // 19
-void* _vxeFragActorDef(FragmentLoader* loader);           // 20
-void* _vxeFragActor(FragmentLoader* loader);              // 21
-void* _vxeFragSphereVolume(FragmentLoader* loader);       // 22
-void* _vxeFragPolyhedronDef(FragmentLoader* loader);      // 23
-void* _vxeFragPolyhedron(FragmentLoader* loader);         // 24
-void* _vxeFragSphereListDef(FragmentLoader* loader);      // 25
-void* _vxeFragSphereList(FragmentLoader* loader);         // 26
-void* _vxeFragLightDef(FragmentLoader* loader);           // 27
-void* _vxeFragLight(FragmentLoader* loader);              // 28
-void* _vxeFragPointLight(FragmentLoader* loader);         // 29
-void* _vxeFragWave(FragmentLoader* loader);               // 30
-void* _vxeFragSoundDef(FragmentLoader* loader);           // 31
-void* _vxeFragSound(FragmentLoader* loader);              // 32
-void* _vxeFragWorldTree(FragmentLoader* loader);          // 33
-void* _vxeFragRegion(FragmentLoader* loader);             // 34
-void* _vxeFragActiveRegion(FragmentLoader* loader);       // 35: a region whose dynamic record is of kind 38
-void* _vxeFragSkyRegion(FragmentLoader* loader);          // 36
+void* _vxeFragTrackDef(FragmentLoader* loader);               // 18
+void* _vxeFragTrack(FragmentLoader* loader);                  // 19
+void* _vxeFragActorDef(FragmentLoader* loader);               // 20
+void* _vxeFragActor(FragmentLoader* loader);                  // 21
+void* _vxeFragSphereVolume(FragmentLoader* loader);           // 22
+void* _vxeFragPolyhedronDef(FragmentLoader* loader);          // 23
+void* _vxeFragPolyhedron(FragmentLoader* loader);             // 24
+void* _vxeFragSphereListDef(FragmentLoader* loader);          // 25
+void* _vxeFragSphereList(FragmentLoader* loader);             // 26
+void* _vxeFragLightDef(FragmentLoader* loader);               // 27
+void* _vxeFragLight(FragmentLoader* loader);                  // 28
+void* _vxeFragPointLight(FragmentLoader* loader);             // 29
+void* _vxeFragWave(FragmentLoader* loader);                   // 30
+void* _vxeFragSoundDef(FragmentLoader* loader);               // 31
+void* _vxeFragSound(FragmentLoader* loader);                  // 32
+void* _vxeFragWorldTree(FragmentLoader* loader);              // 33
+void* _vxeFragRegion(FragmentLoader* loader);                 // 34
+void* _vxeFragActiveRegion(
+    FragmentLoader* loader);                      // 35: a region whose dynamic record is of kind 38
+void* _vxeFragSkyRegion(FragmentLoader* loader);  // 36
 
 }  // namespace vxe

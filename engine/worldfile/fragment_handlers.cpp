@@ -21,18 +21,18 @@
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/bitmap_info.h"
+#include "engine/scene/composite_sprite.h"
+#include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/light.h"
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region.h"
 #include "engine/scene/simple_sprite.h"
+#include "engine/scene/sound.h"
 #include "engine/scene/sphere_list.h"
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
-#include "engine/scene/sound.h"
 #include "engine/scene/sprite4d.h"
-#include "engine/scene/composite_sprite.h"
-#include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/track.h"
 #include "engine/scene/volume.h"
 #include "engine/scene/wave.h"
@@ -350,9 +350,10 @@ void* _vxeFragWorldTree(FragmentLoader* loader) {
   if (!body.Need(count, 28) || count == 0 || count > INT32_MAX / sizeof(WorldTreeNode)) {
     return nullptr;
   }
-  auto* nodes = static_cast<WorldTreeNode*>(
-      _vxeMalloc(static_cast<int32_t>(count * sizeof(WorldTreeNode))));
-  auto* links = static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(count * 2 * sizeof(int32_t))));
+  auto* nodes =
+      static_cast<WorldTreeNode*>(_vxeMalloc(static_cast<int32_t>(count * sizeof(WorldTreeNode))));
+  auto* links =
+      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(count * 2 * sizeof(int32_t))));
   const uint32_t regions = static_cast<uint32_t>(GetRegionCount(loader->world));
   bool good = nodes != nullptr && links != nullptr;
   for (uint32_t i = 0; good && i < count; ++i) {
@@ -507,8 +508,8 @@ void* _vxeFragSprite4DDef(FragmentLoader* loader) {
   if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
   const FrameTiming timing = ReadFrameTiming(&body, flags);
   auto* frames = static_cast<void**>(AllocFor(&body, count, sizeof(void*), 4));
-  bool good = frames != nullptr && count > 0 && count <= INT32_MAX &&
-              CurrentInRange(timing.current, count);
+  bool good =
+      frames != nullptr && count > 0 && count <= INT32_MAX && CurrentInRange(timing.current, count);
   for (uint32_t i = 0; good && i < count; ++i) good = ReadSprite(loader, &body, &frames[i]);
   void* result = nullptr;
   if (good) {
@@ -516,8 +517,7 @@ void* _vxeFragSprite4DDef(FragmentLoader* loader) {
         loader, tag, kSprite4DDefinition,
         [&] {
           return Define4DSprite(loader->world, tag, static_cast<int32_t>(count), timing.current,
-                                timing.frameTime, (flags >> 6) & 1, frames, centre, volume,
-                                radius);
+                                timing.frameTime, (flags >> 6) & 1, frames, centre, volume, radius);
         },
         [&] { volume = nullptr; });
   }
@@ -580,9 +580,9 @@ void* _vxeFragSprite2DDef(FragmentLoader* loader) {
            : nullptr;
   // The frame handles of each pitch's headings, in one block per pitch: the
   // definition copies them, the reader frees them.
-  auto* frameBlocks = good ? static_cast<BMInfoHandle**>(
-                                 AllocFor(&body, pitchCount, sizeof(BMInfoHandle*), 8))
-                           : nullptr;
+  auto* frameBlocks =
+      good ? static_cast<BMInfoHandle**>(AllocFor(&body, pitchCount, sizeof(BMInfoHandle*), 8))
+           : nullptr;
   good = pitches != nullptr && frameBlocks != nullptr;
   for (uint32_t p = 0; good && p < pitchCount; ++p) {
     Sprite2DPitch& pitch = pitches[p];
@@ -618,8 +618,8 @@ void* _vxeFragSprite2DDef(FragmentLoader* loader) {
         [&] {
           return Define2DSprite(loader->world, tag, static_cast<int32_t>(frameCount),
                                 static_cast<int32_t>(pitchCount), pitches, width, height, &info,
-                                timing.current, timing.frameTime, (flags >> 6) & 1, centre,
-                                volume, radius);
+                                timing.current, timing.frameTime, (flags >> 6) & 1, centre, volume,
+                                radius);
         },
         [&] {
           pitches = nullptr;  // taken over with the heading tables and the volume
@@ -650,15 +650,16 @@ void* _vxeFragCompositeSpriteDef(FragmentLoader* loader) {
   bool good = body.ok && frameCount > 0 && partCount > 0 &&
               CurrentInRange(timing.current, frameCount) && body.Need(partCount, 4) &&
               transformCount <= (body.Remaining() - 4ull * partCount) / sizeof(PartTransform);
-  auto* parts = good ? static_cast<CompositePart*>(
-                           AllocFor(&body, partCount, sizeof(CompositePart), 4))
-                     : nullptr;
+  auto* parts =
+      good ? static_cast<CompositePart*>(AllocFor(&body, partCount, sizeof(CompositePart), 4))
+           : nullptr;
   good = parts != nullptr;
-  for (uint32_t i = 0; good && i < partCount; ++i) good = ReadSprite(loader, &body, &parts[i].sprite);
-  auto* transforms = good ? static_cast<PartTransform*>(AllocFor(
-                                &body, static_cast<uint32_t>(transformCount), sizeof(PartTransform),
-                                sizeof(PartTransform)))
-                          : nullptr;
+  for (uint32_t i = 0; good && i < partCount; ++i)
+    good = ReadSprite(loader, &body, &parts[i].sprite);
+  auto* transforms =
+      good ? static_cast<PartTransform*>(AllocFor(&body, static_cast<uint32_t>(transformCount),
+                                                  sizeof(PartTransform), sizeof(PartTransform)))
+           : nullptr;
   good = transforms != nullptr;
   for (uint64_t i = 0; good && i < transformCount; ++i) {
     PartTransform& t = transforms[i];
@@ -673,9 +674,9 @@ void* _vxeFragCompositeSpriteDef(FragmentLoader* loader) {
         loader, tag, kCompositeSpriteDefinition,
         [&] {
           return DefineCompositeSprite(loader->world, tag, static_cast<int32_t>(frameCount),
-                                       static_cast<int32_t>(partCount), transforms,
-                                       timing.current, timing.frameTime, (flags >> 6) & 1, parts,
-                                       centre, volume, radius);
+                                       static_cast<int32_t>(partCount), transforms, timing.current,
+                                       timing.frameTime, (flags >> 6) & 1, parts, centre, volume,
+                                       radius);
         },
         [&] {
           parts = nullptr;  // taken over with the volume; the table was copied
@@ -729,9 +730,8 @@ void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader) {
       }
     }
     if (!good) break;
-    good = InitHierarchicalSpriteDag(&dags[made], name, sprite,
-                                     static_cast<TrackInstance*>(track), static_cast<int32_t>(k),
-                                     lists[made]) == 0;
+    good = InitHierarchicalSpriteDag(&dags[made], name, sprite, static_cast<TrackInstance*>(track),
+                                     static_cast<int32_t>(k), lists[made]) == 0;
     if (!good) break;
   }
   void* result = nullptr;
@@ -875,7 +875,8 @@ void* _vxeFragActorDef(FragmentLoader* loader) {
   // Every entry names its own slot of the sprite table, so the table holds
   // exactly one sprite per entry.
   good = good && spriteCount == lodTotal;
-  auto* sprites = good ? static_cast<void**>(AllocFor(&body, spriteCount, sizeof(void*), 4)) : nullptr;
+  auto* sprites =
+      good ? static_cast<void**>(AllocFor(&body, spriteCount, sizeof(void*), 4)) : nullptr;
   good = good && sprites != nullptr;
   for (uint32_t i = 0; good && i < spriteCount; ++i) good = ReadSprite(loader, &body, &sprites[i]);
   void* userData = nullptr;
@@ -947,7 +948,8 @@ void* _vxeFragActor(FragmentLoader* loader) {
   if (sound != nullptr) {
     // The actor owns (and deletes) the sound it holds: it gets its own copy.
     SoundInstance* copy = DuplicateSound(loader->world, static_cast<SoundInstance*>(sound));
-    if (copy != nullptr && SetActorSound(loader->world, actor, copy) != 0) DeleteSound(loader->world, copy);
+    if (copy != nullptr && SetActorSound(loader->world, actor, copy) != 0)
+      DeleteSound(loader->world, copy);
   }
   if (flags & 0x20) AppendItemToActiveAIList(loader->world, actor);
   return actor;
@@ -1024,7 +1026,8 @@ void* _vxeFragSphereListDef(FragmentLoader* loader) {
       centres[i].z = body.F32();
       radii[i] = body.F32();
     }
-    if (body.ok) result = DefineSphereList(loader->world, tag, radius, count, centres, radii, scale);
+    if (body.ok)
+      result = DefineSphereList(loader->world, tag, radius, count, centres, radii, scale);
   }
   _vxeFree(centres);
   _vxeFree(radii);
@@ -1141,10 +1144,9 @@ void* _vxeFragSound(FragmentLoader* loader) {
   if (on & 1) MakeSoundTemporary(world, sound);
   if (on & 2) MakeSoundImmediate(world, sound);
   using Setter = int32_t (*)(SoundInstance*, int32_t);
-  static constexpr Setter kSetters[8] = {SetSoundInterruptMode, SetSoundSyncMode,
-                                         SetSoundUpdateMode,    SetSoundDopplerEffect,
-                                         SetSoundReverbMode,    SetSoundPanning,
-                                         SetSoundVolumeDampening, SetSoundLooping};
+  static constexpr Setter kSetters[8] = {
+      SetSoundInterruptMode, SetSoundSyncMode, SetSoundUpdateMode,      SetSoundDopplerEffect,
+      SetSoundReverbMode,    SetSoundPanning,  SetSoundVolumeDampening, SetSoundLooping};
   for (int bit = 2; bit <= 9; ++bit) {
     if (settings & (1u << bit)) kSetters[bit - 2](sound, (values >> bit) & 1);
   }
@@ -1200,14 +1202,15 @@ bool _vxeFragRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info
   if (ObjectTypeOf(info->texture) == kSimpleSpriteInstance) {
     const auto* texture = static_cast<SimpleSpriteInstance*>(info->texture);
     const SimpleSpriteDefinition* definition = texture->definition;
-    const BMInfo* bitmap = definition != nullptr && definition->frameCount > 0 &&
-                                   definition->bitmaps != nullptr
-                               ? BMInfoOf(definition->bitmaps[0])
-                               : nullptr;
+    const BMInfo* bitmap =
+        definition != nullptr && definition->frameCount > 0 && definition->bitmaps != nullptr
+            ? BMInfoOf(definition->bitmaps[0])
+            : nullptr;
     if (bitmap != nullptr && bitmap->width > 0 && bitmap->height > 0) {
       const float width = static_cast<float>(bitmap->width);
       const float height = static_cast<float>(bitmap->height);
-      const float inverseHeight = bitmap->width == bitmap->height ? bitmap->invWidth : 1.0f / height;
+      const float inverseHeight =
+          bitmap->width == bitmap->height ? bitmap->invWidth : 1.0f / height;
       for (float& u : info->uAxis) u *= bitmap->invWidth;
       for (float& v : info->vAxis) v *= inverseHeight;
       for (int32_t i = 0; i < *uvCount; ++i) {
@@ -1276,24 +1279,42 @@ void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type) {
   using Handler = void* (*)(FragmentLoader*);
   static constexpr Handler kHandlers[] = {
       nullptr,
-      _vxeFragPaletteName,         _vxeFragUserData,
-      _vxeFragBitmap,              _vxeFragSimpleSpriteDef,
-      _vxeFragSimpleSprite,        _vxeFragSprite2DDef,
-      _vxeFragSprite2D,            _vxeFragSprite3DDef,
-      _vxeFragSprite3D,            _vxeFragSprite4DDef,
-      _vxeFragSprite4D,            _vxeFragParticleSpriteDef,
-      _vxeFragParticleSprite,      _vxeFragCompositeSpriteDef,
-      _vxeFragCompositeSprite,     _vxeFragHierarchicalSpriteDef,
-      _vxeFragHierarchicalSprite,  _vxeFragTrackDef,
-      _vxeFragTrack,               _vxeFragActorDef,
-      _vxeFragActor,               _vxeFragSphereVolume,
-      _vxeFragPolyhedronDef,       _vxeFragPolyhedron,
-      _vxeFragSphereListDef,       _vxeFragSphereList,
-      _vxeFragLightDef,            _vxeFragLight,
-      _vxeFragPointLight,          _vxeFragWave,
-      _vxeFragSoundDef,            _vxeFragSound,
-      _vxeFragWorldTree,           _vxeFragRegion,
-      _vxeFragActiveRegion,        _vxeFragSkyRegion,
+      _vxeFragPaletteName,
+      _vxeFragUserData,
+      _vxeFragBitmap,
+      _vxeFragSimpleSpriteDef,
+      _vxeFragSimpleSprite,
+      _vxeFragSprite2DDef,
+      _vxeFragSprite2D,
+      _vxeFragSprite3DDef,
+      _vxeFragSprite3D,
+      _vxeFragSprite4DDef,
+      _vxeFragSprite4D,
+      _vxeFragParticleSpriteDef,
+      _vxeFragParticleSprite,
+      _vxeFragCompositeSpriteDef,
+      _vxeFragCompositeSprite,
+      _vxeFragHierarchicalSpriteDef,
+      _vxeFragHierarchicalSprite,
+      _vxeFragTrackDef,
+      _vxeFragTrack,
+      _vxeFragActorDef,
+      _vxeFragActor,
+      _vxeFragSphereVolume,
+      _vxeFragPolyhedronDef,
+      _vxeFragPolyhedron,
+      _vxeFragSphereListDef,
+      _vxeFragSphereList,
+      _vxeFragLightDef,
+      _vxeFragLight,
+      _vxeFragPointLight,
+      _vxeFragWave,
+      _vxeFragSoundDef,
+      _vxeFragSound,
+      _vxeFragWorldTree,
+      _vxeFragRegion,
+      _vxeFragActiveRegion,
+      _vxeFragSkyRegion,
   };
   static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == kFragSkyRegion + 1);
   // Unknown types make nothing.

@@ -6,30 +6,29 @@
 // reader fills the free part outside the lock, the loader copies out of the
 // filled part under it. Both wait on condition variables instead of polling,
 // and the loader always stops and joins the reader before returning.
-#include "engine/worldfile/fragment.h"
-
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/core/dictionary.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/volume.h"
 #include "engine/worldfile/archive.h"
+#include "engine/worldfile/fragment.h"
 #include "platform/file_map.h"
 
 namespace vxe {
 
 struct FragmentRing {
   std::mutex lock;
-  std::condition_variable filled;  // bytes came, or the input ended
-  std::condition_variable drained; // room was made, or the loader asks to stop
+  std::condition_variable filled;   // bytes came, or the input ended
+  std::condition_variable drained;  // room was made, or the loader asks to stop
   uint32_t readPosition = 0;
   uint32_t fill = 0;
   bool end = false;   // end of input or error (reader), or stop (loader)
@@ -151,8 +150,10 @@ namespace {
 bool RecordFragment(FragmentLoader* loader, void* object, uint32_t type) {
   const uint32_t n = loader->fragmentNumber;
   if (n >= loader->tableCapacity) {
-    uint64_t want = loader->tableCapacity < 64 ? 64 : static_cast<uint64_t>(loader->tableCapacity) * 2;
-    if (want > static_cast<uint64_t>(loader->fragmentCount) + 1) want = loader->fragmentCount + 1ull;
+    uint64_t want =
+        loader->tableCapacity < 64 ? 64 : static_cast<uint64_t>(loader->tableCapacity) * 2;
+    if (want > static_cast<uint64_t>(loader->fragmentCount) + 1)
+      want = loader->fragmentCount + 1ull;
     if (want <= n || want * sizeof(void*) > INT32_MAX) return false;
     auto* table = static_cast<void**>(_vxeMalloc(static_cast<int32_t>(want * sizeof(void*))));
     auto* types = static_cast<uint32_t*>(_vxeMalloc(static_cast<int32_t>(want * sizeof(uint32_t))));
@@ -182,7 +183,8 @@ void DropUnusedRegions(FragmentLoader* loader) {
   for (int64_t i = static_cast<int64_t>(loader->regionCount) - 1; i >= 0; --i) {
     RemoveItemFromList(loader->world, &loader->regions[i]);
   }
-  for (uint32_t i = 0; i < loader->regionCount; ++i) DeleteRegion(loader->world, &loader->regions[i]);
+  for (uint32_t i = 0; i < loader->regionCount; ++i)
+    DeleteRegion(loader->world, &loader->regions[i]);
   loader->regions = nullptr;
 }
 
@@ -197,7 +199,8 @@ int32_t LoadFragments(FragmentLoader* loader) {
         loader->regionCount > kFragmentMaxRegions) {
       return kErrGeneral;
     }
-    loader->regions = _vxeCreateRegionBlock(loader->world, static_cast<int32_t>(loader->regionCount));
+    loader->regions =
+        _vxeCreateRegionBlock(loader->world, static_cast<int32_t>(loader->regionCount));
     if (loader->regions == nullptr) return kErrGeneral;
   }
   for (loader->fragmentNumber = 1; loader->fragmentNumber <= loader->fragmentCount;

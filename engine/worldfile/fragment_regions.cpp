@@ -63,7 +63,8 @@ void FreeParts(RegionParts& p) {
     _vxeFree(g);
   }
   if (CollisionInfo* c = p.collision) {
-    for (int32_t i = 0; c->obstacles != nullptr && i < c->obstacleCount; ++i) FreeObstacle(c->obstacles[i]);
+    for (int32_t i = 0; c->obstacles != nullptr && i < c->obstacleCount; ++i)
+      FreeObstacle(c->obstacles[i]);
     _vxeFree(c->obstacles);
     _vxeFree(c->proximalRegions);
     _vxeFree(c);
@@ -75,7 +76,8 @@ void FreeParts(RegionParts& p) {
     _vxeFree(d);
   }
   if (RegionSpriteGeometry* s = p.sky) {
-    for (int32_t i = 0; s->lodSets != nullptr && i < s->lodSetCount; ++i) _vxeFree(s->lodSets[i].entries);
+    for (int32_t i = 0; s->lodSets != nullptr && i < s->lodSetCount; ++i)
+      _vxeFree(s->lodSets[i].entries);
     _vxeFree(s->lodSets);
     for (int32_t i = 0; s->renderInfos != nullptr && i < s->renderInfoCount; ++i) {
       _vxeFree(s->renderInfos[i].uvs);
@@ -288,8 +290,7 @@ bool ReadObstacle(FragmentLoader* loader, FragBody* body, Obstacle* obstacle, in
       if (!made) return false;
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   if (flags & 1) obstacle->flags |= kObstacleFloor;
   if (flags & 2) obstacle->flags |= kObstacleGeometryCutting;
@@ -366,7 +367,8 @@ void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
   parts.geometry = _vxeNew<RegionGeometry>();
   parts.collision = _vxeNew<CollisionInfo>();
   parts.dynamic = _vxeNew<RegionDynamicInfo>();
-  good = good && parts.geometry != nullptr && parts.collision != nullptr && parts.dynamic != nullptr;
+  good =
+      good && parts.geometry != nullptr && parts.collision != nullptr && parts.dynamic != nullptr;
   if (good) {
     parts.vertices = ReadVertices(body, vertexCount);
     parts.vertexCount = static_cast<int32_t>(vertexCount);
@@ -487,8 +489,10 @@ void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
     for (uint32_t i = 0; i < nodeCount; ++i) {
       VisNode& node = geometry->visTree[i];
       node.visibleList = nodeLists[i] != 0 ? &geometry->visibleLists[nodeLists[i] - 1] : nullptr;
-      links[2 * i] = node.front != nullptr ? static_cast<int32_t>(node.front - geometry->visTree) : -1;
-      links[2 * i + 1] = node.back != nullptr ? static_cast<int32_t>(node.back - geometry->visTree) : -1;
+      links[2 * i] =
+          node.front != nullptr ? static_cast<int32_t>(node.front - geometry->visTree) : -1;
+      links[2 * i + 1] =
+          node.back != nullptr ? static_cast<int32_t>(node.back - geometry->visTree) : -1;
     }
     good = !_vxeFragTreeHasCycle(static_cast<int32_t>(nodeCount), links, [&](int32_t i) {
       return geometry->visTree[i].visibleList != nullptr;
@@ -515,7 +519,8 @@ void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
     dynamic->soundCapacity = kRegionSoundCapacity;
     dynamic->sounds = static_cast<SoundInstance**>(
         _vxeMalloc(kRegionSoundCapacity * static_cast<int32_t>(sizeof(SoundInstance*))));
-    good = dynamic->actors != nullptr && dynamic->pointLights != nullptr && dynamic->sounds != nullptr;
+    good =
+        dynamic->actors != nullptr && dynamic->pointLights != nullptr && dynamic->sounds != nullptr;
   }
   if (!good) {
     FreeParts(parts);

@@ -16,7 +16,8 @@ template <typename Children, typename IsLeaf>
 bool TreeHasCycle(int32_t count, Children child, IsLeaf isLeaf) {
   if (count <= 0) return false;
   auto* mark = static_cast<uint8_t*>(_vxeMalloc(count));  // 0 new, 1 on path, 2 done
-  auto* stack = static_cast<int32_t*>(_vxeMalloc(count * 2 * static_cast<int32_t>(sizeof(int32_t))));
+  auto* stack =
+      static_cast<int32_t*>(_vxeMalloc(count * 2 * static_cast<int32_t>(sizeof(int32_t))));
   bool cycle = mark == nullptr || stack == nullptr;
   // Each stack entry is a node and how many of its children were tried.
   int32_t top = 0;

@@ -30,12 +30,14 @@ void* parArrayNext(ParseArray* array) {
     void* grown = _vxeRealloc(array->data, static_cast<int32_t>(want * array->elementSize));
     if (grown == nullptr) return nullptr;
     // The reallocation does not clear what it adds; items are zero-filled.
-    std::memset(static_cast<char*>(grown) + static_cast<int64_t>(array->allocated) * array->elementSize,
-                0, static_cast<size_t>((want - array->allocated) * array->elementSize));
+    std::memset(
+        static_cast<char*>(grown) + static_cast<int64_t>(array->allocated) * array->elementSize, 0,
+        static_cast<size_t>((want - array->allocated) * array->elementSize));
     array->data = grown;
     array->allocated = static_cast<int32_t>(want);
   }
-  void* item = static_cast<char*>(array->data) + static_cast<int64_t>(array->count) * array->elementSize;
+  void* item =
+      static_cast<char*>(array->data) + static_cast<int64_t>(array->count) * array->elementSize;
   array->count += 1;
   return item;
 }

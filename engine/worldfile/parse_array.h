@@ -10,11 +10,11 @@
 namespace vxe {
 
 struct ParseArray {
-  int32_t capacity;     // the announced count: no more items are taken
+  int32_t capacity;  // the announced count: no more items are taken
   int32_t elementSize;
-  int32_t count;        // items filled
-  int32_t allocated;    // items the data block has room for
-  void* data;           // zero-filled beyond `count`
+  int32_t count;      // items filled
+  int32_t allocated;  // items the data block has room for
+  void* data;         // zero-filled beyond `count`
 };
 
 // Sets the array up for `capacity` items of `elementSize` bytes. 1 when the

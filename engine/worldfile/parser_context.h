@@ -28,12 +28,12 @@ struct ParserValue {
 
 struct ParserContext {
   World* world;
-  ResourceArchive* archive;         // files come from here; null: from disk
+  ResourceArchive* archive;  // files come from here; null: from disk
   int32_t errorCount;
-  ParserValue tokenValue;           // written by the scanners
-  TokenSource* tokenSource;         // set by parParse
-  int32_t callbackWarningShown;     // the missing-callback warning was shown
-  Region* currentRegion;            // for the wall and obstacle statements
+  ParserValue tokenValue;        // written by the scanners
+  TokenSource* tokenSource;      // set by parParse
+  int32_t callbackWarningShown;  // the missing-callback warning was shown
+  Region* currentRegion;         // for the wall and obstacle statements
   int32_t currentRegionIndex;
 };
 

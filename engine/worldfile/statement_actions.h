@@ -50,22 +50,22 @@ struct FileTreeNode {
 
 // The region of a region-list statement being read.
 struct RegionBuild {
-  Region* region;          // its record in the statement's block; null when none
-  int32_t number;          // 1-based
-  int32_t sky;             // SKYREGION
-  int32_t dynamicKind;     // kRegionDynamicInfo or kRegionDynamicInfoActive
+  Region* region;       // its record in the statement's block; null when none
+  int32_t number;       // 1-based
+  int32_t sky;          // SKYREGION
+  int32_t dynamicKind;  // kRegionDynamicInfo or kRegionDynamicInfoActive
   char* tag;
   LightInstance* ambientLight;
-  ParseArray proximal;     // ProximalRegionEntry
-  int32_t proximalGiven;   // NUMPROXIMALREGIONS was read
-  ParseArray vertices;     // Vector3
-  Vector3* vertexArray;    // the final vertex array, once the points are done
+  ParseArray proximal;    // ProximalRegionEntry
+  int32_t proximalGiven;  // NUMPROXIMALREGIONS was read
+  ParseArray vertices;    // Vector3
+  Vector3* vertexArray;   // the final vertex array, once the points are done
   int32_t vertexCount;
   int32_t renderVertexCount;
-  ParseArray polygons;     // RegionPolygon
+  ParseArray polygons;  // RegionPolygon
   int32_t floorSet;
   float floor[4];
-  ParseArray obstacles;    // Obstacle
+  ParseArray obstacles;  // Obstacle
   int32_t cuttingObstacleCount;
   ParseArray visNodes;     // FileTreeNode
   ParseArray visLists;     // VisibleList
@@ -81,17 +81,17 @@ struct RegionBuild {
   float reverbVolume;
   int32_t reverbOffset;
   void* userData;
-  int32_t currentAction;   // SKYREGION: CURRENTACTION - 1
+  int32_t currentAction;  // SKYREGION: CURRENTACTION - 1
   float fogDistance;
 };
 
 // An action list (SKYREGION, ACTORDEF) being read.
 struct ActionListBuild {
-  ParseArray actions;      // SkyLodSet: entry count and entries of each action
-  ParseArray lods;         // SkyLodEntry, the action being read
-  ParseArray sprites;      // void*, the sprite-instance list
-  ParseArray renders;      // RenderInfo, the render list
-  int32_t nextLod;         // running level-of-detail number
+  ParseArray actions;  // SkyLodSet: entry count and entries of each action
+  ParseArray lods;     // SkyLodEntry, the action being read
+  ParseArray sprites;  // void*, the sprite-instance list
+  ParseArray renders;  // RenderInfo, the render list
+  int32_t nextLod;     // running level-of-detail number
 };
 
 // The optional settings of SOUNDDEFINITION and SOUNDINSTANCE.
@@ -109,7 +109,7 @@ enum SoundSwitch : int32_t {
 struct SoundSettings {
   int32_t amountGiven[3];
   int32_t positionBased[3];
-  float amount[3];                     // absent: volume 1.0, pan 0.0, doppler 1.0
+  float amount[3];                      // absent: volume 1.0, pan 0.0, doppler 1.0
   int32_t switches[kSoundSwitchCount];  // -1 absent, else 0 (OFF) or 1 (ON)
 };
 
@@ -121,40 +121,40 @@ struct ParseState {
   RegionBuild region;
   ActionListBuild actions;
   // Shared forms.
-  ParseArray* points;      // where the points of the vertex list go
+  ParseArray* points;         // where the points of the vertex list go
   const char* pointsKeyword;  // its count keyword, for messages
-  ParseArray indices;      // int32_t, the index list being read
-  RenderSpec* spec;        // the render spec being read
-  ParseArray uvs;          // float pairs of that render spec
+  ParseArray indices;         // int32_t, the index list being read
+  RenderSpec* spec;           // the render spec being read
+  ParseArray uvs;             // float pairs of that render spec
   // Statements.
   ParseArray frames;       // BMInfoHandle (FRAME)
   ParseArray levels;       // float (LIGHTLEVELS)
   ParseArray trackFrames;  // TrackFrame
   ParseArray worldNodes;   // FileTreeNode
   // Sprite definitions.
-  ParseArray vertices;     // Vector3: a sprite's vertex list or particle positions
-  Vector3* vertexArray;    // the final vertex list, once the faces begin
+  ParseArray vertices;   // Vector3: a sprite's vertex list or particle positions
+  Vector3* vertexArray;  // the final vertex list, once the faces begin
   int32_t vertexCount;
-  ParseArray faces;        // Sprite3DFace
-  ParseArray faceInfos;    // RenderInfo of each 3D face
-  ParseArray faceLinks;    // int32_t pairs: FRONTTREE, BACKTREE as written
-  ParseArray pens;         // uint8_t
-  int32_t frameCount;      // NUMFRAMES of a 2D or composite sprite
-  ParseArray pitches;      // Sprite2DPitch
-  ParseArray headings;     // Sprite2DHeading of the pitch being read
+  ParseArray faces;      // Sprite3DFace
+  ParseArray faceInfos;  // RenderInfo of each 3D face
+  ParseArray faceLinks;  // int32_t pairs: FRONTTREE, BACKTREE as written
+  ParseArray pens;       // uint8_t
+  int32_t frameCount;    // NUMFRAMES of a 2D or composite sprite
+  ParseArray pitches;    // Sprite2DPitch
+  ParseArray headings;   // Sprite2DHeading of the pitch being read
   float pitchCap;
   float headingCap;
-  ParseArray memoryBlocks; // void*: blocks freed when the statement ends
-  ParseArray spriteFrames; // void*: 4D frames
-  int32_t componentCount;  // NUMCOMPONENTS
-  ParseArray parts;        // CompositePart
-  ParseArray transforms;   // PartTransform, component after component
+  ParseArray memoryBlocks;      // void*: blocks freed when the statement ends
+  ParseArray spriteFrames;      // void*: 4D frames
+  int32_t componentCount;       // NUMCOMPONENTS
+  ParseArray parts;             // CompositePart
+  ParseArray transforms;        // PartTransform, component after component
   int32_t componentTransforms;  // transforms of the component being read
-  ParseArray dags;         // DagBuild
-  ParseArray subDags;      // int32_t: SUBDAGLIST of the DAG being read
-  ParseArray polyFaces;    // EdgePolygon of a polyhedron
-  ParseArray sphereCentres;  // Vector3
-  ParseArray sphereRadii;    // float
+  ParseArray dags;              // DagBuild
+  ParseArray subDags;           // int32_t: SUBDAGLIST of the DAG being read
+  ParseArray polyFaces;         // EdgePolygon of a polyhedron
+  ParseArray sphereCentres;     // Vector3
+  ParseArray sphereRadii;       // float
   // Settings of a sound statement.
   SoundSettings sound;
   // LOCATION of an actor statement.
@@ -182,8 +182,8 @@ void parFreeParseState(ParserContext* context, ParseState* state);
 void* parNextItem(ParserContext* context, ParseArray* array, const char* countKeyword);
 // A count keyword's number: 0 and the array set up, or 1 after reporting a
 // negative count.
-int32_t parBeginArray(ParserContext* context, ParseArray* array, int32_t elementSize,
-                      int32_t count, const char* countKeyword);
+int32_t parBeginArray(ParserContext* context, ParseArray* array, int32_t elementSize, int32_t count,
+                      const char* countKeyword);
 
 // A file number (counted from 1) as a 0-based index, wrapping like the
 // 32-bit arithmetic of the file format (0 gives -1).
@@ -203,8 +203,8 @@ int32_t parAddToRenderList(ParserContext* context, ParseArray* list, const Rende
 int32_t parAddToSpriteInstList(ParserContext* context, ParseArray* list, void* sprite);
 int32_t parAddToMemoryBlockList(ParserContext* context, ParseArray* list, void* block);
 
-int32_t parBeginPoints(ParserContext* context, ParseState* state, ParseArray* target,
-                       int32_t count, const char* countKeyword);
+int32_t parBeginPoints(ParserContext* context, ParseState* state, ParseArray* target, int32_t count,
+                       const char* countKeyword);
 int32_t parAddPoint(ParserContext* context, ParseState* state, float x, float y, float z);
 int32_t parBeginIndexList(ParserContext* context, ParseState* state, int32_t count);
 int32_t parAddIndex(ParserContext* context, ParseState* state, int32_t number);
@@ -216,8 +216,8 @@ int32_t parBeginRenderSpec(ParserContext* context, ParseState* state, uint32_t m
 // RENDERINFO: the texture is the null object until one is given.
 void parBeginRenderInfoBlock(ParseState* state);
 // UAXIS / VAXIS n x y z: x/n, y/n, z/n; n = 0 is refused.
-int32_t parSetTextureAxis(ParserContext* context, ParseState* state, int32_t v, float n,
-                          float x, float y, float z);
+int32_t parSetTextureAxis(ParserContext* context, ParseState* state, int32_t v, float n, float x,
+                          float y, float z);
 // SIMPLESPRITEINST (TAG or DEFINITION) name [SKIPFRAMES] ENDSIMPLESPRITEINST.
 int32_t parSetTexture(ParserContext* context, ParseState* state, char* name, int32_t skipFrames);
 int32_t parAddUV(ParserContext* context, ParseState* state, float u, float v);
@@ -294,13 +294,13 @@ constexpr int32_t kObstacleEdgeWallForm = 18;
 
 // The parts of an OBSTACLE block, collected until ENDOBSTACLE.
 struct ObstacleTemplate {
-  int32_t type;          // 8-14 or 18 (edge wall)
+  int32_t type;  // 8-14 or 18 (edge wall)
   int32_t floor;
-  int32_t nextRegion;    // NEXTREGION as written
+  int32_t nextRegion;  // NEXTREGION as written
   int32_t cutting;
-  void* userData;        // owned until the obstacle takes it
-  int32_t operand[2];    // vertex or wall numbers as written; EDGEPOLYGON: the
-                         // index list is the state's
+  void* userData;      // owned until the obstacle takes it
+  int32_t operand[2];  // vertex or wall numbers as written; EDGEPOLYGON: the
+                       // index list is the state's
 };
 // The geometry of an obstacle over the current region's vertices and walls,
 // or null after reporting: a vertex pointer (types 8, 9), an Edge2D (10, 11),
@@ -335,9 +335,8 @@ int32_t parEndSkyRegion(ParserContext* context, ParseState* state);
 // render spec (isRender 1).
 int32_t parBeginActionList(ParserContext* context, ParseState* state, int32_t count);
 int32_t parBeginAction(ParserContext* context, ParseState* state, int32_t lodCount);
-int32_t parAddLevelOfDetail(ParserContext* context, ParseState* state, void* item,
-                            int32_t isRender, int32_t hasMin, float minDistance,
-                            int32_t hasMax, float maxDistance);
+int32_t parAddLevelOfDetail(ParserContext* context, ParseState* state, void* item, int32_t isRender,
+                            int32_t hasMin, float minDistance, int32_t hasMax, float maxDistance);
 int32_t parEndAction(ParserContext* context, ParseState* state);
 // `wantRender`: 1 for a backdrop (render specs only), 0 for an actor
 // (sprites only).
@@ -370,8 +369,8 @@ int32_t parBeginTrackFrames(ParserContext* context, ParseState* state, int32_t c
 int32_t parAddTrackFrame(ParserContext* context, ParseState* state, float scale, int32_t a1,
                          int32_t a2, int32_t a3, float x, float y, float z);
 int32_t parDefineTrack(ParserContext* context, ParseState* state, char* tag);
-int32_t parCreateTrackInstance(ParserContext* context, char* tag, char* definition,
-                               int32_t reverse, int32_t interpolate, int32_t sleep);
+int32_t parCreateTrackInstance(ParserContext* context, char* tag, char* definition, int32_t reverse,
+                               int32_t interpolate, int32_t sleep);
 
 // --- Sprite definitions and collision-volume definitions -----------------
 
@@ -382,10 +381,9 @@ int32_t parBeginPitch(ParserContext* context, ParseState* state, int32_t pitchCa
 int32_t parEndPitch(ParserContext* context, ParseState* state);
 int32_t parBeginHeading(ParserContext* context, ParseState* state, int32_t headingCap);
 int32_t parEndHeading(ParserContext* context, ParseState* state);
-int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag,
-                          const float* centre, int32_t currentFrame, int32_t sleep,
-                          int32_t skipFrames, const float* size, RenderSpec* spec, void* volume,
-                          float boundingRadius);
+int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag, const float* centre,
+                          int32_t currentFrame, int32_t sleep, int32_t skipFrames,
+                          const float* size, RenderSpec* spec, void* volume, float boundingRadius);
 
 int32_t parBegin3DFaces(ParserContext* context, ParseState* state, int32_t count);
 int32_t parAdd3DFace(ParserContext* context, ParseState* state, RenderSpec* spec, int32_t front,
@@ -448,14 +446,12 @@ ObjectCallback parFindCallback(ParserContext* context, const char* name);
 void parSetLocation(ParseState* state, int32_t given, int32_t regionNumber, float x, float y,
                     float z, int32_t heading, int32_t pitch, int32_t roll);
 // ACTORDEF: the action list collected in the state, with sprites only.
-int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag,
-                       int32_t singleRegion, char* callbackName, int32_t currentAction,
-                       void* volume, void* userData);
+int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag, int32_t singleRegion,
+                       char* callbackName, int32_t currentAction, void* volume, void* userData);
 // ACTORINST. `size` is SPRITESIZE's two numbers (0, 0 when absent).
-int32_t parCreateActor(ParserContext* context, ParseState* state, char* definitionName,
-                       char* tag, int32_t active, int32_t currentAction, void* volume,
-                       const float* size, float boundingRadius, float scaleFactor,
-                       char* soundName, void* userData);
+int32_t parCreateActor(ParserContext* context, ParseState* state, char* definitionName, char* tag,
+                       int32_t active, int32_t currentAction, void* volume, const float* size,
+                       float boundingRadius, float scaleFactor, char* soundName, void* userData);
 // The steps after CreateActor: current action, sound, active-AI list. 0, or
 // 1 after reporting.
 int32_t PostActorCreate(ParserContext* context, ActorInstance* actor, const char* tag,
@@ -472,8 +468,8 @@ uint32_t parSoundFlags(const SoundSettings& settings);
 // after reporting.
 WaveDefinition* parDefineWave(ParserContext* context, const char* fileName, const char* tag);
 int32_t parDefineSound(ParserContext* context, ParseState* state, char* tag, char* dryFile,
-                       char* dryTag, char* wetFile, char* wetTag, int32_t voices,
-                       int32_t deltaTime, int32_t destroyTime);
+                       char* dryTag, char* wetFile, char* wetTag, int32_t voices, int32_t deltaTime,
+                       int32_t destroyTime);
 int32_t parCreateSound(ParserContext* context, ParseState* state, char* definitionName, char* tag,
                        const float* position, int32_t beginTime, int32_t deltaTime,
                        int32_t destroyTime);

@@ -19,9 +19,9 @@ using ScannerDestroyFn = void (*)(WldScanner* scanner);
 struct WldScanner {
   ScannerNextTokenFn nextToken;  // token code, value into the context; 0 at end
   ScannerDestroyFn destroy;
-  WldScanner* outer;             // the scanner of the including file
+  WldScanner* outer;  // the scanner of the including file
   FileSource* source;
-  int32_t line;                  // 1-based (ASCII); always 0 (binary)
+  int32_t line;  // 1-based (ASCII); always 0 (binary)
   ParserContext* context;
 };
 
@@ -29,8 +29,8 @@ struct TokenSource {
   int32_t (*nextToken)(TokenSource* tokens);
   int32_t (*pushInclude)(TokenSource* tokens, const char* fileName);
   ParserContext* context;
-  WldScanner* top;     // the file being read now
-  int32_t depth;       // includes open above the world file
+  WldScanner* top;  // the file being read now
+  int32_t depth;    // includes open above the world file
 };
 
 // Includes nest this deep at most: a file that includes itself would

@@ -8,9 +8,9 @@
 namespace vxe {
 
 enum WldTokenCode : int32_t {
-  kTokenEnd = 0,          // end of input (also ENDFILE)
-  kTokenError = 1,        // returned after a reported scanner error
-  kTokenOverflow = -2,    // the scanner gave up: a token grew too long
+  kTokenEnd = 0,        // end of input (also ENDFILE)
+  kTokenError = 1,      // returned after a reported scanner error
+  kTokenOverflow = -2,  // the scanner gave up: a token grew too long
   kTokenBeginFile = 2,
   kTokenName = 4,
   kTokenInteger = 10,

@@ -35,9 +35,10 @@ bool Inside(const SDL_Rect& r, int x, int y) {
 }
 
 bool Focusable(const DialogControl& c) {
-  return c.id >= 0 && (c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::HiddenEdit ||
-                       c.kind == DialogControlKind::PushButton ||
-                       c.kind == DialogControlKind::DefaultPushButton);
+  return c.id >= 0 &&
+         (c.kind == DialogControlKind::Edit || c.kind == DialogControlKind::HiddenEdit ||
+          c.kind == DialogControlKind::PushButton ||
+          c.kind == DialogControlKind::DefaultPushButton);
 }
 
 bool IsEdit(const DialogControl& c) {
@@ -138,9 +139,7 @@ void Draw(Painter& p, SDL_Renderer* renderer, const Dialog& dialog, const Dialog
   SDL_RenderPresent(renderer);
 }
 
-void Command(Dialog* dialog, DialogProc proc, int id) {
-  proc(dialog, DialogMessage::Command, id);
-}
+void Command(Dialog* dialog, DialogProc proc, int id) { proc(dialog, DialogMessage::Command, id); }
 
 int DefaultButton(const DialogTemplate& t) {
   for (int i = 0; i < t.control_count; ++i) {
@@ -196,9 +195,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
     if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
     do {
       switch (e.type) {
-        case SDL_QUIT:
-          Command(&dialog, proc, kDialogCancel);
-          break;
+        case SDL_QUIT: Command(&dialog, proc, kDialogCancel); break;
         case SDL_WINDOWEVENT:
           if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             Command(&dialog, proc, kDialogCancel);
@@ -225,12 +222,10 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
               Command(&dialog, proc, id);
               break;
             }
-            case SDLK_ESCAPE:
-              Command(&dialog, proc, kDialogCancel);
-              break;
+            case SDLK_ESCAPE: Command(&dialog, proc, kDialogCancel); break;
             case SDLK_TAB:
-              SetDialogFocus(&dialog, NextFocus(t, dialog.focus(),
-                                                (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1));
+              SetDialogFocus(
+                  &dialog, NextFocus(t, dialog.focus(), (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1));
               break;
             case SDLK_BACKSPACE:
               if (const DialogControl* edit = FocusedEdit(t, dialog)) {
@@ -242,8 +237,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
                 }
               }
               break;
-            default:
-              break;
+            default: break;
           }
           break;
         case SDL_MOUSEBUTTONUP:
@@ -261,8 +255,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
             }
           }
           break;
-        default:
-          break;
+        default: break;
       }
     } while (!dialog.ended() && SDL_PollEvent(&e) != 0);
   }

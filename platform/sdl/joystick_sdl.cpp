@@ -45,7 +45,8 @@ class SdlJoystickBackend final : public JoystickBackend {
 
   JoystickStatus Read(uint32_t slot, JoystickReading* reading) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (slot >= static_cast<uint32_t>(std::max(SDL_NumJoysticks(), 0))) return JoystickStatus::Error;
+    if (slot >= static_cast<uint32_t>(std::max(SDL_NumJoysticks(), 0)))
+      return JoystickStatus::Error;
     SDL_Joystick* joystick = Open(slot);
     if (joystick == nullptr) return JoystickStatus::Error;
     if (!SDL_JoystickGetAttached(joystick)) return JoystickStatus::Unplugged;

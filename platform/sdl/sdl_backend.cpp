@@ -23,18 +23,23 @@ int32_t VirtualKey(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
   if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return kVkF1 + (code - SDL_SCANCODE_F1);
-  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return 0x61 + (code - SDL_SCANCODE_KP_1);
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9)
+    return 0x61 + (code - SDL_SCANCODE_KP_1);
   switch (code) {
     case SDL_SCANCODE_0: return '0';
     case SDL_SCANCODE_KP_0: return 0x60;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x0D;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 0x0D;
     case SDL_SCANCODE_ESCAPE: return kVkEscape;
     case SDL_SCANCODE_BACKSPACE: return 0x08;
     case SDL_SCANCODE_TAB: return 0x09;
     case SDL_SCANCODE_SPACE: return 0x20;
-    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return kVkShift;
-    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return kVkControl;
-    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return 0x12;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return kVkShift;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return kVkControl;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT: return 0x12;
     case SDL_SCANCODE_PAGEUP: return kVkPageUp;
     case SDL_SCANCODE_PAGEDOWN: return kVkPageDown;
     case SDL_SCANCODE_END: return 0x23;
@@ -72,8 +77,8 @@ class TtfFont : public GlyphSource {
   static std::unique_ptr<TtfFont> Open(const FontDesc& desc) {
     int32_t height = desc.height < 0 ? -desc.height : desc.height;
     if (height == 0) height = 16;
-    std::string path = std::string(kFontDir) +
-                       (desc.weight >= 600 ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf");
+    std::string path = std::string(kFontDir) + (desc.weight >= 600 ? "LiberationSans-Bold.ttf"
+                                                                   : "LiberationSans-Regular.ttf");
     TTF_Font* font = TTF_OpenFont(path.c_str(), height);
     if (font == nullptr) return nullptr;
     int32_t cell = TTF_FontHeight(font);
@@ -115,7 +120,8 @@ class TtfFont : public GlyphSource {
     SDL_LockSurface(glyphs);
     for (int32_t y = 0; y < glyphs->h && y < height; ++y) {
       const uint8_t* row = static_cast<const uint8_t*>(glyphs->pixels) + y * glyphs->pitch;
-      for (int32_t x = 0; x < glyphs->w; ++x) (*mask)[static_cast<size_t>(y) * glyphs->w + x] = row[x] != 0;
+      for (int32_t x = 0; x < glyphs->w; ++x)
+        (*mask)[static_cast<size_t>(y) * glyphs->w + x] = row[x] != 0;
     }
     SDL_UnlockSurface(glyphs);
     SDL_FreeSurface(glyphs);
@@ -178,8 +184,10 @@ class SdlBackend : public DisplayBackend {
       if (w > 0 && h > 0) SDL_SetWindowSize(window_, w, h);
       SDL_SetWindowPosition(window_, state.client.left, state.client.top);
     }
-    if (state.visible) SDL_ShowWindow(window_);
-    else SDL_HideWindow(window_);
+    if (state.visible)
+      SDL_ShowWindow(window_);
+    else
+      SDL_HideWindow(window_);
   }
 
   void CloseWindow() override {
@@ -222,9 +230,7 @@ class SdlBackend : public DisplayBackend {
     while (SDL_PollEvent(&e)) {
       RawEvent r;
       switch (e.type) {
-        case SDL_QUIT:
-          r.kind = RawEventKind::kCloseRequested;
-          break;
+        case SDL_QUIT: r.kind = RawEventKind::kCloseRequested; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
           r.kind = e.type == SDL_KEYDOWN ? RawEventKind::kKeyDown : RawEventKind::kKeyUp;
@@ -242,7 +248,8 @@ class SdlBackend : public DisplayBackend {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
           if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) continue;
-          r.kind = e.type == SDL_MOUSEBUTTONDOWN ? RawEventKind::kMouseDown : RawEventKind::kMouseUp;
+          r.kind =
+              e.type == SDL_MOUSEBUTTONDOWN ? RawEventKind::kMouseDown : RawEventKind::kMouseUp;
           r.button = e.button.button == SDL_BUTTON_LEFT ? 1 : 2;
           r.x = e.button.x;
           r.y = e.button.y;
@@ -269,8 +276,7 @@ class SdlBackend : public DisplayBackend {
             default: continue;
           }
           break;
-        default:
-          continue;
+        default: continue;
       }
       out->push_back(r);
     }
@@ -280,7 +286,9 @@ class SdlBackend : public DisplayBackend {
     return SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs)) != 0;
   }
 
-  std::unique_ptr<GlyphSource> OpenFont(const FontDesc& desc) override { return TtfFont::Open(desc); }
+  std::unique_ptr<GlyphSource> OpenFont(const FontDesc& desc) override {
+    return TtfFont::Open(desc);
+  }
 
   bool ReadBack(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
     if (renderer_ == nullptr || texture_ == nullptr) return false;
@@ -346,8 +354,9 @@ MessageBoxAnswer ShowSdlMessageBox(const MessageBoxRecord& box) {
   Uint32 flags = box.icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
                  : box.icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
                                                        : SDL_MESSAGEBOX_INFORMATION;
-  SDL_MessageBoxData message{flags, nullptr, box.title.c_str(), box.text.c_str(),
-                             static_cast<int>(data.size()), data.data(), nullptr};
+  SDL_MessageBoxData message{
+      flags,       nullptr, box.title.c_str(), box.text.c_str(), static_cast<int>(data.size()),
+      data.data(), nullptr};
   int chosen = 0;
   if (SDL_ShowMessageBox(&message, &chosen) != 0 || chosen < 0 ||
       chosen >= static_cast<int>(buttons.size()))

@@ -16,8 +16,8 @@
 #include "client/world_view.h"
 #include "platform/dialog.h"
 #include "platform/display_headless.h"
-#include "platform/window.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 
 namespace client {
 
@@ -90,7 +90,8 @@ inline std::vector<TakenLetter> TakeLetters(CMailBox& box) {
   std::vector<TakenLetter> out;
   int16_t length = 0;
   while (uint8_t* body = box.Take(&length)) {
-    out.push_back({LetterType(body), std::vector<uint8_t>(LetterData(body), LetterData(body) + length)});
+    out.push_back(
+        {LetterType(body), std::vector<uint8_t>(LetterData(body), LetterData(body) + length)});
     FreeLetterBody(body);
   }
   return out;

@@ -273,8 +273,8 @@ TEST_F(OnlineAppTest, LogsInWaitsForItsRecordAndEntersTheWorld) {
   EXPECT_EQ(SoloMode, 0);
   EXPECT_EQ(app->failed, 0);
   // Login, in the world, the movement update, and the logout at the end.
-  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_PLAYER_UPDATE,
-                                              kMsgLogout}));
+  EXPECT_EQ(Letters(),
+            (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_PLAYER_UPDATE, kMsgLogout}));
 }
 
 TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
@@ -310,7 +310,8 @@ TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
 TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
   platform::ScriptDialogs({LoginAs("solo")});
   CPlayerClient* app = MakeApp();
-  for (int i = 0; i < 5; ++i) platform::PostMessage(MainWindow, platform::kMsgMouseMove, 0, platform::PackPoint(i, i));
+  for (int i = 0; i < 5; ++i)
+    platform::PostMessage(MainWindow, platform::kMsgMouseMove, 0, platform::PackPoint(i, i));
   platform::PostQuitMessage(0);
   CWorldView::frame_hook = [](CWorldView&) { ADD_FAILURE() << "frame drawn"; };
   app->Run(MainWindow);
@@ -347,12 +348,12 @@ TEST_F(ChatLineTest, KeysTypeTheUsLayout) {
     const char* typed;
   };
   const Case cases[] = {
-      {'A', false, "a"}, {'Z', true, "Z"},  {'0', false, "0"}, {'0', true, ")"},
-      {'2', true, "@"},  {'9', true, "("},  {32, false, " "},  {0xBA, false, ";"},
-      {0xBA, true, ":"}, {0xBB, true, "+"}, {0xBC, true, "<"}, {0xBD, true, "_"},
-      {0xBE, true, ">"}, {0xBF, true, "?"}, {0xC0, false, "`"}, {0xC0, true, "~"},
-      {0xDB, true, "{"}, {0xDC, false, "\\"}, {0xDC, true, "|"}, {0xDD, true, "}"},
-      {0xDE, false, "'"}, {0xDE, true, "\""}, {0x170, false, ""}, {0x70, false, ""},
+      {'A', false, "a"},  {'Z', true, "Z"},    {'0', false, "0"},  {'0', true, ")"},
+      {'2', true, "@"},   {'9', true, "("},    {32, false, " "},   {0xBA, false, ";"},
+      {0xBA, true, ":"},  {0xBB, true, "+"},   {0xBC, true, "<"},  {0xBD, true, "_"},
+      {0xBE, true, ">"},  {0xBF, true, "?"},   {0xC0, false, "`"}, {0xC0, true, "~"},
+      {0xDB, true, "{"},  {0xDC, false, "\\"}, {0xDC, true, "|"},  {0xDD, true, "}"},
+      {0xDE, false, "'"}, {0xDE, true, "\""},  {0x170, false, ""}, {0x70, false, ""},
   };
   for (const Case& c : cases) {
     app->chat_line[0] = 0;

@@ -79,9 +79,9 @@ TEST_F(AssetsTest, PlacesAndFloorsWhereThePlayersStand) {
   };
   // The local player's start, the solo characters, the items' default spot,
   // then one point in each other place.
-  const Case cases[] = {{0, 0, "square"},      {0, 10, "square"},  {10, 10, "square"},
-                        {-10, 10, "square"},   {0, 20, "square"},  {0, 70, "northstreet"},
-                        {70, 10, "eastlane"},  {0, 125, "tavern"}};
+  const Case cases[] = {{0, 0, "square"},     {0, 10, "square"}, {10, 10, "square"},
+                        {-10, 10, "square"},  {0, 20, "square"}, {0, 70, "northstreet"},
+                        {70, 10, "eastlane"}, {0, 125, "tavern"}};
   for (const Case& c : cases) {
     EXPECT_EQ(RegionTagAt(c.x, c.y, 5), c.tag) << c.x << ", " << c.y;
     const float p[3] = {c.x, c.y, 5};
@@ -102,13 +102,13 @@ TEST_F(AssetsTest, WallsBlockAndPassagesLetThrough) {
   SphereVolume* sphere = CreateSphereVolume(3.0f);
   ASSERT_NE(sphere, nullptr);
   const Walk walks[] = {
-      {0, 0, 0, -1, true},     // into the square's south wall
-      {-20, 0, -1, 0, true},   // west wall
-      {0, 25, 0, 1, false},    // north through the street's gateway
-      {25, 10, 1, 0, false},   // east through the lane's gateway
-      {25, 30, 1, 0, true},    // east wall beside the lane's gateway
-      {0, 95, 0, 1, false},    // from the street into the tavern
-      {4, 95, 0, 1, true},     // beside the tavern's narrow door
+      {0, 0, 0, -1, true},    // into the square's south wall
+      {-20, 0, -1, 0, true},  // west wall
+      {0, 25, 0, 1, false},   // north through the street's gateway
+      {25, 10, 1, 0, false},  // east through the lane's gateway
+      {25, 30, 1, 0, true},   // east wall beside the lane's gateway
+      {0, 95, 0, 1, false},   // from the street into the tavern
+      {4, 95, 0, 1, true},    // beside the tavern's narrow door
   };
   auto* hits = static_cast<SweepHitList*>(_vxeMalloc(sizeof(SweepHitList)));
   ASSERT_NE(hits, nullptr);
@@ -148,10 +148,10 @@ TEST_F(AssetsTest, EveryActorKindTheClientLooksUpIsDefined) {
   // Players and solo characters, ground items, the four kinds of money, and
   // the marker of the collision display.
   const Kind kinds[] = {
-      {"WARRIOR_ACTORDEF", kSprite3DInstance},  {"MERCHANT_ACTORDEF", kSprite3DInstance},
-      {"SWORD_ACTORDEF", kSprite3DInstance},    {"PLAT_ACTORDEF", kSprite3DInstance},
-      {"GOLD_ACTORDEF", kSprite3DInstance},     {"SILVER_ACTORDEF", kSprite3DInstance},
-      {"COPPER_ACTORDEF", kSprite3DInstance},   {"COLLDISP_ACTORDEF", kParticleSpriteInstance},
+      {"WARRIOR_ACTORDEF", kSprite3DInstance}, {"MERCHANT_ACTORDEF", kSprite3DInstance},
+      {"SWORD_ACTORDEF", kSprite3DInstance},   {"PLAT_ACTORDEF", kSprite3DInstance},
+      {"GOLD_ACTORDEF", kSprite3DInstance},    {"SILVER_ACTORDEF", kSprite3DInstance},
+      {"COPPER_ACTORDEF", kSprite3DInstance},  {"COLLDISP_ACTORDEF", kParticleSpriteInstance},
   };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.tag);
@@ -202,7 +202,8 @@ TEST_F(AssetsTest, WallsAreTexturedWithEveryTextureMethod) {
       // Textured drawing takes power-of-two bitmaps only.
       void* texture = _vxeGetRenderInfoTexture(&info);
       ASSERT_EQ(ObjectTypeOf(texture), kSimpleSpriteInstance);
-      auto* bitmap = static_cast<BMInfo*>(*static_cast<SimpleSpriteInstance*>(texture)->currentBitmap);
+      auto* bitmap =
+          static_cast<BMInfo*>(*static_cast<SimpleSpriteInstance*>(texture)->currentBitmap);
       ASSERT_NE(bitmap, nullptr);
       EXPECT_EQ(bitmap->width & (bitmap->width - 1), 0);
       EXPECT_EQ(bitmap->height & (bitmap->height - 1), 0);
@@ -247,10 +248,10 @@ TEST_F(AssetsTest, OverlayBitmapsHaveTheirWindowsSizes) {
     int32_t width, height;
   };
   const Overlay overlays[] = {
-      {"Buttons1.bmp", 640, 480}, {"HSlider.bmp", 215, 225},   {"DragItem.bmp", 640, 480},
-      {"TextO.bmp", 640, 30},     {"Bag.bmp", 216, 137},       {"3DView.bmp", 400, 320},
+      {"Buttons1.bmp", 640, 480},  {"HSlider.bmp", 215, 225},     {"DragItem.bmp", 640, 480},
+      {"TextO.bmp", 640, 30},      {"Bag.bmp", 216, 137},         {"3DView.bmp", 400, 320},
       {"PartyView.bmp", 240, 191}, {"ScreenSelect.bmp", 240, 92}, {"GeneralSS.bmp", 240, 197},
-      {"SocialsSS.bmp", 240, 197}, {"Inventory.bmp", 640, 480}, {"Merchant.bmp", 240, 480},
+      {"SocialsSS.bmp", 240, 197}, {"Inventory.bmp", 640, 480},   {"Merchant.bmp", 240, 480},
       {"IOView.bmp", 400, 159}};
   for (const Overlay& o : overlays) {
     BMInfoHandle handle = vxeDefineBMInfo(world, o.name, AssetPath(o.name).c_str(), nullptr);

@@ -193,7 +193,8 @@ TEST_F(BagsTest, PositionsTradeItemsWithTheCursor) {
   platform::DiagnosticsCapture trace;
   OverlayInventory->inspected = gem;
   RightClickPosition(bag1, 2);
-  EXPECT_EQ(trace.Text(), "found bag slot#22 status#0\nfound bag slot#23 status#1\ncslot:2 _con:9\n");
+  EXPECT_EQ(trace.Text(),
+            "found bag slot#22 status#0\nfound bag slot#23 status#1\ncslot:2 _con:9\n");
   EXPECT_EQ(CharRecord->items[0], gem);
   EXPECT_EQ(pack->contents[2], nullptr);
   EXPECT_EQ(CharRecord->content_ids[2][2], -1);

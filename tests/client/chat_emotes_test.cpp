@@ -1,11 +1,10 @@
 // Say, tell, emotes, the socials and the listings of the general panel.
-#include "client/emotes.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "client/emotes.h"
 #include "client/game_letters.h"
 #include "platform/diagnostics.h"
 #include "tests/client/overlay_fixture.h"
@@ -39,13 +38,12 @@ TEST_F(EmotesTest, Tells) {
   AddPlayer("bob", 0, 0);
   app->Tell("nobody", "hi");
   app->Tell("me", "hi");
-  app->Tell("Bob", "hi");  // names compare with case
+  app->Tell("Bob", "hi");                         // names compare with case
   app->Tell(std::string(24, 'n').c_str(), "hi");  // longer than the name field
   EXPECT_TRUE(TakeLetters(link_box).empty());
-  EXPECT_EQ(Chat(), (std::vector<std::string>{"Nobody by that name here...",
-                                              "Nobody by that name here...",
-                                              "Talking to yourself again?",
-                                              "Nobody by that name here..."}));
+  EXPECT_EQ(Chat(), (std::vector<std::string>{
+                        "Nobody by that name here...", "Nobody by that name here...",
+                        "Talking to yourself again?", "Nobody by that name here..."}));
 
   std::snprintf(app->chat_line, sizeof app->chat_line, "typed");
   app->Tell("bob", "psst");
@@ -120,8 +118,8 @@ TEST_F(EmotesTest, Listings) {
   AddPlayer("ann", 0, 0);
   app->ListPlayers();
   // Newest first; the NPC is left out.
-  EXPECT_EQ(Chat(), (std::vector<std::string>{"me", "ann", std::string(33, '-'),
-                                              "Players on Veltmoor:"}));
+  EXPECT_EQ(Chat(),
+            (std::vector<std::string>{"me", "ann", std::string(33, '-'), "Players on Veltmoor:"}));
 
   auto* bag = new CContainer;
   auto* ring = new CEquipment;
@@ -161,8 +159,8 @@ TEST_F(EmotesTest, Listings) {
   app->ActionGive();
   app->ActionSit();
   app->ActionHelp();
-  EXPECT_EQ(Chat(), (std::vector<std::string>{"Help" + std::string(12, '!'), "Sit", "Give",
-                                              "Group", "Follow"}));
+  EXPECT_EQ(Chat(), (std::vector<std::string>{"Help" + std::string(12, '!'), "Sit", "Give", "Group",
+                                              "Follow"}));
 }
 
 }  // namespace

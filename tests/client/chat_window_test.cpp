@@ -21,7 +21,9 @@ class ChatWindowTest : public OverlayDisplayFixture {
     ChatWindow = new CChatWindow(panel);
   }
   // Whether a glyph of the text colour is drawn in the cell at (x, y).
-  bool Glyph(int32_t x, int32_t y) { return OverlayPixel(panel, x, y + 4) == ChatWindow->text_colour; }
+  bool Glyph(int32_t x, int32_t y) {
+    return OverlayPixel(panel, x, y + 4) == ChatWindow->text_colour;
+  }
   int32_t TextPixels(const platform::Rect& r) { return CountOverlay(panel, r, 8); }
   int32_t panel = 0;
 };
@@ -33,8 +35,8 @@ TEST_F(ChatWindowTest, LinesWrapOnceAtTheWidthLimit) {
   };
   const std::string a45(45, 'a'), a50(50, 'a'), b20(20, 'b');
   const Case cases[] = {
-      {a50, {a50}},                                     // 400 pixels: one line
-      {a45 + " " + b20, {b20, a45}},                    // 528: split at the blank
+      {a50, {a50}},                                                     // 400 pixels: one line
+      {a45 + " " + b20, {b20, a45}},                                    // 528: split at the blank
       {a50 + " " + std::string(10, 'b'), {std::string(10, 'b'), a50}},  // the blank crosses
       {std::string(60, 'x'), {std::string(10, 'x'), std::string(50, 'x')}},  // no blank
       {std::string(40, 'a') + " " + std::string(60, 'b'),  // 808: split, long second part

@@ -61,8 +61,8 @@ TEST_F(CoinSliderTest, TheKnobFollowsTheHeldPointerWithinTheTrack) {
     int16_t value;
   };
   OpenGold(100);
-  for (const Case& c : {Case{300, 290, 40}, Case{500, 404, 100}, Case{100, 213, 0}, Case{223, 213, 0},
-                        Case{414, 404, 100}, Case{224, 214, 0}}) {
+  for (const Case& c : {Case{300, 290, 40}, Case{500, 404, 100}, Case{100, 213, 0},
+                        Case{223, 213, 0}, Case{414, 404, 100}, Case{224, 214, 0}}) {
     MoveMouse(c.x, 150);
     EXPECT_EQ(slider->knob_rect.left, c.knob_left) << c.x;
     EXPECT_EQ(slider->knob_rect.right, c.knob_left + 24) << c.x;

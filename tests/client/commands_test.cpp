@@ -23,12 +23,22 @@ TEST_F(CommandsTest, WordsPickTheFirstRowTheyBegin) {
     const char* answer;  // the newest chat line afterwards
   };
   const Case cases[] = {
-      {"Who", "Huh?"},      {"whoami", "Huh?"},      {"sayhello", "Huh?"},
-      {"1abc", "Huh?"},     {"?what", "Huh?"},       {"wHO", "me"},
-      {"w", "me"},          {"s hi", "You say 'hi'"}, {"'hi", "You say 'hi'"},
-      {": waves", "me waves"}, {":waves", "me waves"}, {"e grins", "me grins"},
-      {"  col 12", "text color set to 12"},         {"color", "text color set to 0"},
-      {"r", "RUNMODE IS NOW ** ON **.\n"},          {"runmode x", "RUNMODE IS NOW ** OFF **.\n"},
+      {"Who", "Huh?"},
+      {"whoami", "Huh?"},
+      {"sayhello", "Huh?"},
+      {"1abc", "Huh?"},
+      {"?what", "Huh?"},
+      {"wHO", "me"},
+      {"w", "me"},
+      {"s hi", "You say 'hi'"},
+      {"'hi", "You say 'hi'"},
+      {": waves", "me waves"},
+      {":waves", "me waves"},
+      {"e grins", "me grins"},
+      {"  col 12", "text color set to 12"},
+      {"color", "text color set to 0"},
+      {"r", "RUNMODE IS NOW ** ON **.\n"},
+      {"runmode x", "RUNMODE IS NOW ** OFF **.\n"},
   };
   for (const Case& c : cases) {
     Command(c.line);
@@ -142,9 +152,12 @@ TEST(CommandHelpersTest, ReadTokenHonoursQuotes) {
     const char* rest;
   };
   const Case cases[] = {
-      {"  bob hi", "bob", "hi"},         {"'big bob' hi", "big bob", "hi"},
-      {"\"big bob\"   hi", "big bob", "hi"}, {"'unclosed quote", "unclosed quote", ""},
-      {"", "", ""},                      {"one", "one", ""},
+      {"  bob hi", "bob", "hi"},
+      {"'big bob' hi", "big bob", "hi"},
+      {"\"big bob\"   hi", "big bob", "hi"},
+      {"'unclosed quote", "unclosed quote", ""},
+      {"", "", ""},
+      {"one", "one", ""},
   };
   for (const Case& c : cases) {
     char word[kCommandWordSize];
@@ -171,8 +184,8 @@ TEST(CommandHelpersTest, ComparingNumbersAndDots) {
     const char* text;
     int32_t is_number;
   };
-  const NumberCase numbers[] = {{"12", 1}, {"-3", 1}, {"+", 1}, {"", 0}, {"1 ", 0}, {"1.5", 0},
-                                {"--1", 0}};
+  const NumberCase numbers[] = {{"12", 1}, {"-3", 1},  {"+", 1},  {"", 0},
+                                {"1 ", 0}, {"1.5", 0}, {"--1", 0}};
   for (const NumberCase& c : numbers) EXPECT_EQ(IsNumber(c.text), c.is_number) << c.text;
   EXPECT_EQ(TextToInt("  -42abc"), -42);
   EXPECT_EQ(TextToInt("-99999999999"), INT32_MIN);

@@ -109,13 +109,20 @@ TEST_F(GameLettersTest, ShortOrUnterminatedDataIsNeverReadPastItsEnd) {
     size_t size;
   };
   const Case cases[] = {
-      {MSG_PLAYER_ENTER, kPlayerBodySize - 1}, {MSG_PLAYER_UPDATE, 100},
-      {MSG_CHARACTER, kCharacterBodySize - 1}, {MSG_CONTAINER_EQ, kContainerBodySize - 1},
-      {MSG_ITEM_EQ, kItemBodySize - 1},        {MSG_GROUND_ITEM, kGroundItemBodySize - 1},
-      {MSG_GROUND_ITEM_GONE, 15},              {MSG_GROUND_MONEY, kGroundMoneyBodySize - 1},
-      {MSG_GROUND_MONEY_GONE, 19},             {MSG_CURSOR_COINS, 7},
-      {MSG_CURSOR_ITEM, 0},                    {MSG_CURSOR_CONTAINER, 10},
-      {MSG_LOCKED_MERCHANT, 0},                {MSG_PLAYER_LEAVE, 5},
+      {MSG_PLAYER_ENTER, kPlayerBodySize - 1},
+      {MSG_PLAYER_UPDATE, 100},
+      {MSG_CHARACTER, kCharacterBodySize - 1},
+      {MSG_CONTAINER_EQ, kContainerBodySize - 1},
+      {MSG_ITEM_EQ, kItemBodySize - 1},
+      {MSG_GROUND_ITEM, kGroundItemBodySize - 1},
+      {MSG_GROUND_ITEM_GONE, 15},
+      {MSG_GROUND_MONEY, kGroundMoneyBodySize - 1},
+      {MSG_GROUND_MONEY_GONE, 19},
+      {MSG_CURSOR_COINS, 7},
+      {MSG_CURSOR_ITEM, 0},
+      {MSG_CURSOR_CONTAINER, 10},
+      {MSG_LOCKED_MERCHANT, 0},
+      {MSG_PLAYER_LEAVE, 5},
   };
   for (const Case& c : cases) {
     // Each body sits in a block of exactly its size, so a read past it
@@ -185,11 +192,16 @@ TEST_F(GameLettersTest, SlotsOutsideWhatTheClientHoldsAreDropped) {
   };
   const std::vector<Case> cases = {
       {MSG_CONTAINER_EQ, ContainerBody(40, 1), "Container for slot 40 dropped\n"},
-      {MSG_ITEM_EQ, ItemBody(102, 1), "IEQ [30][0]\nItem for slot 102 names no container held; dropped\n"},
-      {MSG_ITEM_EQ, ItemBody(255, 1), "IEQ [49][1]\nItem for slot 255 names no container held; dropped\n"},
-      {MSG_ITEM_EQ, ItemBody(38, 1), "IEQ [22][0]\nItem for slot 38 names no container held; dropped\n"},
-      {MSG_CURSOR_ITEM, ItemBody(3, 1), "error: getting peq contents and item held is not container\n"},
-      {MSG_SND_MERCHANT_EQ, ItemBody(5, 1), "Got MSG_SND_MERCHANT_EQ\nMerchant item for slot 5 dropped\n"},
+      {MSG_ITEM_EQ, ItemBody(102, 1),
+       "IEQ [30][0]\nItem for slot 102 names no container held; dropped\n"},
+      {MSG_ITEM_EQ, ItemBody(255, 1),
+       "IEQ [49][1]\nItem for slot 255 names no container held; dropped\n"},
+      {MSG_ITEM_EQ, ItemBody(38, 1),
+       "IEQ [22][0]\nItem for slot 38 names no container held; dropped\n"},
+      {MSG_CURSOR_ITEM, ItemBody(3, 1),
+       "error: getting peq contents and item held is not container\n"},
+      {MSG_SND_MERCHANT_EQ, ItemBody(5, 1),
+       "Got MSG_SND_MERCHANT_EQ\nMerchant item for slot 5 dropped\n"},
   };
   for (const Case& c : cases) {
     capture.Clear();
@@ -222,10 +234,8 @@ TEST_F(GameLettersTest, CursorCoinsPickTheLastKindWithCoins) {
     uint8_t icon;
   };
   const Case cases[] = {
-      {{1, 0, 0, 3}, 0, 50},
-      {{0, 2, 1, 0}, 0, 49},
-      {{5, 0, 0, 0}, 50, 47},
-      {{0, 0, 0, 0}, 48, 48},  // nothing positive: unchanged
+      {{1, 0, 0, 3}, 0, 50},   {{0, 2, 1, 0}, 0, 49},
+      {{5, 0, 0, 0}, 50, 47},  {{0, 0, 0, 0}, 48, 48},  // nothing positive: unchanged
       {{0, 0, 0, -4}, 49, 49},
   };
   for (const Case& c : cases) {

@@ -49,20 +49,36 @@ TEST_F(InventoryTest, SlotsTakeTheKindsOfTheirRules) {
     int32_t fits;
   };
   const Case cases[] = {
-      {0, 1, -1, -1, 1},  {0, 4, -1, -1, 1},  {0, 2, -1, -1, 0},  {0, 21, -1, -1, 1},
-      {0, 28, -1, -1, 1}, {0, 0, -1, -1, 0},  {0, 29, -1, -1, 0}, {16, 12, -1, -1, 1},
-      {10, 11, -1, -1, 1}, {7, 10, -1, -1, 1}, {15, 20, -1, -1, 1}, {99, 5, -1, -1, 0},
+      {0, 1, -1, -1, 1},
+      {0, 4, -1, -1, 1},
+      {0, 2, -1, -1, 0},
+      {0, 21, -1, -1, 1},
+      {0, 28, -1, -1, 1},
+      {0, 0, -1, -1, 0},
+      {0, 29, -1, -1, 0},
+      {16, 12, -1, -1, 1},
+      {10, 11, -1, -1, 1},
+      {7, 10, -1, -1, 1},
+      {15, 20, -1, -1, 1},
+      {99, 5, -1, -1, 0},
       {99, 25, -1, -1, 1},
       // Two-handed (8) in the primary slot only while the secondary is empty.
-      {8, 13, -1, -1, 1}, {8, 13, -1, 9, 0},  {8, 14, -1, -1, 0},
+      {8, 13, -1, -1, 1},
+      {8, 13, -1, 9, 0},
+      {8, 14, -1, -1, 0},
       // One-handed (9): the secondary takes it unless a two-hander is held.
-      {9, 13, -1, 9, 1},  {9, 14, 8, -1, 0},  {9, 14, 9, -1, 1},  {9, 14, -1, -1, 1},
+      {9, 13, -1, 9, 1},
+      {9, 14, 8, -1, 0},
+      {9, 14, 9, -1, 1},
+      {9, 14, -1, -1, 1},
   };
   for (const Case& c : cases) {
     Slot(13) = c.primary_kind >= 0 ? NewItem("p", static_cast<uint8_t>(c.primary_kind)) : nullptr;
-    Slot(14) = c.secondary_kind >= 0 ? NewItem("s", static_cast<uint8_t>(c.secondary_kind)) : nullptr;
+    Slot(14) =
+        c.secondary_kind >= 0 ? NewItem("s", static_cast<uint8_t>(c.secondary_kind)) : nullptr;
     EXPECT_EQ(inventory->CanEquip(c.kind, c.slot), c.fits)
-        << "kind " << c.kind << " slot " << c.slot << " with " << c.primary_kind << "/" << c.secondary_kind;
+        << "kind " << c.kind << " slot " << c.slot << " with " << c.primary_kind << "/"
+        << c.secondary_kind;
     delete Slot(13);
     delete Slot(14);
     Slot(13) = Slot(14) = nullptr;
@@ -75,8 +91,8 @@ TEST_F(InventoryTest, SlotNames) {
     const char* name;
   };
   for (const Case& c : {Case{1, "Left Ear"}, Case{13, "Primary Wpn"}, Case{14, "Secondary Wpn"},
-                        Case{20, "Waist"}, Case{21, "Body 1"}, Case{28, "Body 8"}, Case{0, "Bad slot"},
-                        Case{29, "Bad slot"}, Case{-3, "Bad slot"}}) {
+                        Case{20, "Waist"}, Case{21, "Body 1"}, Case{28, "Body 8"},
+                        Case{0, "Bad slot"}, Case{29, "Bad slot"}, Case{-3, "Bad slot"}}) {
     EXPECT_STREQ(CInventory::SlotName(c.slot), c.name) << c.slot;
   }
 }
@@ -124,7 +140,8 @@ TEST_F(InventoryTest, RightClicksMoveItemsThroughTheCursorByTheEquipRules) {
   EXPECT_EQ(Slot(23), earring);
   EXPECT_EQ(Slot(0), nullptr);
   EXPECT_EQ(inventory->FindButton(23)->up_image, 30);
-  EXPECT_EQ(BackPixel(inventory->slot_rects[23].left, inventory->slot_rects[23].top), IconColour(3));
+  EXPECT_EQ(BackPixel(inventory->slot_rects[23].left, inventory->slot_rects[23].top),
+            IconColour(3));
   EXPECT_TRUE(TakeLetters(link_box).empty());
 }
 
@@ -238,7 +255,8 @@ TEST_F(InventoryTest, TheSheetShowsSlotIconsAndItsTextsOnlyOnline) {
   inventory->DrawSheet(1);
   int32_t online_text = 0;
   for (int32_t y = text_area.top; y < text_area.bottom; ++y)
-    for (int32_t x = text_area.left; x < text_area.right; ++x) online_text += BackPixel(x, y) == 115;
+    for (int32_t x = text_area.left; x < text_area.right; ++x)
+      online_text += BackPixel(x, y) == 115;
   EXPECT_GT(online_text, 0);
   // Hidden: nothing is drawn.
   app->ShowScreen(kScreenLeave);

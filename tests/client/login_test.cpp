@@ -34,7 +34,8 @@ bool AllZero(const char* p, size_t n) {
 class LoginDialogTest : public AppFixture {};
 
 TEST_F(LoginDialogTest, OkTakesBothTextsAndFocusStartsOnTheLogin) {
-  platform::ScriptDialogs({{{{kLoginEditId, "knight"}, {kPasswordEditId, "s3cret"}}, platform::kDialogOk}});
+  platform::ScriptDialogs(
+      {{{{kLoginEditId, "knight"}, {kPasswordEditId, "s3cret"}}, platform::kDialogOk}});
   EXPECT_EQ(ShowLoginDialog(), 1);
   EXPECT_STREQ(LoginDialog.login, "knight");
   EXPECT_STREQ(LoginDialog.password, "s3cret");
@@ -64,7 +65,8 @@ TEST_F(LoginDialogTest, EdgeCasesOfTheTwoFields) {
   for (const Case& c : cases) {
     std::strcpy(LoginDialog.login, "before");
     std::strcpy(LoginDialog.password, "old");
-    platform::ScriptDialogs({{{{kLoginEditId, c.login}, {kPasswordEditId, c.password}}, c.command}});
+    platform::ScriptDialogs(
+        {{{{kLoginEditId, c.login}, {kPasswordEditId, c.password}}, c.command}});
     EXPECT_EQ(ShowLoginDialog(), c.result);
     EXPECT_EQ(std::string(LoginDialog.login), c.want_login);
     EXPECT_EQ(std::string(LoginDialog.password), c.want_password);
@@ -155,9 +157,10 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 TEST_F(LoginTest, WaitsForTheGoAheadThenSendsNameColonPasswordWithoutTerminator) {
   SetLogin("knight", "s3cret");
-  auto frames = Concat({ServerFrame(kApplicationBoxId, kSrv | MSG_SAY, TextBytes("early")),
-                        ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT),
-                        ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight"))});
+  auto frames =
+      Concat({ServerFrame(kApplicationBoxId, kSrv | MSG_SAY, TextBytes("early")),
+              ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT),
+              ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight"))});
   platform::DiagnosticsCapture capture;
   ASSERT_EQ(LoginWithServer(frames), 0);
   EXPECT_EQ(app->id, kApplicationBoxId);

@@ -98,7 +98,7 @@ TEST(MailBox, The201stPostEmptiesTheBoxFirst) {
 }
 
 TEST(MailBox, BoxWithIdZeroHandsOutNothingUntilItHasAnId) {
-  CMailBox from, to;  // both still id 0
+  CMailBox from, to;            // both still id 0
   from.Post(0, 5, 0, nullptr);  // reaches `to`, registered last
   EXPECT_EQ(to.count, 1);
   int16_t length = -1;

@@ -30,7 +30,8 @@ class MerchantTest : public ItemWindowsTest {
     server.Post(kApplicationBoxId, type, static_cast<int32_t>(data.size()), data.data());
     ASSERT_EQ(app->HandleSessionLetters(), 1);
   }
-  static std::vector<uint8_t> MerchantItem(uint8_t slot, int16_t id, const char* name, int16_t price) {
+  static std::vector<uint8_t> MerchantItem(uint8_t slot, int16_t id, const char* name,
+                                           int16_t price) {
     CEquipment item;
     std::strncpy(item.name, name, sizeof item.name - 1);
     item.slot = slot;
@@ -84,9 +85,9 @@ TEST_F(MerchantTest, CellsLieInTwoBlocksWithRowSixEmpty) {
     int16_t id;
     OverlayRect rect;
   };
-  for (const Case& c : {Case{0, {421, 10, 463, 52}}, Case{3, {577, 10, 619, 52}},
-                        Case{23, {577, 250, 619, 292}}, Case{24, {421, 346, 463, 388}},
-                        Case{31, {577, 394, 619, 436}}}) {
+  for (const Case& c :
+       {Case{0, {421, 10, 463, 52}}, Case{3, {577, 10, 619, 52}}, Case{23, {577, 250, 619, 292}},
+        Case{24, {421, 346, 463, 388}}, Case{31, {577, 394, 619, 436}}}) {
     EXPECT_EQ(merchant->cell_rects[c.id].left, c.rect.left) << c.id;
     EXPECT_EQ(merchant->cell_rects[c.id].top, c.rect.top) << c.id;
     EXPECT_EQ(merchant->cell_rects[c.id].right, c.rect.right) << c.id;

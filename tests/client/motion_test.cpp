@@ -157,14 +157,22 @@ TEST_F(MotionTest, KeysLeaveTheirPendingActions) {
     int32_t action;  // what is pending afterwards; 0 none
   };
   const Case cases[] = {
-      {kKeyUp, false, kActionSendUpdate},   {kKeyUp, true, kActionSendUpdate},
-      {kKeyDown, false, kActionSendUpdate}, {kKeyLeft, false, kActionSendUpdate},
-      {kKeyRight, true, kActionSendUpdate}, {kKeyPageUp, false, 0},
-      {kKeyPageDown, true, 0},              {kKeyHome, true, 0},
-      {kKeyPadPlus, false, 0},              {kKeyF1, false, 0},
-      {kKeyF1, true, kActionViewSize},      {kKeyF2, true, kActionFullScreen},
-      {kKeyF3, true, kActionStats},         {kKeyF4, true, kActionFirstPerson},
-      {kKeyF5, true, kActionTargetJump},    {kKeyEscape, false, kActionQuit},
+      {kKeyUp, false, kActionSendUpdate},
+      {kKeyUp, true, kActionSendUpdate},
+      {kKeyDown, false, kActionSendUpdate},
+      {kKeyLeft, false, kActionSendUpdate},
+      {kKeyRight, true, kActionSendUpdate},
+      {kKeyPageUp, false, 0},
+      {kKeyPageDown, true, 0},
+      {kKeyHome, true, 0},
+      {kKeyPadPlus, false, 0},
+      {kKeyF1, false, 0},
+      {kKeyF1, true, kActionViewSize},
+      {kKeyF2, true, kActionFullScreen},
+      {kKeyF3, true, kActionStats},
+      {kKeyF4, true, kActionFirstPerson},
+      {kKeyF5, true, kActionTargetJump},
+      {kKeyEscape, false, kActionQuit},
       {kKeyEscape, true, kActionQuit},
   };
   for (const Case& c : cases) {
@@ -176,7 +184,7 @@ TEST_F(MotionTest, KeysLeaveTheirPendingActions) {
 
 TEST_F(MotionTest, TicksMoveEveryPlayerAndOtherEventsAreIgnored) {
   CPlayer* other = new CPlayer;  // at the head of the list now
-  other->heading = 128;           // along +y
+  other->heading = 128;          // along +y
   other->speed = 0.35f;
   vxe::InputEvent joystick{};
   joystick.type = vxe::INPUT_EVENT_JOYSTICK;

@@ -88,8 +88,8 @@ class NetLinkTest : public ::testing::Test {
 TEST_F(NetLinkTest, ConnectsAndPostsAServerMessageToTheNamedBox) {
   auto peer = ConnectToLogin();
   ASSERT_NE(peer, nullptr);
-  EXPECT_NE(trace.Text().find("Conneted Socket 127.0.0.1 [" +
-                              std::to_string(server.login_port()) + "]\n"),
+  EXPECT_NE(trace.Text().find("Conneted Socket 127.0.0.1 [" + std::to_string(server.login_port()) +
+                              "]\n"),
             std::string::npos);
   std::vector<uint8_t> body(412, 0x5A);
   ASSERT_TRUE(peer->Send(ServerFrame(kApplicationBoxId, kSrv | 1024, body)));
@@ -130,8 +130,8 @@ TEST_F(NetLinkTest, SeveralMessagesInOneWriteAreHandledInOnePassAndUnmarkedOnesD
   auto peer = ConnectToLogin();
   ASSERT_NE(peer, nullptr);
   auto bytes = Concat({
-      ServerFrame(kApplicationBoxId, kSrv | 1046),                 // no data
-      ServerFrame(kApplicationBoxId, 1024, std::vector<uint8_t>(9, 1)),  // no 0x1000: dropped
+      ServerFrame(kApplicationBoxId, kSrv | 1046),                          // no data
+      ServerFrame(kApplicationBoxId, 1024, std::vector<uint8_t>(9, 1)),     // no 0x1000: dropped
       ServerFrame(kApplicationBoxId, kSrv | 0x2000 | 769, TextBytes("a")),  // high bits cut
       ServerFrame(kApplicationBoxId, kSrv | 1045, {1, 0, 0, 0, 0, 0, 3, 0}),
   });
@@ -163,7 +163,7 @@ TEST_F(NetLinkTest, LogoutIsPostedThenTheLinkClosesAndReadsNothingMore) {
   auto peer = ConnectToLogin();
   ASSERT_NE(peer, nullptr);
   ASSERT_TRUE(peer->Send(Concat({ServerFrame(kApplicationBoxId, kSrv | 260),
-                                  ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes("late"))})));
+                                 ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes("late"))})));
   ASSERT_TRUE(PumpUntil([&] { return link.connected == 0; }));
   auto letters = TakeAll(app);
   ASSERT_EQ(letters.size(), 1u);
@@ -215,8 +215,8 @@ TEST_F(NetLinkTest, DisconnectAndConnectOrdersMoveTheLinkToTheRedirectHost) {
   ASSERT_NE(login, nullptr);
   // A message cut short when the order comes must not spoil the next one.
   ASSERT_TRUE(login->Send(Concat({ServerFrame(kNetLinkBoxId, kSrv | 263),
-                                   ServerFrame(kNetLinkBoxId, kSrv | 262, TextBytes("127.0.0.1")),
-                                   {0x00, 0x02, 0x01}})));
+                                  ServerFrame(kNetLinkBoxId, kSrv | 262, TextBytes("127.0.0.1")),
+                                  {0x00, 0x02, 0x01}})));
   ASSERT_TRUE(PumpUntil([&] { return link.server_address.port == server.redirect_port(); }));
   EXPECT_EQ(link.connected, 1);
   EXPECT_EQ(link.rx_have, 0);

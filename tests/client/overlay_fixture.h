@@ -44,10 +44,10 @@ inline uint8_t ButtonsPixel(int32_t x, int32_t y) {
 // Fill colours of the other bitmaps.
 inline const std::map<std::string, uint8_t>& OverlayFills() {
   static const std::map<std::string, uint8_t> fills = {
-      {"HSlider.bmp", 230},   {"DragItem.bmp", 231},  {"TextO.bmp", 232},
-      {"Bag.bmp", 233},       {"3DView.bmp", 234},    {"PartyView.bmp", 235},
+      {"HSlider.bmp", 230},      {"DragItem.bmp", 231},  {"TextO.bmp", 232},
+      {"Bag.bmp", 233},          {"3DView.bmp", 234},    {"PartyView.bmp", 235},
       {"ScreenSelect.bmp", 236}, {"GeneralSS.bmp", 237}, {"SocialsSS.bmp", 238},
-      {"Inventory.bmp", 239}, {"Merchant.bmp", 240},  {"IOView.bmp", 241},
+      {"Inventory.bmp", 239},    {"Merchant.bmp", 240},  {"IOView.bmp", 241},
   };
   return fills;
 }
@@ -112,10 +112,12 @@ class OverlayDisplayFixture : public ClientUiFixture {
     std::filesystem::create_directories(dir_);
     WriteBitmap("Buttons1.bmp", 640, 480, ButtonsPixel);
     const std::map<std::string, std::pair<int, int>> sizes = {
-        {"HSlider.bmp", {215, 136}},  {"DragItem.bmp", {640, 480}},    {"TextO.bmp", {640, 30}},
-        {"Bag.bmp", {216, 137}},      {"3DView.bmp", {400, 320}},      {"PartyView.bmp", {240, 191}},
-        {"ScreenSelect.bmp", {240, 92}}, {"GeneralSS.bmp", {240, 197}}, {"SocialsSS.bmp", {240, 197}},
-        {"Inventory.bmp", {640, 480}}, {"Merchant.bmp", {240, 480}},   {"IOView.bmp", {400, 159}},
+        {"HSlider.bmp", {215, 136}},     {"DragItem.bmp", {640, 480}},
+        {"TextO.bmp", {640, 30}},        {"Bag.bmp", {216, 137}},
+        {"3DView.bmp", {400, 320}},      {"PartyView.bmp", {240, 191}},
+        {"ScreenSelect.bmp", {240, 92}}, {"GeneralSS.bmp", {240, 197}},
+        {"SocialsSS.bmp", {240, 197}},   {"Inventory.bmp", {640, 480}},
+        {"Merchant.bmp", {240, 480}},    {"IOView.bmp", {400, 159}},
     };
     for (const auto& [name, size] : sizes) {
       uint8_t fill = OverlayFills().at(name);
@@ -204,7 +206,8 @@ class OverlayDisplayFixture : public ClientUiFixture {
     auto image = vxe::testing::Bmp8(w, h, [&](int x, int row) { return pixel(x, h - 1 - row); });
     auto bytes = vxe::testing::BuildBmp(image);
     std::ofstream out(dir_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 
   platform::WindowHandle window = 0;

@@ -1,13 +1,12 @@
 // The overlay set on the screen, the screens and pages, and the routing of
 // mouse clicks, on a headless display with the overlay bitmaps.
-#include "client/screens.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "client/game_letters.h"
+#include "client/screens.h"
 #include "platform/diagnostics.h"
 #include "tests/client/overlay_fixture.h"
 
@@ -98,8 +97,8 @@ TEST_F(ScreensTest, PanelButtonsRunTheirActions) {
     std::string chat;
   };
   const Case general[] = {
-      {450, 291, "Follow"}, {527, 291, "Group"}, {450, 338, "Give"},
-      {527, 338, "Sit"},    {565, 433, "Help!!!!!!!!!!!!"},
+      {450, 291, "Follow"},           {527, 291, "Group"}, {450, 338, "Give"}, {527, 338, "Sit"},
+      {565, 433, "Help!!!!!!!!!!!!"},
   };
   for (const Case& c : general) {
     Click(c.x, c.y);

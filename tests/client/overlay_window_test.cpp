@@ -197,7 +197,7 @@ TEST_F(OverlayWindowTest, DrawingShowsTheWindowAndItsButtonImages) {
   window->DefineImage(60, buttons, {0, 0, 10, 10});
   window->DefineImage(61, buttons, {100, 100, 110, 110});
   window->AddButton(0, {410, 290, 420, 300}, 60, 61, 0, 0);
-  window->AddButton(1, {430, 290, 440, 300}, 60, 99, 1, 0);  // pressed, no down image
+  window->AddButton(1, {430, 290, 440, 300}, 60, 99, 1, 0);   // pressed, no down image
   window->AddButton(2, {450, 290, 460, 300}, -5, 200, 0, 0);  // no images at all
   ClearBack(0);
   window->Draw();
@@ -250,7 +250,7 @@ TEST(IconCellTest, CellsRunDownTheColumns) {
     OverlayRect rect;
   };
   const Case cases[] = {
-      {0, {0, 0, 40, 40}},      {11, {0, 440, 40, 480}},    {12, {40, 0, 80, 40}},
+      {0, {0, 0, 40, 40}},        {11, {0, 440, 40, 480}},     {12, {40, 0, 80, 40}},
       {75, {240, 120, 280, 160}}, {148, {480, 160, 520, 200}},
   };
   for (const Case& c : cases) {

@@ -208,14 +208,15 @@ TEST(CharacterSheet, Texts) {
   EXPECT_STREQ(c.StatusText(), "Wasted!");
   EXPECT_STREQ(c.AlignmentText(), "Evil dood");
 
-  const char* races[] = {"Human", "Barbarian", "High Man", "Woodland Elf", "High Elf", "Dark Elf",
-                         "Half-Elf", "Dwarf", "Troll", "Ogre", "Halfling", "Gnome"};
+  const char* races[] = {"Human",    "Barbarian", "High Man", "Woodland Elf",
+                         "High Elf", "Dark Elf",  "Half-Elf", "Dwarf",
+                         "Troll",    "Ogre",      "Halfling", "Gnome"};
   for (uint8_t r = 0; r < 12; ++r) {
     c.race = r;
     EXPECT_STREQ(c.RaceName(), races[r]);
   }
-  const char* classes[] = {"Warrior", "Cleric", "Paladin",     "Shadow Knight", "Ranger",
-                           "Druid",   "Monk",   "Bard",        "Rogue",         "Shaman",
+  const char* classes[] = {"Warrior",     "Cleric", "Paladin",  "Shadow Knight", "Ranger",
+                           "Druid",       "Monk",   "Bard",     "Rogue",         "Shaman",
                            "Necromancer", "Wizard", "Magician", "Enchanter"};
   for (uint8_t k = 0; k < 14; ++k) {
     c.char_class = k;

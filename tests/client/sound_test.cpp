@@ -1,8 +1,9 @@
 // The client's sound effects on the headless audio output: start-up and its
 // failures, overlapping plays on duplicates, positional plays, lost buffers,
 // the wave-image parser and the buffer pool.
-#include <gtest/gtest.h>
+#include "client/sound.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "client/sound.h"
 #include "platform/audio_headless.h"
 #include "platform/diagnostics.h"
 #include "tests/support/wave_writer.h"
@@ -53,7 +53,8 @@ class SoundEffectsTest : public ::testing::Test {
 
   void WriteResource(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream out(folder_ / (name + ".wav"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 
   // Each test names its own resource folder, so cached images never mix.
@@ -112,7 +113,8 @@ TEST_F(SoundEffectsTest, StartUpFailuresLeaveTheClientSilent) {
   const Case cases[] = {
       {"disabled", 0, true, AudioOp::kCount, "CSound: Sound is disabled.\n", false},
       {"no device", 1, true, AudioOp::kCreateDevice, "DirectSoundCreate FAILED\n", false},
-      {"no cooperative level", 1, true, AudioOp::kSetCooperativeLevel, "SetCooperativeLevel FAILED\n", false},
+      {"no cooperative level", 1, true, AudioOp::kSetCooperativeLevel,
+       "SetCooperativeLevel FAILED\n", false},
       {"no resource", 1, false, AudioOp::kCount, "cant load sound effect JUMP\n", true},
       {"no primary buffer", 1, true, AudioOp::kCreateBuffer,
        "cant load sound effect JUMP\nUnable to create Primary sound buffer\n", true},
@@ -122,7 +124,8 @@ TEST_F(SoundEffectsTest, StartUpFailuresLeaveTheClientSilent) {
   for (const Case& c : cases) {
     std::filesystem::remove(folder_ / "JUMP.wav");
     if (c.resource) WriteResource("JUMP", JumpWave());
-    if (c.fault != AudioOp::kCount) platform::headless::InjectAudioFault(c.fault, platform::kAudioFailed, 2);
+    if (c.fault != AudioOp::kCount)
+      platform::headless::InjectAudioFault(c.fault, platform::kAudioFailed, 2);
     platform::DiagnosticsCapture capture;
     CSound* s = Start(c.enabled);
     platform::headless::ClearAudioFaults();
@@ -174,13 +177,15 @@ TEST_F(SoundEffectsTest, PositionalPlaysFallWithDistanceAndPanWithTheAngle) {
     int32_t result, volume, pan;
   };
   const Case cases[] = {
-      {151, 0, 0, 0, 0},   {150, 0, 1, (5 - 150) * 18, 0}, {6, 0, 1, -18, 0}, {5, 0, 1, 0, 0},
+      {151, 0, 0, 0, 0},    {150, 0, 1, (5 - 150) * 18, 0}, {6, 0, 1, -18, 0},   {5, 0, 1, 0, 0},
       {0, 90, 1, 0, -1000}, {0, -90, 1, 0, 1000},           {0, 30, 1, 0, -499},
   };
   for (const Case& c : cases) {
     platform::SoundBuffer* own = s->effects[kEffectJump];
     own->Stop();
-    EXPECT_EQ(s->PlayEffect(static_cast<int16_t>(kEffectPositional | kEffectJump), c.distance, c.angle), c.result)
+    EXPECT_EQ(
+        s->PlayEffect(static_cast<int16_t>(kEffectPositional | kEffectJump), c.distance, c.angle),
+        c.result)
         << c.distance << " " << c.angle;
     if (c.result == 0) {
       EXPECT_EQ(platform::headless::PlayingSoundBufferCount(), 0);
@@ -193,7 +198,8 @@ TEST_F(SoundEffectsTest, PositionalPlaysFallWithDistanceAndPanWithTheAngle) {
   platform::DiagnosticsCapture capture;
   EXPECT_EQ(s->PlayEffect(0x0001, 0, 0), 0);
   EXPECT_EQ(s->PlayEffect(0x0102, 0, 0), 0);
-  EXPECT_EQ(capture.Text(), "Unexpected sound effect 1 received!\nUnexpected sound effect 258 received!\n");
+  EXPECT_EQ(capture.Text(),
+            "Unexpected sound effect 1 received!\nUnexpected sound effect 258 received!\n");
 }
 
 TEST_F(SoundEffectsTest, ALostBufferIsRestoredRefilledAndPlayedAgain) {
@@ -219,7 +225,9 @@ TEST_F(SoundEffectsTest, ParseWaveDataFindsTheChunksInsideTheImage) {
     change(spec);
     return vxe::testing::BuildWave(spec);
   };
-  std::vector<uint8_t> oddFirst = wave([](vxe::testing::WaveSpec& s) { s.extraChunks = {{"junk", {1, 2, 3}}}; });
+  std::vector<uint8_t> oddFirst = wave([](vxe::testing::WaveSpec& s) {
+    s.extraChunks = {{"junk", {1, 2, 3}}};
+  });
   std::vector<uint8_t> overlong = wave([](vxe::testing::WaveSpec&) {});
   overlong[40] = 200;  // the data chunk claims more than the image holds
   std::vector<uint8_t> notWave = wave([](vxe::testing::WaveSpec&) {});
@@ -244,7 +252,9 @@ TEST_F(SoundEffectsTest, ParseWaveDataFindsTheChunksInsideTheImage) {
     format.channels = 7;
     const uint8_t* data = reinterpret_cast<const uint8_t*>(1);
     uint32_t size = 99;
-    EXPECT_EQ(ParseWaveData(c.image.data(), static_cast<uint32_t>(c.image.size()), &format, &data, &size), c.result)
+    EXPECT_EQ(
+        ParseWaveData(c.image.data(), static_cast<uint32_t>(c.image.size()), &format, &data, &size),
+        c.result)
         << c.what;
     if (c.result == 1) {
       EXPECT_EQ(data, c.image.data() + c.dataAt) << c.what;
@@ -258,7 +268,9 @@ TEST_F(SoundEffectsTest, ParseWaveDataFindsTheChunksInsideTheImage) {
   // Only the data asked for: the format chunk is not needed.
   const uint8_t* data = nullptr;
   std::vector<uint8_t> short13 = wave([](vxe::testing::WaveSpec& s) { s.formatChunkSize = 13; });
-  EXPECT_EQ(ParseWaveData(short13.data(), static_cast<uint32_t>(short13.size()), nullptr, &data, nullptr), 1);
+  EXPECT_EQ(
+      ParseWaveData(short13.data(), static_cast<uint32_t>(short13.size()), nullptr, &data, nullptr),
+      1);
 }
 
 TEST_F(SoundEffectsTest, PoolsPlayTheirBuffersInTurn) {

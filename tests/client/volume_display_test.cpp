@@ -62,9 +62,9 @@ class VolumeDisplayTest : public ::testing::Test {
     const vxe::Vector3 positions[3] = {{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}};
     vxe::RenderInfo info{};
     info.type = vxe::kRenderInfo;
-    vxe::ParticleSpriteDefinition* definition = vxe::DefineParticleSprite(
-        world, tag, 3, positions, &info, nullptr, offset, 0,
-        volume != nullptr ? volume : &vxe::_vxeNullObject, 1.0f);
+    vxe::ParticleSpriteDefinition* definition =
+        vxe::DefineParticleSprite(world, tag, 3, positions, &info, nullptr, offset, 0,
+                                  volume != nullptr ? volume : &vxe::_vxeNullObject, 1.0f);
     return definition != nullptr ? vxe::CreateParticleSprite(world, definition, nullptr) : nullptr;
   }
 
@@ -130,7 +130,7 @@ TEST_F(VolumeDisplayTest, ActorVolumesGetSizedAndColouredDisplays) {
   ASSERT_NE(listKind, nullptr);
   ActorInstance* pair = Actor(kind, 20, 10, 5, vxe::CreateSphereList(world, listKind));
   ASSERT_NE(Actor(kind, 30, 30, 5, vxe::CreateSphereVolume(0.0f)), nullptr);  // radius 0
-  ASSERT_NE(Actor(kind, 30, 10, 5, nullptr), nullptr);                      // no volume
+  ASSERT_NE(Actor(kind, 30, 10, 5, nullptr), nullptr);                        // no volume
   ASSERT_NE(Actor(player, 10, 30, 5, vxe::CreateSphereVolume(1.0f)), nullptr);
   ASSERT_NE(ball, nullptr);
   ASSERT_NE(pair, nullptr);

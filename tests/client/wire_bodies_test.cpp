@@ -44,25 +44,25 @@ std::array<uint8_t, kPlayerBodySize> GoldenPlayer() {
   std::array<uint8_t, kPlayerBodySize> g{};
   Put(g, 8, {0x01, 0x0E});  // npc, class 14
   PutText(g, 10, "Aldric");
-  Put(g, 268, {0x00, 0x00, 0xC0, 0x3F});  // x 1.5
-  Put(g, 272, {0x00, 0x00, 0x00, 0xC0});  // y -2
-  Put(g, 276, {0x00, 0x00, 0xA0, 0x40});  // z 5
-  Put(g, 280, {0x00, 0x00, 0x00, 0x43});  // heading 128
-  Put(g, 284, {0x00, 0x00, 0x80, 0x3E});  // pitch 0.25
-  Put(g, 288, {0x00, 0x00, 0x00, 0xBF});  // roll -0.5
-  Put(g, 292, {0x33, 0x33, 0xB3, 0x3E});  // speed 0.35
+  Put(g, 268, {0x00, 0x00, 0xC0, 0x3F});                                      // x 1.5
+  Put(g, 272, {0x00, 0x00, 0x00, 0xC0});                                      // y -2
+  Put(g, 276, {0x00, 0x00, 0xA0, 0x40});                                      // z 5
+  Put(g, 280, {0x00, 0x00, 0x00, 0x43});                                      // heading 128
+  Put(g, 284, {0x00, 0x00, 0x80, 0x3E});                                      // pitch 0.25
+  Put(g, 288, {0x00, 0x00, 0x00, 0xBF});                                      // roll -0.5
+  Put(g, 292, {0x33, 0x33, 0xB3, 0x3E});                                      // speed 0.35
   Put(g, 296, {0x00, 0x00, 0x80, 0x3F, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0xBF});  // velocity 1,0,-1
-  Put(g, 308, {0x00, 0x00, 0x00, 0x40});  // turn_rate 2
-  Put(g, 312, {0x00, 0x00, 0x00, 0x3F});  // pitch_rate 0.5
-  Put(g, 316, {0xAA, 0xBB, 0xCC, 0xDD});  // not used
-  Put(g, 320, {0x00, 0x00, 0x20, 0x41});  // turn_target 10
-  Put(g, 324, {0x00, 0x00, 0x40, 0x40});  // pitch_target 3
-  Put(g, 328, {0x11, 0x22, 0x33, 0x44});  // not used
-  Put(g, 332, {0x00, 0x00, 0x00, 0x3E});  // turn_step 0.125
-  Put(g, 336, {0x00, 0x00, 0x80, 0x40});  // pitch_step 4
-  Put(g, 340, {0x55, 0x66, 0x77, 0x88});  // not used
-  Put(g, 344, {0x00, 0x00, 0x80, 0x3F});  // floor_height 1
-  Put(g, 348, {0x99, 0xAA, 0xBB, 0xCC});  // not used
+  Put(g, 308, {0x00, 0x00, 0x00, 0x40});                                      // turn_rate 2
+  Put(g, 312, {0x00, 0x00, 0x00, 0x3F});                                      // pitch_rate 0.5
+  Put(g, 316, {0xAA, 0xBB, 0xCC, 0xDD});                                      // not used
+  Put(g, 320, {0x00, 0x00, 0x20, 0x41});                                      // turn_target 10
+  Put(g, 324, {0x00, 0x00, 0x40, 0x40});                                      // pitch_target 3
+  Put(g, 328, {0x11, 0x22, 0x33, 0x44});                                      // not used
+  Put(g, 332, {0x00, 0x00, 0x00, 0x3E});                                      // turn_step 0.125
+  Put(g, 336, {0x00, 0x00, 0x80, 0x40});                                      // pitch_step 4
+  Put(g, 340, {0x55, 0x66, 0x77, 0x88});                                      // not used
+  Put(g, 344, {0x00, 0x00, 0x80, 0x3F});                                      // floor_height 1
+  Put(g, 348, {0x99, 0xAA, 0xBB, 0xCC});                                      // not used
   PutText(g, 360, "WARRIOR_ACTORDEF");
   Put(g, 392, {0x00, 0x00, 0xA0, 0x40});  // view_height 5
   Put(g, 396, {0x33, 0x33, 0xB3, 0x3E});  // walk_speed 0.35
@@ -134,27 +134,27 @@ std::array<uint8_t, kCharacterBodySize> GoldenCharacter() {
   std::array<uint8_t, kCharacterBodySize> g{};
   PutText(g, 0, "Mira");
   PutText(g, 20, "Stonehand");
-  Put(g, 50, {1, 3, 13, 7});          // gender, race, class, level
-  Put(g, 54, {0x5A, 0x5B});           // not used
-  Put(g, 56, {0x2C, 0x01});           // points 300
-  Put(g, 58, {0x5C, 0x5D});           // not used
+  Put(g, 50, {1, 3, 13, 7});           // gender, race, class, level
+  Put(g, 54, {0x5A, 0x5B});            // not used
+  Put(g, 56, {0x2C, 0x01});            // points 300
+  Put(g, 58, {0x5C, 0x5D});            // not used
   Put(g, 60, {0x19, 0x00, 70, 0x5E});  // age 25, height 70, not used
-  Put(g, 64, {0x96, 0x00});           // weight 150
+  Put(g, 64, {0x96, 0x00});            // weight 150
   Put(g, 66, {10, 11, 12, 13, 14, 15, 16});
   Pattern(g, 73, 15, 0x60);
-  for (size_t i = 0; i < 40; ++i) Put(g, 88 + 2 * i, {0xFF, 0xFF});  // item ids -1
-  Put(g, 88, {0xF4, 0x01});         // item_ids[0] 500
-  Put(g, 88 + 56, {0xB8, 0x0B});    // item_ids[28] 3000
+  for (size_t i = 0; i < 40; ++i) Put(g, 88 + 2 * i, {0xFF, 0xFF});   // item ids -1
+  Put(g, 88, {0xF4, 0x01});                                           // item_ids[0] 500
+  Put(g, 88 + 56, {0xB8, 0x0B});                                      // item_ids[28] 3000
   for (size_t i = 0; i < 72; ++i) Put(g, 328 + 2 * i, {0xFF, 0xFF});  // content ids -1
-  Put(g, 328 + 16 * 7 + 2, {0x02, 0x01});   // row 7, position 1: 0x0102
-  Put(g, 328 + 16 * 8 + 14, {0xFE, 0xFF});  // row 8, position 7: -2
+  Put(g, 328 + 16 * 7 + 2, {0x02, 0x01});                             // row 7, position 1: 0x0102
+  Put(g, 328 + 16 * 8 + 14, {0xFE, 0xFF});                            // row 8, position 7: -2
   Pattern(g, 472, 48, 0x80);
   Put(g, 520, {0x00, 0x00, 0x20, 0x41, 0x00, 0x00, 0x60, 0xC0});  // x 10, y -3.5
   Put(g, 528, {0x00, 0x00, 0xA0, 0x40, 0x00, 0x00, 0x80, 0x43});  // z 5, heading 256
   Put(g, 536, {0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F});              // pitch 0, roll 1
   Pattern(g, 544, 50, 0xB0);
-  Put(g, 594, {1, 0, 2, 0, 3, 0, 4, 0});           // coins
-  Put(g, 602, {5, 0, 6, 0, 7, 0, 8, 0});           // second row
+  Put(g, 594, {1, 0, 2, 0, 3, 0, 4, 0});              // coins
+  Put(g, 602, {5, 0, 6, 0, 7, 0, 8, 0});              // second row
   Put(g, 610, {0x00, 0x01, 0, 0, 0, 0, 0xFF, 0xFF});  // on the cursor: 256, 0, 0, -1
   Pattern(g, 618, 6, 0xF0);
   return g;
@@ -254,7 +254,7 @@ TEST(ContainerBody, ReadLeavesNoContentPointersAndWritesBackTheSameBytes) {
 
 TEST(GroundItemBody, ReadClearsTheActorKeepsLinksAndWritesBackTheSameBytes) {
   std::array<uint8_t, kGroundItemBodySize> golden{};
-  Put(golden, 8, {0x02, 0x01, 0xA1, 0xA2});  // item_id 0x0102, not used
+  Put(golden, 8, {0x02, 0x01, 0xA1, 0xA2});   // item_id 0x0102, not used
   Put(golden, 12, {0x44, 0x33, 0x22, 0x11});  // id
   Pattern(golden, 16, 40, 0x30);
   Put(golden, 60, {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0xA0, 0x41});  // x 1, y 20
@@ -291,7 +291,7 @@ TEST(GroundItemBody, ReadClearsTheActorKeepsLinksAndWritesBackTheSameBytes) {
 TEST(GroundMoneyBody, ReadClearsTheActorKeepsLinksAndWritesBackTheSameBytes) {
   std::array<uint8_t, kGroundMoneyBodySize> golden{};
   Put(golden, 8, {1, 0, 0, 0, 0, 0, 0x2C, 0x01});  // 1 platinum, 300 copper
-  Put(golden, 16, {0xFB, 0xFF, 0xFF, 0xFF});     // id -5
+  Put(golden, 16, {0xFB, 0xFF, 0xFF, 0xFF});       // id -5
   Pattern(golden, 20, 40, 0x50);
   Put(golden, 64, {0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0xA0, 0x41});  // x 3, y 20
   Put(golden, 72, {0x00, 0x00, 0x80, 0x40, 0, 0, 0, 0});              // z 4, heading 0

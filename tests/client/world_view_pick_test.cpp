@@ -41,7 +41,8 @@ TEST_F(WorldViewPickTest, ThePlayerUnderThePointIsFoundAndTheCameraActorSkipped)
   ASSERT_NE(other->actor, nullptr);
   // The town's stand-in player kind has no extent of its own: give the
   // actor a picking sphere.
-  ASSERT_EQ(vxe::SetActorBoundingRadius(static_cast<vxe::ActorInstance*>(other->actor), 2.0f, 0), 0);
+  ASSERT_EQ(vxe::SetActorBoundingRadius(static_cast<vxe::ActorInstance*>(other->actor), 2.0f, 0),
+            0);
   view->RenderFrame();
 
   vxe::Location at{};

@@ -21,8 +21,8 @@
 #include "platform/diagnostics.h"
 #include "platform/display_headless.h"
 #include "platform/window.h"
-#include "tools/asset_format/archive_format.h"
 #include "tests/client/world_view_fixture.h"
+#include "tools/asset_format/archive_format.h"
 
 namespace client {
 namespace {
@@ -39,7 +39,8 @@ class WorldViewTest : public WorldViewFixture {
     fs::create_directories(scratch);
     for (const auto& [name, bytes] : files) {
       std::ofstream out(scratch / name, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
     }
     fs::current_path(scratch);
   }
@@ -51,7 +52,8 @@ class WorldViewTest : public WorldViewFixture {
   static assets::Bytes WorldArchive(bool with_world, bool with_palette) {
     std::vector<assets::ArchiveMember> members;
     if (with_world) {
-      members.push_back({"veltmoor.wld", FileBytes(std::string(VXE_SOURCE_ASSETS) + "/veltmoor.wld")});
+      members.push_back(
+          {"veltmoor.wld", FileBytes(std::string(VXE_SOURCE_ASSETS) + "/veltmoor.wld")});
       // The textures the world file names.
       for (const fs::directory_entry& e : fs::directory_iterator(Asset("textures"))) {
         members.push_back({e.path().filename().string(), FileBytes(e.path().string())});
@@ -276,7 +278,8 @@ TEST_F(WorldViewTest, AFrameDrawsTheTownAroundThePlayer) {
   // walls, the floor and the sky of the square.
   std::set<uint32_t> colours;
   for (int y = 0; y < 320; y += 4) {
-    for (int x = 0; x < 400; x += 4) colours.insert(frame.At(x * frame.width / 640, y * frame.height / 480));
+    for (int x = 0; x < 400; x += 4)
+      colours.insert(frame.At(x * frame.width / 640, y * frame.height / 480));
   }
   EXPECT_GE(colours.size(), 3u);
   EXPECT_GT(vxe::GetPolygonsDrawn(view->render_context), 0);
@@ -311,9 +314,11 @@ TEST_F(WorldViewTest, TheUpKeyWalksTheLocalPlayerAndTheCameraFollows) {
   Tick(40);
   view->RenderFrame();
   EXPECT_GT(me->y, 45);
-  EXPECT_EQ(std::string(static_cast<vxe::Region*>(vxe::GetActorRegion(view->world,
-                          static_cast<vxe::ActorInstance*>(me->actor)))->header.tag),
-            "northstreet");
+  EXPECT_EQ(
+      std::string(static_cast<vxe::Region*>(
+                      vxe::GetActorRegion(view->world, static_cast<vxe::ActorInstance*>(me->actor)))
+                      ->header.tag),
+      "northstreet");
 
   // The follow view: above the floor, looking down.
   FirstPerson = 0;

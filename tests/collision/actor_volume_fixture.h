@@ -29,7 +29,7 @@ namespace vxe::testing {
 // outside, and their outward normals.
 constexpr int32_t kCubeCorners[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                         {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-constexpr float kCubeNormals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0},
+constexpr float kCubeNormals[6][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
                                       {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
 enum CubeFace : int32_t { kCubeMinX, kCubeMaxX, kCubeMinY, kCubeMaxY, kCubeMinZ, kCubeMaxZ };
 
@@ -55,12 +55,15 @@ class ActorVolumeTest : public CollisionTest {
         edges[f].push_back(Edge{kEdge, &vertices[kCubeCorners[f][e]],
                                 &vertices[kCubeCorners[f][(e + 1) % 4]], 2 * h});
       }
-      faces[f] = EdgePolygon{kEdgePolygon, 4, edges[f].data(),
-                             {kCubeNormals[f][0], kCubeNormals[f][1], kCubeNormals[f][2]}, -h, 1};
+      faces[f] = EdgePolygon{kEdgePolygon,
+                             4,
+                             edges[f].data(),
+                             {kCubeNormals[f][0], kCubeNormals[f][1], kCubeNormals[f][2]},
+                             -h,
+                             1};
     }
-    PolyhedronDefinition* definition =
-        DefinePolyhedron(world_, nullptr, h * std::sqrt(3.0f), 6, faces.data(), 8,
-                         vertices.data(), scale);
+    PolyhedronDefinition* definition = DefinePolyhedron(world_, nullptr, h * std::sqrt(3.0f), 6,
+                                                        faces.data(), 8, vertices.data(), scale);
     return definition != nullptr ? CreatePolyhedron(world_, definition) : nullptr;
   }
 
@@ -118,12 +121,12 @@ class ActorVolumeTest : public CollisionTest {
   HierarchicalSpriteInstance* TwoNodeSprite(void* sprite, Vector3 offset, float scale) {
     auto* dags = static_cast<Dag*>(_vxeMalloc(2 * sizeof(Dag)));
     Dag* child = &dags[1];
-    EXPECT_EQ(InitHierarchicalSpriteDag(&dags[0], "root", nullptr, StillTrack("rootTrack", 0, 0, 0, 1),
-                                        1, &child),
+    EXPECT_EQ(InitHierarchicalSpriteDag(&dags[0], "root", nullptr,
+                                        StillTrack("rootTrack", 0, 0, 0, 1), 1, &child),
               0);
-    EXPECT_EQ(InitHierarchicalSpriteDag(&dags[1], "child", sprite,
-                                        StillTrack("childTrack", offset.x, offset.y, offset.z, scale),
-                                        0, nullptr),
+    EXPECT_EQ(InitHierarchicalSpriteDag(
+                  &dags[1], "child", sprite,
+                  StillTrack("childTrack", offset.x, offset.y, offset.z, scale), 0, nullptr),
               0);
     HierarchicalSpriteDefinition* definition =
         DefineHierarchicalSprite(world_, "figure", 2, dags, nullptr, &_vxeNullObject, 5.0f);
@@ -143,10 +146,9 @@ class ActorVolumeTest : public CollisionTest {
     const Location at{x, y, z, heading, 0, 0, 0};
     char tag[32];
     std::snprintf(tag, sizeof tag, "actor%d", definitions_++);
-    ActorDefinition* definition =
-        DefineActor(world_, tag, 1, actions, nullptr, 0, &at,
-                    volume != nullptr ? volume : &_vxeOwnVolumeMarker, nullptr, size,
-                    boundingRadius, 0, sprites, 0);
+    ActorDefinition* definition = DefineActor(world_, tag, 1, actions, nullptr, 0, &at,
+                                              volume != nullptr ? volume : &_vxeOwnVolumeMarker,
+                                              nullptr, size, boundingRadius, 0, sprites, 0);
     EXPECT_NE(definition, nullptr);
     if (definition == nullptr) return nullptr;
     ActorInstance* actor =

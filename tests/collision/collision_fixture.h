@@ -80,7 +80,8 @@ class CollisionTest : public ::testing::Test {
                         uint32_t flags = 0) {
     CollisionInfo* info = Info(region);
     const int32_t n = info->obstacleCount;
-    auto* grown = static_cast<Obstacle*>(_vxeMalloc((n + 1) * static_cast<int32_t>(sizeof(Obstacle))));
+    auto* grown =
+        static_cast<Obstacle*>(_vxeMalloc((n + 1) * static_cast<int32_t>(sizeof(Obstacle))));
     std::memcpy(static_cast<void*>(grown), info->obstacles, sizeof(Obstacle) * n);
     _vxeFree(info->obstacles);
     info->obstacles = grown;
@@ -107,7 +108,8 @@ class CollisionTest : public ::testing::Test {
     for (const Vector3& p : points) grown[k++] = p;
     // Region polygons point at the vertex array.
     auto* geometry = static_cast<RegionGeometry*>(r->geometry);
-    for (int32_t i = 0; i < geometry->polygonCount; ++i) geometry->polygons[i].polygon.vertices = grown;
+    for (int32_t i = 0; i < geometry->polygonCount; ++i)
+      geometry->polygons[i].polygon.vertices = grown;
     _vxeFree(r->vertices);
     r->vertices = grown;
     r->vertexCount = m;
@@ -148,7 +150,8 @@ class CollisionTest : public ::testing::Test {
     p->kind = kEdgePolygon;
     p->edgeCount = count;
     p->edges = static_cast<Edge*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Edge))));
-    for (int32_t i = 0; i < count; ++i) FillEdge(&p->edges[i], &vertices[i], &vertices[(i + 1) % count]);
+    for (int32_t i = 0; i < count; ++i)
+      FillEdge(&p->edges[i], &vertices[i], &vertices[(i + 1) % count]);
     vxeEdgePolygonPlane(p);
     return p;
   }
@@ -173,7 +176,8 @@ class CollisionTest : public ::testing::Test {
     for (int32_t i = 0; i < info->obstacleCount; ++i) {
       if (!taken[i]) reordered.push_back(info->obstacles[i]);
     }
-    std::memcpy(static_cast<void*>(info->obstacles), reordered.data(), sizeof(Obstacle) * reordered.size());
+    std::memcpy(static_cast<void*>(info->obstacles), reordered.data(),
+                sizeof(Obstacle) * reordered.size());
     info->cuttingObstacleCount = static_cast<int32_t>(indices.size());
   }
 
@@ -197,7 +201,8 @@ class CollisionTest : public ::testing::Test {
   void PutActor(int32_t region, const ActorInstance* actor) {
     RegionDynamicInfo* dynamic = Dynamic(region);
     ASSERT_LT(dynamic->actorCount, dynamic->actorCapacity);
-    dynamic->actors[dynamic->actorCount++] = RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
+    dynamic->actors[dynamic->actorCount++] =
+        RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
   }
 
   World* world_ = nullptr;

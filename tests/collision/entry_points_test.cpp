@@ -47,7 +47,8 @@ TEST_F(EntryPointsTest, PlayerSlidesAlongTheWallItWalksInto) {
   const float length = 10;
   Location from = player->location;
   Location to = At(3 + u[0] * length, 3 + u[1] * length, 5);
-  ASSERT_EQ(SweepVolume(world_, &from, player->collisionVolume, 1.0f, &to, u, length, &hits_, 1), 1);
+  ASSERT_EQ(SweepVolume(world_, &from, player->collisionVolume, 1.0f, &to, u, length, &hits_, 1),
+            1);
   const SweepHit* wall = nullptr;
   for (int32_t i = 0; i < hits_.count; ++i) {
     const SweepHit& h = hits_.hits[i];

@@ -84,8 +84,8 @@ TEST_F(ListedVolumeTest, SweptSphereMeetsTheFacesOfATurnedScaledBox) {
     float size;
     float distance;  // along +x from x = 2 with radius 0.5
   } cases[] = {
-      {"unit box", 0, 1, 3.5f},          // face at x = 6
-      {"size 2", 0, 2, 2.5f},            // face at x = 5
+      {"unit box", 0, 1, 3.5f},            // face at x = 6
+      {"size 2", 0, 2, 2.5f},              // face at x = 5
       {"turned a quarter", 128, 1, 1.5f},  // the long side (3) now along x
   };
   for (const auto& c : cases) {

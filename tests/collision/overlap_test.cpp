@@ -1,6 +1,7 @@
 // Static overlap: the strict tests of each element kind and the resting
 // sphere's walk through the regions it reaches.
 #include "engine/collision/overlap.h"
+
 #include "tests/collision/collision_fixture.h"
 
 namespace vxe::testing {
@@ -125,8 +126,8 @@ TEST_F(OverlapTest, FloorsOnlyWithFlags) {
 
 TEST_F(OverlapTest, ActorsByVolumeKind) {
   Use(BuildTwoRoomWorld());
-  ActorInstance* near = MakeActor(6.5f, 5, 5, 1);   // spheres overlap (2 < 1.5 + 1)
-  ActorInstance* far = MakeActor(8.5f, 5, 5, 1);    // they do not
+  ActorInstance* near = MakeActor(6.5f, 5, 5, 1);  // spheres overlap (2 < 1.5 + 1)
+  ActorInstance* far = MakeActor(8.5f, 5, 5, 1);   // they do not
   ActorInstance* marker = MakeActor(5, 5, 5, 0);
   marker->collisionVolume = &_vxeOwnVolumeMarker;
   for (const ActorInstance* a : {near, far, marker}) PutActor(0, a);

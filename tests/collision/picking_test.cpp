@@ -1,12 +1,13 @@
 // Picking through a camera and along rays, over two rooms side by side
 // (A: x 0-10, B: x 10-20) where B is seen from A through A's wall x = 10,
 // and rays against the faces of the sprites actors show.
+#include "engine/collision/picking.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/collision/picking.h"
 #include "engine/render/render_context.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/composite_sprite.h"
@@ -104,8 +105,8 @@ TEST_F(PickingTest, ScreenPointPicksTheActorOrTheWallBehindIt) {
   std::memset(&hit, 0x5A, sizeof hit);
   PickHit untouched = hit;
   float distance = 200.0f;
-  void* picked = PickAtScreenPoint(world_, context_, camera_, nullptr, 8, 8, &distance, &hit,
-                                   nullptr, 0);
+  void* picked =
+      PickAtScreenPoint(world_, context_, camera_, nullptr, 8, 8, &distance, &hit, nullptr, 0);
   EXPECT_EQ(picked, actor);
   EXPECT_NEAR(distance, 3.0f, 0.01f);
   EXPECT_EQ(std::memcmp(&hit, &untouched, sizeof hit), 0);
@@ -127,8 +128,8 @@ TEST_F(PickingTest, ScreenPointPicksTheActorOrTheWallBehindIt) {
 
   // A camera inside the actor's sphere meets it at once.
   LookFrom(6.5f, 5, 5);
-  picked = PickAtScreenPoint(world_, context_, camera_, nullptr, 3, 12, &distance, nullptr,
-                             nullptr, 0);
+  picked =
+      PickAtScreenPoint(world_, context_, camera_, nullptr, 3, 12, &distance, nullptr, nullptr, 0);
   EXPECT_EQ(picked, actor);
   EXPECT_EQ(distance, 0.0f);
 }
@@ -155,8 +156,8 @@ TEST_F(PickingTest, RegionsAreSearchedNearToFarAndWireFramesAreTransparent) {
     const float direction[3] = {1, 0, 0};
     float distance = 1e30f;
     PickHit hit{};
-    void* picked = PickAlongRay(world_, context_, nullptr, origin, direction, &distance, &hit,
-                                nullptr, 0);
+    void* picked =
+        PickAlongRay(world_, context_, nullptr, origin, direction, &distance, &hit, nullptr, 0);
     if (c.expectRegion == -2) {
       EXPECT_EQ(picked, nullptr);
       EXPECT_EQ(distance, 1e30f);
@@ -216,14 +217,14 @@ TEST(RayHitsPolygon, FrontSideEdgesAndLimit) {
     int32_t hit;
     float distance;
   } cases[] = {
-      {{0.5f, 0.5f, 2}, {0, 0, -1}, 0, 1e30f, 1, 2},        // from the front
-      {{0.5f, 0.5f, 2}, {0, 0, -1}, 0, 1.5f, 0, 0},         // beyond the limit
-      {{0.5f, 0.5f, 0}, {0, 0, -1}, 1, 1e30f, 0, 0},        // starting on the plane
-      {{0.5f, 0.5f, -1}, {0, 0, 1}, 0, 1e30f, 0, 0},        // from behind
-      {{0.5f, 0.5f, -1}, {0, 0, 1}, 1, 1e30f, 1, 1},        // from behind, two-sided
-      {{0, 0.5f, 1}, {0, 0, -1}, 0, 1e30f, 1, 1},           // on an edge
-      {{-0.002f, 0.5f, 1}, {0, 0, -1}, 0, 1e30f, 0, 0},     // just outside
-      {{0.5f, 0.5f, 1}, {1, 0, 0}, 1, 1e30f, 0, 0},         // parallel
+      {{0.5f, 0.5f, 2}, {0, 0, -1}, 0, 1e30f, 1, 2},     // from the front
+      {{0.5f, 0.5f, 2}, {0, 0, -1}, 0, 1.5f, 0, 0},      // beyond the limit
+      {{0.5f, 0.5f, 0}, {0, 0, -1}, 1, 1e30f, 0, 0},     // starting on the plane
+      {{0.5f, 0.5f, -1}, {0, 0, 1}, 0, 1e30f, 0, 0},     // from behind
+      {{0.5f, 0.5f, -1}, {0, 0, 1}, 1, 1e30f, 1, 1},     // from behind, two-sided
+      {{0, 0.5f, 1}, {0, 0, -1}, 0, 1e30f, 1, 1},        // on an edge
+      {{-0.002f, 0.5f, 1}, {0, 0, -1}, 0, 1e30f, 0, 0},  // just outside
+      {{0.5f, 0.5f, 1}, {1, 0, 0}, 1, 1e30f, 0, 0},      // parallel
   };
   for (const Case& c : cases) {
     float distance = c.limit;
@@ -260,8 +261,8 @@ TEST_F(PickingTest, RayMeetsTheFacesOfTheSpriteAnActorShows) {
     const float direction[3] = {1, 0, 0};
     float distance = 50.0f;
     PickHit hit{};
-    void* face = _vxeRayHitsSprite(world_, context_, actor, cube, -1, origin, direction,
-                                   &distance, &hit, nullptr, 0);
+    void* face = _vxeRayHitsSprite(world_, context_, actor, cube, -1, origin, direction, &distance,
+                                   &hit, nullptr, 0);
     if (c.face < 0) {
       EXPECT_EQ(face, nullptr);
       EXPECT_EQ(distance, 50.0f);
@@ -291,8 +292,8 @@ TEST_F(PickingTest, RayMeetsTheMeshOfAHierarchicalSpriteNode) {
   const float direction[3] = {1, 0, 0};
   float distance = 50.0f;
   PickHit hit{};
-  void* face = _vxeRayHitsSprite(world_, context_, actor, figure, -1, origin, direction,
-                                 &distance, &hit, nullptr, 0);
+  void* face = _vxeRayHitsSprite(world_, context_, actor, figure, -1, origin, direction, &distance,
+                                 &hit, nullptr, 0);
   EXPECT_EQ(face, &cube->definition->faces[kCubeMinX].polygon);
   EXPECT_NEAR(distance, 3.0f, 1e-3f);
   EXPECT_EQ(hit.owner, cube);

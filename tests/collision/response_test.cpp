@@ -1,5 +1,6 @@
 // Collision response: slides on the contact normal of each element kind.
 #include "engine/collision/response.h"
+
 #include "tests/collision/collision_fixture.h"
 
 namespace vxe::testing {
@@ -73,7 +74,12 @@ TEST_F(ResponseTest, NormalsOfEachElementKind) {
       // The 3D edge along z, centre at (2, 0, 5): normal (2, 0, 0).
       {"3D edge head on", kObstacle3DEdge, &edge, {2, 0, 5}, {{-1, 0, 0}, 10}, {{0, 0, 0}, 0}},
       {"3D edge oblique", kObstacle3DEdge, &edge, {2, 0, 5}, {{-0.6f, 0.8f, 0}, 5}, {{0, 1, 0}, 4}},
-      {"edge polygon", kObstacleEdgePolygon, face, {1, 5, 5}, {{-0.8f, 0.6f, 0}, 10}, {{0, 1, 0}, 6}},
+      {"edge polygon",
+       kObstacleEdgePolygon,
+       face,
+       {1, 5, 5},
+       {{-0.8f, 0.6f, 0}, 10},
+       {{0, 1, 0}, 6}},
       // Points: 2D from the hit's copy in x and y only, 3D in full.
       {"2D point", kObstacle2DVertex, &v[3], {4, 0, 9}, {{-0.6f, 0.8f, 0}, 10}, {{0, 1, 0}, 8}},
       {"3D point", kObstacle3DVertex, &v[3], {3, 0, 1}, {{0, 0.6f, -0.8f}, 10}, {{0, 1, 0}, 6}},

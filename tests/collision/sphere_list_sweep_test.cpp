@@ -1,11 +1,12 @@
 // Sphere-list volumes swept, tested at rest and turned between placements,
 // in one room of 20 x 20 x 10.
+#include "engine/collision/sphere_list_sweep.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "engine/collision/sphere_list_sweep.h"
 #include "tests/collision/actor_volume_fixture.h"
 
 namespace vxe::testing {
@@ -37,15 +38,16 @@ class SphereListSweepTest : public ActorVolumeTest {
     to.y += u.y * length;
     to.z += u.z * length;
     const float direction[3] = {u.x, u.y, u.z};
-    return SweepVolume(world_, &from_, owner->collisionVolume, 1.0f, &to, direction, length,
-                       &hits_, 1);
+    return SweepVolume(world_, &from_, owner->collisionVolume, 1.0f, &to, direction, length, &hits_,
+                       1);
   }
 
   // The wall hit of a face of the room, or null.
   const SweepHit* WallHit(int32_t face) {
     const Obstacle* obstacle = &Info(room_)->obstacles[face];
     for (int32_t i = 0; i < hits_.count; ++i) {
-      if (hits_.hits[i].part == obstacle && hits_.hits[i].contact == kHitTouch) return &hits_.hits[i];
+      if (hits_.hits[i].part == obstacle && hits_.hits[i].contact == kHitTouch)
+        return &hits_.hits[i];
     }
     return nullptr;
   }
@@ -175,9 +177,9 @@ class SphereListSpriteTest : public SphereListSweepTest {
 
 TEST_F(SphereListSpriteTest, LeadingMemberMeetsTheVolumeOfTheSpriteOrNode) {
   struct Move {
-    float x;           // the owner's start
+    float x;  // the owner's start
     Vector3 direction;
-    int32_t member;    // the leading member: 0 at +2, 1 at -2
+    int32_t member;  // the leading member: 0 at +2, 1 at -2
   } moves[] = {{4, {1, 0, 0}, 0}, {16, {-1, 0, 0}, 1}};
   for (const SpriteTarget& target : kSpriteTargets) {
     void* part = nullptr;
@@ -257,9 +259,9 @@ class SphereListTurnTest : public SphereListSweepTest {
 
 TEST_F(SphereListTurnTest, TurnIsCutAtTheFractionOfTheNearestMemberTouch) {
   struct Case {
-    float y;           // the owner's y; the wall is y = 20
+    float y;  // the owner's y; the wall is y = 20
     int32_t result;
-    float fraction;    // of the move of the position kept; -1: to unchanged
+    float fraction;  // of the move of the position kept; -1: to unchanged
   } cases[] = {
       {17.5f, 0, 0.75f},  // member 0's chord (length 2.83) touches at 3/4
       {15.0f, 1, -1},     // out of reach
@@ -312,9 +314,9 @@ TEST_F(SphereListTurnTest, TurnIsCutByTheVolumeOfAnotherActorsSpriteOrNode) {
   struct Case {
     const char* name;
     bool node;
-    float at;         // the cube's centre on the diagonal
+    float at;  // the cube's centre on the diagonal
     int32_t result;
-    float x;          // to's x afterwards
+    float x;  // to's x afterwards
   } cases[] = {
       {"mesh", false, 12, 0, 11},
       {"node", true, 12, 0, 11},

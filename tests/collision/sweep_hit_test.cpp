@@ -1,6 +1,7 @@
 // Recording hits: the list limit, the elements and enclosing records, and
 // the copied points that make a hit usable after its query.
 #include "engine/collision/sweep_hit.h"
+
 #include "tests/collision/collision_fixture.h"
 
 namespace vxe::testing {
@@ -22,8 +23,8 @@ class SweepHitTest : public CollisionTest {
 TEST_F(SweepHitTest, The513thHitIsRefused) {
   Obstacle* wall = &Info(0)->obstacles[0];
   for (int32_t i = 0; i < kMaxSweepHits; ++i) {
-    ASSERT_EQ(_vxePushObstacleHit(&query_, kHitTouch, R(0), wall, kObstaclePlane, wall->geometry,
-                                  0, static_cast<float>(i), 0),
+    ASSERT_EQ(_vxePushObstacleHit(&query_, kHitTouch, R(0), wall, kObstaclePlane, wall->geometry, 0,
+                                  static_cast<float>(i), 0),
               1);
   }
   EXPECT_EQ(_vxePushObstacleHit(&query_, kHitTouch, R(0), wall, kObstaclePlane, wall->geometry, 0,
@@ -96,8 +97,8 @@ TEST_F(SweepHitTest, ActorSphereHitAndEnclosingRule) {
   // dropped, another record kept.
   Plane face{kPlane, 0, 0, 1, 0};
   Plane other{kPlane, 1, 0, 0, 0};
-  _vxePushActorHit(&query_, kHitTouch, actor, nullptr, nullptr, kObstacleEdgePolygon, &face,
-                   &face, 0, 1.0f, 0);
+  _vxePushActorHit(&query_, kHitTouch, actor, nullptr, nullptr, kObstacleEdgePolygon, &face, &face,
+                   0, 1.0f, 0);
   _vxePushActorHit(&query_, kHitTouch, actor, nullptr, nullptr, kObstacle3DEdge, &face, &other, 0,
                    1.0f, 0);
   EXPECT_EQ(hits_.hits[1].enclosing, nullptr);

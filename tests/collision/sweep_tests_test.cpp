@@ -1,7 +1,8 @@
 // The swept-sphere primitive tests on small hand-made geometry.
+#include "engine/collision/sweep_tests.h"
+
 #include <cmath>
 
-#include "engine/collision/sweep_tests.h"
 #include "tests/collision/collision_fixture.h"
 
 namespace vxe::testing {
@@ -62,11 +63,11 @@ TEST_F(SweepTestsTest, ReachCountsPointsBesideAndBehindTheStart) {
     float point[3];
     int32_t reach;
   } cases[] = {
-      {{0, 0.5f, 0}, 1},    // beside the start
-      {{-0.5f, 0, 0}, 1},   // behind it, within r
-      {{10.5f, 0, 0}, 1},   // past the end, within r of the final sphere
-      {{5, 0, 1.5f}, 0},    // too far to the side
-      {{12, 0, 0}, 0},      // outside the box
+      {{0, 0.5f, 0}, 1},   // beside the start
+      {{-0.5f, 0, 0}, 1},  // behind it, within r
+      {{10.5f, 0, 0}, 1},  // past the end, within r of the final sphere
+      {{5, 0, 1.5f}, 0},   // too far to the side
+      {{12, 0, 0}, 0},     // outside the box
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_vxeSweepSphereHitsVertex3D(&s, c.point), c.reach)
@@ -128,13 +129,31 @@ TEST_F(SweepTestsTest, Edge2DMiddleAndEndPoints) {
     int32_t crossing;
   } cases[] = {
       {"across the middle", {5, 5, 0}, {0, -1, 0}, 1, 4, kObstacle2DEdge, edge, 1},
-      {"parallel toward V1", {15, 0.5f, 0}, {-1, 0, 0}, 1, 5 - kRootThreeQuarters,
-       kObstacle2DVertex, &v[1], 0},
-      {"parallel toward V0", {-5, 0.5f, 0}, {1, 0, 0}, 1, 5 - kRootThreeQuarters,
-       kObstacle2DVertex, &v[0], 0},
+      {"parallel toward V1",
+       {15, 0.5f, 0},
+       {-1, 0, 0},
+       1,
+       5 - kRootThreeQuarters,
+       kObstacle2DVertex,
+       &v[1],
+       0},
+      {"parallel toward V0",
+       {-5, 0.5f, 0},
+       {1, 0, 0},
+       1,
+       5 - kRootThreeQuarters,
+       kObstacle2DVertex,
+       &v[0],
+       0},
       {"past the end, clear of it", {15, 5, 0}, {0, -1, 0}, 0, 0, 0, nullptr, 0},
-      {"past the end, grazing V1", {10.5f, 5, 0}, {0, -1, 0}, 1, 5 - kRootThreeQuarters,
-       kObstacle2DVertex, &v[1], 0},
+      {"past the end, grazing V1",
+       {10.5f, 5, 0},
+       {0, -1, 0},
+       1,
+       5 - kRootThreeQuarters,
+       kObstacle2DVertex,
+       &v[1],
+       0},
   };
   for (const auto& c : cases) {
     const SweepSegment s = Segment(c.start, c.direction, 10, 1);
@@ -164,10 +183,22 @@ TEST_F(SweepTestsTest, Edge3DSidesParallelMovesAndEnds) {
     const void* element;
   } cases[] = {
       {"across the side", {5, 0, 5}, {-1, 0, 0}, 1, 1, 4, kObstacle3DEdge, edge},
-      {"along its line toward V0", {0.5f, 0, -5}, {0, 0, 1}, 1, 1, 5 - kRootThreeQuarters,
-       kObstacle3DVertex, &v[0]},
+      {"along its line toward V0",
+       {0.5f, 0, -5},
+       {0, 0, 1},
+       1,
+       1,
+       5 - kRootThreeQuarters,
+       kObstacle3DVertex,
+       &v[0]},
       {"parallel, starting beside it", {0.5f, 0, 5}, {0, 0, 1}, 1, 0, 0, 0, nullptr},
-      {"over the top end", {5, 0, 11}, {-1, 0, 0}, 2, 1, 5 - std::sqrt(3.0f), kObstacle3DVertex,
+      {"over the top end",
+       {5, 0, 11},
+       {-1, 0, 0},
+       2,
+       1,
+       5 - std::sqrt(3.0f),
+       kObstacle3DVertex,
        &v[1]},
       {"passing wide", {5, 3, 5}, {-1, 0, 0}, 1, 0, 0, 0, nullptr},
   };
@@ -212,10 +243,22 @@ TEST_F(SweepTestsTest, EdgePolygonFaceEdgesAndCorners) {
   } cases[] = {
       {"onto the face", {5, 5, 5}, {0, 0, -1}, 1, 4, kObstacleEdgePolygon, 0, 1},
       {"onto the face from behind", {5, 5, -5}, {0, 0, 1}, 1, 4, kObstacleEdgePolygon, 1, 1},
-      {"beside an edge, within r", {10.5f, 5, 5}, {0, 0, -1}, 1, 5 - kRootThreeQuarters,
-       kObstacle3DEdge, 0, 0},
-      {"beside a corner", {10.5f, 10.5f, 5}, {0, 0, -1}, 1, 5 - std::sqrt(0.5f),
-       kObstacle3DVertex, 0, 0},
+      {"beside an edge, within r",
+       {10.5f, 5, 5},
+       {0, 0, -1},
+       1,
+       5 - kRootThreeQuarters,
+       kObstacle3DEdge,
+       0,
+       0},
+      {"beside a corner",
+       {10.5f, 10.5f, 5},
+       {0, 0, -1},
+       1,
+       5 - std::sqrt(0.5f),
+       kObstacle3DVertex,
+       0,
+       0},
       {"wide of it", {12, 5, 5}, {0, 0, -1}, 0, 0, 0, 0, 0},
       {"resting on it, moving in", {5, 5, 0.5f}, {0, 0, -1}, 1, 0, kObstacleEdgePolygon, 0, 1},
       {"resting on it, moving away", {5, 5, 0.5f}, {0, 0, 1}, 0, 0, 0, 0, 0},
@@ -242,13 +285,11 @@ TEST_F(SweepTestsTest, PointInPolygonBoundaryTolerance) {
     float p[3];
     int32_t where;
   } cases[] = {
-      {{0.5f, 0.5f, 0}, 1},
-      {{1, 0.5f, 0}, 0},        // on an edge
-      {{1.002f, 0.5f, 0}, -1},  // 0.002 outside
-      {{1.0005f, 0.5f, 0}, 0},  // 0.0005 outside: on the boundary
-      {{1, 1.5f, 0}, -1},       // on an edge's line beyond its end
-      {{2, 2, 0}, -1},
-      {{0.5f, 0.5f, 7}, 1},     // the projection drops the normal's axis
+      {{0.5f, 0.5f, 0}, 1},    {{1, 0.5f, 0}, 0},     // on an edge
+      {{1.002f, 0.5f, 0}, -1},                        // 0.002 outside
+      {{1.0005f, 0.5f, 0}, 0},                        // 0.0005 outside: on the boundary
+      {{1, 1.5f, 0}, -1},                             // on an edge's line beyond its end
+      {{2, 2, 0}, -1},         {{0.5f, 0.5f, 7}, 1},  // the projection drops the normal's axis
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_vxePointInEdgePolygon(c.p, square), c.where) << c.p[0] << " " << c.p[1];
@@ -277,9 +318,9 @@ TEST_F(SweepTestsTest, BoxPrefiltersAreStrict) {
     int32_t pass2D, pass3D;
   } cases[] = {
       {{5, 0.5f, 0}, 1, 1},
-      {{5, 1, 0}, 0, 0},     // exactly r off: strict
+      {{5, 1, 0}, 0, 0},  // exactly r off: strict
       {{-1, 0, 0}, 0, 0},
-      {{5, 0, 3}, 1, 0},     // 2D ignores z
+      {{5, 0, 3}, 1, 0},  // 2D ignores z
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_vxeSweepBoxPrefilter2D(c.p, s, e, 1), c.pass2D);

@@ -155,8 +155,15 @@ TEST_F(SweepWalkTest, ObstacleTypesRecordTheirElements) {
     SCOPED_TRACE(c.name);
     Use(BuildTwoRoomWorld());
     // Geometry standing across the path at x = 5.
-    const int32_t v = AddVertices(0, {{5, 10, 0}, {5, 0, 0}, {5, 5, 5}, {5, 5, 0}, {5, 5, 10},
-                                      {5, 0, 0}, {5, 10, 0}, {5, 10, 10}, {5, 0, 10}});
+    const int32_t v = AddVertices(0, {{5, 10, 0},
+                                      {5, 0, 0},
+                                      {5, 5, 5},
+                                      {5, 5, 0},
+                                      {5, 5, 10},
+                                      {5, 0, 0},
+                                      {5, 10, 0},
+                                      {5, 10, 10},
+                                      {5, 0, 10}});
     Vector3* p = R(0)->vertices + v;
     void* geometry = nullptr;
     switch (c.type) {
@@ -246,7 +253,7 @@ TEST_F(SweepWalkTest, ReversedZeroAndDegenerateMoves) {
 TEST_F(SweepWalkTest, SphereVolumeActorsAreHitWhereTheSpheresTouch) {
   Use(BuildTwoRoomWorld());
   ActorInstance* target = MakeActor(7, 5, 5, 1, 2.0f);  // radius 1 x size 2
-  ActorInstance* ghost = MakeActor(4, 5, 5, 0);          // no volume
+  ActorInstance* ghost = MakeActor(4, 5, 5, 0);         // no volume
   PutActor(0, ghost);
   PutActor(0, target);
   ASSERT_EQ(Sweep({1, 5, 5}, {1, 0, 0}, 8, 1), 1);

@@ -101,9 +101,9 @@ TEST_F(ActiveAITest, InsertionsAndRemovalsKeepTheLinksAndCount) {
   FakeInstance* e = Actor("e");
   ASSERT_EQ(AppendItemToActiveAIList(world_, b), 0);
   ASSERT_EQ(PrependItemToActiveAIList(world_, a), 0);
-  ASSERT_EQ(InsertItemAfterInActiveAIList(world_, b, d), 0);     // after the tail
-  ASSERT_EQ(InsertItemBeforeInActiveAIList(world_, d, c), 0);    // in the middle
-  ASSERT_EQ(InsertItemBeforeInActiveAIList(world_, a, e), 0);    // before the head
+  ASSERT_EQ(InsertItemAfterInActiveAIList(world_, b, d), 0);   // after the tail
+  ASSERT_EQ(InsertItemBeforeInActiveAIList(world_, d, c), 0);  // in the middle
+  ASSERT_EQ(InsertItemBeforeInActiveAIList(world_, a, e), 0);  // before the head
   EXPECT_EQ(Order(), (std::vector<std::string>{"e", "a", "b", "c", "d"}));
   EXPECT_EQ(GetActiveAIListCount(world_), 5);
   // Backward links agree with the forward ones.
@@ -141,7 +141,9 @@ TEST_F(ActiveAITest, RunsKeepGoingWhenCallbacksChangeTheList) {
   struct Case {
     const char* name;
     // Builds actors a, b, c and sets the actions; returns the expected calls.
-    std::function<std::vector<std::string>(ActiveAITest*, FakeInstance*, FakeInstance*, FakeInstance*)> setUp;
+    std::function<std::vector<std::string>(ActiveAITest*, FakeInstance*, FakeInstance*,
+                                           FakeInstance*)>
+        setUp;
   };
   const Case cases[] = {
       {"a removes the node after its own",

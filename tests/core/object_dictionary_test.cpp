@@ -41,7 +41,8 @@ class DictionaryTest : public FakeKindsTest {
 
   int32_t SlotOf(uint32_t hash) {
     int32_t slot = static_cast<int32_t>(hash & static_cast<uint32_t>(dict()->lowMask));
-    if (slot < dict()->splitPointer) slot = static_cast<int32_t>(hash & static_cast<uint32_t>(dict()->highMask));
+    if (slot < dict()->splitPointer)
+      slot = static_cast<int32_t>(hash & static_cast<uint32_t>(dict()->highMask));
     return slot;
   }
 
@@ -226,7 +227,8 @@ TEST_F(DictionaryTest, SplitsAtTheSinglePrecisionLoadFactor) {
   EXPECT_EQ(dict()->slotCount, 17);
   EXPECT_EQ(dict()->splitPointer, 1);
   std::vector<std::string> stay, move;
-  for (const std::string& tag : slot0Before) (HashTag(tag.c_str()) & 16u ? move : stay).push_back(tag);
+  for (const std::string& tag : slot0Before)
+    (HashTag(tag.c_str()) & 16u ? move : stay).push_back(tag);
   if (HashTag("obj44") % 32 == 0) stay.push_back("obj44");
   if (HashTag("obj44") % 32 == 16) move.push_back("obj44");
   EXPECT_EQ(ChainTags(0), stay);
@@ -266,7 +268,8 @@ TEST_F(DictionaryTest, RandomisedRunAgreesWithAnOrderedMap) {
     return tag;
   };
   for (int step = 0; step < 6000; ++step) {
-    bool insert = model.empty() || std::uniform_int_distribution<int>(0, 99)(rng) < (step < 3000 ? 70 : 35);
+    bool insert =
+        model.empty() || std::uniform_int_distribution<int>(0, 99)(rng) < (step < 3000 ? 70 : 35);
     if (insert) {
       std::string tag = randomTag();
       std::string key = tag.substr(0, 31);
@@ -304,7 +307,8 @@ TEST_F(DictionaryTest, RandomisedRunAgreesWithAnOrderedMap) {
       if (bucket->next != -1) EXPECT_NE(bucket->entries[2].key, 0u) << "gap before the chain's end";
     }
   }
-  for (const auto& [key, object] : model) ASSERT_EQ(FindEntryInDictionary(world_, key.c_str()), object);
+  for (const auto& [key, object] : model)
+    ASSERT_EQ(FindEntryInDictionary(world_, key.c_str()), object);
 }
 
 TEST_F(DictionaryTest, PagesComeAndGoWithTheirBuckets) {

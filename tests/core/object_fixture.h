@@ -32,9 +32,9 @@ struct FakeInstance {
 class FakeKindsTest : public ::testing::Test {
  protected:
   // The kinds the fixture takes over: every definition/instance pair.
-  static constexpr int32_t kPairs[][2] = {
-      {1, 2},   {3, 4},   {5, 6},   {7, 8},   {9, 10},  {11, 12},
-      {13, 14}, {15, 16}, {17, 18}, {19, 20}, {21, 22}, {26, 27}, {30, 31}};
+  static constexpr int32_t kPairs[][2] = {{1, 2},   {3, 4},   {5, 6},   {7, 8},   {9, 10},
+                                          {11, 12}, {13, 14}, {15, 16}, {17, 18}, {19, 20},
+                                          {21, 22}, {26, 27}, {30, 31}};
 
   void SetUp() override {
     for (int32_t type = 0; type <= kDag; ++type) saved_.push_back(GetObjectKindOps(type));
@@ -46,7 +46,9 @@ class FakeKindsTest : public ::testing::Test {
     for (const auto& pair : kPairs) {
       ObjectKindOps defOps{};
       defOps.deleteObject = DeleteFakeDefinition;
-      defOps.defaultInstance = [](void* d) { return static_cast<FakeDefinition*>(d)->defaultInstance; };
+      defOps.defaultInstance = [](void* d) {
+        return static_cast<FakeDefinition*>(d)->defaultInstance;
+      };
       SetObjectKindOps(pair[0], defOps);
       ObjectKindOps instOps{};
       instOps.deleteObject = DeleteFakeInstance;
@@ -101,7 +103,8 @@ class FakeKindsTest : public ::testing::Test {
     auto* instance = static_cast<FakeInstance*>(object);
     if (instance->header.count != 0) return kErrInstanceInUse;
     deleted().push_back(instance->header.tag != nullptr ? instance->header.tag : "?");
-    if (instance->header.flags & kObjectInDictionary) _vxeRemoveObjectFromDictionary(world, instance);
+    if (instance->header.flags & kObjectInDictionary)
+      _vxeRemoveObjectFromDictionary(world, instance);
     int32_t result = RemoveItemFromList(world, instance);
     if (instance->definition != nullptr) --instance->definition->header.count;
     FakeInstance* child = instance->child;

@@ -200,8 +200,12 @@ TEST_F(ItemListTest, DeletingAnInstanceListKeepsTheDefaultInstances) {
   ItemList* list = GetItemList(world_, kActorInstance);
   EXPECT_EQ(list->count, 2);
   EXPECT_NE(list->slots, nullptr);
-  EXPECT_EQ(GetItemListObject(list, static_cast<FakeInstance*>(defA->defaultInstance)->header.listIndex), defA->defaultInstance);
-  EXPECT_EQ(GetItemListObject(list, static_cast<FakeInstance*>(defB->defaultInstance)->header.listIndex), defB->defaultInstance);
+  EXPECT_EQ(
+      GetItemListObject(list, static_cast<FakeInstance*>(defA->defaultInstance)->header.listIndex),
+      defA->defaultInstance);
+  EXPECT_EQ(
+      GetItemListObject(list, static_cast<FakeInstance*>(defB->defaultInstance)->header.listIndex),
+      defB->defaultInstance);
   EXPECT_EQ(defA->header.count, 1);
 }
 
@@ -247,7 +251,8 @@ TEST_F(ItemListTest, DeletingTheRegionListFreesTheReadersBlock) {
   // can take; with the region module linked in, its own tests cover this.
   if (GetObjectKindOps(kRegion).deleteObject != nullptr) GTEST_SKIP();
   // The readers allocate a file's regions as one block; region 0 starts it.
-  auto* block = static_cast<ObjectHeader*>(_vxeMalloc(3 * static_cast<int32_t>(sizeof(ObjectHeader))));
+  auto* block =
+      static_cast<ObjectHeader*>(_vxeMalloc(3 * static_cast<int32_t>(sizeof(ObjectHeader))));
   const char* tags[] = {"hall", nullptr, "cellar"};
   for (int i = 0; i < 3; ++i) {
     block[i].type = kRegion;

@@ -105,7 +105,8 @@ TEST_F(WorldTest, ObjectListsLeaveOutDefaultInstancesAndSortTheFreeChain) {
   EXPECT_EQ(Create(defs[0])->header.listIndex, 7);
 
   ASSERT_EQ(GetObjectList(world_, kActorDefinition, &result), 3);
-  EXPECT_EQ(std::vector<void*>(result, result + 3), (std::vector<void*>{defs[0], defs[1], defs[2]}));
+  EXPECT_EQ(std::vector<void*>(result, result + 3),
+            (std::vector<void*>{defs[0], defs[1], defs[2]}));
   _vxeFree(result);
   EXPECT_EQ(GetObjectList(world_, 0, &result), 0);
   EXPECT_EQ(GetObjectList(world_, 34, &result), 0);
@@ -114,7 +115,8 @@ TEST_F(WorldTest, ObjectListsLeaveOutDefaultInstancesAndSortTheFreeChain) {
 
 TEST_F(WorldTest, PendingTagsLeaveTheDictionaryAtTheFlush) {
   std::vector<FakeDefinition*> objects;
-  for (int i = 0; i < 70; ++i) objects.push_back(Define(kTrackDefinition, ("t" + std::to_string(i)).c_str()));
+  for (int i = 0; i < 70; ++i)
+    objects.push_back(Define(kTrackDefinition, ("t" + std::to_string(i)).c_str()));
   FakeDefinition* keepTag = objects[0];
   FakeDefinition* freeTag = objects[1];
   FakeDefinition* deletedFirst = objects[2];
@@ -174,8 +176,8 @@ TEST_F(WorldTest, DestroyingAWorldDeletesReferrersBeforeWhatTheyHold) {
 
   EXPECT_EQ(DestroyWorld(world_), 0);
   world_ = nullptr;
-  EXPECT_EQ(deleted(), (std::vector<std::string>{"actor", "listed", "actorDef", "hier", "fourD", "hierDef",
-                                                 "fourDDef", "track", "trackDef"}));
+  EXPECT_EQ(deleted(), (std::vector<std::string>{"actor", "listed", "actorDef", "hier", "fourD",
+                                                 "hierDef", "fourDDef", "track", "trackDef"}));
   // Everything else (lists, callback, light, names, user data, pools) is
   // freed: the sanitizer's leak check covers it.
 }

@@ -46,8 +46,9 @@ TEST_F(QuaternionTest, ZeroAnglesGiveIdentityWithNegativeScalar) {
 // The quaternion of (pitch, roll, heading) has the matrix of
 // vxeAnglesToMatrix(heading, pitch, roll): catches any mix-up of the order.
 TEST_F(QuaternionTest, AngleOrderMatchesAnglesToMatrix) {
-  const float cases[][3] = {  // pitch, roll, heading (even: halves hit the table)
-      {0, 0, 64},   {64, 0, 0},    {0, 64, 0},     {30, 50, 100},
+  const float cases[][3] = {
+      // pitch, roll, heading (even: halves hit the table)
+      {0, 0, 64},      {64, 0, 0},     {0, 64, 0},     {30, 50, 100},
       {-40, 200, 300}, {100, 10, 470}, {12, 346, 258},
   };
   for (const auto& c : cases) {
@@ -99,10 +100,10 @@ TEST_F(QuaternionTest, HamiltonProducts) {
   struct Case {
     Quaternion a, b, product;
   } cases[] = {
-      {{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},    // i j = k
-      {{0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, -1}},   // j i = -k
-      {{0, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}},    // k i = j
-      {{0, 1, 0, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}},   // i i = -1
+      {{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},   // i j = k
+      {{0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, -1}},  // j i = -k
+      {{0, 0, 0, 1}, {0, 1, 0, 0}, {0, 0, 1, 0}},   // k i = j
+      {{0, 1, 0, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}},  // i i = -1
       {{1, 2, 3, 4}, {5, 6, 7, 8}, {-60, 12, 30, 24}},
   };
   for (const auto& c : cases) {

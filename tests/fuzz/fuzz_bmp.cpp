@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BMInfo bm{};
   if (LoadBitmapTexture(path, &bm, nullptr) == 0) TouchTexture(bm);
   LoadDibBits(path, bits.data(), static_cast<int64_t>(bits.size()));
-  SharedRound([](BMInfo* b, const void* p) {
-    return LoadDibToSharedMemory(static_cast<const char*>(p), b);
-  }, path, data, size, true);
+  SharedRound([](BMInfo* b,
+                 const void* p) { return LoadDibToSharedMemory(static_cast<const char*>(p), b); },
+              path, data, size, true);
 
   // The same bytes as the one member of an archive.
   if (size > 0x7FFFFFFF - 64) return 0;
@@ -88,9 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TouchDib(LoadDibFromArchive(a, "x.bmp"));
   BMInfo fromArchive{};
   if (LoadBitmapTexture("X.BMP", &fromArchive, a) == 0) TouchTexture(fromArchive);
-  SharedRound([](BMInfo* b, const void* p) {
-    return LoadBitmapToSharedMemory(static_cast<ResourceArchive*>(const_cast<void*>(p)), "x.bmp", b);
-  }, a, data, size, false);
+  SharedRound(
+      [](BMInfo* b, const void* p) {
+        return LoadBitmapToSharedMemory(static_cast<ResourceArchive*>(const_cast<void*>(p)),
+                                        "x.bmp", b);
+      },
+      a, data, size, false);
   CloseArchive(a);
   return 0;
 }

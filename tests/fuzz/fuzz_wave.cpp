@@ -23,7 +23,8 @@ void Exercise(World* world, WaveDefinition* wave, size_t fileSize, size_t member
   platform::WaveFormat format{};
   uint32_t dataSize = 0;
   if (_vxeReadWaveHeader(wave, &format, &dataSize) == 0) {
-    if (dataSize == 0 || wave->dataOffset + static_cast<uint64_t>(dataSize) + memberStart > fileSize) {
+    if (dataSize == 0 ||
+        wave->dataOffset + static_cast<uint64_t>(dataSize) + memberStart > fileSize) {
       __builtin_trap();
     }
     static std::vector<uint8_t> buffer(4096);
@@ -38,7 +39,8 @@ void Exercise(World* world, WaveDefinition* wave, size_t fileSize, size_t member
       for (int32_t state : {kWaveStreamLoop, kWaveStreamOnce}) {
         uint32_t position = dataSize - 1;
         for (int i = 0; i < 3; ++i) {
-          if (_vxeReadWaveStream(wave, &position, 700, buffer.data(), &state) != 0) __builtin_trap();
+          if (_vxeReadWaveStream(wave, &position, 700, buffer.data(), &state) != 0)
+            __builtin_trap();
           if (position > dataSize) __builtin_trap();
         }
       }

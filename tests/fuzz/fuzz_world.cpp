@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::vector<uint8_t>> members;
   size_t start = 0;
   while (members.size() < 3) {
-    const uint8_t* hit = std::search(data + start, data + size, kSeparator,
-                                     kSeparator + kSeparatorSize,
-                                     [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+    const uint8_t* hit =
+        std::search(data + start, data + size, kSeparator, kSeparator + kSeparatorSize,
+                    [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
     if (hit == data + size) break;
     size_t at = static_cast<size_t>(hit - data);
     members.emplace_back(data + start, data + at);

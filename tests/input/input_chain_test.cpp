@@ -259,7 +259,8 @@ TEST_F(InputTest, OptionsEndAtTheFirstZeroTag) {
 }
 
 TEST_F(InputTest, FindOptionAnswersTheFirstMatchBeforeTheEndMark) {
-  const InputOption table[] = {{INPUT_PERIOD, 7}, {INPUT_TICK, 0}, {INPUT_PERIOD, 8}, {0, 0}, {INPUT_DEVICES, 4}};
+  const InputOption table[] = {
+      {INPUT_PERIOD, 7}, {INPUT_TICK, 0}, {INPUT_PERIOD, 8}, {0, 0}, {INPUT_DEVICES, 4}};
   uintptr_t value = 99;
   EXPECT_EQ(_InputFindOption(table, INPUT_PERIOD, &value), 1);
   EXPECT_EQ(value, 7u);

@@ -11,7 +11,10 @@ using namespace vxe;
 
 class InputListTest : public ::testing::Test {
  protected:
-  void SetUp() override { list_ = _InputListNew(7); ASSERT_NE(list_, nullptr); }
+  void SetUp() override {
+    list_ = _InputListNew(7);
+    ASSERT_NE(list_, nullptr);
+  }
   // _InputListFree frees the nodes still linked; unlinked ones are ours.
   void TearDown() override { _InputListFree(list_); }
 
@@ -69,7 +72,7 @@ TEST_F(InputListTest, InsertionsRemovalsAndLookups) {
   EXPECT_EQ(Nodes(), (std::vector<InputNode*>{d, a, c, b}));
   EXPECT_EQ(_InputListCount(list_), 4);
 
-  EXPECT_EQ(_InputListFindName(list_, "b"), d);  // first in list order
+  EXPECT_EQ(_InputListFindName(list_, "b"), d);        // first in list order
   EXPECT_EQ(_InputListFindName(list_, "B"), nullptr);  // case matters
   EXPECT_EQ(_InputListFindName(list_, "a"), a);
 

@@ -39,7 +39,8 @@ class PollCadence : public InputTest, public ::testing::WithParamInterface<Caden
 TEST_P(PollCadence, PassesFollowThePeriodOnTenMillisecondWakeUps) {
   const CadenceCase& c = GetParam();
   timer_.SetNow(c.start_ms);
-  ASSERT_EQ(Open(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, c.period_us, INPUT_TICK, 1, 0), 0);
+  ASSERT_EQ(Open(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, c.period_us, INPUT_TICK, 1, 0),
+            0);
   ASSERT_EQ(InputAddCallback(input_test::Pass, &tap_, 0), 0);
   timer_.Wake(c.wakes);
   const auto seen = log_.Take();
@@ -97,7 +98,8 @@ TEST_F(InputTest, TickOptionTurnsTicksOnWhateverItsValue) {
     input_test::StepTimer timer;
     InputSetTimer(&timer);
     const int32_t opened =
-        c.with_tick ? InputOpen(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0, INPUT_TICK, c.value, 0)
+        c.with_tick ? InputOpen(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0, INPUT_TICK,
+                                c.value, 0)
                     : InputOpen(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0, 0);
     ASSERT_EQ(opened, 0);
     timer.WaitAsleep();
@@ -114,9 +116,10 @@ TEST_F(InputTest, TickOptionTurnsTicksOnWhateverItsValue) {
 class KeyPolling : public InputTest {
  protected:
   void OpenKeys(bool tick) {
-    const int32_t opened =
-        tick ? Open(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0, INPUT_TICK, 1, INPUT_KEY_TABLE, keys_, 0)
-             : Open(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0, INPUT_KEY_TABLE, keys_, 0);
+    const int32_t opened = tick ? Open(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0,
+                                       INPUT_TICK, 1, INPUT_KEY_TABLE, keys_, 0)
+                                : Open(INPUT_DEVICES, INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0,
+                                       INPUT_KEY_TABLE, keys_, 0);
     ASSERT_EQ(opened, 0);
     ASSERT_EQ(InputAddCallback(input_test::Pass, &tap_, 0), 0);
   }
@@ -175,8 +178,9 @@ TEST_F(KeyPolling, EventsCarryTheShiftAndCtrlStateOfTheirPass) {
     bool shift, ctrl;
     uint16_t modifiers;
   };
-  for (const Case& c : {Case{true, false, INPUT_MOD_SHIFT}, Case{false, true, INPUT_MOD_CTRL},
-                        Case{true, true, INPUT_MOD_SHIFT | INPUT_MOD_CTRL}, Case{false, false, 0}}) {
+  for (const Case& c :
+       {Case{true, false, INPUT_MOD_SHIFT}, Case{false, true, INPUT_MOD_CTRL},
+        Case{true, true, INPUT_MOD_SHIFT | INPUT_MOD_CTRL}, Case{false, false, 0}}) {
     platform::SetKeyDown(platform::kVkShift, c.shift);
     platform::SetKeyDown(platform::kVkControl, c.ctrl);
     platform::SetKeyDown(kUp, true);
@@ -298,8 +302,8 @@ TEST_F(InputTest, UnusableJoystickIsReportedOnceAndTheKeyboardStillWorks) {
 
     input_test::StepTimer timer;
     InputSetTimer(&timer);
-    ASSERT_EQ(InputOpen(INPUT_DEVICES, INPUT_DEVICE_JOYSTICK | INPUT_DEVICE_KEYBOARD, INPUT_PERIOD, 0,
-                        INPUT_JOY_STEPS, c.steps, INPUT_KEY_TABLE, keys, 0),
+    ASSERT_EQ(InputOpen(INPUT_DEVICES, INPUT_DEVICE_JOYSTICK | INPUT_DEVICE_KEYBOARD, INPUT_PERIOD,
+                        0, INPUT_JOY_STEPS, c.steps, INPUT_KEY_TABLE, keys, 0),
               0);
     timer.WaitAsleep();
     const auto boxes = platform::TakeRecordedMessageBoxes();

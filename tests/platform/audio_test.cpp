@@ -1,11 +1,12 @@
 // The audio layer through its headless back end: buffers, duplicates, locks,
 // the mixer's output, and the controls' ranges.
+#include "platform/audio.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/audio.h"
 #include "platform/audio_headless.h"
 
 namespace platform {
@@ -40,7 +41,8 @@ class AudioTest : public ::testing::Test {
   }
 
   // An 8-bit mono buffer at 8000 Hz filled with `bytes`.
-  SoundBuffer* Make8(const std::vector<uint8_t>& bytes, uint32_t flags = kControls | kBufferStatic) {
+  SoundBuffer* Make8(const std::vector<uint8_t>& bytes,
+                     uint32_t flags = kControls | kBufferStatic) {
     WaveFormat f = Pcm(1, 8, 8000);
     SoundBufferDesc desc;
     desc.flags = flags;

@@ -1,7 +1,8 @@
 #include "platform/diagnostics.h"
-#include "platform/message_box.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/message_box.h"
 
 namespace {
 

@@ -31,7 +31,8 @@ class SurfaceTest : public ::testing::Test {
     LockedSurface lock;
     ASSERT_EQ(s->Lock(&lock), kDisplayOk);
     for (int32_t y = 0; y < s->height(); ++y)
-      for (int32_t x = 0; x < s->width(); ++x) lock.pixels[y * lock.pitch + x] = values[y * s->width() + x];
+      for (int32_t x = 0; x < s->width(); ++x)
+        lock.pixels[y * lock.pitch + x] = values[y * s->width() + x];
     ASSERT_EQ(s->Unlock(lock.pixels), kDisplayOk);
   }
   static std::vector<uint8_t> Pixels(Surface* s) {
@@ -127,11 +128,13 @@ TEST_F(SurfaceTest, VideoMemoryRunsOutAndComesBack) {
   EXPECT_EQ(device_->CreateSurface(SurfaceRequest{1, 1, MemoryKind::kVideo, false}, &b),
             kDisplayOutOfVideoMemory);
   EXPECT_EQ(b, nullptr);
-  EXPECT_EQ(device_->CreateSurface(SurfaceRequest{64, 64, MemoryKind::kSystem, false}, &b), kDisplayOk);
+  EXPECT_EQ(device_->CreateSurface(SurfaceRequest{64, 64, MemoryKind::kSystem, false}, &b),
+            kDisplayOk);
   b->Release();
   surfaces_.clear();
   a->Release();
-  EXPECT_EQ(device_->CreateSurface(SurfaceRequest{64, 64, MemoryKind::kVideo, false}, &b), kDisplayOk);
+  EXPECT_EQ(device_->CreateSurface(SurfaceRequest{64, 64, MemoryKind::kVideo, false}, &b),
+            kDisplayOk);
   b->Release();
 }
 
@@ -171,7 +174,8 @@ TEST_F(SurfaceTest, DisplayModesNeedExclusiveLevelAndAListedMode) {
   WindowHandle w = CreateMainWindow(WindowDesc{"t", 0, 0, 100, 100});
   ASSERT_NE(w, 0u);
   EXPECT_EQ(device_->SetDisplayMode(640, 480, 8), kDisplayFailed);
-  ASSERT_EQ(device_->SetCooperativeLevel(w, kCoopFullScreenExclusive | kCoopAllowModeX), kDisplayOk);
+  ASSERT_EQ(device_->SetCooperativeLevel(w, kCoopFullScreenExclusive | kCoopAllowModeX),
+            kDisplayOk);
   EXPECT_EQ(device_->SetDisplayMode(641, 480, 8), kDisplayFailed);
   ASSERT_EQ(device_->SetDisplayMode(320, 200, 8), kDisplayOk);
   int32_t sw = 0, sh = 0;
@@ -179,8 +183,9 @@ TEST_F(SurfaceTest, DisplayModesNeedExclusiveLevelAndAListedMode) {
   EXPECT_EQ(sw, 320);
   EXPECT_EQ(sh, 200);
   Surface* primary = nullptr;
-  ASSERT_EQ(device_->CreatePrimarySurface(PrimaryRequest{true, MemoryKind::kVideo, false}, &primary),
-            kDisplayOk);
+  ASSERT_EQ(
+      device_->CreatePrimarySurface(PrimaryRequest{true, MemoryKind::kVideo, false}, &primary),
+      kDisplayOk);
   SurfaceDesc desc;
   primary->GetDesc(&desc);
   EXPECT_TRUE(desc.modeX);
@@ -248,8 +253,9 @@ TEST_F(SurfaceTest, FullScreenFlipShowsTheBackBufferThroughTheAttachedPalette) {
   ASSERT_EQ(device_->SetCooperativeLevel(w, kCoopFullScreenExclusive), kDisplayOk);
   ASSERT_EQ(device_->SetDisplayMode(320, 200, 8), kDisplayOk);
   Surface* primary = nullptr;
-  ASSERT_EQ(device_->CreatePrimarySurface(PrimaryRequest{true, MemoryKind::kVideo, false}, &primary),
-            kDisplayOk);
+  ASSERT_EQ(
+      device_->CreatePrimarySurface(PrimaryRequest{true, MemoryKind::kVideo, false}, &primary),
+      kDisplayOk);
   surfaces_.push_back(primary);
   PaletteEntry entries[256] = {};
   entries[5] = {255, 0, 0, 0};

@@ -52,9 +52,9 @@ TEST_F(TextTest, GlyphsAreSolidInOneIndexOverATransparentBackground) {
   // Only text-colour and untouched pixels: no anti-aliasing, no background.
   EXPECT_EQ(Count(200) + Count(3), 40 * 20);
   EXPECT_GT(Count(200), 0);
-  EXPECT_EQ(At(2, 1 + 8), 200);                   // inside the A
-  EXPECT_EQ(At(2 + advance + 1, 1 + 8), 3);       // the blank draws nothing
-  EXPECT_EQ(At(2 + 2 * advance, 1 + 8), 200);     // the B
+  EXPECT_EQ(At(2, 1 + 8), 200);                // inside the A
+  EXPECT_EQ(At(2 + advance + 1, 1 + 8), 3);    // the blank draws nothing
+  EXPECT_EQ(At(2 + 2 * advance, 1 + 8), 200);  // the B
   DeleteFont(font);
 }
 

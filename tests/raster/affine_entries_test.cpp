@@ -32,7 +32,7 @@ struct EntrySet {
 
 const std::vector<EntrySet>& EntryTable() {
   static const std::vector<EntrySet> entries = {
-#define VXE_ENTRY_SET(name, method)                                                       \
+#define VXE_ENTRY_SET(name, method)                                                         \
   {method, _vxeDrawRegionPoly##name, _vxeDrawSpritePoly##name, _vxeDrawRegionPolyFog##name, \
    _vxeDrawSpritePolyFog##name},
       VXE_AFFINE_METHODS(VXE_ENTRY_SET)
@@ -165,14 +165,14 @@ TEST_F(AffineEntries, FlatMethodsChooseCopyOrTheRowOfTheirLightAndFog) {
       {"plain ambient 0.3", _vxeDrawSpritePolyTransTexture4Ambient, 0, 0.3f, 0, 0, 4 * 256},
       {"plain scaled ambient 1.0", _vxeDrawSpritePolyTexture4ScaledAmbient, 0, 0.5f, 2.0f, 0,
        kCopy},
-      {"plain scaled ambient 0.25", _vxeDrawSpritePolyTransTexture4ScaledAmbient, 0, 0.5f, 0.5f,
-       0, 4 * 256},
+      {"plain scaled ambient 0.25", _vxeDrawSpritePolyTransTexture4ScaledAmbient, 0, 0.5f, 0.5f, 0,
+       4 * 256},
       {"fogged full light 0.06", _vxeDrawSpritePolyFogTexture4, 0, 0, 0, 0.06f, kCopy},
       {"fogged full light 1/16", _vxeDrawSpritePolyFogTexture4, 0, 0, 0, 0.0625f, 4096 + 3840},
       {"fogged zero intensity 0.03", _vxeDrawSpritePolyFogTransTexture4ZeroIntensity, 1, 0, 0,
        0.03f, 0},
-      {"fogged zero intensity 0.5", _vxeDrawSpritePolyFogTransTexture4ZeroIntensity, 1, 0, 0,
-       0.5f, 32768},
+      {"fogged zero intensity 0.5", _vxeDrawSpritePolyFogTransTexture4ZeroIntensity, 1, 0, 0, 0.5f,
+       32768},
       {"fogged constant 0.5", _vxeDrawSpritePolyFogTexture4Constant, 0.5f, 0, 0, 0.5f, 256 * 136},
       {"fogged ambient 0.95", _vxeDrawSpritePolyFogTexture4Ambient, 0, 0.95f, 0, 0.2f,
        12288 + 3840},
@@ -310,8 +310,7 @@ TEST_F(AffineEntries, HeadlitSmoothRegionPolygonsKeepTheirNormalsThroughClipping
   context_->lensX[0] = 1.0f;
   context_->lensY[1] = 1.0f;
   info_.brightness = 0.2f;
-  const int32_t count =
-      _vxeDrawRegionPolyTexture4ConstantGouraud2(context_, &polygon_, &info_);
+  const int32_t count = _vxeDrawRegionPolyTexture4ConstantGouraud2(context_, &polygon_, &info_);
   ASSERT_EQ(count, 4);
   for (int32_t k = 0; k < count; ++k) {
     EXPECT_EQ(context_->clipVertices[k].x <= context_->clipVertices[k].z, true) << k;

@@ -48,7 +48,8 @@ class AffineTest : public PipelineTest {
   }
   // A texture one row high from text, texel k = text[k].
   void SetRowTexture(const std::string& text) {
-    SetTexture(static_cast<int32_t>(text.size()), 1, std::vector<uint8_t>(text.begin(), text.end()));
+    SetTexture(static_cast<int32_t>(text.size()), 1,
+               std::vector<uint8_t>(text.begin(), text.end()));
   }
   uint8_t Texel(int32_t c, int32_t r) const {
     return texels_[static_cast<size_t>((r & (bitmap_.height - 1)) * bitmap_.width +

@@ -31,26 +31,56 @@ TEST_F(AffineKeyed, WrittenRunsJoinOrSplitTheRowsIntervals) {
   const struct {
     const char* name;
     Pairs before;
-    int32_t a, b;          // the polygon's run
-    const char* texture;   // texels from column 0
-    const char* picture;   // the row afterwards, first 16 columns
+    int32_t a, b;         // the polygon's run
+    const char* texture;  // texels from column 0
+    const char* picture;  // the row afterwards, first 16 columns
     Pairs after;
   } cases[] = {
       {"empty row", {}, 2, 10, "abcdKKghiKklmnop", "..cd..ghi.......", {{2, 4}, {6, 9}}},
       {"only key texels", {}, 2, 10, "KKKKKKKKKKKKKKKK", "................", {}},
-      {"continues the last interval", {{0, 2}}, 2, 6, "abcdefghijklmnop", "..cdef..........",
+      {"continues the last interval",
+       {{0, 2}},
+       2,
+       6,
+       "abcdefghijklmnop",
+       "..cdef..........",
        {{0, 6}}},
-      {"key at the last interval's end", {{0, 2}}, 2, 6, "abKdefghijklmnop",
-       "...def..........", {{0, 2}, {3, 6}}},
+      {"key at the last interval's end",
+       {{0, 2}},
+       2,
+       6,
+       "abKdefghijklmnop",
+       "...def..........",
+       {{0, 2}, {3, 6}}},
       {"gap filled", {{0, 2}, {6, 8}}, 2, 6, "abcdefghijklmnop", "..cdef..........", {{0, 8}}},
-      {"gap ends written, key between", {{0, 2}, {6, 8}}, 2, 6, "abcKKfghijklmnop",
-       "..c..f..........", {{0, 3}, {5, 8}}},
-      {"gap's last texel a key", {{0, 2}, {6, 8}}, 2, 6, "abcdeKghijklmnop",
-       "..cde...........", {{0, 5}, {6, 8}}},
-      {"runs before the next interval", {{10, 12}, {14, 16}}, 2, 8, "abcdKfghijklmnop",
-       "..cd.fgh........", {{2, 4}, {5, 8}, {10, 12}, {14, 16}}},
-      {"gaps on both sides of an interval", {{4, 6}, {12, 13}}, 2, 9, "abcKefgKijklmnop",
-       "..c...g.i.......", {{2, 3}, {4, 7}, {8, 9}, {12, 13}}},
+      {"gap ends written, key between",
+       {{0, 2}, {6, 8}},
+       2,
+       6,
+       "abcKKfghijklmnop",
+       "..c..f..........",
+       {{0, 3}, {5, 8}}},
+      {"gap's last texel a key",
+       {{0, 2}, {6, 8}},
+       2,
+       6,
+       "abcdeKghijklmnop",
+       "..cde...........",
+       {{0, 5}, {6, 8}}},
+      {"runs before the next interval",
+       {{10, 12}, {14, 16}},
+       2,
+       8,
+       "abcdKfghijklmnop",
+       "..cd.fgh........",
+       {{2, 4}, {5, 8}, {10, 12}, {14, 16}}},
+      {"gaps on both sides of an interval",
+       {{4, 6}, {12, 13}},
+       2,
+       9,
+       "abcKefgKijklmnop",
+       "..c...g.i.......",
+       {{2, 3}, {4, 7}, {8, 9}, {12, 13}}},
   };
   for (const auto& c : cases) {
     SetScreen(32, 1);
@@ -97,8 +127,7 @@ TEST_F(AffineKeyed, ARowThatFillsUpGrowsAndKeepsTheSetAsideIntervals) {
   std::vector<ClipVertex> v = RowRun(0, 12);
   ASSERT_EQ(_vxeRasterTransTexture4Copy(context_, v.data(), 4, &info_), 1);
   EXPECT_EQ(context_->rows[0].capacity, 20u);
-  EXPECT_EQ(Intervals(0),
-            (Pairs{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {20, 22}}));
+  EXPECT_EQ(Intervals(0), (Pairs{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {20, 22}}));
   EXPECT_EQ(Picture()[0].substr(0, 12), "a.a.a.a.a.a.");
   EXPECT_EQ(context_->drawnPixels, 6u);
 }

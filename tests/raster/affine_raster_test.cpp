@@ -3,13 +3,14 @@
 // span buffer's gaps and merges, the drawn-pixel count, zero depths, the
 // pixel operations with their light and fog bands, texture wrap and the
 // texture kinds.
+#include "engine/raster/affine/affine_raster.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "engine/raster/affine/affine_raster.h"
 #include "engine/render/shade_tables.h"
 #include "engine/scene/simple_sprite.h"
 #include "platform/diagnostics.h"
@@ -26,7 +27,7 @@ class AffineRaster : public testing::AffineTest {};
 TEST_F(AffineRaster, FullScreenRectangleShowsOneTexelPerPixel) {
   std::vector<ClipVertex> v = Rect(-0.5f, -0.5f, 7.5f, 7.5f);
   ASSERT_EQ(_vxeRasterTexture4Copy(context_, v.data(), 4, &info_), 1);
-  const Rows expected = {"01234567", "89:;<=>?", "@ABCDEFG", "HIJKLMNO",
+  const Rows expected = {"01234567", "89:;<=>?",  "@ABCDEFG", "HIJKLMNO",
                          "PQRSTUVW", "XYZ[\\]^_", "`abcdefg", "hijklmno"};
   EXPECT_EQ(Picture(), expected);
   EXPECT_EQ(context_->drawnPixels, 64u);
@@ -53,8 +54,8 @@ TEST_F(AffineRaster, PolygonsThatCoverNoPixelCentreDrawNothing) {
       Rect(-9, 1, -1, 6),                          // left of it
   };
   for (std::vector<ClipVertex> v : polygons) {
-    for (auto raster : {_vxeRasterTexture4Copy, _vxeRasterTexture4Light,
-                        _vxeRasterTexture4LightFog}) {
+    for (auto raster :
+         {_vxeRasterTexture4Copy, _vxeRasterTexture4Light, _vxeRasterTexture4LightFog}) {
       EXPECT_EQ(raster(context_, v.data(), static_cast<int32_t>(v.size()), &info_), 1);
     }
   }
@@ -69,16 +70,25 @@ TEST_F(AffineRaster, RowsAndColumnsFollowTheWholeNumberRules) {
     Rows mask;
   } cases[] = {
       // Top exactly on row 1: not drawn; bottom exactly on row 3: drawn.
-      {0.5f, 1.0f, 2.5f, 3.0f,
+      {0.5f,
+       1.0f,
+       2.5f,
+       3.0f,
        {"........", "........", ".XX.....", ".XX.....", "........", "........", "........",
         "........"}},
       // Left edge 3/16 right of centre 2: moved exactly onto 2, not drawn;
       // right edge moved exactly onto 5: drawn.
-      {2.1875f, 0.5f, 4.8125f, 1.5f,
+      {2.1875f,
+       0.5f,
+       4.8125f,
+       1.5f,
        {"........", "...XXX..", "........", "........", "........", "........", "........",
         "........"}},
       // A little less than 3/16 right of centre 2: column 2 is drawn.
-      {2.18f, 0.5f, 4.8f, 1.5f,
+      {2.18f,
+       0.5f,
+       4.8f,
+       1.5f,
        {"........", "..XXX...", "........", "........", "........", "........", "........",
         "........"}},
   };
@@ -112,10 +122,10 @@ TEST_F(AffineRaster, RunsFillOnlyTheGapsAndMergeWithTheirNeighbours) {
     Pairs after;
   } cases[] = {
       {{}, "..2345..", {{2, 6}}},
-      {{{0, 2}}, "..2345..", {{0, 6}}},                   // starts at the last end
-      {{{0, 2}, {6, 8}}, "..2345..", {{0, 8}}},           // fills the gap exactly
-      {{{1, 7}}, "........", {{1, 7}}},                   // covered already
-      {{{3, 4}}, "..2.45..", {{2, 6}}},                   // around an interval
+      {{{0, 2}}, "..2345..", {{0, 6}}},          // starts at the last end
+      {{{0, 2}, {6, 8}}, "..2345..", {{0, 8}}},  // fills the gap exactly
+      {{{1, 7}}, "........", {{1, 7}}},          // covered already
+      {{{3, 4}}, "..2.45..", {{2, 6}}},          // around an interval
       {{{0, 1}, {3, 4}, {7, 8}}, "..2.45..", {{0, 1}, {2, 6}, {7, 8}}},
       {{{4, 5}, {7, 8}}, "..23.5..", {{2, 6}, {7, 8}}},
   };
@@ -190,7 +200,7 @@ TEST_F(AffineRaster, LightAndFogBandsStepOncePerSixteenPixels) {
   // Pixels 0-15 at the bands of the first pixel, 16-31 at those 16 steps on.
   EXPECT_EQ(row.substr(0, 16), std::string(16, row[0]));
   EXPECT_EQ(row.substr(16), std::string(16, row[16]));
-  EXPECT_EQ(row[0], 'a');                  // light band 0, fog band 0
+  EXPECT_EQ(row[0], 'a');                                      // light band 0, fog band 0
   EXPECT_EQ(static_cast<uint8_t>(row[16]), 'a' + 8 + 16 * 4);  // light band 8, fog band 4
 }
 

@@ -2,6 +2,8 @@
 // the rounding of u and v, light and fog bands per 16-pixel block, the sized
 // routines against the Any routine, and the colour-keyed routines' runs,
 // counts and growth, all against a per-pixel reference.
+#include "engine/raster/affine/affine_span.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "engine/core/memory.h"
-#include "engine/raster/affine/affine_span.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"
 #include "tests/render/pipeline_fixture.h"
@@ -44,7 +45,8 @@ uint8_t Reference(Op op, const std::vector<uint8_t>& texels, const std::vector<u
   const int64_t row = ((static_cast<int64_t>(vk) >> 20) % a.height + a.height) % a.height;
   const uint8_t t = texels[row * a.width + column];
   const uint32_t blocks = static_cast<uint32_t>(k / 16);
-  const uint32_t light = static_cast<uint32_t>(a.light) + blocks * static_cast<uint32_t>(a.lightStep);
+  const uint32_t light =
+      static_cast<uint32_t>(a.light) + blocks * static_cast<uint32_t>(a.lightStep);
   const uint32_t fog = static_cast<uint32_t>(a.fog) + blocks * static_cast<uint32_t>(a.fogStep);
   const uint32_t lightBand = (light >> 16) & 15;
   const uint32_t fogBand = (fog >> 16) & 15;
@@ -115,10 +117,10 @@ TEST(AffineSpanRounding, NearestTiesToEvenModulo2To32) {
       {3.5f, 4},
       {-2.5f, -2},
       {-0.5f, 0},
-      {1.5f * 1048576.0f, 1572864},         // 1.5 texels keeps its fraction
-      {4294967296.0f + 1024.0f, 1024},      // wraps modulo 2^32
+      {1.5f * 1048576.0f, 1572864},     // 1.5 texels keeps its fraction
+      {4294967296.0f + 1024.0f, 1024},  // wraps modulo 2^32
       {-4294967296.0f - 1024.0f, -1024},
-      {std::ldexp(1.0f, 60), 0},            // beyond the trick's range
+      {std::ldexp(1.0f, 60), 0},  // beyond the trick's range
       {std::ldexp(1.0f, 40) + std::ldexp(1.0f, 17), 1 << 17},
       {std::numeric_limits<float>::quiet_NaN(), 0},
       {std::numeric_limits<float>::infinity(), 0},
@@ -131,12 +133,12 @@ TEST(AffineSpanRounding, SizeClassOfExactSizesOnly) {
     int32_t w, h, index;
     AffineSpanCopy copy;
   } cases[] = {
-      {16, 16, 1, _vxeSpanTexture4Copy_16x16},   {16, 32, 2, _vxeSpanTexture4Copy_16x32},
-      {32, 32, 3, _vxeSpanTexture4Copy_32x32},   {32, 64, 4, _vxeSpanTexture4Copy_32x64},
-      {64, 64, 5, _vxeSpanTexture4Copy_64x64},   {64, 128, 6, _vxeSpanTexture4Copy_64x128},
+      {16, 16, 1, _vxeSpanTexture4Copy_16x16},     {16, 32, 2, _vxeSpanTexture4Copy_16x32},
+      {32, 32, 3, _vxeSpanTexture4Copy_32x32},     {32, 64, 4, _vxeSpanTexture4Copy_32x64},
+      {64, 64, 5, _vxeSpanTexture4Copy_64x64},     {64, 128, 6, _vxeSpanTexture4Copy_64x128},
       {128, 128, 7, _vxeSpanTexture4Copy_128x128}, {256, 256, 8, _vxeSpanTexture4Copy_256x256},
-      {16, 64, 0, _vxeSpanTexture4Copy_Any},     {256, 128, 0, _vxeSpanTexture4Copy_Any},
-      {8, 8, 0, _vxeSpanTexture4Copy_Any},       {32, 16, 0, _vxeSpanTexture4Copy_Any},
+      {16, 64, 0, _vxeSpanTexture4Copy_Any},       {256, 128, 0, _vxeSpanTexture4Copy_Any},
+      {8, 8, 0, _vxeSpanTexture4Copy_Any},         {32, 16, 0, _vxeSpanTexture4Copy_Any},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_vxeAffineSizeClass(c.w, c.h), c.index) << c.w << "x" << c.h;
@@ -147,8 +149,8 @@ TEST(AffineSpanRounding, SizeClassOfExactSizesOnly) {
 // Every operation and size class against the reference, over runs of many
 // lengths with coordinates that leave the texture on both sides.
 TEST(AffineSpanOpaque, EveryRoutineMatchesThePerPixelDefinition) {
-  const int32_t sizes[][2] = {{0, 0},    {16, 16}, {16, 32},   {32, 32},  {32, 64},
-                              {64, 64},  {64, 128}, {128, 128}, {256, 256}};
+  const int32_t sizes[][2] = {{0, 0},   {16, 16},  {16, 32},   {32, 32},  {32, 64},
+                              {64, 64}, {64, 128}, {128, 128}, {256, 256}};
   const std::vector<uint8_t> table = FogTable();
   std::mt19937 random(1);
   for (int32_t cls = 0; cls < kAffineSizeClassCount; ++cls) {
@@ -352,7 +354,8 @@ TEST_F(AffineKeyedSpan, RunsOfWrittenPixelsBecomeIntervals) {
 // bands step after 16 pixels, also for a 17th pixel in the remainder.
 TEST_F(AffineKeyedSpan, LengthsAroundTheBlockSizeMatchPixelByPixelWork) {
   std::vector<uint8_t> table(kShadeTableSize);
-  for (int32_t i = 0; i < kShadeTableSize; ++i) table[i] = static_cast<uint8_t>((i & 255) + (i >> 8));
+  for (int32_t i = 0; i < kShadeTableSize; ++i)
+    table[i] = static_cast<uint8_t>((i & 255) + (i >> 8));
   const std::string pattern = "abKKcdeKfghijKKKklmnopKqrstuvwxy";
   for (int32_t sizeClass : {0, 1}) {
     for (int32_t n : {1, 15, 16, 17, 32}) {

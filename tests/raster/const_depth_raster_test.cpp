@@ -25,8 +25,8 @@ using Raster = int32_t (*)(RenderContext*, ScreenVertex*, int32_t, RenderInfo*);
 const Raster kRasters[3][4] = {
     {_vxeRasterTexture3SteepCopy, _vxeRasterTexture3SteepRemap, _vxeRasterTexture3SteepLight,
      _vxeRasterTexture3SteepLightFog},
-    {_vxeRasterTexture3ShallowCopy, _vxeRasterTexture3ShallowRemap,
-     _vxeRasterTexture3ShallowLight, _vxeRasterTexture3ShallowLightFog},
+    {_vxeRasterTexture3ShallowCopy, _vxeRasterTexture3ShallowRemap, _vxeRasterTexture3ShallowLight,
+     _vxeRasterTexture3ShallowLightFog},
     {_vxeRasterTexture3HorizontalCopy, _vxeRasterTexture3HorizontalRemap,
      _vxeRasterTexture3HorizontalLight, _vxeRasterTexture3HorizontalLightFog},
 };
@@ -118,7 +118,8 @@ TEST_F(ConstDepthTest, EveryModeAndOperationMatchesTheGeometry) {
   for (const PlaneCase& plane : kPlanes) {
     for (int op = 0; op < 4; ++op) {
       SetScreen(32, 24);
-      std::vector<ClipVertex> poly = PlanePolygon(plane.origin, plane.u, plane.v, 24.0f, plane.flip);
+      std::vector<ClipVertex> poly =
+          PlanePolygon(plane.origin, plane.u, plane.v, 24.0f, plane.flip);
       ASSERT_EQ(DrawPolygon(poly, op), plane.mode) << plane.name;
       const int32_t checked = CheckAgainstGeometry(offsets[op], 0.1);
       EXPECT_GT(checked, 50) << plane.name << " " << kOpNames[op];
@@ -132,8 +133,8 @@ TEST_F(ConstDepthTest, SetupBoundsAndTopVertex) {
   SetScreen(12, 10);
   ScreenAligned(1.0f);
   // Least x 2.9 and greatest 7.9 pixels; two vertices share the least y.
-  std::vector<ClipVertex> poly = {AtScreen(2.9f, 1.5f), AtScreen(7.9f, 1.5f),
-                                  AtScreen(7.9f, 4.2f), AtScreen(2.9f, 4.2f)};
+  std::vector<ClipVertex> poly = {AtScreen(2.9f, 1.5f), AtScreen(7.9f, 1.5f), AtScreen(7.9f, 4.2f),
+                                  AtScreen(2.9f, 4.2f)};
   ASSERT_EQ(_vxeSetupConstZ(context_, poly.data(), 4, &info_), 1);
   EXPECT_EQ(context_->constZMode, kConstZHorizontal);  // a wall seen straight on
   EXPECT_EQ(context_->topVertex, context_->screenVertices);
@@ -217,9 +218,8 @@ TEST_F(LineTableTest, LevelsFollowTheDistanceToTheVanishingLine) {
     float w0;
     int32_t lines;
   };
-  const Case cases[] = {{16.0f, 4},   {17.0f, 8},    {32.0f, 8},     {33.0f, 16},
-                        {128.0f, 32}, {129.0f, 64},  {512.0f, 64},   {1024.0f, 128},
-                        {1025.0f, 256}, {-16.9f, 4}};
+  const Case cases[] = {{16.0f, 4},   {17.0f, 8},   {32.0f, 8},     {33.0f, 16},    {128.0f, 32},
+                        {129.0f, 64}, {512.0f, 64}, {1024.0f, 128}, {1025.0f, 256}, {-16.9f, 4}};
   for (const Case& c : cases) {
     Planes(c.w0, 1.0f);
     ASSERT_EQ(Steep(0, 600), 1);
@@ -372,19 +372,19 @@ TEST_F(ConstDepthTest, SteepSpanWalksItsSegments) {
       std::string want;  // texel columns shown, as letters 'A' + column
     };
     const Case cases[] = {
-        {0, 8, "ABCDEVWX"},   // t = 0: segLines + 1 pixels from record 0
-        {4, 3, "EVW"},        // on record 1's first line: still record 0
-        {6, 3, "WXY"},        // inside record 1
+        {0, 8, "ABCDEVWX"},  // t = 0: segLines + 1 pixels from record 0
+        {4, 3, "EVW"},       // on record 1's first line: still record 0
+        {6, 3, "WXY"},       // inside record 1
     };
     FrameTexture ramp = FrameTexture::Ramp(64, 1, 0, 'A');
     for (const Case& c : cases) {
       std::vector<uint8_t> out(c.n);
-      using Span = int32_t (*)(const ConstZLineRecord*, uint8_t*, uint8_t*, const uint8_t*,
-                               int32_t, int32_t, int32_t, int32_t);
+      using Span = int32_t (*)(const ConstZLineRecord*, uint8_t*, uint8_t*, const uint8_t*, int32_t,
+                               int32_t, int32_t, int32_t);
       const Span span = fixed16 ? _vxeSpanTexture3SteepCopy16 : _vxeSpanTexture3SteepCopy;
-      ASSERT_EQ(span(table + 1, out.data(), out.data() + c.n, ramp.pixels.data(), 63, 0, 16,
-                     c.x << 20),
-                1);
+      ASSERT_EQ(
+          span(table + 1, out.data(), out.data() + c.n, ramp.pixels.data(), 63, 0, 16, c.x << 20),
+          1);
       EXPECT_EQ(std::string(out.begin(), out.end()), c.want) << fixed16 << " x " << c.x;
     }
   }

@@ -43,10 +43,10 @@ class DivideEntries : public testing::DivideTest {
 };
 
 TEST_F(DivideEntries, EveryMethodHasItsFourNamedEntries) {
-#define VXE_CHECK_ENTRIES(name, method)                                   \
-  EXPECT_EQ(DrawTableRegion[method], &_vxeDrawRegionPoly##name);          \
-  EXPECT_EQ(DrawTableSprite[method], &_vxeDrawSpritePoly##name);          \
-  EXPECT_EQ(DrawTableRegionFog[method], &_vxeDrawRegionPolyFog##name);    \
+#define VXE_CHECK_ENTRIES(name, method)                                \
+  EXPECT_EQ(DrawTableRegion[method], &_vxeDrawRegionPoly##name);       \
+  EXPECT_EQ(DrawTableSprite[method], &_vxeDrawSpritePoly##name);       \
+  EXPECT_EQ(DrawTableRegionFog[method], &_vxeDrawRegionPolyFog##name); \
   EXPECT_EQ(DrawTableSpriteFog[method], &_vxeDrawSpritePolyFog##name);
   VXE_TEXTURE1_METHODS(VXE_CHECK_ENTRIES)
   VXE_TRANSTEXTURE1_METHODS(VXE_CHECK_ENTRIES)
@@ -54,8 +54,8 @@ TEST_F(DivideEntries, EveryMethodHasItsFourNamedEntries) {
   // No other slot of texture method 1 is filled, in any table.
   int32_t filled = 0;
   for (uint32_t m = 256; m < 512; ++m) {
-    const bool any = DrawTableRegion[m] || DrawTableSprite[m] || DrawTableRegionFog[m] ||
-                     DrawTableSpriteFog[m];
+    const bool any =
+        DrawTableRegion[m] || DrawTableSprite[m] || DrawTableRegionFog[m] || DrawTableSpriteFog[m];
     filled += any;
   }
   EXPECT_EQ(filled, 25);
@@ -70,16 +70,12 @@ TEST_F(DivideEntries, FlatMethodsChooseCopyOrAShadeRow) {
   const Case cases[] = {
       {263, 0, 0, 0, -1},        // full light
       {267, 0.9375f, 0, 0, -1},  // exactly 15/16: no lookup
-      {267, 0.93f, 0, 0, 14},
-      {267, 1.5f, 0, 0, -1},
-      {267, -0.5f, 0, 0, 0},     // below 0: the darkest row
-      {275, 0, 0.25f, 0, 4},
-      {279, 0, 0.5f, 0.5f, 4},   // 0.25
-      {279, 0, 0.5f, 2.0f, -1},  // 1.0
-      {391, 0, 0, 0, -1},
-      {387, 0, 0, 0, 0},         // zero intensity: row 0, never Copy
-      {395, 0.93f, 0, 0, 14},
-      {403, 0, 0.9375f, 0, -1},
+      {267, 0.93f, 0, 0, 14},   {267, 1.5f, 0, 0, -1},
+      {267, -0.5f, 0, 0, 0},                              // below 0: the darkest row
+      {275, 0, 0.25f, 0, 4},    {279, 0, 0.5f, 0.5f, 4},  // 0.25
+      {279, 0, 0.5f, 2.0f, -1},                           // 1.0
+      {391, 0, 0, 0, -1},       {387, 0, 0, 0, 0},        // zero intensity: row 0, never Copy
+      {395, 0.93f, 0, 0, 14},   {403, 0, 0.9375f, 0, -1},
   };
   const uint8_t* sentinel = reinterpret_cast<const uint8_t*>(&info_);
   for (const Case& c : cases) {
@@ -103,20 +99,16 @@ TEST_F(DivideEntries, FoggedFlatMethodsTakeTheFogBandOfTheMeanDepth) {
   info_.brightness = 0.5f;
   struct Case {
     uint32_t method;
-    float depth;  // fog = depth / 16
+    float depth;         // fog = depth / 16
     int32_t level, row;  // row -1: Copy
   };
   const Case cases[] = {
       {263, 0.8f, 0, -1},  // fog 0.05: no fog band
       {263, 1.0f, 1, 15},  // exactly 1/16: level 1, row 31 of the table
       {263, 8.0f, 8, 15},  // fog 0.5
-      {267, 8.0f, 8, 8},
-      {267, 0.5f, 0, 8},
-      {391, 0.8f, 0, -1},
-      {391, 8.0f, 8, 15},
-      {387, 0.8f, 0, 0},  // zero intensity never uses Copy
-      {387, 8.0f, 8, 0},
-      {395, 20.0f, 15, 8},  // beyond the fog distance: the last level
+      {267, 8.0f, 8, 8},  {267, 0.5f, 0, 8},   {391, 0.8f, 0, -1},
+      {391, 8.0f, 8, 15}, {387, 0.8f, 0, 0},    // zero intensity never uses Copy
+      {387, 8.0f, 8, 0},  {395, 20.0f, 15, 8},  // beyond the fog distance: the last level
   };
   for (const Case& c : cases) {
     SetScreen(16, 16);
@@ -163,7 +155,8 @@ class DivideGouraudEntries : public DivideEntries {
     std::set<uint8_t> seen;
     for (int32_t y = 0; y < height_; ++y)
       for (int32_t x = 0; x < width_; ++x)
-        if (Pixel(x, y) != kBackground) seen.insert(static_cast<uint8_t>(Pixel(x, y) - FacingTexel(x, y)));
+        if (Pixel(x, y) != kBackground)
+          seen.insert(static_cast<uint8_t>(Pixel(x, y) - FacingTexel(x, y)));
     return seen;
   }
   LightDefinition definition_{};

@@ -94,7 +94,8 @@ TEST_F(DivideKeyed, RunsJoinTheIntervalsTheyTouch) {
       {"written up to the next interval merges with it", {{7, 12}}, {{2, 3}, {4, 12}}},
       {"keyed just before the next interval", {{8, 16}}, {{2, 3}, {4, 7}, {8, 16}}},
       {"a filled gap bridges two intervals", {{0, 4}, {7, 16}}, {{0, 16}}},
-      {"gaps left of the last interval", {{0, 2}, {5, 6}, {12, 14}},
+      {"gaps left of the last interval",
+       {{0, 2}, {5, 6}, {12, 14}},
        {{0, 3}, {4, 7}, {8, 10}, {12, 14}}},
       {"wholly covered", {{0, 16}}, {{0, 16}}},
   };
@@ -142,7 +143,8 @@ TEST_F(DivideKeyed, EachPixelOperationKeysTheRawTexel) {
     info_.remapRow = remap.data();
     for (ClipVertex& p : v) p.light = p.fog = 0;
     v[1].light = v[2].light = 0.9375f;
-    if (c.constantLight) for (ClipVertex& p : v) p.light = 0.0625f;
+    if (c.constantLight)
+      for (ClipVertex& p : v) p.light = 0.0625f;
     v[1].fog = v[2].fog = 0.9375f;
     ASSERT_EQ(c.raster(context_, v.data(), 4, &info_), 1) << c.what;
     uint32_t written = 0;
@@ -212,8 +214,8 @@ TEST_F(DivideKeyed, FailedGrowthStopsAtOnceAndKeepsTheRowWhole) {
   EXPECT_TRUE(result == kErrSpanRowGrowth || result == kErrSpanScratchGrowth) << result;
   // Pixel 2 was written and its run closed when the keyed pixel 3 filled the
   // row; nothing after it.
-  EXPECT_EQ(Picture()[5].substr(0, 10), std::string("..") + static_cast<char>(FacingTexel(2, 5)) +
-                                            ".......");
+  EXPECT_EQ(Picture()[5].substr(0, 10),
+            std::string("..") + static_cast<char>(FacingTexel(2, 5)) + ".......");
   EXPECT_EQ(context_->drawnPixels, 1u);
   Spans expected = {{2, 3}};
   expected.insert(expected.end(), far.begin(), far.end());
@@ -240,10 +242,10 @@ TEST_F(DivideSpans, PlainRoutineRecordsEachWrittenRun) {
   CoveredInterval* current = row->intervals;
   int32_t atEnd = -1;
   // Pixels 2 to 7 show texels 0 to 5: a b * * c *.
-  ASSERT_EQ(_vxeSpanTransTexture1Copy(context_, row, count, &current, &atEnd, 2 << 20, Row(1) + 2,
-                                      Row(1) + 8, texels_.data(), 7, 0, 3, 0, 0, 1 << 20, 1 << 20,
-                                      0, 0),
-            1);
+  ASSERT_EQ(
+      _vxeSpanTransTexture1Copy(context_, row, count, &current, &atEnd, 2 << 20, Row(1) + 2,
+                                Row(1) + 8, texels_.data(), 7, 0, 3, 0, 0, 1 << 20, 1 << 20, 0, 0),
+      1);
   EXPECT_EQ(Picture()[1], "..ab..c.........");
   EXPECT_EQ(*count, 2u);
   EXPECT_EQ(current, row->intervals + 2);
@@ -262,7 +264,7 @@ TEST_F(DivideSpans, JoinRoutineContinuesTheOpenInterval) {
     const char* what;
     int32_t s;  // first texel
     int32_t pixels;
-    int32_t x1;        // of the continued interval
+    int32_t x1;  // of the continued interval
     uint32_t count;
     int32_t atEnd;
   };
@@ -278,8 +280,8 @@ TEST_F(DivideSpans, JoinRoutineContinuesTheOpenInterval) {
     CoveredInterval* current = row->intervals;
     int32_t atEnd = -1;
     ASSERT_EQ(_vxeSpanTransTexture1CopyJoin(context_, row, count, &current, &atEnd, 2 << 20,
-                                            Row(1) + 2, Row(1) + 2 + c.pixels, texels_.data(), 7,
-                                            0, 3, c.s << 20, 0, 1 << 20, 1 << 20, 0, 0),
+                                            Row(1) + 2, Row(1) + 2 + c.pixels, texels_.data(), 7, 0,
+                                            3, c.s << 20, 0, 1 << 20, 1 << 20, 0, 0),
               1)
         << c.what;
     EXPECT_EQ(row->intervals[0].x0, 0) << c.what;
@@ -296,9 +298,9 @@ TEST_F(DivideSpans, LightAdvancesOverKeyedPixelsToo) {
   int32_t atEnd = -1;
   // Light starts in band 2 and steps one band a pixel; the letter table's
   // level 0 adds the band to the texel.
-  ASSERT_EQ(_vxeSpanTransTexture1Light(context_, row, &context_->rowCounts[1], &current, &atEnd,
-                                       0, Row(1), Row(1) + 8, texels_.data(), 7, 0, 3, 0, 0,
-                                       1 << 20, 1 << 20, 0, 0, table_.data(), 2 << 16, 1 << 16),
+  ASSERT_EQ(_vxeSpanTransTexture1Light(context_, row, &context_->rowCounts[1], &current, &atEnd, 0,
+                                       Row(1), Row(1) + 8, texels_.data(), 7, 0, 3, 0, 0, 1 << 20,
+                                       1 << 20, 0, 0, table_.data(), 2 << 16, 1 << 16),
             1);
   const std::string expected = {'a' + 2, 'b' + 3, '.', '.', 'c' + 6, '.', 'd' + 8, 'e' + 9};
   EXPECT_EQ(Picture()[1].substr(0, 8), expected);

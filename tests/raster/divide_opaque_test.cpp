@@ -37,7 +37,8 @@ TEST_F(DivideOpaque, CopyWritesTheTexelOfEachPixelAndRepeatsTheTexture) {
   // up to 3.
   const std::vector<ClipVertex> v = Square(2, 2, 9, 9);
   ASSERT_EQ(_vxeRasterTexture1Copy(context_, v.data(), 4, &info_), 1);
-  EXPECT_EQ(Picture(), Expected(2, 9, 3, 9, [&](int32_t c, int32_t r) { return FacingTexel(c, r); }));
+  EXPECT_EQ(Picture(),
+            Expected(2, 9, 3, 9, [&](int32_t c, int32_t r) { return FacingTexel(c, r); }));
   EXPECT_EQ(context_->drawnPixels, 8u * 7u);
   EXPECT_TRUE(GuardsIntact());
 }
@@ -74,9 +75,10 @@ TEST_F(DivideOpaque, EachPixelOperationShadesTheTexel) {
     if (c.light < 0) v[0].light = v[3].light = 0.0625f;
     v[1].fog = v[2].fog = c.fog;
     ASSERT_EQ(c.raster(context_, v.data(), 4, &info_), 1) << c.what;
-    EXPECT_EQ(Picture(), Expected(1, 15, 2, 5, [&](int32_t x, int32_t r) {
-                return static_cast<uint8_t>(FacingTexel(x, r) + c.shade(x));
-              }))
+    EXPECT_EQ(Picture(), Expected(1, 15, 2, 5,
+                                  [&](int32_t x, int32_t r) {
+                                    return static_cast<uint8_t>(FacingTexel(x, r) + c.shade(x));
+                                  }))
         << c.what;
     EXPECT_EQ(context_->drawnPixels, 15u * 4u) << c.what;
   }
@@ -105,16 +107,20 @@ TEST_F(DivideOpaque, RowsAndEdgesFollowTheWidenedChains) {
   std::vector<Case> cases = {
       // Left edge widened from 10.9 - 3/16 starts at 11; the right edge
       // widened to exactly 14.0 still includes pixel 14.
-      {"fractional edges", {AtScreen(10.9f + 0.1875f, 2, kDepth), AtScreen(13.8125f, 2, kDepth),
-                            AtScreen(13.8125f, 4, kDepth), AtScreen(10.9f + 0.1875f, 4, kDepth)},
-       11, 14, 3, 4},
+      {"fractional edges",
+       {AtScreen(10.9f + 0.1875f, 2, kDepth), AtScreen(13.8125f, 2, kDepth),
+        AtScreen(13.8125f, 4, kDepth), AtScreen(10.9f + 0.1875f, 4, kDepth)},
+       11,
+       14,
+       3,
+       4},
       // Top above the screen starts at row 0; bottom below stops at row 15.
       {"taller than the screen", Square(3, -5, 5, 30), 3, 5, 0, 15},
   };
   for (const Case& c : cases) {
     SetScreen(16, 16);
-    ASSERT_EQ(_vxeRasterTexture1Copy(context_, c.v.data(), static_cast<int32_t>(c.v.size()), &info_),
-              1)
+    ASSERT_EQ(
+        _vxeRasterTexture1Copy(context_, c.v.data(), static_cast<int32_t>(c.v.size()), &info_), 1)
         << c.what;
     EXPECT_EQ(Picture(), Expected(c.c0, c.c1, c.r0, c.r1,
                                   [&](int32_t x, int32_t r) { return FacingTexel(x, r); }))
@@ -137,8 +143,8 @@ TEST_F(DivideOpaque, TriangleWithAFlatTopNarrowsRowByRow) {
 TEST_F(DivideOpaque, OppositeWindingDrawsNothing) {
   std::vector<ClipVertex> v = Square(2, 2, 9, 9);
   std::swap(v[1], v[3]);
-  for (RasterFn raster : {&_vxeRasterTexture1Copy, &_vxeRasterTexture1Light,
-                          &_vxeRasterTexture1LightFog}) {
+  for (RasterFn raster :
+       {&_vxeRasterTexture1Copy, &_vxeRasterTexture1Light, &_vxeRasterTexture1LightFog}) {
     EXPECT_EQ(raster(context_, v.data(), 4, &info_), 1);
   }
   EXPECT_EQ(PixelsNot(), 0);
@@ -165,7 +171,8 @@ TEST_F(DivideOpaque, CoveredPixelsAreSkippedAndTheRowMerged) {
   ASSERT_EQ(_vxeRasterTexture1Copy(context_, v.data(), 4, &info_), 1);
   std::string row5;
   for (int32_t x = 0; x < 16; ++x)
-    row5 += (x == 4 || x == 7) ? 'X' : (x >= 2 && x <= 9 ? static_cast<char>(FacingTexel(x, 5)) : '.');
+    row5 +=
+        (x == 4 || x == 7) ? 'X' : (x >= 2 && x <= 9 ? static_cast<char>(FacingTexel(x, 5)) : '.');
   EXPECT_EQ(Picture()[5], row5);
   EXPECT_EQ(Picture()[6], std::string(16, 'X'));
   EXPECT_EQ(context_->drawnPixels, before + 8u * 5u + 6u);

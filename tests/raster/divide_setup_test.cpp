@@ -119,10 +119,10 @@ TEST(WorkingPrecision, ConversionShiftsByTheCountAboveThePrecision) {
   };
   const Case cases[] = {
       {{0x12345, 24}, 20, 0x1234},
-      {{-16, 24}, 20, -1},          // arithmetic shift
+      {{-16, 24}, 20, -1},  // arithmetic shift
       {{5, 20}, 20, 5},
-      {{5, 52}, 20, 0},             // 32 or more to shift: 0
-      {{0x40000000, 4}, 8, 0},      // fewer bits than the precision: 0
+      {{5, 52}, 20, 0},         // 32 or more to shift: 0
+      {{0x40000000, 4}, 8, 0},  // fewer bits than the precision: 0
       {{3 << 12, 20}, 8, 3},
   };
   for (const Case& c : cases)

@@ -21,9 +21,9 @@
 namespace vxe {
 namespace {
 
+using testing::FrameTexture;
 using testing::kBackground;
 using testing::PerspectiveTest;
-using testing::FrameTexture;
 
 constexpr uint8_t kTexel = 'a';
 constexpr uint8_t kKey = 'K';
@@ -36,7 +36,7 @@ class PerspectiveEntries : public PerspectiveTest {
     // Row 0 differs from the texel itself, so that Copy and row 0 differ.
     for (int32_t i = 0; i < kFogTableSize; ++i)
       table_[i] = static_cast<uint8_t>(Shade(i / kShadeTableSize, i / kShadeColumns % 16,
-                                              static_cast<uint8_t>(i % kShadeColumns)));
+                                             static_cast<uint8_t>(i % kShadeColumns)));
     info_.texture = &texture_.bitmap;
     ScreenAligned(1.0f);
     context_->colourKey = kKey;
@@ -67,9 +67,9 @@ class PerspectiveEntries : public PerspectiveTest {
 
 TEST_F(PerspectiveEntries, EveryMethodHasItsFourNamedEntries) {
   int32_t methods = 0;
-#define VXE_CHECK_ENTRIES(name, method)                                  \
-  EXPECT_EQ(DrawTableRegion[method], &_vxeDrawRegionPoly##name) << method;    \
-  EXPECT_EQ(DrawTableSprite[method], &_vxeDrawSpritePoly##name) << method;    \
+#define VXE_CHECK_ENTRIES(name, method)                                          \
+  EXPECT_EQ(DrawTableRegion[method], &_vxeDrawRegionPoly##name) << method;       \
+  EXPECT_EQ(DrawTableSprite[method], &_vxeDrawSpritePoly##name) << method;       \
   EXPECT_EQ(DrawTableRegionFog[method], &_vxeDrawRegionPolyFog##name) << method; \
   EXPECT_EQ(DrawTableSpriteFog[method], &_vxeDrawSpritePolyFog##name) << method; \
   ++methods;
@@ -250,7 +250,8 @@ TEST_F(PerspectiveEntries, NothingDrawnResults) {
   context_->clipMask = 1u << 4;
   const std::vector<ClipVertex> behind = Rect(0.5f, 0.5f, 6.5f, 6.5f, 0.125f);
   for (uint32_t method : {1287u, 1355u, 1415u}) {
-    for (int32_t k = 0; k < 4; ++k) context_->clipVertices[k] = context_->litVertices[k] = behind[k];
+    for (int32_t k = 0; k < 4; ++k)
+      context_->clipVertices[k] = context_->litVertices[k] = behind[k];
     EXPECT_EQ(DrawTableSprite[method](context_, 4, &info_), 0) << method;
   }
   // A corner at depth 0 (no clipping asked for): the count, nothing drawn.

@@ -4,6 +4,8 @@
 // alone, the row lists the union of what is drawn, runs split anywhere
 // giving the same texels), frame edges, texture kinds and sizes, and the
 // floating-point status.
+#include "engine/raster/perspective/perspective_raster.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "engine/core/types.h"
-#include "engine/raster/perspective/perspective_raster.h"
 #include "engine/raster/perspective/perspective_setup.h"
 #include "engine/render/untextured_fill.h"
 #include "engine/scene/simple_sprite.h"
@@ -22,9 +23,9 @@
 namespace vxe {
 namespace {
 
+using testing::FrameTexture;
 using testing::kBackground;
 using testing::PerspectiveTest;
-using testing::FrameTexture;
 using Rows = std::vector<std::string>;
 using Runs = std::vector<std::pair<int32_t, int32_t>>;
 using SetupFn = int32_t (*)(RenderContext*, ClipVertex*, int32_t, RenderInfo*);
@@ -87,8 +88,8 @@ TEST_F(PerspectiveRaster, EveryPixelOperationMapsTheTexel) {
       {"light and fog", _vxeSetupPerspectiveLightFog, _vxeRasterTexture5LightFog, 0.5f, 0.25f,
        8 + 64},
       {"keyed remap", _vxeSetupPerspective, _vxeRasterTransTexture5Remap, 0.0f, 0.0f, 3},
-      {"keyed light and fog", _vxeSetupPerspectiveLightFog, _vxeRasterTransTexture5LightFog,
-       0.5f, 0.25f, 8 + 64},
+      {"keyed light and fog", _vxeSetupPerspectiveLightFog, _vxeRasterTransTexture5LightFog, 0.5f,
+       0.25f, 8 + 64},
   };
   for (const Case& c : cases) {
     SetScreen(8, 8);
@@ -135,8 +136,7 @@ TEST_F(PerspectiveRaster, LightAndFogBandsAreTakenAtEachBlocksGridPoint) {
 
 TEST_F(PerspectiveRaster, ColourKeyLeavesItsPixelsOpenForThePolygonsBehind) {
   context_->colourKey = 'K';
-  EXPECT_EQ(Draw(Rect(0.5f, 0.5f, 6.5f, 6.5f), _vxeSetupPerspective,
-                 _vxeRasterTransTexture5Copy),
+  EXPECT_EQ(Draw(Rect(0.5f, 0.5f, 6.5f, 6.5f), _vxeSetupPerspective, _vxeRasterTransTexture5Copy),
             1);
   const Rows keyed = {"........", ".FGHEFG.", ".J.LIJ..", ".NOPMNO.",
                       ".BCDABC.", ".FGHEFG.", ".J.LIJ..", "........"};
@@ -172,13 +172,14 @@ TEST_F(PerspectiveRaster, RunsSplitByCoveredIntervalsSampleTheSameTexels) {
     int32_t row, a, b;
   };
   const Covered covers[] = {{2, 10, 13}, {2, 30, 31}, {5, 0, 4},   {5, 60, 64}, {7, 20, 52},
-                          {8, 3, 9},   {8, 9, 11},  {9, 25, 26}, {9, 41, 47}};
+                            {8, 3, 9},   {8, 9, 11},  {9, 25, 26}, {9, 41, 47}};
   for (const bool keyed : {false, true}) {
     SetScreen(64, 12);
     context_->colourKey = keyed ? 'B' : 0;
     const RasterFn raster = keyed ? _vxeRasterTransTexture5Copy : _vxeRasterTexture5Copy;
     const std::vector<ClipVertex> poly = {AtScreen(4.3f, 0.6f, 3.0f), AtScreen(59.2f, 1.1f, 3.5f),
-                                          AtScreen(62.0f, 10.7f, 1.0f), AtScreen(1.4f, 10.2f, 1.2f)};
+                                          AtScreen(62.0f, 10.7f, 1.0f),
+                                          AtScreen(1.4f, 10.2f, 1.2f)};
     ASSERT_EQ(Draw(poly, _vxeSetupPerspective, raster), 1);
     const std::vector<uint8_t> alone = frame_;
     const uint32_t aloneDrawn = context_->drawnPixels;
@@ -221,7 +222,8 @@ TEST_F(PerspectiveRaster, FullRowGrowsForANewInterval) {
     EXPECT_EQ(context_->rowCounts[1], capacity + 1);
     EXPECT_EQ(context_->rows[1].intervals[capacity].x0, 280 << 20);
     EXPECT_EQ(context_->rows[1].intervals[capacity].x1, 291 << 20);
-    EXPECT_EQ(context_->rows[1].intervals[capacity - 1].x1, static_cast<int32_t>(2 * capacity - 1) << 20);
+    EXPECT_EQ(context_->rows[1].intervals[capacity - 1].x1, static_cast<int32_t>(2 * capacity - 1)
+                                                                << 20);
   }
   EXPECT_EQ(context_->rows[1].capacity, capacity + 16);
 }
@@ -240,10 +242,10 @@ TEST_F(PerspectiveRaster, FrameEdgesClampTheRowsAndTheGridStartsAtColumnZero) {
 
 TEST_F(PerspectiveRaster, NothingVisibleDrawsNothingAndSucceeds) {
   const std::vector<std::vector<ClipVertex>> polygons = {
-      Rect(1, -6, 6, -2),   // above
-      Rect(1, 9, 6, 12),    // below
-      Rect(-9, 1, -2, 6),   // left
-      Rect(9, 1, 14, 6),    // right
+      Rect(1, -6, 6, -2),                                // above
+      Rect(1, 9, 6, 12),                                 // below
+      Rect(-9, 1, -2, 6),                                // left
+      Rect(9, 1, 14, 6),                                 // right
       {AtScreen(1, 1), AtScreen(1, 6), AtScreen(6, 6)},  // the other winding
   };
   for (const auto& p : polygons) {
@@ -294,8 +296,7 @@ TEST_F(PerspectiveRaster, FloatingPointStatusIsClearedOnEveryPath) {
   for (const bool visible : {true, false}) {
     std::feraiseexcept(FE_DIVBYZERO | FE_INEXACT | FE_INVALID);
     info_.texture = visible ? &letters_.bitmap : nullptr;
-    EXPECT_EQ(Draw(Rect(0.5f, 0.5f, 6.5f, 6.5f), _vxeSetupPerspective,
-                   _vxeRasterTransTexture5Copy),
+    EXPECT_EQ(Draw(Rect(0.5f, 0.5f, 6.5f, 6.5f), _vxeSetupPerspective, _vxeRasterTransTexture5Copy),
               1);
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << visible;
   }

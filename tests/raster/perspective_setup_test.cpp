@@ -1,13 +1,14 @@
 // The perspective set-up: projection to 12.20 screen positions, the rows and
 // top vertex, the light and fog it carries, zero depths, and the gradient
 // planes checked against a ray-plane intersection done independently.
+#include "engine/raster/perspective/perspective_setup.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "engine/raster/perspective/perspective_setup.h"
 #include "tests/raster/perspective_fixture.h"
 
 namespace vxe {
@@ -95,8 +96,8 @@ TEST_F(PerspectiveSetup, ZeroDepthLeavesTheContextAlone) {
     float z;
     int32_t code;
   };
-  for (const Case& c : {Case{0, 0.0f, -9984}, Case{0, -0.0f, -9984}, Case{2, 0.0f, -9985},
-                        Case{1, -0.0f, -9985}}) {
+  for (const Case& c :
+       {Case{0, 0.0f, -9984}, Case{0, -0.0f, -9984}, Case{2, 0.0f, -9985}, Case{1, -0.0f, -9985}}) {
     std::vector<ClipVertex> v = {AtScreen(2, 0), AtScreen(7, 7), AtScreen(0, 7)};
     v[c.index].z = c.z;
     info_.uvOrigin[2] = 5.0f;  // would change the planes

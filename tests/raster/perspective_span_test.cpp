@@ -3,6 +3,8 @@
 // each block's end points on its own, texture wrap, the four pixel
 // operations with their per-block bands, sized routines against the
 // any-size one, and the recording of written runs by the keyed routines.
+#include "engine/raster/perspective/perspective_span.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/raster/perspective/perspective_span.h"
 #include "tests/raster/perspective_fixture.h"
 
 namespace vxe {
@@ -22,9 +23,14 @@ TEST(PerspectiveRound, NearestEvenModulo32Bits) {
   const struct {
     double t;
     int32_t r;
-  } cases[] = {{2.5, 2},          {3.5, 4},           {-0.5, 0},         {-2.7, -3},
-               {1.4999, 1},       {2147483647.0, 2147483647},
-               {2147483648.0, INT32_MIN}, {4294967297.0, 1}};
+  } cases[] = {{2.5, 2},
+               {3.5, 4},
+               {-0.5, 0},
+               {-2.7, -3},
+               {1.4999, 1},
+               {2147483647.0, 2147483647},
+               {2147483648.0, INT32_MIN},
+               {4294967297.0, 1}};
   for (const auto& c : cases) EXPECT_EQ(_vxePerspectiveRound(c.t), c.r) << c.t;
 }
 
@@ -62,8 +68,10 @@ struct Reference {
     Exact(j / 16, &u0, &v0);
     Exact(j / 16 + 1, &u1, &v1);
     const uint32_t n = static_cast<uint32_t>(j % 16);
-    const int32_t u = static_cast<int32_t>(static_cast<uint32_t>(u0) + n * static_cast<uint32_t>(Step(u1, u0)));
-    const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(v0) + n * static_cast<uint32_t>(Step(v1, v0)));
+    const int32_t u =
+        static_cast<int32_t>(static_cast<uint32_t>(u0) + n * static_cast<uint32_t>(Step(u1, u0)));
+    const int32_t v =
+        static_cast<int32_t>(static_cast<uint32_t>(v0) + n * static_cast<uint32_t>(Step(v1, v0)));
     return ((v & vMask) >> vShift) + ((u >> 20) & uMask);
   }
 };
@@ -101,7 +109,7 @@ TEST(PerspectiveSpan, StepIsTheDifferenceShiftedDownAndCoordinatesWrap) {
   const std::vector<uint8_t> texels = IndexTexture();
   struct Case {
     const char* what;
-    float u0, v0, du16, dv16;  // texels at A and change over 16 pixels
+    float u0, v0, du16, dv16;       // texels at A and change over 16 pixels
     std::vector<int32_t> expected;  // offsets of pixels 0..3
   };
   const Case cases[] = {
@@ -159,13 +167,11 @@ TEST(PerspectiveSpan, PixelOperationsTakeTheirBandOncePerBlock) {
        [&](int32_t k, int32_t t) { return table[(3 + k) * 256 + t]; }},
       {"light and fog",
        [&](uint8_t* r) {
-         _vxeSpanTexture5LightFog_Any(r + 2, r + 40, r, texels.data(), 15, 15 << 20, 16, in.a,
-                                      in.b, in.c, in.da, in.db, in.dc, table.data(), light,
-                                      lightStep, fog, fogStep);
+         _vxeSpanTexture5LightFog_Any(r + 2, r + 40, r, texels.data(), 15, 15 << 20, 16, in.a, in.b,
+                                      in.c, in.da, in.db, in.dc, table.data(), light, lightStep,
+                                      fog, fogStep);
        },
-       [&](int32_t k, int32_t t) {
-         return table[((14 + k) % 16) * 4096 + (3 + k) * 256 + t];
-       }},
+       [&](int32_t k, int32_t t) { return table[((14 + k) % 16) * 4096 + (3 + k) * 256 + t]; }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> row(48, 0xEE);
@@ -198,18 +204,18 @@ TEST(PerspectiveSpan, SizedRoutinesMatchTheAnySizeRoutine) {
     int32_t log2 = 0;
     while ((1 << log2) < s.w) ++log2;
     // Far outside the texture, so the masks matter.
-    const Interp in = {-301.3f * kFix * 0.6f, 517.7f * kFix * 0.6f, 0.6f, 41.0f * kFix,
-                       -23.0f * kFix, 0.05f};
+    const Interp in = {-301.3f * kFix * 0.6f, 517.7f * kFix * 0.6f, 0.6f,
+                       41.0f * kFix,          -23.0f * kFix,        0.05f};
     std::vector<uint8_t> any(80), sized(80), anyCopy(80), sizedCopy(80);
     _vxeSpanTexture5LightFog_Any(&any[3], &any[70], &any[0], texels.data(), s.w - 1,
-                                 (s.h - 1) << 20, 20 - log2, in.a, in.b, in.c, in.da, in.db,
-                                 in.dc, table.data(), 0x50000, 0x8000, 0x20000, 0x10000);
-    s.sized(&sized[3], &sized[70], &sized[0], texels.data(), 1, 3 << 20, 5, in.a, in.b, in.c,
-            in.da, in.db, in.dc, table.data(), 0x50000, 0x8000, 0x20000, 0x10000);
+                                 (s.h - 1) << 20, 20 - log2, in.a, in.b, in.c, in.da, in.db, in.dc,
+                                 table.data(), 0x50000, 0x8000, 0x20000, 0x10000);
+    s.sized(&sized[3], &sized[70], &sized[0], texels.data(), 1, 3 << 20, 5, in.a, in.b, in.c, in.da,
+            in.db, in.dc, table.data(), 0x50000, 0x8000, 0x20000, 0x10000);
     _vxeSpanTexture5Copy_Any(&anyCopy[3], &anyCopy[70], &anyCopy[0], texels.data(), s.w - 1,
                              (s.h - 1) << 20, 20 - log2, in.a, in.b, in.c, in.da, in.db, in.dc);
-    s.sizedCopy(&sizedCopy[3], &sizedCopy[70], &sizedCopy[0], texels.data(), 0, 0, 0, in.a,
-                in.b, in.c, in.da, in.db, in.dc);
+    s.sizedCopy(&sizedCopy[3], &sizedCopy[70], &sizedCopy[0], texels.data(), 0, 0, 0, in.a, in.b,
+                in.c, in.da, in.db, in.dc);
     EXPECT_EQ(sized, any) << s.w << "x" << s.h;
     EXPECT_EQ(sizedCopy, anyCopy) << s.w << "x" << s.h;
   }
@@ -232,16 +238,15 @@ class PerspectiveKeyedSpan : public PerspectiveTest {
   };
   // Runs [start, end) of a 16-pixel row whose A is pixel 0 and whose x of
   // pixel 0 is 100 pixels; the cursor starts at slot `slot` of row 0.
-  Result Run(const std::string& letters, int32_t start, int32_t end, int32_t open,
-             uint32_t slot) {
+  Result Run(const std::string& letters, int32_t start, int32_t end, int32_t open, uint32_t slot) {
     texels_.assign(letters.begin(), letters.end());
     pixels_.assign(16, '.');
     cursor_ = context_->rows[0].intervals + slot;
     int32_t endFlag = -1;
     const int32_t code = _vxeSpanTransTexture5Copy_Any(
-        &pixels_[start], &pixels_[end], &pixels_[0], texels_.data(), 15, 0, 16, 0.5f * kFix,
-        0.0f, 1.0f, 16.0f * kFix, 0.0f, 0.0f, context_, &context_->rows[0],
-        &context_->rowCounts[0], &cursor_, &endFlag, (100 + start) << 20, open);
+        &pixels_[start], &pixels_[end], &pixels_[0], texels_.data(), 15, 0, 16, 0.5f * kFix, 0.0f,
+        1.0f, 16.0f * kFix, 0.0f, 0.0f, context_, &context_->rows[0], &context_->rowCounts[0],
+        &cursor_, &endFlag, (100 + start) << 20, open);
     return {code, endFlag, std::string(pixels_.begin(), pixels_.end())};
   }
   int64_t CursorSlot() const { return cursor_ - context_->rows[0].intervals; }
@@ -263,12 +268,18 @@ TEST_F(PerspectiveKeyedSpan, RecordsEachWrittenRunAndCountsItsPixels) {
   const Case cases[] = {
       {"no key", "abcdefghijklmnop", 0, 5, 0, "abcde...........", {{100, 105}}, 1, 5},
       {"all key", "KKKKKKKKKKKKKKKK", 0, 5, 0, "................", {}, 0, 0},
-      {"alternating", "KaKbKKKKKKKKKKKK", 0, 4, 0, ".a.b............", {{101, 102}, {103, 104}},
-       1, 2},
+      {"alternating",
+       "KaKbKKKKKKKKKKKK",
+       0,
+       4,
+       0,
+       ".a.b............",
+       {{101, 102}, {103, 104}},
+       1,
+       2},
       // Keys among the pixels stepped over before start change nothing, and
       // x begins at start.
-      {"keys before start", "KKKabKKKKKKKKKKK", 3, 5, 0, "...ab...........", {{103, 105}}, 1,
-       2},
+      {"keys before start", "KKKabKKKKKKKKKKK", 3, 5, 0, "...ab...........", {{103, 105}}, 1, 2},
       {"last texel key", "abKdddddddddddd", 0, 3, 0, "ab..............", {{100, 102}}, 0, 2},
   };
   for (const Case& c : cases) {
@@ -319,11 +330,10 @@ TEST_F(PerspectiveKeyedSpan, ValuesEqualToTheKeyAreWrittenOnlyTheTexelIsTested) 
   pixels_.assign(4, '.');
   cursor_ = context_->rows[0].intervals;
   int32_t endFlag = -1;
-  ASSERT_EQ(_vxeSpanTransTexture5Remap_Any(&pixels_[0], &pixels_[4], &pixels_[0], texels_.data(),
-                                           3, 0, 18, 0.5f * kFix, 0.0f, 1.0f, 16.0f * kFix, 0.0f,
-                                           0.0f, context_, &context_->rows[0],
-                                           &context_->rowCounts[0], &cursor_, &endFlag, 0, 0,
-                                           shadeRow.data()),
+  ASSERT_EQ(_vxeSpanTransTexture5Remap_Any(&pixels_[0], &pixels_[4], &pixels_[0], texels_.data(), 3,
+                                           0, 18, 0.5f * kFix, 0.0f, 1.0f, 16.0f * kFix, 0.0f, 0.0f,
+                                           context_, &context_->rows[0], &context_->rowCounts[0],
+                                           &cursor_, &endFlag, 0, 0, shadeRow.data()),
             1);
   EXPECT_EQ(std::string(pixels_.begin(), pixels_.end()), "K.bc");
   EXPECT_EQ(Intervals(0), (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 4}}));

@@ -3,6 +3,8 @@
 // the choice of pixel operation and shade row by light and fog, clipping
 // that leaves nothing, region gathering, and a constant-depth set-up that
 // refuses its polygon.
+#include "engine/raster/reciprocal/reciprocal_draw_entries.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 #include "engine/core/geometry.h"
 #include "engine/raster/reciprocal/const_depth.h"
 #include "engine/raster/reciprocal/const_depth_draw_entries.h"
-#include "engine/raster/reciprocal/reciprocal_draw_entries.h"
 #include "engine/raster/reciprocal/textured_entry.h"
 #include "engine/render/draw_tables.h"
 #include "tests/raster/reciprocal_fixture.h"
@@ -21,9 +22,9 @@ namespace {
 
 TEST(TextureDrawTables, EveryMethodHoldsItsNamedEntryInAllFourTables) {
   ASSERT_EQ(_vxeInitDrawTables(), 1);
-#define VXE_CHECK_SLOTS(name, method)                                       \
-  EXPECT_EQ(DrawTableRegion[method], &_vxeDrawRegionPoly##name) << #name;    \
-  EXPECT_EQ(DrawTableSprite[method], &_vxeDrawSpritePoly##name) << #name;    \
+#define VXE_CHECK_SLOTS(name, method)                                           \
+  EXPECT_EQ(DrawTableRegion[method], &_vxeDrawRegionPoly##name) << #name;       \
+  EXPECT_EQ(DrawTableSprite[method], &_vxeDrawSpritePoly##name) << #name;       \
   EXPECT_EQ(DrawTableRegionFog[method], &_vxeDrawRegionPolyFog##name) << #name; \
   EXPECT_EQ(DrawTableSpriteFog[method], &_vxeDrawSpritePolyFog##name) << #name;
   VXE_TEXTURE2_METHODS(VXE_CHECK_SLOTS)
@@ -84,27 +85,36 @@ struct Family {
   SpriteEntry plain, constant, ambient, scaledAmbient, constantGouraud1;
   SpriteEntry fog, fogConstant, fogAmbient, fogConstantGouraud1, fogGouraud2;
 };
-const Family kTexture2 = {
-    _vxeDrawSpritePolyTexture2,         _vxeDrawSpritePolyTexture2Constant,
-    _vxeDrawSpritePolyTexture2Ambient,  _vxeDrawSpritePolyTexture2ScaledAmbient,
-    _vxeDrawSpritePolyTexture2ConstantGouraud1,
-    _vxeDrawSpritePolyFogTexture2,      _vxeDrawSpritePolyFogTexture2Constant,
-    _vxeDrawSpritePolyFogTexture2Ambient, _vxeDrawSpritePolyFogTexture2ConstantGouraud1,
-    _vxeDrawSpritePolyFogTexture2Gouraud2};
-const Family kTransTexture2 = {
-    _vxeDrawSpritePolyTransTexture2,         _vxeDrawSpritePolyTransTexture2Constant,
-    _vxeDrawSpritePolyTransTexture2Ambient,  _vxeDrawSpritePolyTransTexture2ScaledAmbient,
-    _vxeDrawSpritePolyTransTexture2ConstantGouraud1,
-    _vxeDrawSpritePolyFogTransTexture2,      _vxeDrawSpritePolyFogTransTexture2Constant,
-    _vxeDrawSpritePolyFogTransTexture2Ambient, _vxeDrawSpritePolyFogTransTexture2ConstantGouraud1,
-    _vxeDrawSpritePolyFogTransTexture2Gouraud2};
-const Family kTexture3 = {
-    _vxeDrawSpritePolyTexture3,         _vxeDrawSpritePolyTexture3Constant,
-    _vxeDrawSpritePolyTexture3Ambient,  _vxeDrawSpritePolyTexture3ScaledAmbient,
-    _vxeDrawSpritePolyTexture3ConstantGouraud1,
-    _vxeDrawSpritePolyFogTexture3,      _vxeDrawSpritePolyFogTexture3Constant,
-    _vxeDrawSpritePolyFogTexture3Ambient, _vxeDrawSpritePolyFogTexture3ConstantGouraud1,
-    _vxeDrawSpritePolyFogTexture3Gouraud2};
+const Family kTexture2 = {_vxeDrawSpritePolyTexture2,
+                          _vxeDrawSpritePolyTexture2Constant,
+                          _vxeDrawSpritePolyTexture2Ambient,
+                          _vxeDrawSpritePolyTexture2ScaledAmbient,
+                          _vxeDrawSpritePolyTexture2ConstantGouraud1,
+                          _vxeDrawSpritePolyFogTexture2,
+                          _vxeDrawSpritePolyFogTexture2Constant,
+                          _vxeDrawSpritePolyFogTexture2Ambient,
+                          _vxeDrawSpritePolyFogTexture2ConstantGouraud1,
+                          _vxeDrawSpritePolyFogTexture2Gouraud2};
+const Family kTransTexture2 = {_vxeDrawSpritePolyTransTexture2,
+                               _vxeDrawSpritePolyTransTexture2Constant,
+                               _vxeDrawSpritePolyTransTexture2Ambient,
+                               _vxeDrawSpritePolyTransTexture2ScaledAmbient,
+                               _vxeDrawSpritePolyTransTexture2ConstantGouraud1,
+                               _vxeDrawSpritePolyFogTransTexture2,
+                               _vxeDrawSpritePolyFogTransTexture2Constant,
+                               _vxeDrawSpritePolyFogTransTexture2Ambient,
+                               _vxeDrawSpritePolyFogTransTexture2ConstantGouraud1,
+                               _vxeDrawSpritePolyFogTransTexture2Gouraud2};
+const Family kTexture3 = {_vxeDrawSpritePolyTexture3,
+                          _vxeDrawSpritePolyTexture3Constant,
+                          _vxeDrawSpritePolyTexture3Ambient,
+                          _vxeDrawSpritePolyTexture3ScaledAmbient,
+                          _vxeDrawSpritePolyTexture3ConstantGouraud1,
+                          _vxeDrawSpritePolyFogTexture3,
+                          _vxeDrawSpritePolyFogTexture3Constant,
+                          _vxeDrawSpritePolyFogTexture3Ambient,
+                          _vxeDrawSpritePolyFogTexture3ConstantGouraud1,
+                          _vxeDrawSpritePolyFogTexture3Gouraud2};
 const Family* const kFamilies[] = {&kTexture2, &kTransTexture2, &kTexture3};
 
 TEST_F(EntryTest, FlatLightChoosesCopyOrTheRowOfItsBand) {
@@ -115,8 +125,8 @@ TEST_F(EntryTest, FlatLightChoosesCopyOrTheRowOfItsBand) {
       int32_t offset;
     };
     // 15/16 and above need no lookup; a light below 0 uses row 0.
-    for (const Case& c : {Case{0.9375f, kCopy}, Case{0.9f, 14}, Case{2.0f, kCopy},
-                          Case{0.3f, 4}, Case{-0.5f, 0}}) {
+    for (const Case& c :
+         {Case{0.9375f, kCopy}, Case{0.9f, 14}, Case{2.0f, kCopy}, Case{0.3f, 4}, Case{-0.5f, 0}}) {
       info_.brightness = c.brightness;
       EXPECT_EQ(Offset(f->constant), c.offset) << c.brightness;
     }

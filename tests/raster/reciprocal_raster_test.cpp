@@ -2,6 +2,8 @@
 // of a screen-aligned texture, a tilted plane against a geometric
 // reference, the pixel operations, span coverage, zero depth, winding,
 // textures through simple sprites, colour keys and failed row growth.
+#include "engine/raster/reciprocal/reciprocal_raster.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/types.h"
-#include "engine/raster/reciprocal/reciprocal_raster.h"
 #include "engine/scene/simple_sprite.h"
 #include "tests/raster/reciprocal_fixture.h"
 #include "tests/render/alloc_fault.h"
@@ -157,9 +158,9 @@ TEST_F(Texture2Test, ZeroDepthCodes) {
     int32_t first, other;
   };
   const Case cases[] = {
-      {_vxeRasterTexture2Copy, -9984, -9985},      {_vxeRasterTexture2Remap, -10000, -10001},
-      {_vxeRasterTexture2Light, -9984, -9985},     {_vxeRasterTexture2LightFog, -9984, -9985},
-      {_vxeRasterTransTexture2Copy, -9984, -9985}, {_vxeRasterTransTexture2Remap, -9984, -9985},
+      {_vxeRasterTexture2Copy, -9984, -9985},       {_vxeRasterTexture2Remap, -10000, -10001},
+      {_vxeRasterTexture2Light, -9984, -9985},      {_vxeRasterTexture2LightFog, -9984, -9985},
+      {_vxeRasterTransTexture2Copy, -9984, -9985},  {_vxeRasterTransTexture2Remap, -9984, -9985},
       {_vxeRasterTransTexture2Light, -9984, -9985}, {_vxeRasterTransTexture2LightFog, -9984, -9985},
   };
   ScreenAligned(1.0f);

@@ -74,7 +74,9 @@ TEST_F(SpanTest, PerspectiveSpanFollowsTheQuotient) {
   struct Case {
     int32_t s, w, ss, ws;
   };
-  const Case cases[] = {{100, 300, 40, 3}, {3000, 200, 97, 5}, {-7000, 9000, 1500, 40},
+  const Case cases[] = {{100, 300, 40, 3},
+                        {3000, 200, 97, 5},
+                        {-7000, 9000, 1500, 40},
                         {1 << 20, 1 << 16, 3000, 900}};
   for (const Case& c : cases) {
     SetUp();
@@ -126,7 +128,8 @@ TEST_F(SpanTest, CoordinatesOutsideTheTextureWrap) {
 
 TEST_F(SpanTest, PixelOperations) {
   std::vector<uint8_t> table(65536);
-  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i >> 8);  // level x 16 + row
+  for (size_t i = 0; i < table.size(); ++i)
+    table[i] = static_cast<uint8_t>(i >> 8);  // level x 16 + row
   std::vector<uint8_t> remap(256);
   for (int i = 0; i < 256; ++i) remap[i] = static_cast<uint8_t>(255 - i);
   const int32_t w = 1000, s = w / 2, t = w / 2;
@@ -136,8 +139,8 @@ TEST_F(SpanTest, PixelOperations) {
   EXPECT_EQ(out_[1], 255 - 0);
   EXPECT_EQ(out_[3], 255 - 2);
   // Light 0.75, then +1/16 per pixel; 1.0 reads band 0 (bits 16 to 19 only).
-  ASSERT_EQ(_vxeSpanTexture2Light(d, d + 6, tx, 63, 3, 6, s, t, w, w, 0, 0, table.data(),
-                                  0xC0000, 0x10000),
+  ASSERT_EQ(_vxeSpanTexture2Light(d, d + 6, tx, 63, 3, 6, s, t, w, w, 0, 0, table.data(), 0xC0000,
+                                  0x10000),
             1);
   const uint8_t bands[] = {12, 13, 14, 15, 0, 1};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out_[1 + i], bands[i]) << i;

@@ -96,8 +96,8 @@ class TextureFrameTest : public PipelineTest {
   // Clockwise screen rectangle with corners at pixel positions, at depth.
   std::vector<ClipVertex> Rect(float left, float top, float right, float bottom,
                                float depth = 1.0f) const {
-    return {AtScreen(left, top, depth), AtScreen(right, top, depth),
-            AtScreen(right, bottom, depth), AtScreen(left, bottom, depth)};
+    return {AtScreen(left, top, depth), AtScreen(right, top, depth), AtScreen(right, bottom, depth),
+            AtScreen(left, bottom, depth)};
   }
 
   // Interval list of a frame row, in pixels.

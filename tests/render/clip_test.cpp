@@ -1,13 +1,14 @@
 // Clipping by the view pyramid (with the light-band and fog-level decisions
 // of the lit forms), by the obstacles near a sprite's actor and by the
 // clip-plane stack of the containers being walked.
+#include "engine/render/clip.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "engine/core/types.h"
-#include "engine/render/clip.h"
 #include "engine/render/clip_planes.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sprite3d.h"
@@ -72,7 +73,7 @@ TEST_F(Clip, EachViewPlaneCutsAtItsExactCoordinate) {
     ClipVertex outside;
   };
   const Case cases[] = {
-      {0, V(0, -8, 4)}, {1, V(0, 8, 4)}, {2, V(-8, 0, 4)},
+      {0, V(0, -8, 4)}, {1, V(0, 8, 4)},    {2, V(-8, 0, 4)},
       {3, V(8, 0, 4)},  {4, V(0, 0, 0.5f)}, {5, V(0, 0, 14)},
   };
   for (const Case& c : cases) {
@@ -163,7 +164,7 @@ TEST_F(Clip, ShadeRowOnlyWhenAllLightsShareABand) {
     int32_t row;  // -1: none
   };
   const Case cases[] = {
-      {0.5f, 0.5f, 0.5f, 8},   {0.49f, 0.51f, 0.5f, -1}, {0.0f, 0.01f, 0.06f, 0},
+      {0.5f, 0.5f, 0.5f, 8},        {0.49f, 0.51f, 0.5f, -1}, {0.0f, 0.01f, 0.06f, 0},
       {0.99999f, 0.95f, 0.94f, 15}, {-0.01f, 0.0f, 0.02f, 0},
   };
   for (uint32_t mask : {0u, 0x3Fu}) {
@@ -223,7 +224,8 @@ TEST_F(Clip, FogDecidesOneLevelOrPerVertexFog) {
       EXPECT_EQ(row, nullptr) << c.what;
       for (int32_t k = 0; k < 3; ++k) {
         const float w = out[k].z;
-        const float expected = w <= 0 ? 0.0f : (w < 16.0f ? w * context_->fogScale : kMaxLightLevel);
+        const float expected =
+            w <= 0 ? 0.0f : (w < 16.0f ? w * context_->fogScale : kMaxLightLevel);
         EXPECT_EQ(out[k].fog, expected) << c.what << " " << k;
       }
     } else {
@@ -301,8 +303,8 @@ TEST_F(WorldClip, WithoutObstaclesOrPlanesThePolygonStays) {
 }
 
 TEST_F(WorldClip, ObstaclesCutTheFarSideAwayAndTheResultStaysInLitVertices) {
-  Plane wall{kPlane, 1, 0, 0, 0};               // keeps x >= 0
-  Edge2D line{kEdge2DLine, 0, 1, 0.5f};         // keeps y >= -0.5, whatever z
+  Plane wall{kPlane, 1, 0, 0, 0};        // keeps x >= 0
+  Edge2D line{kEdge2DLine, 0, 1, 0.5f};  // keeps y >= -0.5, whatever z
   Vector3 corner{0, 0, 0};
   Obstacle obstacles[3] = {MakeObstacle(kObstaclePlane, &wall),
                            MakeObstacle(kObstacle2DLine, &line),
@@ -313,8 +315,8 @@ TEST_F(WorldClip, ObstaclesCutTheFarSideAwayAndTheResultStaysInLitVertices) {
     float z;
     float minX, minY;
   };
-  for (const Case c : {Case{1, 0.0f, 0.0f, -1.0f}, Case{2, 50.0f, 0.0f, -0.5f},
-                       Case{3, -7.0f, 0.0f, -0.5f}}) {
+  for (const Case c :
+       {Case{1, 0.0f, 0.0f, -1.0f}, Case{2, 50.0f, 0.0f, -0.5f}, Case{3, -7.0f, 0.0f, -0.5f}}) {
     PutSquare(c.z);
     RegionActorEntry entry{0, c.obstacles, 3, near};
     ClipVertex* out = nullptr;

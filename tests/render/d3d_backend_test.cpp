@@ -104,12 +104,12 @@ TEST_F(D3DBackEndTest, CreationFailureAtAnyStepLeavesNothingMade) {
   struct Case {
     h3d::Op op;
     int32_t skip;
-  } cases[] = {{h3d::Op::kCreateSystem, 0},   {h3d::Op::kFindDevice, 0},
-               {h3d::Op::kCreateDevice, 0},   {h3d::Op::kCreateViewport, 0},
-               {h3d::Op::kAddViewport, 0},    {h3d::Op::kSetViewport, 0},
+  } cases[] = {{h3d::Op::kCreateSystem, 0},        {h3d::Op::kFindDevice, 0},
+               {h3d::Op::kCreateDevice, 0},        {h3d::Op::kCreateViewport, 0},
+               {h3d::Op::kAddViewport, 0},         {h3d::Op::kSetViewport, 0},
                {h3d::Op::kCreateExecuteBuffer, 0}, {h3d::Op::kCreateMaterial, 0},
-               {h3d::Op::kMaterialHandle, 0}, {h3d::Op::kCreateMaterial, 1},
-               {h3d::Op::kSetMaterial, 0},    {h3d::Op::kMaterialHandle, 1},
+               {h3d::Op::kMaterialHandle, 0},      {h3d::Op::kCreateMaterial, 1},
+               {h3d::Op::kSetMaterial, 0},         {h3d::Op::kMaterialHandle, 1},
                {h3d::Op::kSetBackground, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.op) * 10 + c.skip);
@@ -250,12 +250,9 @@ TEST_F(D3DBackEndTest, EvictionFreesTheFifthFromTheFrontOrTheNearestResident) {
     int32_t nodes;
     int32_t evicted;  // list position freed; -1 none
   } cases[] = {
-      {"six resident", {0, 1, 2, 3, 4, 5}, 6, 4},
-      {"three resident of three", {0, 1, 2}, 3, 2},
-      {"three resident of eight", {0, 1, 2}, 8, 2},
-      {"fifth and behind empty", {0, 1, 3}, 8, 3},
-      {"resident far behind", {7}, 8, 7},
-      {"none resident", {}, 5, -1},
+      {"six resident", {0, 1, 2, 3, 4, 5}, 6, 4},   {"three resident of three", {0, 1, 2}, 3, 2},
+      {"three resident of eight", {0, 1, 2}, 8, 2}, {"fifth and behind empty", {0, 1, 3}, 8, 3},
+      {"resident far behind", {7}, 8, 7},           {"none resident", {}, 5, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,7 +425,8 @@ TEST_F(D3DBackEndTest, HardwareProbeFindsOnlyHardwareDevices) {
   platform::DeviceDesc3D desc{};
   EXPECT_EQ(vxeD3DProbeHardware(&desc), 0);
   EXPECT_EQ(desc.flags, 0u);
-  h3d::SetDevices({{{1}, false, platform::kColourModelRgb}, {{9}, true, platform::kColourModelRgb}});
+  h3d::SetDevices(
+      {{{1}, false, platform::kColourModelRgb}, {{9}, true, platform::kColourModelRgb}});
   EXPECT_EQ(vxeD3DProbeHardware(&desc), 1);
   EXPECT_NE(desc.flags, 0u);
   EXPECT_EQ(desc.colourModel, platform::kColourModelRgb);

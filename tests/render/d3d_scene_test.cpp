@@ -27,8 +27,8 @@ namespace {
 namespace h3d = platform::headless3d;
 using testing::D3DFixture;
 
-constexpr uint32_t kSolidFull = 7;        // SOLIDFILL, full light
-constexpr uint32_t kSolidConstant = 11;   // SOLIDFILL CONSTANT
+constexpr uint32_t kSolidFull = 7;       // SOLIDFILL, full light
+constexpr uint32_t kSolidConstant = 11;  // SOLIDFILL CONSTANT
 constexpr uint32_t kSolidAmbientGouraud = 3 + 16 + 64;
 constexpr uint32_t kPointsFull = 1 + 4;
 constexpr uint32_t kAffineTextureFull = 1031;  // TEXTURE4
@@ -105,8 +105,8 @@ TEST_F(D3DSceneTest, SceneBeginsWithTheFrameStartStatesAndEnds) {
     ASSERT_EQ(Begin(), 0);
     ASSERT_EQ(_vxeD3DEndScene(context_), 0);
     using K = h3d::EventKind;
-    std::vector<h3d::Event> expected = {{K::kBeginScene, {}}, {K::kClear, {}}, {K::kExecute, {}},
-                                        {K::kEndScene, {}}};
+    std::vector<h3d::Event> expected = {
+        {K::kBeginScene, {}}, {K::kClear, {}}, {K::kExecute, {}}, {K::kEndScene, {}}};
     EXPECT_EQ(h3d::Events(), expected);
     EXPECT_EQ(h3d::Events()[1].rect.right, 64);
     EXPECT_EQ(h3d::Events()[1].rect.bottom, 48);
@@ -198,7 +198,8 @@ TEST_F(D3DSceneTest, VerticesAreProjectedClampedAndLit) {
   struct Case {
     float brightness;
     uint32_t colour;
-  } cases[] = {{0.5f, Argb(255, 50, 77, 25)}, {1.5f, Argb(255, 100, 155, 50)}, {-1.0f, Argb(255, 0, 0, 0)}};
+  } cases[] = {
+      {0.5f, Argb(255, 50, 77, 25)}, {1.5f, Argb(255, 100, 155, 50)}, {-1.0f, Argb(255, 0, 0, 0)}};
   for (const Case& c : cases) {
     info_.brightness = c.brightness;
     ASSERT_EQ(Submit(4, kSolidConstant), 1);
@@ -315,12 +316,12 @@ TEST_F(D3DSceneTest, PointsInFogFadeWithTheirOwnDepth) {
     uint32_t alpha;  // RGB
     uint32_t mono;   // intensity at L = 1
   } cases[] = {
-      {5.0f, 255, 255},                                    // before the fog start
-      {10.0f, 255, 255},                                   // at it
+      {5.0f, 255, 255},   // before the fog start
+      {10.0f, 255, 255},  // at it
       {20.0f, 255u - TruncToInt32(255.0f * k * 10.0f),
        static_cast<uint32_t>(TruncToInt32(255.0f * (1.0f - k * 10.0f)))},
-      {30.0f, 0, 0},                                       // at the fog distance
-      {45.0f, 0, 0},                                       // beyond it
+      {30.0f, 0, 0},  // at the fog distance
+      {45.0f, 0, 0},  // beyond it
   };
   for (int32_t rgb : {1, 0}) {
     BackEnd()->rgbModel = rgb;
@@ -546,7 +547,9 @@ TEST_F(D3DSceneTest, FrameOfTwoRoomsIsDrawnBackToFront) {
   // The picture: the far wall through the portal at the centre, the camera
   // room's own walls at the sides and its floor at the bottom.
   platform::Surface* s = display_->backBuffer;
-  auto at = [&](int32_t x, int32_t y) { return static_cast<char>(s->pixels()[y * s->pitch() + x]); };
+  auto at = [&](int32_t x, int32_t y) {
+    return static_cast<char>(s->pixels()[y * s->pitch() + x]);
+  };
   EXPECT_EQ(at(32, 24), 'F');
   EXPECT_EQ(at(1, 24), 'A');
   EXPECT_EQ(at(32, 46), 'A');

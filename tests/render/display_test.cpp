@@ -188,8 +188,13 @@ TEST_F(DisplayTest, CameraBufferChecksDisplayLockAndPlacement) {
 }
 
 TEST_F(DisplayTest, ModeQueryCopiesAtMostWhatWasAskedAndWhatExists) {
-  platform::headless::SetDisplayModes({{320, 200, 8}, {320, 240, 8}, {640, 400, 8}, {640, 480, 8},
-                                       {800, 600, 8}, {1024, 768, 8}, {640, 480, 16}});
+  platform::headless::SetDisplayModes({{320, 200, 8},
+                                       {320, 240, 8},
+                                       {640, 400, 8},
+                                       {640, 480, 8},
+                                       {800, 600, 8},
+                                       {1024, 768, 8},
+                                       {640, 480, 16}});
   ASSERT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, 0, nullptr, window_), 0);
   DisplayMode modes[50] = {};
   int32_t count = 50;
@@ -251,7 +256,8 @@ TEST_F(DisplayTest, FailedOpenReleasesWhatItMade) {
       // The first device made is the mode query's own.
       {"device", Op::kCreateDevice, platform::kDisplayFailed, platform::kDisplayFailed, 1},
       {"mode", Op::kSetDisplayMode, platform::kDisplayFailed, platform::kDisplayFailed},
-      {"flip chain", Op::kCreateSurface, platform::kDisplayOutOfMemory, platform::kDisplayOutOfMemory},
+      {"flip chain", Op::kCreateSurface, platform::kDisplayOutOfMemory,
+       platform::kDisplayOutOfMemory},
       {"palette", Op::kCreatePalette, platform::kDisplayOutOfMemory, platform::kDisplayOutOfMemory},
       {"primary palette", Op::kSetPalette, platform::kDisplayFailed, platform::kDisplayFailed},
   };
@@ -275,7 +281,8 @@ TEST_F(DisplayTest, FailedOpenReleasesWhatItMade) {
   ASSERT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, 0, nullptr, window_), 0);
   vxeDDrawClose(&display_, 2);
   platform::headless::InjectFault(Op::kCreateSurface, platform::kDisplayOutOfMemory);
-  EXPECT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, 0, nullptr, window_), platform::kDisplayOutOfMemory);
+  EXPECT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, 0, nullptr, window_),
+            platform::kDisplayOutOfMemory);
   ASSERT_NE(display_, nullptr);
   EXPECT_EQ(display_->open, 0);
   EXPECT_EQ(vxeDDrawGetWidth(display_), -1);

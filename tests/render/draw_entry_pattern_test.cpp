@@ -3,6 +3,8 @@
 // edges (the threshold, lights below 0, infinities and NaNs all stay inside
 // the table), the fog band, the table check before a family is called, and
 // how a family's result becomes the entry's.
+#include "engine/render/draw_entry_pattern.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 #include <limits>
 
 #include "engine/core/types.h"
-#include "engine/render/draw_entry_pattern.h"
 #include "tests/render/pipeline_fixture.h"
 
 namespace vxe {

@@ -1,3 +1,5 @@
+#include "engine/render/draw_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/types.h"
-#include "engine/render/draw_tables.h"
 #include "engine/render/render_method.h"
 #include "engine/worldfile/tokens.h"
 
@@ -17,8 +18,8 @@ namespace {
 // The methods with draw entries, written out from the list of drawable
 // methods (not from the bit rules the engine uses).
 std::set<uint32_t> ListedMethods() {
-  std::set<uint32_t> methods = {0, 2, 6, 10, 18, 22, 3, 7, 11, 19, 23,
-                                67, 75, 83, 87, 99, 107, 115, 119};
+  std::set<uint32_t> methods = {0,  2,  6,  10, 18, 22, 3,   7,   11, 19,
+                                23, 67, 75, 83, 87, 99, 107, 115, 119};
   for (uint32_t n = 1; n <= 5; ++n) {
     const uint32_t b = 256 * n + 3;
     for (uint32_t d : {4, 8, 16, 20, 64, 72, 80, 84, 96, 104, 112, 116}) methods.insert(b + d);
@@ -57,8 +58,8 @@ TEST(RenderMethod, TextureFieldSplitsTheMethodsAmongTheFamilies) {
     uint32_t last;
   };
   // Method 0 has texture field 0 but belongs to no family.
-  const Family families[] = {{0, 18, 2, 119},     {1, 25, 263, 503},   {2, 25, 519, 759},
-                             {3, 12, 775, 887},   {4, 25, 1031, 1271}, {5, 25, 1287, 1527}};
+  const Family families[] = {{0, 18, 2, 119},   {1, 25, 263, 503},   {2, 25, 519, 759},
+                             {3, 12, 775, 887}, {4, 25, 1031, 1271}, {5, 25, 1287, 1527}};
   for (const Family& f : families) {
     int count = 0;
     uint32_t first = ~0u, last = 0;
@@ -82,9 +83,9 @@ TEST(RenderMethod, FieldsDecode) {
     uint32_t texture;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, false, 0},       {6, 2, 1, 0, false, 0},      {23, 3, 5, 0, false, 0},
-      {87, 3, 5, 2, false, 0},      {119, 3, 5, 3, false, 0},    {387, 3, 0, 0, true, 1},
-      {775, 3, 1, 0, false, 3},     {1287, 3, 1, 0, false, 5},   {1527, 3, 5, 3, true, 5},
+      {0, 0, 0, 0, false, 0},           {6, 2, 1, 0, false, 0},    {23, 3, 5, 0, false, 0},
+      {87, 3, 5, 2, false, 0},          {119, 3, 5, 3, false, 0},  {387, 3, 0, 0, true, 1},
+      {775, 3, 1, 0, false, 3},         {1287, 3, 1, 0, false, 5}, {1527, 3, 5, 3, true, 5},
       {0x80000005u, 1, 1, 0, false, 0},
   };
   for (const Case& c : cases) {
@@ -110,8 +111,8 @@ std::vector<Keyword> AllKeywords() {
     const char* text;
     uint32_t value;
   };
-  const Word lights[] = {{"", 4}, {"ZEROINTENSITY", 0}, {"CONSTANT", 8}, {"AMBIENT", 16},
-                         {"SCALEDAMBIENT", 20}};
+  const Word lights[] = {
+      {"", 4}, {"ZEROINTENSITY", 0}, {"CONSTANT", 8}, {"AMBIENT", 16}, {"SCALEDAMBIENT", 20}};
   const Word gouraud[] = {{"GOURAUD1", 64}, {"GOURAUD2", 96}};
   std::vector<Word> stems = {{"WIREFRAME", 2}, {"SOLIDFILL", 3}};
   static const std::string names[] = {"TEXTURE1",      "TEXTURE2",      "TEXTURE3",

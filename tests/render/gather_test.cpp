@@ -1,11 +1,12 @@
 // Gathering region polygons into the clip buffers, and the buffers' growth.
+#include "engine/render/gather.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/core/types.h"
-#include "engine/render/gather.h"
 #include "tests/render/alloc_fault.h"
 #include "tests/render/pipeline_fixture.h"
 

@@ -1,5 +1,7 @@
 // Vertex lighting by a region's point lights and the viewer's headlight, and
 // the fog value of a polygon.
+#include "engine/render/lighting.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
-#include "engine/render/lighting.h"
 #include "engine/scene/light.h"
 #include "tests/render/pipeline_fixture.h"
 
@@ -79,7 +80,7 @@ TEST_F(Lighting, PointLightAddsKCosOverDistanceSquaredPlusOne) {
   Lamp lamp(0, 0, 3, 10);
   SetLights({&lamp.light});
   ASSERT_EQ(_vxeLightPolyVertices(context_, camera_.data(), world_.data(), &polygon_, 0.1f), 1);
-  EXPECT_NEAR(LightOf(1), 0.1f + 0.5f, 1e-5f);               // world corner 0
+  EXPECT_NEAR(LightOf(1), 0.1f + 0.5f, 1e-5f);  // world corner 0
   EXPECT_NEAR(LightOf(2), 0.1f + 5 * (3 / std::sqrt(10.0f)) / 11, 1e-5f);
 
   // One unit away, facing it: 2.5, clamped.
@@ -90,9 +91,9 @@ TEST_F(Lighting, PointLightAddsKCosOverDistanceSquaredPlusOne) {
 }
 
 TEST_F(Lighting, LightsThatCannotReachAVertexAddNothing) {
-  Lamp atCorner(0, 0, 0, 10);                 // at world corner 0 itself
-  Lamp behind(0.2f, 0.2f, -1, 10);            // behind the plane
-  Lamp headlight(0, 0, 2, 10);                // the viewer's own light
+  Lamp atCorner(0, 0, 0, 10);       // at world corner 0 itself
+  Lamp behind(0.2f, 0.2f, -1, 10);  // behind the plane
+  Lamp headlight(0, 0, 2, 10);      // the viewer's own light
   context_->headlight = &headlight.light;
   SetLights({&atCorner.light, &behind.light, &headlight.light});
   ASSERT_EQ(_vxeLightPolyVertices(context_, camera_.data(), world_.data(), &polygon_, 0.25f), 1);
@@ -112,9 +113,9 @@ TEST_F(Lighting, SmoothFormsUseAndCopyEachVertexsNormal) {
     context_->litVertices[k].nz = k == 1 ? -1.0f : 1.0f;
   }
   float uvs[6] = {1, 2, 3, 4, 5, 6};
-  ASSERT_EQ(_vxeLightPolyVerticesSmoothUV(context_, camera_.data(), world_.data(), &polygon_, uvs,
-                                          0.0f),
-            1);
+  ASSERT_EQ(
+      _vxeLightPolyVerticesSmoothUV(context_, camera_.data(), world_.data(), &polygon_, uvs, 0.0f),
+      1);
   EXPECT_EQ(LightOf(1), 0.0f);
   EXPECT_GT(LightOf(0), 0.0f);
   EXPECT_EQ(context_->clipVertices[1].nz, -1.0f);
@@ -154,7 +155,7 @@ TEST_F(Lighting, HeadlightOnClippedVerticesFallsOffAndStopsFarAway) {
   const Case cases[] = {
       {2.0f, 0.1f, 0.1f + 2.0f / 5},
       {180.0f, 0.0f, 2.0f / (180.0f * 180.0f + 1)},
-      {181.015625f, 0.3f, 0.3f},    // from here on the distance counts as 1e30
+      {181.015625f, 0.3f, 0.3f},  // from here on the distance counts as 1e30
       {2.0f, kMaxLightLevel, kMaxLightLevel},
       {1.0f, 0.5f, kMaxLightLevel},  // 0.5 + 1: clamped
   };
@@ -194,13 +195,14 @@ TEST_F(Lighting, PolygonFogLevelFromTheMeanDepth) {
   const float third = std::bit_cast<float>(0x3EAAAAAAu);
   EXPECT_EQ(fogOf({3, 3, 3}), 9.0f * third * context_->fogScale);
   EXPECT_NE(fogOf({3, 3, 3}), 3.0f * context_->fogScale);
-  EXPECT_EQ(fogOf({1, 1, 1, 1, 1, 1}), 6.0f * std::bit_cast<float>(0x3E2AAAADu) * context_->fogScale);
+  EXPECT_EQ(fogOf({1, 1, 1, 1, 1, 1}),
+            6.0f * std::bit_cast<float>(0x3E2AAAADu) * context_->fogScale);
   EXPECT_EQ(fogOf({2, 2, 2, 2}), 2.0f * context_->fogScale);
   EXPECT_EQ(fogOf({7, 7, 7, 7, 7, 7, 7}), 7.0f * context_->fogScale);
 
   context_->fogStart = 4.0f;
-  EXPECT_EQ(fogOf({4, 4, 4, 4}), 0.0f);         // at the start
-  EXPECT_EQ(fogOf({1, 2, 3, 2}), 0.0f);         // before it
+  EXPECT_EQ(fogOf({4, 4, 4, 4}), 0.0f);                // at the start
+  EXPECT_EQ(fogOf({1, 2, 3, 2}), 0.0f);                // before it
   EXPECT_EQ(fogOf({20, 20, 20, 20}), kMaxLightLevel);  // at start + d
   EXPECT_EQ(fogOf({30, 40, 50, 60}), kMaxLightLevel);
 }

@@ -23,7 +23,8 @@ class OverlayTest : public DisplayFixture {
     std::vector<uint8_t> pixels;
     Bitmap(int32_t width, int32_t height) {
       int32_t rows = height < 0 ? -height : height;
-      for (int32_t r = 0; r < rows; ++r) pixels.insert(pixels.end(), width, static_cast<uint8_t>(r + 1));
+      for (int32_t r = 0; r < rows; ++r)
+        pixels.insert(pixels.end(), width, static_cast<uint8_t>(r + 1));
       info.pixels = pixels.data();
       info.width = width;
       info.height = height;
@@ -226,7 +227,8 @@ TEST_F(OverlayTest, StatisticsRedrawOnTheFirstAndEverySixthDrawing) {
   uint8_t ink = platform::NearestPaletteIndex(nullptr, 0, 200, 100);
   int32_t inkPixels = 0, others = 0;
   for (int32_t y = 0; y < 80; ++y)
-    for (int32_t x = 0; x < 160; ++x) (BackPixel(x, y) == ink ? inkPixels : others) += BackPixel(x, y) != 0;
+    for (int32_t x = 0; x < 160; ++x)
+      (BackPixel(x, y) == ink ? inkPixels : others) += BackPixel(x, y) != 0;
   EXPECT_GT(inkPixels, 0);
   EXPECT_EQ(others, 0);
   EXPECT_EQ(BackPixel(5, 45), 0) << "no region line while the count is 0";

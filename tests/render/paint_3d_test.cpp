@@ -98,8 +98,8 @@ TEST_F(Paint3DTest, OneSidedFaceFromBehindIsSkippedTwoSidedIsReversed) {
 }
 
 TEST_F(Paint3DTest, TransparentFaceIsSkippedButItsSubtreeWalked) {
-  const uint32_t methods[6] = {0, kRecordedFlat, kRecordedFlat, kRecordedFlat, kRecordedFlat,
-                               kRecordedFlat};
+  const uint32_t methods[6] = {
+      0, kRecordedFlat, kRecordedFlat, kRecordedFlat, kRecordedFlat, kRecordedFlat};
   CubeMesh mesh(1.0f, methods);
   Sprite3DDefinition* def = mesh.Define(world_, "cube");
   ActorInstance* actor = AddActor(4, 2, -2);

@@ -93,7 +93,8 @@ TEST_F(PaintCommonTest, NearObstaclesAndPlaneStackBoundSpheresAndPoints) {
   stack = {0, nullptr, 2, planes, 2, &entries[1], entries, 1, 1, &frame};
   const float points[][3] = {{2, -1, 0}, {0.5f, -1, 0}, {2, 1, 0}, {1, -0.0f, 0}};
   const int32_t inside[] = {1, 0, 0, 1};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(_vxePointInRegion(context_, points[i], nullptr), inside[i]) << i;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(_vxePointInRegion(context_, points[i], nullptr), inside[i]) << i;
   stack = {};
 }
 
@@ -114,8 +115,8 @@ TEST_F(PaintCommonTest, StepAnimationMarksFrameChangesInTheActor) {
   };
   void* frames[20];
   for (void*& f : frames) f = &_vxeNullObject;
-  Sprite4DDefinition* def = Define4DSprite(world_, nullptr, 20, 0, 100, 0, frames, nullptr,
-                                           nullptr, 1.0f);
+  Sprite4DDefinition* def =
+      Define4DSprite(world_, nullptr, 20, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
   ASSERT_NE(def, nullptr);
   Sprite4DInstance* sprite = def->defaultInstance;
   ActorInstance* actor = AddActor(0, 0, 0);
@@ -130,8 +131,7 @@ TEST_F(PaintCommonTest, StepAnimationMarksFrameChangesInTheActor) {
     EXPECT_EQ(sprite->currentFrame, c.frame);
     EXPECT_EQ(sprite->nextChangeTime, c.next);
     EXPECT_EQ(actor->lastFrame, c.frame);
-    EXPECT_EQ(static_cast<uint32_t>(actor->lastPaintedSprite),
-              c.frame != 0 ? 0x80000002u : 2u);
+    EXPECT_EQ(static_cast<uint32_t>(actor->lastPaintedSprite), c.frame != 0 ? 0x80000002u : 2u);
     EXPECT_EQ(sprite->currentSprite, &_vxeNullObject);
   }
 }

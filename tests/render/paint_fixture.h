@@ -185,7 +185,7 @@ struct CubeMesh {
     // Corners of each face in the winding the fills draw, seen from outside.
     static constexpr int32_t kCorners[kFaces][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                                     {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    static constexpr float kNormals[kFaces][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0},
+    static constexpr float kNormals[kFaces][3] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
                                                   {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
     faces = static_cast<Sprite3DFace*>(_vxeMalloc(kFaces * sizeof(Sprite3DFace)));
     infos = static_cast<RenderInfo*>(_vxeMalloc(kFaces * sizeof(RenderInfo)));

@@ -10,8 +10,8 @@
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/dag.h"
-#include "engine/scene/orientation.h"
 #include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/orientation.h"
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
@@ -119,9 +119,11 @@ TEST_F(Paint2DTest, AffineRectangleFacesTheEyeWithBitmapCorners) {
   // Seen level from straight ahead: the middle pitch entry and its first
   // heading entry (the actor's heading minus the view angle is 0).
   EXPECT_EQ(d.info.texture, bitmaps_[1]);
-  const float corners[4][5] = {
-      // world y, z, then u, v (bitmap 8 x 4) and camera x
-      {1, -2, 0, 0, -0.2f}, {1, 2, 0, 3, -0.2f}, {-1, 2, 7, 3, 0.2f}, {-1, -2, 7, 0, 0.2f}};
+  const float corners[4][5] = {// world y, z, then u, v (bitmap 8 x 4) and camera x
+                               {1, -2, 0, 0, -0.2f},
+                               {1, 2, 0, 3, -0.2f},
+                               {-1, 2, 7, 3, 0.2f},
+                               {-1, -2, 7, 0, 0.2f}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(d.world[i].x, 5.0f, 1e-5f);
@@ -315,8 +317,8 @@ TEST_F(PaintKindsTest, CompositePartsArePlacedAndPaintedNearestFirst) {
   for (int i = 0; i < 3; ++i) transforms[i] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0f};
   transforms[0].position[1] = 3.0f;   // far part: 3 to the left
   transforms[2].position[1] = -1.0f;  // near part: 1 to the right
-  CompositeSpriteDefinition* def = DefineCompositeSprite(
-      world_, nullptr, 1, 3, transforms.data(), 0, 100, 0, parts, nullptr, nullptr, 4.0f);
+  CompositeSpriteDefinition* def = DefineCompositeSprite(world_, nullptr, 1, 3, transforms.data(),
+                                                         0, 100, 0, parts, nullptr, nullptr, 4.0f);
   ASSERT_NE(def, nullptr);
   CompositeSpriteInstance* composite = def->defaultInstance;
   ActorInstance* actor = AddActor(5, 0, 0);
@@ -338,8 +340,8 @@ TEST_F(PaintKindsTest, CompositeVertexListFailureLeavesTheCacheStale) {
   auto* parts = static_cast<CompositePart*>(_vxeMalloc(sizeof(CompositePart)));
   parts[0].sprite = cube;
   PartTransform transform{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}, 1.0f};
-  CompositeSpriteDefinition* def = DefineCompositeSprite(world_, nullptr, 1, 1, &transform, 0,
-                                                         100, 0, parts, nullptr, nullptr, 2.0f);
+  CompositeSpriteDefinition* def = DefineCompositeSprite(world_, nullptr, 1, 1, &transform, 0, 100,
+                                                         0, parts, nullptr, nullptr, 2.0f);
   ASSERT_NE(def, nullptr);
   ActorInstance* actor = AddActor(5, 0, 0);
   {

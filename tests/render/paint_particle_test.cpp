@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/memory.h"
-#include "engine/render/palette.h"
 #include "engine/render/paint_sprites.h"
+#include "engine/render/palette.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/particle_sprite.h"
 #include "tests/render/paint_fixture.h"
@@ -36,7 +36,9 @@ class PaintParticleTest : public PaintTest {
   }
   // The world point at depth 1 whose particle lands in the middle of pixel
   // (px, py) of the 16 x 16 frame (camera x = -y, camera y = z).
-  static Vector3 OnPixel(float px, float py) { return {1.0f, (7.0f - px) / 8.0f, (7.0f - py) / 8.0f}; }
+  static Vector3 OnPixel(float px, float py) {
+    return {1.0f, (7.0f - px) / 8.0f, (7.0f - py) / 8.0f};
+  }
 };
 
 TEST_F(PaintParticleTest, ParticlesLandOnTheirPixelsThroughTheSpanBuffer) {
@@ -61,10 +63,8 @@ TEST_F(PaintParticleTest, VisibilityIsStrictAtTheNearDistanceAndTheSides) {
     bool drawn;
   };
   const Case cases[] = {
-      {"inside", {0.0f, 0.0f, 1.0f}, true},
-      {"at near", {0.0f, 0.0f, 0.25f}, false},
-      {"at far", {0.0f, 0.0f, 100.0f}, false},
-      {"x equal to z", {1.0f, 0.0f, 1.0f}, false},
+      {"inside", {0.0f, 0.0f, 1.0f}, true},          {"at near", {0.0f, 0.0f, 0.25f}, false},
+      {"at far", {0.0f, 0.0f, 100.0f}, false},       {"x equal to z", {1.0f, 0.0f, 1.0f}, false},
       {"-y equal to z", {0.0f, -2.0f, 2.0f}, false},
   };
   const uint8_t pen = 'q';
@@ -113,10 +113,10 @@ TEST_F(PaintParticleTest, LightSourcesShadeThePensOrFail) {
   };
   const Case cases[] = {
       {kFullLight, 1, 'p'},
-      {1, 1, 'p'},                 // zero intensity: row 0
-      {9, 1, 'p' + 8},             // constant 0.5: row 8
-      {17, 1, 'p' + 4},            // ambient 0.25: row 4
-      {21, 1, 'p' + 2},            // scaled ambient 0.25 x 0.5: row 2
+      {1, 1, 'p'},       // zero intensity: row 0
+      {9, 1, 'p' + 8},   // constant 0.5: row 8
+      {17, 1, 'p' + 4},  // ambient 0.25: row 4
+      {21, 1, 'p' + 2},  // scaled ambient 0.25 x 0.5: row 2
       {13, kErrPaintParticleLight, '.'},
       {25, kErrPaintParticleLight, '.'},
       {29, kErrPaintParticleLight, '.'},

@@ -1,3 +1,5 @@
+#include "engine/render/palette.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/render/palette.h"
 #include "engine/render/shade_tables.h"
 #include "engine/worldfile/archive.h"
 #include "platform/system_palette.h"
@@ -81,8 +82,8 @@ TEST_F(PaletteTest, FullLayoutTakesEntriesOneTo254) {
   EXPECT_TRUE(Same(p->entries[0], 0, 0, 0, 0));
   EXPECT_TRUE(Same(p->entries[255], 255, 255, 255, 0));
   for (int i = 1; i <= 254; ++i) {
-    ASSERT_TRUE(Same(p->entries[i], testing::TableRed(i), testing::TableGreen(i),
-                     testing::TableBlue(i), 4))
+    ASSERT_TRUE(
+        Same(p->entries[i], testing::TableRed(i), testing::TableGreen(i), testing::TableBlue(i), 4))
         << i;
   }
 }
@@ -94,8 +95,9 @@ TEST_F(PaletteTest, SmallTablesAndNotFullLayoutKeepSystemColours) {
   EXPECT_EQ(p->entryCount, 16);
   EXPECT_EQ(p->header.listIndex, -1);
   for (int i = 1; i < 16; ++i) {
-    EXPECT_TRUE(Same(p->entries[i], testing::TableRed(i), testing::TableGreen(i),
-                     testing::TableBlue(i), 4)) << i;
+    EXPECT_TRUE(
+        Same(p->entries[i], testing::TableRed(i), testing::TableGreen(i), testing::TableBlue(i), 4))
+        << i;
   }
   for (int i = 16; i <= 254; ++i) ASSERT_TRUE(Same(p->entries[i], i, 7, 255 - i, 0x40)) << i;
   EXPECT_TRUE(Same(p->entries[255], 255, 255, 255, 0));
@@ -108,7 +110,8 @@ TEST_F(PaletteTest, SmallTablesAndNotFullLayoutKeepSystemColours) {
   for (int i = 1; i <= 254; ++i) {
     if (i >= 10 && i <= 245) {
       ASSERT_TRUE(Same(p->entries[i], testing::TableRed(i), testing::TableGreen(i),
-                       testing::TableBlue(i), 4)) << i;
+                       testing::TableBlue(i), 4))
+          << i;
     } else {
       ASSERT_TRUE(Same(p->entries[i], i, 7, 255 - i, 0)) << i;  // system colour, flags cleared
     }
@@ -122,8 +125,8 @@ TEST_F(PaletteTest, SmallTablesAndNotFullLayoutKeepSystemColours) {
   p = FromFile(two, 1);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->entryCount, 2);
-  EXPECT_TRUE(Same(p->entries[1], testing::TableRed(1), testing::TableGreen(1),
-                   testing::TableBlue(1), 4));
+  EXPECT_TRUE(
+      Same(p->entries[1], testing::TableRed(1), testing::TableGreen(1), testing::TableBlue(1), 4));
   EXPECT_TRUE(Same(p->entries[2], 2, 7, 253, 0x40));
   vxeDeletePalette(nullptr, p);
 }
@@ -218,11 +221,11 @@ TEST_F(PaletteTest, RotationMovesWholeEntriesInsideThePicture) {
     int first, count;
     int32_t result;
   };
-  for (Case c : {Case{part, 10, 236, 0}, Case{part, 10, 237, kErrGeneral},
-                 Case{part, 9, 2, kErrGeneral}, Case{part, 20, 0, kErrGeneral},
-                 Case{part, 20, -3, kErrGeneral}, Case{full, 1, 254, 0},
-                 Case{full, 0, 3, kErrGeneral}, Case{full, 1, 255, kErrGeneral},
-                 Case{full, 0x7FFFFFF0, 0x20, kErrGeneral}}) {
+  for (Case c :
+       {Case{part, 10, 236, 0}, Case{part, 10, 237, kErrGeneral}, Case{part, 9, 2, kErrGeneral},
+        Case{part, 20, 0, kErrGeneral}, Case{part, 20, -3, kErrGeneral}, Case{full, 1, 254, 0},
+        Case{full, 0, 3, kErrGeneral}, Case{full, 1, 255, kErrGeneral},
+        Case{full, 0x7FFFFFF0, 0x20, kErrGeneral}}) {
     std::vector<PaletteEntry> before(c.palette->entries, c.palette->entries + 256);
     const int32_t upResult = vxeRotatePalette(c.palette, c.first, c.count, 1);
     EXPECT_EQ(upResult, c.result) << c.first << "+" << c.count;
@@ -344,15 +347,24 @@ TEST_F(PaletteTest, SystemPaletteTakeOverAndRestore) {
   const struct {
     int element;
     uint32_t color;
-  } taken[] = {{platform::kColorActiveBorder, 0},        {platform::kColorActiveCaption, 0xFFFFFF},
-               {platform::kColorAppWorkspace, 0xFFFFFF}, {platform::kColorBackground, 0xFFFFFF},
-               {platform::kColorBtnFace, 0xFFFFFF},      {platform::kColorBtnShadow, 0},
-               {platform::kColorBtnText, 0},             {platform::kColorCaptionText, 0},
-               {platform::kColorGrayText, 0},            {platform::kColorHighlight, 0},
-               {platform::kColorHighlightText, 0xFFFFFF}, {platform::kColorInactiveBorder, 0xFFFFFF},
-               {platform::kColorInactiveCaption, 0xFFFFFF}, {platform::kColorMenu, 0xFFFFFF},
-               {platform::kColorMenuText, 0},            {platform::kColorScrollBar, 0xFFFFFF},
-               {platform::kColorWindow, 0xFFFFFF},       {platform::kColorWindowFrame, 0},
+  } taken[] = {{platform::kColorActiveBorder, 0},
+               {platform::kColorActiveCaption, 0xFFFFFF},
+               {platform::kColorAppWorkspace, 0xFFFFFF},
+               {platform::kColorBackground, 0xFFFFFF},
+               {platform::kColorBtnFace, 0xFFFFFF},
+               {platform::kColorBtnShadow, 0},
+               {platform::kColorBtnText, 0},
+               {platform::kColorCaptionText, 0},
+               {platform::kColorGrayText, 0},
+               {platform::kColorHighlight, 0},
+               {platform::kColorHighlightText, 0xFFFFFF},
+               {platform::kColorInactiveBorder, 0xFFFFFF},
+               {platform::kColorInactiveCaption, 0xFFFFFF},
+               {platform::kColorMenu, 0xFFFFFF},
+               {platform::kColorMenuText, 0},
+               {platform::kColorScrollBar, 0xFFFFFF},
+               {platform::kColorWindow, 0xFFFFFF},
+               {platform::kColorWindowFrame, 0},
                {platform::kColorWindowText, 0}};
   for (auto t : taken) EXPECT_EQ(platform::GetSystemColor(t.element), t.color) << t.element;
 

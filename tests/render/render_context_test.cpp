@@ -1,6 +1,8 @@
 // The render context: creation and destruction with every work array, the
 // pen array and fog settings with their draw-table pairs, the user method
 // table, the view matrix and the projection of points.
+#include "engine/render/render_context.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,7 +15,6 @@
 #include "engine/render/display.h"
 #include "engine/render/draw_tables.h"
 #include "engine/render/palette.h"
-#include "engine/render/render_context.h"
 #include "engine/scene/camera.h"
 #include "tests/render/alloc_fault.h"
 
@@ -236,10 +237,10 @@ TEST_F(RenderContextTest, UserMethodTable) {
     int32_t result;
   };
   const Case cases[] = {
-      {0x80000002u, 1527, 1},    // bit 31 ignored
+      {0x80000002u, 1527, 1},  // bit 31 ignored
       {1, 0, 1},
       {0x80000002u, 1528, -8212},
-      {3, 7, -8212},             // beyond the table
+      {3, 7, -8212},  // beyond the table
       {0xFFFFFFFFu, 7, -8212},
   };
   for (const Case& c : cases) {
@@ -318,9 +319,7 @@ TEST_F(ViewMatrixTest, TurnedCameraKeepsItsAxesOrthonormal) {
   camera_.aspect = 0.75f;
   ASSERT_EQ(_vxeBuildViewMatrix(context_, &camera_), 1);
   const float* m = context_->viewMatrix;
-  auto dot = [&](int a, int b) {
-    return m[a] * m[b] + m[a + 1] * m[b + 1] + m[a + 2] * m[b + 2];
-  };
+  auto dot = [&](int a, int b) { return m[a] * m[b] + m[a + 1] * m[b + 1] + m[a + 2] * m[b + 2]; };
   EXPECT_NEAR(dot(0, 0), 1.0f, 1e-5f);
   EXPECT_NEAR(dot(3, 3), 1.0f, 1e-5f);
   EXPECT_NEAR(dot(6, 6), 1.0f, 1e-5f);
@@ -347,10 +346,10 @@ TEST_F(ViewMatrixTest, ProjectPointGivesPixels) {
     Vector3 point;
     float x, y;
   } cases[] = {
-      {{15, 1, 2}, 320, 240},   // straight ahead: the centre
-      {{15, -9, 2}, 640, 240},  // 45 degrees right: the right edge
-      {{15, 1, 7}, 320, 120},   // half-way up
-      {{25, 11, -8}, 160, 360}, // left and down
+      {{15, 1, 2}, 320, 240},    // straight ahead: the centre
+      {{15, -9, 2}, 640, 240},   // 45 degrees right: the right edge
+      {{15, 1, 7}, 320, 120},    // half-way up
+      {{25, 11, -8}, 160, 360},  // left and down
   };
   for (const Case& c : cases) {
     float x = -1, y = -1;

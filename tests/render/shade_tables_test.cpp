@@ -1,3 +1,5 @@
+#include "engine/render/shade_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "engine/render/shade_tables.h"
 #include "engine/scene/camera.h"
 
 namespace vxe {
@@ -54,9 +55,9 @@ Table ReferenceShade(const std::vector<PaletteEntry>& p, bool full) {
   for (int c = 0; c < 256; ++c) {
     t[c] = uint8_t(Nearest(p, full, 0, 0, 0));
     for (int i = 1; i < 15; ++i) {
-      t[i * 256 + c] = uint8_t(Nearest(p, full, int(p[c].red * Step(i) / 65536),
-                                       int(p[c].green * Step(i) / 65536),
-                                       int(p[c].blue * Step(i) / 65536)));
+      t[i * 256 + c] =
+          uint8_t(Nearest(p, full, int(p[c].red * Step(i) / 65536),
+                          int(p[c].green * Step(i) / 65536), int(p[c].blue * Step(i) / 65536)));
     }
     t[15 * 256 + c] = uint8_t(c);
   }
@@ -108,9 +109,7 @@ TEST(ShadeTable, MatchesTheSearchRuleForBothLayouts) {
 
 TEST(ShadeTables, WrongSizesWriteNothing) {
   auto p = GreyRamp();
-  const struct {
-    int rows, columns;
-  } sizes[] = {{15, 256}, {16, 255}, {17, 256}, {0, 0}};
+  const struct { int rows, columns; } sizes[] = {{15, 256}, {16, 255}, {17, 256}, {0, 0}};
   for (auto s : sizes) {
     Table t(4096, 0xAB);
     EXPECT_EQ(_vxeBuildShadeTable(t.data(), s.rows, s.columns, p.data(), 1), -1);
@@ -155,8 +154,8 @@ TEST(BlendTable, CurveGivesTheStepsAndIsChecked) {
     int32_t result;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Bad bad[] = {{0, 0.01f, -3}, {15, 0.999f, -3}, {0, nan, -3},  {15, nan, -3},
-                     {7, 1.5f, -2},  {7, -0.1f, -2},   {7, nan, -2},  {15, 1.0001f, -3}};
+  const Bad bad[] = {{0, 0.01f, -3}, {15, 0.999f, -3}, {0, nan, -3}, {15, nan, -3},
+                     {7, 1.5f, -2},  {7, -0.1f, -2},   {7, nan, -2}, {15, 1.0001f, -3}};
   for (const Bad& b : bad) {
     float c[16];
     for (int i = 0; i < 16; ++i) c[i] = i / 15.0f;
@@ -208,7 +207,8 @@ TEST(ShadeTableDump, DrawsTwoByThreeBlocksInsideTheScreen) {
     const int left = 32 + 2 * (pr.colour & 127);
     for (int dy = 0; dy < 3; ++dy) {
       for (int dx = 0; dx < 2; ++dx) {
-        EXPECT_EQ(at(left + dx, top + dy), t[pr.row * 256 + pr.colour]) << pr.row << " " << pr.colour;
+        EXPECT_EQ(at(left + dx, top + dy), t[pr.row * 256 + pr.colour])
+            << pr.row << " " << pr.colour;
       }
     }
   }

@@ -1,5 +1,7 @@
 // The span buffer: insertion of opaque runs into a row's covered intervals,
 // row growth, the colour-keyed run routines and the row allocators.
+#include "engine/render/span_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +10,6 @@
 
 #include "engine/core/memory.h"
 #include "engine/render/render_context.h"
-#include "engine/render/span_buffer.h"
 #include "tests/render/alloc_fault.h"
 
 namespace vxe {
@@ -57,8 +58,9 @@ class SpanBufferTest : public ::testing::Test {
   // Inserts [g, i) (pixels) and returns the parts drawn, in drawing order.
   std::vector<PixelRun> Insert(int32_t row, int32_t g, int32_t i, int32_t* result = nullptr) {
     std::vector<PixelRun> drawn;
-    int32_t r = _vxeInsertOpaqueSpan(context_, row, Px(g), Px(i), &context_->drawnPixels,
-                                     [&](int32_t a, int32_t b) { drawn.emplace_back(a >> 20, b >> 20); });
+    int32_t r =
+        _vxeInsertOpaqueSpan(context_, row, Px(g), Px(i), &context_->drawnPixels,
+                             [&](int32_t a, int32_t b) { drawn.emplace_back(a >> 20, b >> 20); });
     if (result != nullptr) *result = r;
     return drawn;
   }
@@ -86,14 +88,18 @@ TEST_F(SpanBufferTest, InsertDrawsOnlyUncoveredPixelsAndMergesTheList) {
       {"wholly left of the first", {{10, 20}}, {2, 5}, {{2, 5}}, {{2, 5}, {10, 20}}},
       {"touching the first on the left", {{10, 20}}, {2, 10}, {{2, 10}}, {{2, 20}}},
       {"alone in a gap", {{2, 5}, {20, 30}}, {10, 12}, {{10, 12}}, {{2, 5}, {10, 12}, {20, 30}}},
-      {"over both ends and every gap", {{10, 20}, {30, 40}}, {5, 45},
-       {{40, 45}, {5, 10}, {20, 30}}, {{5, 45}}},
-      {"across three intervals", {{2, 4}, {6, 8}, {10, 12}}, {3, 11}, {{4, 6}, {8, 10}},
-       {{2, 12}}},
-      {"past the last from a gap", {{2, 4}, {6, 8}}, {5, 10}, {{8, 10}, {5, 6}},
-       {{2, 4}, {5, 10}}},
-      {"past the last from inside an earlier one", {{2, 4}, {6, 8}}, {3, 10},
-       {{8, 10}, {4, 6}}, {{2, 10}}},
+      {"over both ends and every gap",
+       {{10, 20}, {30, 40}},
+       {5, 45},
+       {{40, 45}, {5, 10}, {20, 30}},
+       {{5, 45}}},
+      {"across three intervals", {{2, 4}, {6, 8}, {10, 12}}, {3, 11}, {{4, 6}, {8, 10}}, {{2, 12}}},
+      {"past the last from a gap", {{2, 4}, {6, 8}}, {5, 10}, {{8, 10}, {5, 6}}, {{2, 4}, {5, 10}}},
+      {"past the last from inside an earlier one",
+       {{2, 4}, {6, 8}},
+       {3, 10},
+       {{8, 10}, {4, 6}},
+       {{2, 10}}},
       {"empty run", {{2, 5}}, {7, 7}, {}, {{2, 5}}},
   };
   for (const InsertCase& c : cases) {

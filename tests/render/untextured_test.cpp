@@ -48,8 +48,8 @@ TEST_F(UntexturedFill, FlatTriangleCoversPixelCentresInsideItsWidenedEdges) {
 
 TEST_F(UntexturedFill, OppositeWindingDrawsNothingAndSucceeds) {
   const std::vector<ClipVertex> v = {AtScreen(1, 1), AtScreen(1, 6), AtScreen(6, 6)};
-  for (FillFn fill : {&_vxeRasterSolidFill, &_vxeRasterSolidFillLight,
-                      &_vxeRasterSolidFillLightFog}) {
+  for (FillFn fill :
+       {&_vxeRasterSolidFill, &_vxeRasterSolidFillLight, &_vxeRasterSolidFillLightFog}) {
     EXPECT_EQ(fill(context_, v.data(), 3, 'a'), 1);
   }
   EXPECT_EQ(PixelsNot(), 0);
@@ -90,7 +90,7 @@ TEST_F(UntexturedFill, GouraudQuadStepsOneBandAPixel) {
   v[1].fog = v[2].fog = 0.5f;  // the Light fill ignores fog
   ASSERT_EQ(_vxeRasterSolidFillLight(context_, v.data(), 4, 'a'), 1);
   const Rows expected = {"................", ".bcdefghijklmnop", ".bcdefghijklmnop",
-                            ".bcdefghijklmnop"};
+                         ".bcdefghijklmnop"};
   EXPECT_EQ(Picture(), expected);
   EXPECT_EQ(context_->drawnPixels, 45u);
 }
@@ -180,8 +180,10 @@ TEST_F(UntexturedFill, ZeroDepthFailsBeforeDrawing) {
     float zero;
     int32_t expected;
   };
-  const Case cases[] = {{0, 0.0f, kErrZeroDepthFirst}, {1, 0.0f, kErrZeroDepthOther},
-                        {2, -0.0f, kErrZeroDepthOther}, {0, -0.0f, kErrZeroDepthFirst}};
+  const Case cases[] = {{0, 0.0f, kErrZeroDepthFirst},
+                        {1, 0.0f, kErrZeroDepthOther},
+                        {2, -0.0f, kErrZeroDepthOther},
+                        {0, -0.0f, kErrZeroDepthFirst}};
   const FillFn fills[] = {&_vxeRasterSolidFill, &_vxeRasterSolidFillLight,
                           &_vxeRasterSolidFillLightFog, &_vxeRasterWireframe};
   context_->drawnPixels = 7;
@@ -249,8 +251,8 @@ TEST_F(UntexturedEntries, EveryMethodHasItsFourNamedEntries) {
   EXPECT_EQ(DrawTableSpriteFog[22], &_vxeDrawSpritePolyFogWireframeScaledAmbient);
   EXPECT_EQ(DrawTableRegionFog[107], &_vxeDrawRegionPolyFogSolidFillConstantGouraud2);
   EXPECT_EQ(DrawTableSprite[3], &_vxeDrawSpritePolySolidFillZeroIntensity);
-  for (uint32_t m : {2u, 3u, 6u, 7u, 10u, 11u, 18u, 19u, 22u, 23u, 67u, 75u, 83u, 87u, 99u, 107u,
-                     115u, 119u}) {
+  for (uint32_t m :
+       {2u, 3u, 6u, 7u, 10u, 11u, 18u, 19u, 22u, 23u, 67u, 75u, 83u, 87u, 99u, 107u, 115u, 119u}) {
     EXPECT_NE(DrawTableRegion[m], nullptr) << m;
     EXPECT_NE(DrawTableSprite[m], nullptr) << m;
     EXPECT_NE(DrawTableRegionFog[m], nullptr) << m;
@@ -265,15 +267,15 @@ TEST_F(UntexturedEntries, FlatMethodsChooseTheirColour) {
     int32_t row;  // -1: the pen itself
   };
   const Case cases[] = {
-      {7, 0, 0, 0, -1},           // full light
-      {3, 0.9f, 0.9f, 0, 0},      // zero intensity: row 0 always
-      {11, 0.5f, 0, 0, 8},        // constant 0.5
-      {11, 0.95f, 0, 0, -1},      // at or above 15/16: no lookup
-      {11, -0.5f, 0, 0, 0},       // below 0: row 0
-      {19, 0, 0.25f, 0, 4},       // ambient
-      {23, 0, 0.5f, 0.5f, 4},     // scaled ambient 0.25
-      {23, 0, 0.5f, 4.0f, -1},    // scaled ambient clamped to 0.99999
-      {10, 0.5f, 0, 0, 8},        // wire frame, constant
+      {7, 0, 0, 0, -1},         // full light
+      {3, 0.9f, 0.9f, 0, 0},    // zero intensity: row 0 always
+      {11, 0.5f, 0, 0, 8},      // constant 0.5
+      {11, 0.95f, 0, 0, -1},    // at or above 15/16: no lookup
+      {11, -0.5f, 0, 0, 0},     // below 0: row 0
+      {19, 0, 0.25f, 0, 4},     // ambient
+      {23, 0, 0.5f, 0.5f, 4},   // scaled ambient 0.25
+      {23, 0, 0.5f, 4.0f, -1},  // scaled ambient clamped to 0.99999
+      {10, 0.5f, 0, 0, 8},      // wire frame, constant
   };
   for (const Case& c : cases) {
     SetScreen(8, 8);
@@ -290,9 +292,9 @@ TEST_F(UntexturedEntries, FlatMethodsChooseTheirColour) {
 TEST_F(UntexturedEntries, FoggedFlatMethodsTakeTheFogLevelOfTheMeanDepth) {
   struct Case {
     uint32_t method;
-    float depth;   // fog distance 16: fog = depth / 16 x 0.99999
-    int32_t level; // 0: the unfogged colour
-    int32_t row;   // -1: the pen itself
+    float depth;    // fog distance 16: fog = depth / 16 x 0.99999
+    int32_t level;  // 0: the unfogged colour
+    int32_t row;    // -1: the pen itself
   };
   context_->fogDistance = 16.0f;
   context_->fogScale = kMaxLightLevel / 16.0f;
@@ -301,9 +303,7 @@ TEST_F(UntexturedEntries, FoggedFlatMethodsTakeTheFogLevelOfTheMeanDepth) {
       {7, 0.8f, 0, -1},  // fog 0.05 keeps the pen
       {7, 8.0f, 7, 15},  // 0.5 x 0.99999 lies in level 7 ...
       {7, 8.5f, 8, 15},  // ... 0.53 in level 8: table[8 x 4096 + 3840 + pen]
-      {3, 8.5f, 8, 0},
-      {11, 8.5f, 8, 8},
-      {11, 0.5f, 0, 8},
+      {3, 8.5f, 8, 0},  {11, 8.5f, 8, 8}, {11, 0.5f, 0, 8},
   };
   for (const Case& c : cases) {
     SetScreen(8, 8);
@@ -453,7 +453,8 @@ TEST_F(UntexturedEntries, RegionHeadlightLightsTheClippedPolygonWhicheverBufferH
   context_->lensY[1] = 1;
   context_->viewMatrix[8] = 1;
   const ClipVertex corner[3] = {AtScreen(1, 1), AtScreen(6, 6), AtScreen(1, 6)};
-  for (int32_t k = 0; k < 3; ++k) context_->viewVertices[k] = {corner[k].x, corner[k].y, corner[k].z};
+  for (int32_t k = 0; k < 3; ++k)
+    context_->viewVertices[k] = {corner[k].x, corner[k].y, corner[k].z};
   int32_t indices[3] = {0, 1, 2};
   IndexedPolygon polygon{kIndexedPolygon, 3, indices, context_->viewVertices, {0, 0, -1}, 0};
   LightDefinition definition{};

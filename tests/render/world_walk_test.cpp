@@ -3,6 +3,8 @@
 // polygons reach their draw entries, backdrop level-of-detail choice, the
 // display list of a region's actors, level-of-detail choice of actors, and
 // whole frames drawn through the real untextured fills.
+#include "engine/render/world_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,7 +19,6 @@
 #include "engine/render/draw_tables.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"
-#include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
@@ -38,9 +39,9 @@ constexpr uint8_t kGuardByte = '#';
 constexpr int32_t kGuard = 3;
 
 // Methods whose entries the recording tests replace.
-constexpr uint32_t kRecorded = 11;          // SOLIDFILL CONSTANT
-constexpr uint32_t kRecordedNormals = 99;   // SOLIDFILL GOURAUD2
-constexpr uint32_t kSolidFill = 7;          // full light: the pen itself
+constexpr uint32_t kRecorded = 11;         // SOLIDFILL CONSTANT
+constexpr uint32_t kRecordedNormals = 99;  // SOLIDFILL GOURAUD2
+constexpr uint32_t kSolidFill = 7;         // full light: the pen itself
 
 // What a recording entry saw.
 struct Call {
@@ -130,9 +131,8 @@ class WorldWalkTest : public ::testing::Test {
   }
 
   void InstallRecorder(uint32_t method) {
-    ASSERT_EQ(_vxeSetDrawEntries(method, {RecordRegion, IgnoreSprite, RecordRegionFog,
-                                          IgnoreSprite}),
-              0);
+    ASSERT_EQ(
+        _vxeSetDrawEntries(method, {RecordRegion, IgnoreSprite, RecordRegionFog, IgnoreSprite}), 0);
   }
 
   // A width x height frame of kUnwritten, rows width + kGuard apart with
@@ -147,8 +147,7 @@ class WorldWalkTest : public ::testing::Test {
     untouched_ = frame_;
     ASSERT_EQ(SetCameraScreen(camera_, nullptr, pitch_, height), 0);
     ASSERT_EQ(SetCameraRenderBuffer(camera_, frame_.data(), width, height), 0);
-    ASSERT_EQ(SetCameraLen(camera_, 128.0f, static_cast<float>(width) / height, 0.25f,
-                           farDistance),
+    ASSERT_EQ(SetCameraLen(camera_, 128.0f, static_cast<float>(width) / height, 0.25f, farDistance),
               0);
   }
 
@@ -340,7 +339,8 @@ TEST_F(WorldWalkTest, SphereTestCullsRegionsAndSetsClipMasks) {
     Look(2, 5, 5, c.heading);
     Render();
     EXPECT_EQ(PensOfCalls(), c.pens);
-    EXPECT_EQ(GetRegionsDrawn(context_), (static_cast<int32_t>(std::string(c.pens).size()) + 1) / 5);
+    EXPECT_EQ(GetRegionsDrawn(context_),
+              (static_cast<int32_t>(std::string(c.pens).size()) + 1) / 5);
     for (const Call& call : g_calls) {
       if (call.pen == 'A') {
         EXPECT_EQ(call.clipMask, c.maskA);
@@ -418,7 +418,7 @@ TEST_F(WorldWalkTest, EntryResultsAreCountedAndFailuresEndTheFrame) {
     size_t calls;
     int32_t polygonsDrawn;
   } cases[] = {
-      {0, 0, 14, 0},          // culled by the entry: not counted
+      {0, 0, 14, 0},  // culled by the entry: not counted
       {3, 3, 14, 14},
       {-8256, -8256, 1, 0},  // the first failure ends the frame
   };
@@ -532,8 +532,8 @@ class BackdropWalkTest : public WorldWalkTest {
     for (int32_t k = 0; k < sky_->renderInfoCount; ++k) sky_->renderInfos[k].pen = 'p' + k;
   }
   void PlaceSky(float centreX) {
-    GetRegion(world_, 1)->boundingSphere = OffsetSphereVolume{kOffsetSphereVolume,
-                                                              {centreX, 5, 5}, 1.0f};
+    GetRegion(world_, 1)->boundingSphere =
+        OffsetSphereVolume{kOffsetSphereVolume, {centreX, 5, 5}, 1.0f};
   }
   RegionSpriteGeometry* sky_ = nullptr;
 };
@@ -609,14 +609,14 @@ TEST_F(WorldWalkTest, DisplayListPutsContainersFirstThenSortsByDepth) {
   FakeSprite flat{{kSprite2DInstance, 0, nullptr, kObjectFlagBit31, 0}};  // never a container
   FakeSprite unknown{{kTrackInstance, 0, nullptr, 0, 0}};
 
-  ActorInstance* a1 = AddActor(8, 5, 5, &mesh);            // depth 6
+  ActorInstance* a1 = AddActor(8, 5, 5, &mesh);  // depth 6
   ActorInstance* a2 = AddActor(4, 5, 5, &container3d);
-  ActorInstance* a3 = AddActor(9, 5, 5, &flat);            // depth 7
+  ActorInstance* a3 = AddActor(9, 5, 5, &flat);  // depth 7
   AddActor(5, 5, 5, &mesh, kActorHidden);
   ActorInstance* own = AddActor(2, 5, 5, &mesh);
   ActorInstance* a6 = AddActor(6, 5, 5, &_vxeNullObject);  // depth 4
   ActorInstance* a7 = AddActor(3, 5, 5, &containerTree);
-  ActorInstance* a8 = AddActor(7, 5, 5, &unknown);         // depth 5
+  ActorInstance* a8 = AddActor(7, 5, 5, &unknown);  // depth 5
   FixSpriteTables();
   ASSERT_EQ(AttachCameraToActor(camera_, own), 0);
 
@@ -630,8 +630,7 @@ TEST_F(WorldWalkTest, DisplayListPutsContainersFirstThenSortsByDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.software);
     context_->restPainted = 7;
-    EXPECT_EQ(_vxeBuildDisplayList(world_, context_, camera_, GetRegion(world_, 0), c.software),
-              6);
+    EXPECT_EQ(_vxeBuildDisplayList(world_, context_, camera_, GetRegion(world_, 0), c.software), 6);
     ASSERT_EQ(context_->displayCount, 6);
     EXPECT_EQ(context_->displayCursor, 0);
     EXPECT_EQ(context_->restPainted, c.software != 0 ? 0 : 7);
@@ -713,15 +712,15 @@ TEST(ChooseActorLOD, SwitchesByDistanceAndKeepsTheFartherSprite) {
     int32_t expected;
   } cases[] = {
       {5, 5, 5},
-      {10, 5, 5},                    // at the switch distance
+      {10, 5, 5},  // at the switch distance
       {15, 5, 6},
       {30, 6, 7},
-      {9, 6, 6},                     // the farther sprite stays...
-      {8, 6, 6},                     // ...at its switch-back distance...
-      {7, 6, 5},                     // ...and goes nearer than it
-      {9, 6 | INT32_MIN, 6},         // bit 31 of the last painted sprite is ignored
+      {9, 6, 6},              // the farther sprite stays...
+      {8, 6, 6},              // ...at its switch-back distance...
+      {7, 6, 5},              // ...and goes nearer than it
+      {9, 6 | INT32_MIN, 6},  // bit 31 of the last painted sprite is ignored
       {15, 7, 7},
-      {1e20f, 5, 7},                 // squared distance beyond 1e30
+      {1e20f, 5, 7},  // squared distance beyond 1e30
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
@@ -760,22 +759,10 @@ TEST_F(WorldFrameTest, FarRoomShowsThroughThePortal) {
   Look(2, 5, 5, 0);
   EXPECT_GT(Render(), 0);
   const std::vector<std::string> expected = {
-      "AAAAAAAAAAAAAAAA",
-      "AAAAAAAAAAAAAAAA",
-      "AAAAAAAAAAAAAAAA",
-      "AAABBBBBBBBBBAAA",
-      "AAABBBBBBBBBBAAA",
-      "AAABBBBBBBBBBAAA",
-      "AAABBBFFFFBBBAAA",
-      "AAABBBFFFFBBBAAA",
-      "AAABBBFFFFBBBAAA",
-      "AAABBBFFFFBBBAAA",
-      "AAABBBBBBBBBBAAA",
-      "AAABBBBBBBBBBAAA",
-      "AAABBBBBBBBBBAAA",
-      "AAAAAAAAAAAAAAAA",
-      "AAAAAAAAAAAAAAAA",
-      "AAAAAAAAAAAAAAAA",
+      "AAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAAA", "AAABBBBBBBBBBAAA",
+      "AAABBBBBBBBBBAAA", "AAABBBBBBBBBBAAA", "AAABBBFFFFBBBAAA", "AAABBBFFFFBBBAAA",
+      "AAABBBFFFFBBBAAA", "AAABBBFFFFBBBAAA", "AAABBBBBBBBBBAAA", "AAABBBBBBBBBBAAA",
+      "AAABBBBBBBBBBAAA", "AAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAAA",
   };
   EXPECT_EQ(Picture(), expected);
   EXPECT_TRUE(GuardsIntact());

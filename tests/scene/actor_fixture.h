@@ -84,7 +84,8 @@ class ActorTest : public SpriteWorldTest {
       for (int32_t e = 0; e < count; ++e) {
         ActorLODEntry& entry = table[a].lodEntries[e];
         entry.switchDistanceSquared = e + 1 < count ? switches[e] : 1e30f;
-        entry.switchBackDistanceSquared = e > 0 ? table[a].lodEntries[e - 1].switchDistanceSquared : 0;
+        entry.switchBackDistanceSquared =
+            e > 0 ? table[a].lodEntries[e - 1].switchDistanceSquared : 0;
         entry.spriteIndex = slot++;
       }
       ++a;
@@ -118,8 +119,8 @@ class ActorTest : public SpriteWorldTest {
     RenderInfo info{};
     info.type = kRenderInfo;
     const float offset[3] = {0, 0, offsetZ};
-    ParticleSpriteDefinition* definition = DefineParticleSprite(
-        world_, tag, 1, &position, &info, nullptr, offset, 0, volume, radius);
+    ParticleSpriteDefinition* definition =
+        DefineParticleSprite(world_, tag, 1, &position, &info, nullptr, offset, 0, volume, radius);
     return definition != nullptr ? CreateParticleSprite(world_, definition, nullptr) : nullptr;
   }
 
@@ -133,7 +134,9 @@ class ActorTest : public SpriteWorldTest {
     return CreateActor(world_, definition, tag, &at, nullptr, nullptr, 1.0f, boundingRadius, 0);
   }
 
-  static int32_t Count(const void* object) { return static_cast<const ObjectHeader*>(object)->count; }
+  static int32_t Count(const void* object) {
+    return static_cast<const ObjectHeader*>(object)->count;
+  }
 
   NamedCallback* recorder_ = nullptr;
   static inline std::vector<ActorEvent> events_;

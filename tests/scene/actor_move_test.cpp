@@ -80,9 +80,8 @@ TEST_F(ActorMoveTest, ActionsAndSpritesAreCheckedBeforeAnythingChanges) {
   uint32_t spriteCount = 0;
   ActorAction* actions = Actions({{100.0f}, {}}, &spriteCount);
   void* sprites[3] = {walk, far, run};
-  ActorDefinition* definition =
-      DefineActor(world_, "orc", 2, actions, nullptr, 0, nullptr, nullptr, nullptr, 1, 1, 0,
-                  sprites, 0);
+  ActorDefinition* definition = DefineActor(world_, "orc", 2, actions, nullptr, 0, nullptr, nullptr,
+                                            nullptr, 1, 1, 0, sprites, 0);
   ASSERT_NE(definition, nullptr);
   ActorInstance* actor = Create(definition, 5, 5, 5);
   ASSERT_NE(actor, nullptr);
@@ -138,8 +137,8 @@ TEST_F(ActorMoveTest, LODSwitchDistancesLiveInTheDefinition) {
   uint32_t spriteCount = 0;
   ActorAction* actions = Actions({{100.0f, 400.0f}}, &spriteCount);
   std::vector<void*> sprites(spriteCount, nullptr);
-  ActorDefinition* definition = DefineActor(world_, "orc", 1, actions, nullptr, 0, nullptr,
-                                            nullptr, nullptr, 1, 1, 0, sprites.data(), 0);
+  ActorDefinition* definition = DefineActor(world_, "orc", 1, actions, nullptr, 0, nullptr, nullptr,
+                                            nullptr, 1, 1, 0, sprites.data(), 0);
   ASSERT_NE(definition, nullptr);
   ActorInstance* a = Create(definition, 2, 5, 5);
   ActorInstance* b = Create(definition, 4, 5, 5);
@@ -171,7 +170,7 @@ TEST_F(ActorMoveTest, SizeKeepsTheCollisionVolumesWorldSizeUnlessItFollows) {
 
   EXPECT_EQ(SetActorSize(actor, 2.0f, 0), 0);
   EXPECT_EQ(actor->size, 2.0f);
-  EXPECT_EQ(own->radius, 1.0f);  // radius x size stays 2
+  EXPECT_EQ(own->radius, 1.0f);            // radius x size stays 2
   EXPECT_EQ(actor->boundingRadius, 2.0f);  // max(1.5, 1) + 0.5
 
   EXPECT_EQ(SetActorSize(actor, 4.0f, 1), 0);
@@ -266,8 +265,7 @@ TEST_F(ActorMoveTest, BoundingVolumesByKind) {
       DefineSphereList(world_, "cluster", 1.0f, 1, std::array<Vector3, 1>{}.data(),
                        std::array<float, 1>{1.0f}.data(), 1.0f);
   actor->orientedAngles[0] = 0;
-  EXPECT_EQ(SetActorBoundingVolume(world_, actor, CreateSphereList(world_, cluster)),
-            kErrGeneral);
+  EXPECT_EQ(SetActorBoundingVolume(world_, actor, CreateSphereList(world_, cluster)), kErrGeneral);
   EXPECT_EQ(actor->boundingVolume, &_vxeNullObject);
   EXPECT_EQ(actor->orientedAngles[0], 0.0f);
   DeleteVolume(world_, sphere);
@@ -330,8 +328,7 @@ TEST_F(ActorMoveTest, LightFollowsTheActorAndCanBeReplacedOrRemoved) {
   EXPECT_EQ(actor->pointLight, kept);
   EXPECT_EQ(Count(lamp), 0);
   EXPECT_EQ(Count(torch), 1);
-  EXPECT_EQ(SetActorLight(world_, actor, reinterpret_cast<LightInstance*>(recorder_)),
-            kErrGeneral);
+  EXPECT_EQ(SetActorLight(world_, actor, reinterpret_cast<LightInstance*>(recorder_)), kErrGeneral);
 
   EXPECT_EQ(SetActorLight(world_, actor, nullptr), 0);
   EXPECT_EQ(actor->pointLight, nullptr);
@@ -459,8 +456,8 @@ TEST_F(ActorMoveTest, DefinitionRadiusOverSpritesAndVolumes) {
   struct Case {
     const char* name;
     float spriteRadius, offsetZ;
-    float spriteVolume;   // sphere radius on the sprite, 0: none
-    float actorVolume;    // sphere radius on the actor, 0: none
+    float spriteVolume;  // sphere radius on the sprite, 0: none
+    float actorVolume;   // sphere radius on the actor, 0: none
     float want;
   };
   const Case cases[] = {

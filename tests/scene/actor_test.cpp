@@ -21,9 +21,8 @@ TEST_F(ActorTest, DefineBuildsTheDefaultInstanceAndReferencesItsSprites) {
   void* sprites[3] = {look, nullptr, look};
   const Location at{1, 2, 3, 4, 5, 6, 42};
   SphereVolume* bounds = CreateSphereVolume(2.0f);
-  ActorDefinition* definition =
-      DefineActor(world_, "orc", 2, actions, recorder_->function, 99, &at, nullptr, bounds, 1.5f,
-                  2.5f, 1, sprites, 0);
+  ActorDefinition* definition = DefineActor(world_, "orc", 2, actions, recorder_->function, 99, &at,
+                                            nullptr, bounds, 1.5f, 2.5f, 1, sprites, 0);
   ASSERT_NE(definition, nullptr);
 
   EXPECT_EQ(definition->header.count, 1);
@@ -53,11 +52,11 @@ TEST_F(ActorTest, DefineBuildsTheDefaultInstanceAndReferencesItsSprites) {
   EXPECT_EQ(DefineActor(world_, "orc", 1, unused, nullptr, 0, nullptr, nullptr, nullptr, 1, 1, 0,
                         sprites, 0),
             definition);
-  EXPECT_EQ(DefineActor(world_, "RECORDER", 1, unused, nullptr, 0, nullptr, nullptr, nullptr, 1,
-                        1, 0, sprites, 0),
-            nullptr);
-  EXPECT_EQ(DefineActor(world_, nullptr, 1, unused, nullptr, 0, nullptr, nullptr, nullptr, 1, 1,
+  EXPECT_EQ(DefineActor(world_, "RECORDER", 1, unused, nullptr, 0, nullptr, nullptr, nullptr, 1, 1,
                         0, sprites, 0),
+            nullptr);
+  EXPECT_EQ(DefineActor(world_, nullptr, 1, unused, nullptr, 0, nullptr, nullptr, nullptr, 1, 1, 0,
+                        sprites, 0),
             nullptr);
   FreeActions(unused, 1);
   EXPECT_EQ(Count(look), 2);
@@ -65,7 +64,8 @@ TEST_F(ActorTest, DefineBuildsTheDefaultInstanceAndReferencesItsSprites) {
 
 TEST_F(ActorTest, DefineRefusesWhatItCannotUseAndLeavesNothingBehind) {
   ParticleSpriteInstance* look = Particle("look");
-  LightDefinition* lamp = DefineLight(world_, "lamp", 1, std::array<float, 1>{1.0f}.data(), 0, 0, 0);
+  LightDefinition* lamp =
+      DefineLight(world_, "lamp", 1, std::array<float, 1>{1.0f}.data(), 0, 0, 0);
   ASSERT_NE(lamp, nullptr);
   SphereListDefinition* cluster =
       DefineSphereList(world_, "cluster", 1.0f, 1, std::array<Vector3, 1>{}.data(),
@@ -77,9 +77,9 @@ TEST_F(ActorTest, DefineRefusesWhatItCannotUseAndLeavesNothingBehind) {
     const char* name;
     uint32_t actionCount;
     uint32_t currentAction;
-    int32_t spriteIndex;      // of the only LOD entry of action 0
-    uint32_t lodEntries;      // of action 0
-    void* sprite;             // slot 0
+    int32_t spriteIndex;  // of the only LOD entry of action 0
+    uint32_t lodEntries;  // of action 0
+    void* sprite;         // slot 0
     void* boundingVolume;
     int32_t refusedEvent;
   };
@@ -259,9 +259,9 @@ TEST_F(ActorTest, ARefusedCreationLeavesNothingBehind) {
       DefineSphereList(world_, "cluster", 1.0f, 1, std::array<Vector3, 1>{}.data(),
                        std::array<float, 1>{1.0f}.data(), 1.0f);
   const Location at = At(5, 5, 5);
-  EXPECT_EQ(CreateActor(world_, definition, nullptr, &at, nullptr, cluster->defaultInstance, 1, 1,
-                        0),
-            nullptr);
+  EXPECT_EQ(
+      CreateActor(world_, definition, nullptr, &at, nullptr, cluster->defaultInstance, 1, 1, 0),
+      nullptr);
   EXPECT_EQ(GetItemListCount(world_, kActorInstance), instances);
 }
 
@@ -305,8 +305,7 @@ TEST_F(ActorSoundTest, CreateAndDuplicateCopyTheSoundToTheNewActorsPlace) {
   EXPECT_EQ(GetSoundDefinitionUseCount(steps_), 3);
 
   const Location back = At(2, 5, 5);
-  ActorInstance* twin =
-      DuplicateActor(world_, actor, nullptr, &back, nullptr, nullptr, 0, 0, 0);
+  ActorInstance* twin = DuplicateActor(world_, actor, nullptr, &back, nullptr, nullptr, 0, 0, 0);
   ASSERT_NE(twin, nullptr);
   ASSERT_NE(twin->sound, nullptr);
   EXPECT_NE(twin->sound, copy);

@@ -1,3 +1,5 @@
+#include "engine/scene/bitmap_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
-#include "engine/scene/bitmap_file.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/worldfile/archive.h"
 #include "platform/shared_memory.h"
@@ -24,13 +25,15 @@ using testing::ScratchFile;
 // Written by hand from the BMP layout: 3 x 2 pixels, 8 bits, a 40-byte
 // header with colours used 2; rows padded to 4 bytes with 0xEE.
 const Bytes kLiteralBmp = {
-    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
-    40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0,  // size, width, height, planes, bits
-    0, 0, 0, 0, 8, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0,  // compression .. ppm
-    2, 0, 0, 0, 0, 0, 0, 0,                            // colours used, important
-    0, 255, 0, 0, 1, 254, 0, 0,                        // colour table
-    1, 0, 1, 0xEE,                                     // bottom row
-    0, 1, 1, 0xEE};                                    // top row
+    'B', 'M', 70, 0,    0, 0,   0, 0, 0,    0,    62, 0, 0,    0,  // file header
+    40,  0,   0,  0,    3, 0,   0, 0, 2,    0,    0,  0, 1,    0,
+    8,   0,  // size, width, height, planes, bits
+    0,   0,   0,  0,    8, 0,   0, 0, 0x13, 0x0B, 0,  0, 0x13, 0x0B,
+    0,   0,                            // compression .. ppm
+    2,   0,   0,  0,    0, 0,   0, 0,  // colours used, important
+    0,   255, 0,  0,    1, 254, 0, 0,  // colour table
+    1,   0,   1,  0xEE,                // bottom row
+    0,   1,   1,  0xEE};               // top row
 
 Bytes Pixels(const BMInfo& bm) {
   return Bytes(bm.pixels, bm.pixels + static_cast<size_t>(bm.width) * bm.height);
@@ -39,9 +42,8 @@ Bytes Pixels(const BMInfo& bm) {
 Bytes Rows8(const BmpImage& image) { return image.rows; }
 
 BmpImage Pattern(int32_t width, int32_t height) {
-  return testing::Bmp8(width, height, [](int x, int row) {
-    return static_cast<uint8_t>(x * 7 + row * 13 + 1);
-  });
+  return testing::Bmp8(width, height,
+                       [](int x, int row) { return static_cast<uint8_t>(x * 7 + row * 13 + 1); });
 }
 
 struct LoadedBitmap {
@@ -112,13 +114,13 @@ TEST(BitmapFile, HeaderReadOutsFollowTheHeaderKind) {
 }
 
 TEST(BitmapFile, LoadsTexturesFromFilesAndArchives) {
-  BmpImage odd = Pattern(3, 5);       // rows padded by one byte
+  BmpImage odd = Pattern(3, 5);  // rows padded by one byte
   BmpImage wide = Pattern(64, 2);
   BmpImage core = Pattern(6, 4);
   core.headerSize = 12;
   ScratchFile oddFile(testing::BuildBmp(odd), ".bmp");
-  Bytes archiveBytes = testing::BuildArchive({{"Wide.BMP", testing::BuildBmp(wide)},
-                                              {"core.bmp", testing::BuildBmp(core)}});
+  Bytes archiveBytes = testing::BuildArchive(
+      {{"Wide.BMP", testing::BuildBmp(wide)}, {"core.bmp", testing::BuildBmp(core)}});
   ScratchFile archiveFile(archiveBytes, ".vxe");
   ResourceArchive* archive = OpenArchive(archiveFile.path(), 4);
   ASSERT_NE(archive, nullptr);
@@ -246,8 +248,7 @@ TEST(BitmapFile, RefusesMalformedFilesWithTheirCodes) {
        false},
       {"rows past the data", patched32(22, 3), kErrBitmapBadInfoHeader, -6, false},
       {"16 bits per pixel", patched16(28, 16), kErrBitmapBadInfoHeader, -6, false},
-      {"colour table past the data", patched32(46, 0x40000000), kErrBitmapBadInfoHeader, -6,
-       false},
+      {"colour table past the data", patched32(46, 0x40000000), kErrBitmapBadInfoHeader, -6, false},
       {"4 bits per pixel", testing::BuildBmp(fourBit), kErrBitmapBadInfoHeader, -6, true},
       {"sound 8-bit file", good, 0, 0, true},
   };

@@ -1,3 +1,5 @@
+#include "engine/scene/bitmap_info.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/scene/bitmap_info.h"
 #include "tests/scene/bitmap_fixture.h"
 
 namespace vxe {
@@ -106,8 +107,8 @@ TEST_F(BitmapWorldTest, DeleteWaitsForTheLastUser) {
 // The fixture closed nothing yet; here the opener closes the archive at once,
 // as the client does, and a later reload must still read it.
 TEST_F(BitmapWorldTest, ReloadReadsAnArchiveItsOpenerHasClosed) {
-  ScratchFile f(testing::BuildArchive({{"late.bmp", testing::BuildBmp(testing::NumberedBitmap(6))}}),
-                ".vxe");
+  ScratchFile f(
+      testing::BuildArchive({{"late.bmp", testing::BuildBmp(testing::NumberedBitmap(6))}}), ".vxe");
   ResourceArchive* archive = OpenArchive(f.path(), 1);
   ASSERT_NE(archive, nullptr);
   BMInfoHandle h = vxeDefineBMInfo(world_, "late", "late.bmp", archive);
@@ -143,7 +144,7 @@ TEST_F(BitmapWorldTest, ConvertsToSixteenBitsThroughThePalette) {
   palette[1][0] = 255;  // index 1: (255, 128, 7)
   palette[1][1] = 128;
   palette[1][2] = 7;
-  palette[2][0] = 8;    // index 2: (8, 16, 255)
+  palette[2][0] = 8;  // index 2: (8, 16, 255)
   palette[2][1] = 16;
   palette[2][2] = 255;
   BMInfoHandle h = Bitmap(0);  // 2 x 2 of index 1

@@ -62,9 +62,9 @@ TEST_F(CameraTest, LocationTakesTheRegionFromThePlaneTree) {
     Location in;
     int32_t region;
   } cases[] = {
-      {{15, 5, 2, 10, 20, 30, 0}, 1},   // the location's own region field is ignored
+      {{15, 5, 2, 10, 20, 30, 0}, 1},  // the location's own region field is ignored
       {{5, 5, 5, 0, 0, 0, 1}, 0},
-      {{50, 5, 5, 0, 0, 0, 0}, -1},     // outside every region, still placed
+      {{50, 5, 5, 0, 0, 0, 0}, -1},  // outside every region, still placed
   };
   for (const Case& c : cases) {
     ASSERT_EQ(SetCameraLocation(world_, camera_, &c.in), 0);

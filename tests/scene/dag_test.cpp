@@ -42,7 +42,8 @@ TEST_F(DagAnimationTest, SlerpTakesTheShorterArc) {
 
   // Halfway from the identity to a quarter turn is an eighth of a turn.
   _vxeQuaternionSlerp(&identity, &quarterZ, 0.5f, &out);
-  ExpectQuaternion(out, {std::cos(float(M_PI) / 8), 0, 0, std::sin(float(M_PI) / 8)}, 2e-2f, "half");
+  ExpectQuaternion(out, {std::cos(float(M_PI) / 8), 0, 0, std::sin(float(M_PI) / 8)}, 2e-2f,
+                   "half");
   _vxeQuaternionSlerp(&identity, &quarterZ, 0.0f, &out);
   ExpectQuaternion(out, identity, 1e-5f, "start");
   _vxeQuaternionSlerp(&identity, &quarterZ, 1.0f, &out);
@@ -97,7 +98,8 @@ TEST_F(DagAnimationTest, NodesArePosedFromTracksAndTheirParents) {
   ASSERT_NE(slide, nullptr);
   Dag* dags = Nodes({"root", "child", "orphan"}, {nullptr, nullptr, nullptr}, {slide, still, still},
                     {{1}, {}, {}});
-  HierarchicalSpriteDefinition* figure = DefineHierarchicalSprite(world_, "fig", 3, dags, nullptr, nullptr, 1.0f);
+  HierarchicalSpriteDefinition* figure =
+      DefineHierarchicalSprite(world_, "fig", 3, dags, nullptr, nullptr, 1.0f);
   ASSERT_NE(figure, nullptr);
   HierarchicalSpriteInstance* a = GetHierarchicalSpriteDefaultInstance(figure);
   dags[2].worldPosition[0] = 42.0f;  // not reachable from the root
@@ -130,7 +132,8 @@ TEST_F(DagAnimationTest, ZeroScaleFrozenTracksAndQueuedTracks) {
   TrackInstance* walk = Track("walk", {{0, 0, 0, 1, 1}, {1, 0, 0, 1, 2}, {2, 0, 0, 1, 3}});
   TrackInstance* run = Track("run", {{0, 0, 0, 1, 3}, {5, 0, 0, 1, 9}});
   Dag* dags = Nodes({"root", "child"}, {nullptr, nullptr}, {walk, flat}, {{1}, {}});
-  HierarchicalSpriteDefinition* figure = DefineHierarchicalSprite(world_, "fig", 2, dags, nullptr, nullptr, 1.0f);
+  HierarchicalSpriteDefinition* figure =
+      DefineHierarchicalSprite(world_, "fig", 2, dags, nullptr, nullptr, 1.0f);
   ASSERT_NE(figure, nullptr);
   HierarchicalSpriteInstance* a = GetHierarchicalSpriteDefaultInstance(figure);
 
@@ -170,11 +173,13 @@ TEST_F(DagAnimationTest, ZeroScaleFrozenTracksAndQueuedTracks) {
 TEST_F(DagAnimationTest, NestedSpritesArePosedUnderTheirCarrier) {
   TrackInstance* up = Track("up", {{0, 0, 3, 1, 0}});
   Dag* innerDags = Nodes({"tip"}, {nullptr}, {up}, {{}});
-  HierarchicalSpriteDefinition* inner = DefineHierarchicalSprite(world_, "inner", 1, innerDags, nullptr, nullptr, 1.0f);
+  HierarchicalSpriteDefinition* inner =
+      DefineHierarchicalSprite(world_, "inner", 1, innerDags, nullptr, nullptr, 1.0f);
   HierarchicalSpriteInstance* tip = CreateHierarchicalSpriteInstance(world_, inner, nullptr);
   TrackInstance* right = Track("right", {{4, 0, 0, 2, 0}});
   Dag* outerDags = Nodes({"arm"}, {tip}, {right}, {{}});
-  HierarchicalSpriteDefinition* outer = DefineHierarchicalSprite(world_, "outer", 1, outerDags, nullptr, nullptr, 1.0f);
+  HierarchicalSpriteDefinition* outer =
+      DefineHierarchicalSprite(world_, "outer", 1, outerDags, nullptr, nullptr, 1.0f);
   ASSERT_NE(outer, nullptr);
   _vxeHierarchicalSpriteUpdateDags(GetHierarchicalSpriteDefaultInstance(outer), 10);
   EXPECT_NEAR(tip->dags[0].worldPosition[0], 4.0f, 1e-5);

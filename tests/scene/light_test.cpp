@@ -333,14 +333,16 @@ class PointLightRegionTest : public ::testing::Test {
     std::vector<PointLight*> points;
     const ItemList* list = GetItemList(world_, kPointLight);
     for (int32_t i = 0; i < list->capacity; ++i)
-      if (void* object = GetItemListObject(list, i)) points.push_back(static_cast<PointLight*>(object));
+      if (void* object = GetItemListObject(list, i))
+        points.push_back(static_cast<PointLight*>(object));
     for (int32_t r = 0; r < 4; ++r) {
       RegionDynamicInfo* dynamic = Dynamic(r);
       int32_t expected = 0;
       for (PointLight* p : points) {
         int32_t inOwnList = 0, inRegion = 0;
         for (uint32_t k = 0; k < p->regionCount; ++k) inOwnList += p->regions[k] == r;
-        for (int32_t k = 0; k < dynamic->pointLightCount; ++k) inRegion += dynamic->pointLights[k] == p;
+        for (int32_t k = 0; k < dynamic->pointLightCount; ++k)
+          inRegion += dynamic->pointLights[k] == p;
         EXPECT_LE(inOwnList, 1) << "region " << r;
         EXPECT_EQ(inOwnList, inRegion) << "region " << r;
         expected += inRegion;

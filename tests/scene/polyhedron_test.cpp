@@ -118,15 +118,16 @@ TEST_F(PolyhedronTest, RefusesEdgesOutsideTheVertexArrayAndLeavesNothing) {
     CallerCube cube;
     const auto start = reinterpret_cast<intptr_t>(cube.vertices.data());
     cube.edges[c.face][c.edge].v1 = reinterpret_cast<Vector3*>(start + c.offsetBytes);
-    EXPECT_EQ(DefinePolyhedron(world_, "bad", 1.0f, 6, cube.faces.data(), 8,
-                               cube.vertices.data(), 1.0f),
-              nullptr)
+    EXPECT_EQ(
+        DefinePolyhedron(world_, "bad", 1.0f, 6, cube.faces.data(), 8, cube.vertices.data(), 1.0f),
+        nullptr)
         << c.name;
   }
   CallerCube cube;
   cube.edges[3][2].v0 = nullptr;
-  EXPECT_EQ(DefinePolyhedron(world_, "bad", 1.0f, 6, cube.faces.data(), 8, cube.vertices.data(), 1.0f),
-            nullptr);
+  EXPECT_EQ(
+      DefinePolyhedron(world_, "bad", 1.0f, 6, cube.faces.data(), 8, cube.vertices.data(), 1.0f),
+      nullptr);
   EXPECT_EQ(FindEntryInDictionary(world_, "bad"), nullptr);
   EXPECT_EQ(GetItemListCount(world_, kPolyhedronDefinition), definitions);
   EXPECT_EQ(GetItemListCount(world_, kPolyhedronInstance), instances);

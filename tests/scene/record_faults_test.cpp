@@ -29,7 +29,8 @@ using testing::EngineArray;
 
 // Every listed object of the world with its count and flags, and the number
 // of dictionary entries.
-using Census = std::tuple<std::vector<std::tuple<int32_t, int32_t, void*, int32_t, uint32_t>>, int32_t>;
+using Census =
+    std::tuple<std::vector<std::tuple<int32_t, int32_t, void*, int32_t, uint32_t>>, int32_t>;
 
 Census TakeCensus(World* world) {
   Census census;
@@ -47,7 +48,8 @@ Census TakeCensus(World* world) {
 }
 
 // One kind: a Define from fresh caller arrays (which it frees itself when the
-// definition is refused; allocations fail from the Define call on), a Create from the definition, and the two deletes.
+// definition is refused; allocations fail from the Define call on), a Create from the definition,
+// and the two deletes.
 struct KindCase {
   const char* name;
   std::function<void*()> define;
@@ -77,7 +79,8 @@ class RecordFaultsTest : public testing::HierarchyWorldTest {
   void TearDown() override {
     testing::ResetAllocationFaults();
     if (part_ != nullptr) Decrement3DSpriteRefCount(part_);
-    if (texture_ != nullptr) DecrementSimpleSpriteRefCount(static_cast<SimpleSpriteInstance*>(texture_));
+    if (texture_ != nullptr)
+      DecrementSimpleSpriteRefCount(static_cast<SimpleSpriteInstance*>(texture_));
     HierarchyWorldTest::TearDown();
     // Leave no listed-volume operations behind for the volume tests.
     _vxeRegisterListedVolumeOps(kPolyhedronInstance, ListedVolumeOps{});
@@ -91,143 +94,161 @@ class RecordFaultsTest : public testing::HierarchyWorldTest {
   std::vector<KindCase> Cases() {
     World* w = world_;
     std::vector<KindCase> cases;
-    cases.push_back({"simple",
-                     [this] {
-                       Arm();
-                       return DefineSimpleSprite(world_, "subject", 2, bitmaps_, 1, 100, 0); },
-                     [w](void* d) { return CreateSimpleSprite(w, static_cast<SimpleSpriteDefinition*>(d)); },
-                     [w](void* i) { return DeleteSimpleSprite(w, static_cast<SimpleSpriteInstance*>(i)); },
-                     [w](void* d) {
-                       return DeleteSimpleSpriteDefinition(w, static_cast<SimpleSpriteDefinition*>(d));
-                     }});
-    cases.push_back({"2D",
-                     [this]() -> void* {
-                       auto* pitches = EngineArray<Sprite2DPitch>(1);
-                       pitches[0].headingCount = 2;
-                       pitches[0].headings = EngineArray<Sprite2DHeading>(2);
-                       pitches[0].headings[0].frames = frames_[0];
-                       pitches[0].headings[1].frames = frames_[1];
-                       for (auto& list : frames_) list[0] = list[1] = bitmaps_[1];
-                       Arm();
-                       Sprite2DDefinition* d = Define2DSprite(world_, "subject", 2, 1, pitches, 1, 1,
-                                                              nullptr, 0, 100, 0, nullptr, nullptr, 1);
-                       if (d == nullptr) {
-                         EXPECT_EQ(pitches[0].headings[1].frames, frames_[1]);
-                         _vxeFree(pitches[0].headings);
-                         _vxeFree(pitches);
-                       }
-                       return d;
-                     },
-                     [w](void* d) { return Create2DSprite(w, static_cast<Sprite2DDefinition*>(d), nullptr); },
-                     [w](void* i) { return Delete2DSprite(w, static_cast<Sprite2DInstance*>(i)); },
-                     [w](void* d) { return Delete2DSpriteDefinition(w, static_cast<Sprite2DDefinition*>(d)); }});
-    cases.push_back({"3D",
-                     [this]() -> void* {
-                       testing::MeshParts parts(2, nullptr, texture_);
-                       Arm();
-                       Sprite3DDefinition* d =
-                           Define3DSprite(world_, "subject", testing::MeshParts::kVertices, parts.vertices,
-                                          2, parts.faces, 1, nullptr, parts.infos, &_vxeNullObject, 1);
-                       if (d == nullptr) {
-                         EXPECT_EQ(parts.faces[1].polygon.vertices, nullptr);
-                         parts.Release();
-                       }
-                       return d;
-                     },
-                     [w](void* d) { return Create3DSprite(w, static_cast<Sprite3DDefinition*>(d), nullptr); },
-                     [w](void* i) { return Delete3DSprite(w, static_cast<Sprite3DInstance*>(i)); },
-                     [w](void* d) { return Delete3DSpriteDefinition(w, static_cast<Sprite3DDefinition*>(d)); }});
-    cases.push_back({"4D",
-                     [this] {
-                       void* frames[2] = {part_, nullptr};
-                       Arm();
-                       return Define4DSprite(world_, "subject", 2, 0, 100, 0, frames, nullptr, nullptr, 1);
-                     },
-                     [w](void* d) { return Create4DSprite(w, static_cast<Sprite4DDefinition*>(d), nullptr); },
-                     [w](void* i) { return Delete4DSprite(w, static_cast<Sprite4DInstance*>(i)); },
-                     [w](void* d) { return Delete4DSpriteDefinition(w, static_cast<Sprite4DDefinition*>(d)); }});
-    cases.push_back({"particle",
-                     [this] {
-                       const Vector3 positions[2] = {{0, 0, 0}, {1, 0, 0}};
-                       const uint8_t pens[2] = {3, 4};
-                       Arm();
-                       return DefineParticleSprite(world_, "subject", 2, positions, nullptr, pens, nullptr,
-                                                   0, nullptr, 1);
-                     },
-                     [w](void* d) {
-                       return CreateParticleSprite(w, static_cast<ParticleSpriteDefinition*>(d), nullptr);
-                     },
-                     [w](void* i) { return DeleteParticleSprite(w, static_cast<ParticleSpriteInstance*>(i)); },
-                     [w](void* d) {
-                       return DeleteParticleSpriteDefinition(w, static_cast<ParticleSpriteDefinition*>(d));
-                     }});
-    cases.push_back({"composite",
-                     [this]() -> void* {
-                       PartTransform transforms[2] = {};
-                       auto* parts = EngineArray<CompositePart>(2);
-                       parts[0].sprite = part_;
-                       Arm();
-                       CompositeSpriteDefinition* d = DefineCompositeSprite(
-                           world_, "subject", 1, 2, transforms, 0, 100, 0, parts, nullptr, nullptr, 1);
-                       if (d == nullptr) _vxeFree(parts);
-                       return d;
-                     },
-                     [w](void* d) {
-                       return CreateCompositeSprite(w, static_cast<CompositeSpriteDefinition*>(d), nullptr);
-                     },
-                     [w](void* i) { return DeleteCompositeSprite(w, static_cast<CompositeSpriteInstance*>(i)); },
-                     [w](void* d) {
-                       return DeleteCompositeSpriteDefinition(w, static_cast<CompositeSpriteDefinition*>(d));
-                     }});
-    cases.push_back({"hierarchical",
-                     [this]() -> void* {
-                       Dag* dags = Nodes({"root", "arm"}, {nullptr, part_}, {walk_, walk_}, {{1}, {}});
-                       Dag** rootList = dags[0].subDags;
-                       Arm();
-                       HierarchicalSpriteDefinition* d =
-                           DefineHierarchicalSprite(world_, "subject", 2, dags, nullptr, nullptr, 1);
-                       if (d == nullptr) {
-                         EXPECT_EQ(dags[0].subDags, rootList);
-                         FreeNodes(dags, 2);
-                       }
-                       return d;
-                     },
-                     [w](void* d) {
-                       return CreateHierarchicalSpriteInstance(
-                           w, static_cast<HierarchicalSpriteDefinition*>(d), nullptr);
-                     },
-                     [w](void* i) {
-                       return DeleteHierarchicalSpriteInstance(w, static_cast<HierarchicalSpriteInstance*>(i));
-                     },
-                     [w](void* d) {
-                       return DeleteHierarchicalSpriteDefinition(
-                           w, static_cast<HierarchicalSpriteDefinition*>(d));
-                     }});
-    cases.push_back({"polyhedron",
-                     [this] {
-                       Vector3 vertices[2] = {{0, 0, 0}, {1, 0, 0}};
-                       Edge edges[1] = {{kEdge, &vertices[0], &vertices[1], 1.0f}};
-                       EdgePolygon faces[1] = {{kEdgePolygon, 1, edges, {0, 0, 1}, 0.0f, 1}};
-                       Arm();
-                       return DefinePolyhedron(world_, "subject", 1, 1, faces, 2, vertices, 2);
-                     },
-                     [w](void* d) { return CreatePolyhedron(w, static_cast<PolyhedronDefinition*>(d)); },
-                     [w](void* i) { return DeletePolyhedron(w, static_cast<PolyhedronInstance*>(i)); },
-                     [w](void* d) {
-                       return DeletePolyhedronDefinition(w, static_cast<PolyhedronDefinition*>(d));
-                     }});
-    cases.push_back({"sphere list",
-                     [this] {
-                       const Vector3 centres[2] = {{0, 0, 0}, {1, 0, 0}};
-                       const float radii[2] = {1, 2};
-                       Arm();
-                       return DefineSphereList(world_, "subject", 3, 2, centres, radii, 1);
-                     },
-                     [w](void* d) { return CreateSphereList(w, static_cast<SphereListDefinition*>(d)); },
-                     [w](void* i) { return DeleteSphereList(w, static_cast<SphereListInstance*>(i)); },
-                     [w](void* d) {
-                       return DeleteSphereListDefinition(w, static_cast<SphereListDefinition*>(d));
-                     }});
+    cases.push_back(
+        {"simple",
+         [this] {
+           Arm();
+           return DefineSimpleSprite(world_, "subject", 2, bitmaps_, 1, 100, 0);
+         },
+         [w](void* d) { return CreateSimpleSprite(w, static_cast<SimpleSpriteDefinition*>(d)); },
+         [w](void* i) { return DeleteSimpleSprite(w, static_cast<SimpleSpriteInstance*>(i)); },
+         [w](void* d) {
+           return DeleteSimpleSpriteDefinition(w, static_cast<SimpleSpriteDefinition*>(d));
+         }});
+    cases.push_back(
+        {"2D",
+         [this]() -> void* {
+           auto* pitches = EngineArray<Sprite2DPitch>(1);
+           pitches[0].headingCount = 2;
+           pitches[0].headings = EngineArray<Sprite2DHeading>(2);
+           pitches[0].headings[0].frames = frames_[0];
+           pitches[0].headings[1].frames = frames_[1];
+           for (auto& list : frames_) list[0] = list[1] = bitmaps_[1];
+           Arm();
+           Sprite2DDefinition* d = Define2DSprite(world_, "subject", 2, 1, pitches, 1, 1, nullptr,
+                                                  0, 100, 0, nullptr, nullptr, 1);
+           if (d == nullptr) {
+             EXPECT_EQ(pitches[0].headings[1].frames, frames_[1]);
+             _vxeFree(pitches[0].headings);
+             _vxeFree(pitches);
+           }
+           return d;
+         },
+         [w](void* d) { return Create2DSprite(w, static_cast<Sprite2DDefinition*>(d), nullptr); },
+         [w](void* i) { return Delete2DSprite(w, static_cast<Sprite2DInstance*>(i)); },
+         [w](void* d) {
+           return Delete2DSpriteDefinition(w, static_cast<Sprite2DDefinition*>(d));
+         }});
+    cases.push_back(
+        {"3D",
+         [this]() -> void* {
+           testing::MeshParts parts(2, nullptr, texture_);
+           Arm();
+           Sprite3DDefinition* d =
+               Define3DSprite(world_, "subject", testing::MeshParts::kVertices, parts.vertices, 2,
+                              parts.faces, 1, nullptr, parts.infos, &_vxeNullObject, 1);
+           if (d == nullptr) {
+             EXPECT_EQ(parts.faces[1].polygon.vertices, nullptr);
+             parts.Release();
+           }
+           return d;
+         },
+         [w](void* d) { return Create3DSprite(w, static_cast<Sprite3DDefinition*>(d), nullptr); },
+         [w](void* i) { return Delete3DSprite(w, static_cast<Sprite3DInstance*>(i)); },
+         [w](void* d) {
+           return Delete3DSpriteDefinition(w, static_cast<Sprite3DDefinition*>(d));
+         }});
+    cases.push_back(
+        {"4D",
+         [this] {
+           void* frames[2] = {part_, nullptr};
+           Arm();
+           return Define4DSprite(world_, "subject", 2, 0, 100, 0, frames, nullptr, nullptr, 1);
+         },
+         [w](void* d) { return Create4DSprite(w, static_cast<Sprite4DDefinition*>(d), nullptr); },
+         [w](void* i) { return Delete4DSprite(w, static_cast<Sprite4DInstance*>(i)); },
+         [w](void* d) {
+           return Delete4DSpriteDefinition(w, static_cast<Sprite4DDefinition*>(d));
+         }});
+    cases.push_back(
+        {"particle",
+         [this] {
+           const Vector3 positions[2] = {{0, 0, 0}, {1, 0, 0}};
+           const uint8_t pens[2] = {3, 4};
+           Arm();
+           return DefineParticleSprite(world_, "subject", 2, positions, nullptr, pens, nullptr, 0,
+                                       nullptr, 1);
+         },
+         [w](void* d) {
+           return CreateParticleSprite(w, static_cast<ParticleSpriteDefinition*>(d), nullptr);
+         },
+         [w](void* i) { return DeleteParticleSprite(w, static_cast<ParticleSpriteInstance*>(i)); },
+         [w](void* d) {
+           return DeleteParticleSpriteDefinition(w, static_cast<ParticleSpriteDefinition*>(d));
+         }});
+    cases.push_back(
+        {"composite",
+         [this]() -> void* {
+           PartTransform transforms[2] = {};
+           auto* parts = EngineArray<CompositePart>(2);
+           parts[0].sprite = part_;
+           Arm();
+           CompositeSpriteDefinition* d = DefineCompositeSprite(
+               world_, "subject", 1, 2, transforms, 0, 100, 0, parts, nullptr, nullptr, 1);
+           if (d == nullptr) _vxeFree(parts);
+           return d;
+         },
+         [w](void* d) {
+           return CreateCompositeSprite(w, static_cast<CompositeSpriteDefinition*>(d), nullptr);
+         },
+         [w](void* i) {
+           return DeleteCompositeSprite(w, static_cast<CompositeSpriteInstance*>(i));
+         },
+         [w](void* d) {
+           return DeleteCompositeSpriteDefinition(w, static_cast<CompositeSpriteDefinition*>(d));
+         }});
+    cases.push_back(
+        {"hierarchical",
+         [this]() -> void* {
+           Dag* dags = Nodes({"root", "arm"}, {nullptr, part_}, {walk_, walk_}, {{1}, {}});
+           Dag** rootList = dags[0].subDags;
+           Arm();
+           HierarchicalSpriteDefinition* d =
+               DefineHierarchicalSprite(world_, "subject", 2, dags, nullptr, nullptr, 1);
+           if (d == nullptr) {
+             EXPECT_EQ(dags[0].subDags, rootList);
+             FreeNodes(dags, 2);
+           }
+           return d;
+         },
+         [w](void* d) {
+           return CreateHierarchicalSpriteInstance(w, static_cast<HierarchicalSpriteDefinition*>(d),
+                                                   nullptr);
+         },
+         [w](void* i) {
+           return DeleteHierarchicalSpriteInstance(w, static_cast<HierarchicalSpriteInstance*>(i));
+         },
+         [w](void* d) {
+           return DeleteHierarchicalSpriteDefinition(w,
+                                                     static_cast<HierarchicalSpriteDefinition*>(d));
+         }});
+    cases.push_back(
+        {"polyhedron",
+         [this] {
+           Vector3 vertices[2] = {{0, 0, 0}, {1, 0, 0}};
+           Edge edges[1] = {{kEdge, &vertices[0], &vertices[1], 1.0f}};
+           EdgePolygon faces[1] = {{kEdgePolygon, 1, edges, {0, 0, 1}, 0.0f, 1}};
+           Arm();
+           return DefinePolyhedron(world_, "subject", 1, 1, faces, 2, vertices, 2);
+         },
+         [w](void* d) { return CreatePolyhedron(w, static_cast<PolyhedronDefinition*>(d)); },
+         [w](void* i) { return DeletePolyhedron(w, static_cast<PolyhedronInstance*>(i)); },
+         [w](void* d) {
+           return DeletePolyhedronDefinition(w, static_cast<PolyhedronDefinition*>(d));
+         }});
+    cases.push_back(
+        {"sphere list",
+         [this] {
+           const Vector3 centres[2] = {{0, 0, 0}, {1, 0, 0}};
+           const float radii[2] = {1, 2};
+           Arm();
+           return DefineSphereList(world_, "subject", 3, 2, centres, radii, 1);
+         },
+         [w](void* d) { return CreateSphereList(w, static_cast<SphereListDefinition*>(d)); },
+         [w](void* i) { return DeleteSphereList(w, static_cast<SphereListInstance*>(i)); },
+         [w](void* d) {
+           return DeleteSphereListDefinition(w, static_cast<SphereListDefinition*>(d));
+         }});
     cases.push_back(
         {"track",
          [this]() -> void* {
@@ -292,7 +313,8 @@ TEST_F(RecordFaultsTest, EveryFailedStepLeavesTheWorldAsItWas) {
       testing::FailAllocationsAfter(step);
       instance = kind.create(definition);
       testing::ResetAllocationFaults();
-      if (instance == nullptr) EXPECT_EQ(TakeCensus(world_), defined) << "instance, allocation " << step;
+      if (instance == nullptr)
+        EXPECT_EQ(TakeCensus(world_), defined) << "instance, allocation " << step;
     }
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(kind.deleteInstance(instance), 0);

@@ -17,13 +17,11 @@ TEST_F(RegionQueryTest, PointsGoToTheirRooms) {
     float p[3];
     int32_t region;
   } cases[] = {
-      {{5, 5, 5}, 0},
-      {{15, 5, 2}, 1},
+      {{5, 5, 5}, 0},   {{15, 5, 2}, 1},
       {{10, 5, 2}, 0},   // on the shared face: the back child, the lower room
       {{0, 0, 0}, 0},    // on the room's own faces: inside
       {{15, 5, 7}, -1},  // above the lower room 1
-      {{-1, 5, 5}, -1},
-      {{25, 5, 2}, -1},
+      {{-1, 5, 5}, -1}, {{25, 5, 2}, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindRegionIndex(world_, c.p), c.region) << c.p[0] << " " << c.p[1] << " " << c.p[2];
@@ -81,8 +79,16 @@ TEST_F(RegionQueryTest, FloorHeightAndItsRefusals) {
   EXPECT_EQ(GetFloorHeight(R(1), 4, 9), 3.0f);
 
   // No FLOOR polygon leaves the plane 0, 0, 0, 0; a vertical plane has c = 0.
-  *info = CollisionInfo{kCollisionInfo, 0, 0, 0, 0, info->obstacleCount, 0, info->obstacles,
-                        info->proximalRegionCount, info->proximalRegions};
+  *info = CollisionInfo{kCollisionInfo,
+                        0,
+                        0,
+                        0,
+                        0,
+                        info->obstacleCount,
+                        0,
+                        info->obstacles,
+                        info->proximalRegionCount,
+                        info->proximalRegions};
   EXPECT_EQ(GetFloorHeight(R(1), 4, 9), kNoFloorHeight);
   info->a = 1.0f;
   info->c = -0.0f;
@@ -315,8 +321,7 @@ TEST_F(ActorsInViewTest, OwnRegionFirstThenTheVisibleListFromItsEnd) {
   PutActor(GetRegion(world_, 2), inFirst->header.listIndex);
 
   const Location at{15, 5, 5, 0, 0, 0, 1};
-  EXPECT_EQ(Find(at, 256, nullptr),
-            (std::vector<ActorInstance*>{inOwn, inLast, inFirst}));
+  EXPECT_EQ(Find(at, 256, nullptr), (std::vector<ActorInstance*>{inOwn, inLast, inFirst}));
   EXPECT_EQ(Find(at, 300, definition_), (std::vector<ActorInstance*>{inOwn, inFirst}));
   EXPECT_TRUE(Find(at, 0, nullptr).empty());
   EXPECT_TRUE(Find(at, -10, nullptr).empty());

@@ -1,3 +1,5 @@
+#include "engine/scene/simple_sprite.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/frame_advance.h"
-#include "engine/scene/simple_sprite.h"
 #include "tests/scene/bitmap_fixture.h"
 
 namespace vxe {

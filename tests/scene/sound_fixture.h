@@ -53,7 +53,8 @@ class SoundWorldTest : public ::testing::Test {
   }
 
   // A definition with one voice of a 500 ms wave (1000 bytes a second).
-  SoundDefinition* Simple(const char* tag, uint32_t flags = 0, uint32_t voices = 1, WaveDefinition* wet = nullptr) {
+  SoundDefinition* Simple(const char* tag, uint32_t flags = 0, uint32_t voices = 1,
+                          WaveDefinition* wet = nullptr) {
     WaveDefinition* dry = Wave((std::string(tag) + ".dry").c_str(), 500);
     return DefineSound(world_, tag, dry, wet, voices, 1.0f, 0.0f, 1.0f, 0, flags, 0, 0);
   }

@@ -16,17 +16,20 @@ using testing::SoundWorldTest;
 
 TEST(SoundCurves, VolumeToAttenuation) {
   const std::pair<float, int32_t> cases[] = {
-      {2.0f, 0},      {1.0f, 0},         {0.5f, -301},     {0.1f, -1000}, {0.0625f, -1204},
-      {0.01f, -2000}, {1e-11f, -10000},  {0.0f, -10000},   {-1.0f, -10000},
+      {2.0f, 0},      {1.0f, 0},        {0.5f, -301},   {0.1f, -1000},   {0.0625f, -1204},
+      {0.01f, -2000}, {1e-11f, -10000}, {0.0f, -10000}, {-1.0f, -10000},
   };
-  for (auto [volume, expected] : cases) EXPECT_EQ(_vxeVolumeToAttenuation(volume), expected) << volume;
+  for (auto [volume, expected] : cases)
+    EXPECT_EQ(_vxeVolumeToAttenuation(volume), expected) << volume;
 }
 
 TEST(SoundCurves, FadeCurve) {
   const std::tuple<uint32_t, uint32_t, float> cases[] = {
-      {0, 1000, 1.0f}, {200, 1000, 0.1f}, {100, 1000, 0.31623f}, {1000, 1000, 0.00001f}, {5, 0, 0.00001f},
+      {0, 1000, 1.0f},        {200, 1000, 0.1f}, {100, 1000, 0.31623f},
+      {1000, 1000, 0.00001f}, {5, 0, 0.00001f},
   };
-  for (auto [a, b, expected] : cases) EXPECT_NEAR(_vxeFadeCurve(a, b), expected, 1e-6) << a << "/" << b;
+  for (auto [a, b, expected] : cases)
+    EXPECT_NEAR(_vxeFadeCurve(a, b), expected, 1e-6) << a << "/" << b;
 }
 
 class SoundManagerTest : public SoundWorldTest {
@@ -68,9 +71,9 @@ TEST_F(SoundManagerTest, NearestSoundsWinAndPlayingOnesKeepTheirChannels) {
   ASSERT_EQ(SetSoundChannelCount(world_, 2), 0);
   ASSERT_EQ(SetSoundPriorityMode(world_, kSoundPriorityNearest), 0);
   SoundDefinition* d = Simple("s", kSoundLooping, 3);
-  SoundInstance* near = CreateSound(world_, d, At(3, 5, 5), 0);    // distance 1
-  SoundInstance* mid = CreateSound(world_, d, At(7, 5, 5), 0);     // 5
-  SoundInstance* far = CreateSound(world_, d, At(12, 5, 5), 0);    // 10, in the joined room
+  SoundInstance* near = CreateSound(world_, d, At(3, 5, 5), 0);  // distance 1
+  SoundInstance* mid = CreateSound(world_, d, At(7, 5, 5), 0);   // 5
+  SoundInstance* far = CreateSound(world_, d, At(12, 5, 5), 0);  // 10, in the joined room
   ASSERT_EQ(far->regionIndex, 1);
   Update(10);
   EXPECT_GE(near->channel, 0);
@@ -146,7 +149,8 @@ TEST_F(SoundManagerTest, LateStartsPlayFromTheMatchingOffset) {
   // starts 100 bytes in, 600 lower for the first interval.
   SoundDefinition* d = Simple("s", kSoundSync);
   SoundInstance* late = CreateSound(world_, d, At(3, 5, 5), 100);
-  SoundInstance* tooLate = CreateSound(world_, d, At(4, 5, 5), 0);  // 700 ms late, past its 500 bytes
+  SoundInstance* tooLate =
+      CreateSound(world_, d, At(4, 5, 5), 0);  // 700 ms late, past its 500 bytes
   tooLate->endTime = kSoundNever;
   tooLate->destroyTime = kSoundNever;
   Update(200);
@@ -154,7 +158,8 @@ TEST_F(SoundManagerTest, LateStartsPlayFromTheMatchingOffset) {
   uint32_t play = 0;
   Manager()->channels[late->channel].dry->GetCurrentPosition(&play, nullptr);
   EXPECT_EQ(play, 100u);
-  EXPECT_EQ(late->soundFlags & (kSoundStarted | kSoundVolumeRefresh), kSoundStarted | kSoundVolumeRefresh);
+  EXPECT_EQ(late->soundFlags & (kSoundStarted | kSoundVolumeRefresh),
+            kSoundStarted | kSoundVolumeRefresh);
   EXPECT_EQ(DryVolume(late), -600);
   EXPECT_EQ(tooLate->channel, -1);
   EXPECT_EQ(tooLate->soundFlags & kSoundStarted, 0u);
@@ -311,7 +316,8 @@ TEST_F(SoundManagerTest, WorldsShareOneDevice) {
   EXPECT_EQ(platform::headless::LiveAudioDeviceCount(), 1);
   DestroyWorld(other);
   EXPECT_NE(_vxeGetSoundDevice(), nullptr);
-  platform::headless::InjectAudioFault(platform::headless::AudioOp::kSetCooperativeLevel, platform::kAudioFailed);
+  platform::headless::InjectAudioFault(platform::headless::AudioOp::kSetCooperativeLevel,
+                                       platform::kAudioFailed);
   ASSERT_EQ(SetSoundChannelCount(world_, 0), 0);
   EXPECT_EQ(CreateWorld(nullptr, 4, nullptr), nullptr) << "the device cannot be set up";
   EXPECT_EQ(platform::headless::LiveAudioDeviceCount(), 0);

@@ -38,7 +38,8 @@ TEST_F(SoundTest, DefaultTimesAndAbsoluteTimesOfInstances) {
   };
   const Case cases[] = {
       {"once, defaults", 0, 0, 0, 250, 1250, 1250, 2250},
-      {"looping, defaults", kSoundLooping, 0, 0, kSoundNever, kSoundNever, kSoundNever, kSoundNever},
+      {"looping, defaults", kSoundLooping, 0, 0, kSoundNever, kSoundNever, kSoundNever,
+       kSoundNever},
       {"once, end never", 0, kSoundNever, 0, kSoundNever, kSoundNever, kSoundNever, kSoundNever},
       {"given times", 0, 100, 300, 100, 300, 1100, 1300},
   };
@@ -46,7 +47,8 @@ TEST_F(SoundTest, DefaultTimesAndAbsoluteTimesOfInstances) {
   for (const Case& c : cases) {
     std::string tag = "s" + std::to_string(n++);
     WaveDefinition* dry = Wave((tag + "w").c_str(), 500);
-    SoundDefinition* d = DefineSound(world_, tag.c_str(), dry, nullptr, 1, 1.0f, 0.0f, 1.0f, 0, c.flags, c.end, c.destroy);
+    SoundDefinition* d = DefineSound(world_, tag.c_str(), dry, nullptr, 1, 1.0f, 0.0f, 1.0f, 0,
+                                     c.flags, c.end, c.destroy);
     ASSERT_NE(d, nullptr) << c.what;
     SoundInstance* model = d->defaultInstance;
     EXPECT_EQ(model->endTime, c.defaultEnd) << c.what;
@@ -90,7 +92,8 @@ TEST_F(SoundTest, DefinitionRefusals) {
   int n = 0;
   for (const Case& c : cases) {
     std::string tag = "d" + std::to_string(n++);
-    SoundDefinition* d = DefineSound(world_, tag.c_str(), c.dry, c.wet, c.voices, 1, 0, 1, 0, c.flags, 0, 0);
+    SoundDefinition* d =
+        DefineSound(world_, tag.c_str(), c.dry, c.wet, c.voices, 1, 0, 1, 0, c.flags, 0, 0);
     EXPECT_EQ(d != nullptr, c.made) << c.what;
   }
   EXPECT_EQ(mono->header.count, 1) << "only the definition made counts";
@@ -99,7 +102,8 @@ TEST_F(SoundTest, DefinitionRefusals) {
   EXPECT_EQ(DefineSound(world_, "d8", mono, nullptr, 0, 1, 0, 1, 0, 0, 0, 0), nullptr);
   SoundDefinition* existing = static_cast<SoundDefinition*>(FindEntryInDictionary(world_, "d8"));
   EXPECT_EQ(DefineSound(world_, "d8", mono, nullptr, 1, 1, 0, 1, 0, 0, 0, 0), existing);
-  EXPECT_EQ(DefineSound(world_, "mono", mono, nullptr, 1, 1, 0, 1, 0, 0, 0, 0), nullptr) << "tag of a wave";
+  EXPECT_EQ(DefineSound(world_, "mono", mono, nullptr, 1, 1, 0, 1, 0, 0, 0, 0), nullptr)
+      << "tag of a wave";
 
   // Without a sound manager anywhere there is no device to make buffers.
   ASSERT_EQ(SetSoundChannelCount(world_, 0), 0);
@@ -126,7 +130,8 @@ TEST_F(SoundTest, BuffersHoldTheSamplesAndVoicesShareThem) {
   SoundInstance* s = CreateSound(world_, d, At(1, 1, 1), 0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(DeleteSoundDefinition(world_, d), kErrGeneral) << "an instance exists";
-  EXPECT_EQ(DeleteSound(world_, d->defaultInstance), kErrGeneral) << "the default goes with the definition";
+  EXPECT_EQ(DeleteSound(world_, d->defaultInstance), kErrGeneral)
+      << "the default goes with the definition";
   ASSERT_EQ(DeleteSound(world_, s), 0);
   ASSERT_EQ(DeleteSoundDefinition(world_, d), 0);
   EXPECT_EQ(platform::headless::LiveSoundBufferCount(), 0);
@@ -234,8 +239,8 @@ TEST_F(SoundTest, WithoutAManagerOnlyPositionalInstancesCanBeMade) {
   SoundDefinition* t = Simple("t", kSoundTemporary);
   World* other = testing::BuildTwoRoomWorld();  // no manager; the device is shared
   ASSERT_NE(other, nullptr);
-  SoundDefinition* od = DefineSound(other, "o", DefineWave(other, "w", files_[0]->path(), nullptr), nullptr, 1, 1,
-                                    0, 1, 0, 0, 0, 0);
+  SoundDefinition* od = DefineSound(other, "o", DefineWave(other, "w", files_[0]->path(), nullptr),
+                                    nullptr, 1, 1, 0, 1, 0, 0, 0, 0);
   ASSERT_NE(od, nullptr);
   EXPECT_NE(CreateSound(other, od, At(1, 1, 1), 0), nullptr);
   EXPECT_EQ(CreateSound(other, od, nullptr, 0), nullptr);

@@ -113,9 +113,12 @@ TEST_F(Sprite2DTest, MalformedTablesAreRefusedAndLeftAsGiven) {
   static void* notABitmap = nullptr;  // a slot that holds no bitmap
   const Case cases[] = {
       {"no pitches", [](Sprite2DPitch*, BMInfoHandle(&)[2][2][2]) {}, 0},
-      {"a pitch without headings", [](Sprite2DPitch* t, BMInfoHandle(&)[2][2][2]) { t[1].headingCount = 0; }, 2},
-      {"a heading without frames", [](Sprite2DPitch* t, BMInfoHandle(&)[2][2][2]) { t[0].headings[1].frames = nullptr; }, 2},
-      {"a frame that is no bitmap", [](Sprite2DPitch*, BMInfoHandle(&f)[2][2][2]) { f[1][0][1] = &notABitmap; }, 2},
+      {"a pitch without headings",
+       [](Sprite2DPitch* t, BMInfoHandle(&)[2][2][2]) { t[1].headingCount = 0; }, 2},
+      {"a heading without frames",
+       [](Sprite2DPitch* t, BMInfoHandle(&)[2][2][2]) { t[0].headings[1].frames = nullptr; }, 2},
+      {"a frame that is no bitmap",
+       [](Sprite2DPitch*, BMInfoHandle(&f)[2][2][2]) { f[1][0][1] = &notABitmap; }, 2},
   };
   for (const Case& c : cases) {
     Sprite2DPitch* table = Table();

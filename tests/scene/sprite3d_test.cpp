@@ -141,8 +141,8 @@ TEST_F(Sprite3DTest, VertexNormalsAverageTheFacesThatUseAVertex) {
   const float half = std::sqrt(0.5f);
   // Vertices 0 and 2 belong to both faces, 1 to the first, 3 to the second,
   // 4 to none.
-  const float want[3 * MeshParts::kVertices] = {half, 0, half, 0, 0, 1, half, 0, half,
-                                                1,    0, 0,    0, 0, 0};
+  const float want[3 * MeshParts::kVertices] = {half, 0, half, 0, 0, 1, half, 0,
+                                                half, 1, 0,    0, 0, 0, 0};
   for (int i = 0; i < 3 * MeshParts::kVertices; ++i) EXPECT_NEAR(n[i], want[i], 1e-6) << i;
 
   Sprite3DDefinition* flat = DefineMesh("flat", 2);
@@ -158,7 +158,8 @@ TEST_F(Sprite3DTest, MalformedMeshesAreRefusedAndLeftWithTheCaller) {
       {"vertex index past the vertices", [](MeshParts& m) { m.faces[1].polygon.indices[2] = 5; }},
       {"negative vertex index", [](MeshParts& m) { m.faces[0].polygon.indices[0] = -1; }},
       {"BSP child outside the faces", [](MeshParts& m) { m.faces[2].back = m.faces + 3; }},
-      {"BSP child inside a face", [](MeshParts& m) {
+      {"BSP child inside a face",
+       [](MeshParts& m) {
          m.faces[0].back = reinterpret_cast<Sprite3DFace*>(reinterpret_cast<char*>(m.faces) + 4);
        }},
       {"BSP cycle", [](MeshParts& m) { m.faces[2].front = &m.faces[0]; }},

@@ -30,7 +30,8 @@ class Sprite4DTest : public testing::SpriteWorldTest {
 
 TEST_F(Sprite4DTest, FramesAreReferencedByEveryInstance) {
   void* frames[3] = {frame_, nullptr, other_};
-  Sprite4DDefinition* flip = Define4DSprite(world_, "flip", 3, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
+  Sprite4DDefinition* flip =
+      Define4DSprite(world_, "flip", 3, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
   ASSERT_NE(flip, nullptr);
   Sprite4DInstance* base = Get4DSpriteDefaultInstance(flip);
   EXPECT_EQ(Get4DSpriteFrame(base, 1), &_vxeNullObject);
@@ -67,11 +68,12 @@ TEST_F(Sprite4DTest, FramesAreReferencedByEveryInstance) {
 
 TEST_F(Sprite4DTest, FramesOfOtherKindsAreRefused) {
   const Vector3 position{0, 0, 0};
-  ParticleSpriteDefinition* cloud =
-      DefineParticleSprite(world_, "cloud", 1, &position, nullptr, nullptr, nullptr, 0, nullptr, 1.0f);
+  ParticleSpriteDefinition* cloud = DefineParticleSprite(world_, "cloud", 1, &position, nullptr,
+                                                         nullptr, nullptr, 0, nullptr, 1.0f);
   ParticleSpriteInstance* particles = CreateParticleSprite(world_, cloud, nullptr);
   void* frames[2] = {frame_, particles};
-  Sprite4DDefinition* flip = Define4DSprite(world_, "flip", 2, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
+  Sprite4DDefinition* flip =
+      Define4DSprite(world_, "flip", 2, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
   ASSERT_NE(flip, nullptr);
 
   // A 2D sprite or a 4D sprite is no frame: refused, and the references taken
@@ -83,8 +85,8 @@ TEST_F(Sprite4DTest, FramesOfOtherKindsAreRefused) {
   Sprite2DPitch* pitch = testing::EngineArray<Sprite2DPitch>(1);
   pitch->headingCount = 1;
   pitch->headings = heading;
-  Sprite2DDefinition* flat = Define2DSprite(world_, "flat", 1, 1, pitch, 1, 1, nullptr, 0, 100, 0,
-                                            nullptr, nullptr, 1.0f);
+  Sprite2DDefinition* flat =
+      Define2DSprite(world_, "flat", 1, 1, pitch, 1, 1, nullptr, 0, 100, 0, nullptr, nullptr, 1.0f);
   ASSERT_NE(flat, nullptr);
   Sprite2DInstance* picture = Create2DSprite(world_, flat, nullptr);
   void* bad[3] = {picture, frame_, Get4DSpriteDefaultInstance(flip)};
@@ -100,7 +102,8 @@ TEST_F(Sprite4DTest, FramesOfOtherKindsAreRefused) {
 
 TEST_F(Sprite4DTest, ReleasingTheLastReferenceDeletesAFrameSprite) {
   void* frames[1] = {frame_};
-  Sprite4DDefinition* flip = Define4DSprite(world_, "flip", 1, 5, 100, 0, frames, nullptr, nullptr, 1.0f);
+  Sprite4DDefinition* flip =
+      Define4DSprite(world_, "flip", 1, 5, 100, 0, frames, nullptr, nullptr, 1.0f);
   ASSERT_NE(flip, nullptr);
   EXPECT_EQ(Get4DSpriteCurrentFrame(Get4DSpriteDefaultInstance(flip)), 0);  // 5 mod 1
   const int32_t instances = GetItemListCount(world_, kSprite3DInstance);
@@ -140,7 +143,8 @@ TEST_F(CompositeSpriteTest, TransformsAreSharedAndIndexedFrameMajor) {
   EXPECT_EQ(Get3DSpriteRefCount(frame_), 3);
 
   float scale = 0, heading = 0, pitch = 0, roll = 0, position[3] = {};
-  ASSERT_EQ(GetCompositeSpritePartTransform(body, 1, 2, &scale, &heading, &pitch, &roll, position), 1);
+  ASSERT_EQ(GetCompositeSpritePartTransform(body, 1, 2, &scale, &heading, &pitch, &roll, position),
+            1);
   EXPECT_EQ(position[0], 7.0f);  // part 1 of frame 2 is element 2 x 3 + 1
 
   const float where[3] = {1, 2, 3};
@@ -151,7 +155,8 @@ TEST_F(CompositeSpriteTest, TransformsAreSharedAndIndexedFrameMajor) {
     EXPECT_NEAR(r[0] * r[0] + r[1] * r[1] + r[2] * r[2], 4.0f, 1e-4) << row;
   }
   EXPECT_EQ(t.inverseSquaredScale, 0.25f);
-  ASSERT_EQ(GetCompositeSpritePartTransform(body, 1, 2, &scale, &heading, &pitch, &roll, position), 1);
+  ASSERT_EQ(GetCompositeSpritePartTransform(body, 1, 2, &scale, &heading, &pitch, &roll, position),
+            1);
   EXPECT_NEAR(scale, 2.0f, 1e-4);
   EXPECT_NEAR(heading, 64.0f, 1.0f);
   EXPECT_NEAR(pitch, 16.0f, 1.0f);
@@ -174,7 +179,8 @@ TEST_F(CompositeSpriteTest, TransformsAreSharedAndIndexedFrameMajor) {
 
 TEST_F(CompositeSpriteTest, PartsAreCheckedAndReleased) {
   void* frames[1] = {frame_};
-  Sprite4DDefinition* flip = Define4DSprite(world_, "flip", 1, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
+  Sprite4DDefinition* flip =
+      Define4DSprite(world_, "flip", 1, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
   EXPECT_EQ(Define("bad", Get4DSpriteDefaultInstance(flip)), nullptr);
   EXPECT_EQ(Get3DSpriteRefCount(frame_), 1);  // only the 4D sprite's
   EXPECT_EQ(Get3DSpriteRefCount(other_), 0);

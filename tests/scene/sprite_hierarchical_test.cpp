@@ -1,9 +1,8 @@
-#include "engine/scene/hierarchical_sprite.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/core/dictionary.h"
 #include "engine/core/world.h"
+#include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/sprite4d.h"
 #include "platform/diagnostics.h"
 #include "tests/scene/hierarchy_fixture.h"
@@ -170,7 +169,8 @@ TEST_F(HierarchicalSpriteTest, MalformedNodeTreesAreRefused) {
   };
   for (const Case& c : cases) {
     platform::DiagnosticsCapture capture;
-    Dag* dags = Nodes({"a", "b", "c"}, {nullptr, nullptr, nullptr}, {walk_, walk_, walk_}, c.children);
+    Dag* dags =
+        Nodes({"a", "b", "c"}, {nullptr, nullptr, nullptr}, {walk_, walk_, walk_}, c.children);
     EXPECT_EQ(DefineHierarchicalSprite(world_, "bad", 3, dags, nullptr, nullptr, 1.0f), nullptr)
         << c.name;
     EXPECT_EQ(capture.Text(), "DefineHierarchicalSprite: Invalid sub dag list\n") << c.name;
@@ -197,7 +197,8 @@ TEST_F(HierarchicalSpriteTest, MalformedNodeTreesAreRefused) {
 
   // Null entries (a child number beyond the array) are dropped.
   dags = Nodes({"a", "b"}, {nullptr, nullptr}, {walk_, walk_}, {{-1, 1, -1}, {}});
-  HierarchicalSpriteDefinition* ok = DefineHierarchicalSprite(world_, "ok", 2, dags, nullptr, nullptr, 1.0f);
+  HierarchicalSpriteDefinition* ok =
+      DefineHierarchicalSprite(world_, "ok", 2, dags, nullptr, nullptr, 1.0f);
   ASSERT_NE(ok, nullptr);
   ASSERT_EQ(GetDagSubDagCount(&dags[0]), 1);
   EXPECT_EQ(GetDagSubDagList(&dags[0])[0], &dags[1]);
@@ -211,11 +212,13 @@ TEST_F(HierarchicalSpriteTest, WorldDestructionFreesNestedSprites) {
   Sprite3DInstance* frames3D[2] = {Create3DSprite(world_, mesh_, nullptr),
                                    Create3DSprite(world_, mesh_, nullptr)};
   void* frames[2] = {frames3D[0], frames3D[1]};
-  Sprite4DDefinition* flip = Define4DSprite(world_, "flip", 2, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
+  Sprite4DDefinition* flip =
+      Define4DSprite(world_, "flip", 2, 0, 100, 0, frames, nullptr, nullptr, 1.0f);
   ASSERT_NE(flip, nullptr);
   Sprite4DInstance* flipper = Create4DSprite(world_, flip, nullptr);
   Dag* dags = Nodes({"root", "hand"}, {nullptr, flipper}, {walk_, walk_}, {{1}, {}});
-  HierarchicalSpriteDefinition* inner = DefineHierarchicalSprite(world_, "inner", 2, dags, nullptr, nullptr, 1.0f);
+  HierarchicalSpriteDefinition* inner =
+      DefineHierarchicalSprite(world_, "inner", 2, dags, nullptr, nullptr, 1.0f);
   ASSERT_NE(inner, nullptr);
   HierarchicalSpriteInstance* innerCopy = CreateHierarchicalSpriteInstance(world_, inner, nullptr);
   ASSERT_NE(innerCopy, nullptr);

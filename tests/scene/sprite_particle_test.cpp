@@ -79,7 +79,8 @@ TEST_F(ParticleSpriteTest, DeletionAndVolumeRefusals) {
   ParticleSpriteDefinition* cloud = DefineCloud("cloud", nullptr);
   ParticleSpriteInstance* a = CreateParticleSprite(world_, cloud, nullptr);
   EXPECT_EQ(DeleteParticleSpriteDefinition(world_, cloud), kErrDefinitionHasInstances);
-  EXPECT_EQ(DeleteParticleSprite(world_, GetParticleSpriteDefaultInstance(cloud)), kErrInstanceInUse);
+  EXPECT_EQ(DeleteParticleSprite(world_, GetParticleSpriteDefaultInstance(cloud)),
+            kErrInstanceInUse);
   int32_t notAVolume = kPlane;
   EXPECT_EQ(SetParticleSpriteCollisionVolume(world_, a, &notAVolume), kErrCopyOutOfMemory);
   EXPECT_EQ(GetParticleSpriteCollisionVolumeType(a), kNullObject);

@@ -164,23 +164,30 @@ struct UpdateCase {
 TEST_F(TrackTest, UpdateTrackCases) {
   const UpdateCase cases[] = {
       {"forward two frames and a half", 4, 100, 0, 1, 0, 1000, 0, 1, 0, 0, 1250, 2, 3, 50, 0.5f, 0},
-      {"forward past the end counts a loop", 4, 100, 2, 3, 50, 1250, 0, 1, 0, 0, 1450, 0, 1, 50, 0.5f, 1},
+      {"forward past the end counts a loop", 4, 100, 2, 3, 50, 1250, 0, 1, 0, 0, 1450, 0, 1, 50,
+       0.5f, 1},
       {"reverse back over frame 0", 4, 100, 0, 1, 50, 1000, 1, 1, 0, 0, 1100, 3, 0, 50, 0.5f, 1},
       {"reverse two frames back", 4, 100, 1, 2, 0, 1000, 1, 1, 0, 0, 1250, 2, 3, 50, 0.5f, 1},
-      {"exactly one frame time stays with fraction 1", 4, 100, 0, 1, 0, 1000, 0, 1, 0, 0, 1100, 0, 1, 100, 1.0f, 0},
+      {"exactly one frame time stays with fraction 1", 4, 100, 0, 1, 0, 1000, 0, 1, 0, 0, 1100, 0,
+       1, 100, 1.0f, 0},
       {"within the frame", 4, 100, 1, 2, 10, 1000, 0, 1, 0, 0, 1030, 1, 2, 40, 0.4f, 0},
       {"no interpolation", 4, 100, 0, 0, 0, 1000, 0, 0, 0, 0, 1250, 2, 2, 50, 0.5f, 0},
-      {"long pause counts every loop", 4, 100, 0, 1, 0, 0, 0, 1, 0, 0, 1000050, 0, 1, 50, 0.5f, 2500},
+      {"long pause counts every loop", 4, 100, 0, 1, 0, 0, 0, 1, 0, 0, 1000050, 0, 1, 50, 0.5f,
+       2500},
       {"world time wraps past zero", 4, 100, 0, 1, 0, -256, 0, 1, 0, 0, 50, 3, 0, 6, 0.06f, 0},
-      {"update before the start lies in the last frame", 4, 1000, 0, 1, 0, 2000, 0, 1, 0, 0, 1500, 3, 0, 500, 0.5f, 0},
+      {"update before the start lies in the last frame", 4, 1000, 0, 1, 0, 2000, 0, 1, 0, 0, 1500,
+       3, 0, 500, 0.5f, 0},
       {"one frame is always frame 0", 1, 100, 0, 1, 30, 1000, 0, 1, 0, 0, 9999, 0, 0, 0, 0.0f, 0},
       {"no frames", 0, 100, 0, 1, 30, 1000, 0, 1, 0, 0, 9999, 0, 0, 0, 0.0f, 0},
       {"frame time 0 freezes", 4, 0, 2, 3, 30, 1000, 0, 1, 0, 0, 9999, 2, 3, 30, 0.25f, 0},
       {"negative frame time freezes", 4, -5, 2, 3, 30, 1000, 0, 1, 0, 0, 9999, 2, 3, 30, 0.25f, 0},
-      {"play once stops on the last frame", 4, 100, 2, 3, 50, 1250, 0, 1, 1, 1, 1450, 3, 3, 50, 0.0f, 2},
-      {"play once keeps playing through the first loop", 4, 100, 2, 3, 50, 1250, 0, 1, 1, 0, 1450, 0, 1, 50, 0.5f, 1},
+      {"play once stops on the last frame", 4, 100, 2, 3, 50, 1250, 0, 1, 1, 1, 1450, 3, 3, 50,
+       0.0f, 2},
+      {"play once keeps playing through the first loop", 4, 100, 2, 3, 50, 1250, 0, 1, 1, 0, 1450,
+       0, 1, 50, 0.5f, 1},
       {"play once holds after the end", 4, 100, 3, 3, 0, 2000, 0, 1, 1, 2, 2030, 3, 3, 30, 0.0f, 2},
-      {"play once in reverse stops too", 4, 100, 0, 1, 50, 1000, 1, 1, 1, 1, 1100, 3, 3, 50, 0.0f, 2},
+      {"play once in reverse stops too", 4, 100, 0, 1, 50, 1000, 1, 1, 1, 1, 1100, 3, 3, 50, 0.0f,
+       2},
   };
   TrackDefinition* definition = Define("cases", 4);
   ASSERT_NE(definition, nullptr);
@@ -351,8 +358,7 @@ TEST_F(TrackTest, FrameIndexChecks) {
   float scale, heading, pitch, roll, position[3];
   const float where[3] = {1, 2, 3};
   EXPECT_EQ(SetTrackFrame(definition, 3, 1, 0, 0, 0, where), kErrGeneral);
-  EXPECT_EQ(GetTrackFrame(definition, -1, &scale, &heading, &pitch, &roll, position),
-            kErrGeneral);
+  EXPECT_EQ(GetTrackFrame(definition, -1, &scale, &heading, &pitch, &roll, position), kErrGeneral);
 }
 
 TEST_F(TrackTest, FrameAnglesRoundTripThroughQuaternion) {

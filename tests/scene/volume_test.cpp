@@ -103,9 +103,12 @@ TEST_F(VolumeTest, SettersOfAnOwnedVolumeMarkTheActorStale) {
     const char* name;
     Setter set;
   } cases[] = {
-      {"sphere radius", [](SphereVolume* s, BoundingVolume*) { return SetSphereVolumeRadius(s, 4.0f); }},
-      {"bounding extent", [](SphereVolume*, BoundingVolume* b) { return SetBoundingVolumeExtent(b, 4.0f); }},
-      {"bounding radius", [](SphereVolume*, BoundingVolume* b) { return SetBoundingVolumeRadius(b, 4.0f); }},
+      {"sphere radius",
+       [](SphereVolume* s, BoundingVolume*) { return SetSphereVolumeRadius(s, 4.0f); }},
+      {"bounding extent",
+       [](SphereVolume*, BoundingVolume* b) { return SetBoundingVolumeExtent(b, 4.0f); }},
+      {"bounding radius",
+       [](SphereVolume*, BoundingVolume* b) { return SetBoundingVolumeRadius(b, 4.0f); }},
   };
   for (const auto& c : cases) {
     actor->orientedAngles[0] = 7.0f;

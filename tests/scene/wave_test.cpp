@@ -1,5 +1,7 @@
 // Wave definitions: header parsing from archive members and plain files,
 // sample reads, streaming, and the wave's hold on its archive.
+#include "engine/scene/wave.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/world.h"
-#include "engine/scene/wave.h"
 #include "engine/worldfile/archive.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/wave_writer.h"
@@ -15,8 +16,8 @@
 namespace vxe {
 namespace {
 
-using testing::Bytes;
 using testing::BuildWave;
+using testing::Bytes;
 using testing::ScratchFile;
 using testing::WaveSpec;
 
@@ -24,15 +25,13 @@ using testing::WaveSpec;
 // data bytes, written out by hand.
 Bytes CanonicalWave() {
   Bytes b = {
-      'R', 'I', 'F', 'F', 0x31, 0x2B, 0x00, 0x00,  // 36 + 11025 = 0x2B31
-      'W', 'A', 'V', 'E',
-      'f', 'm', 't', ' ', 16, 0, 0, 0,
-      1, 0,                      // PCM
-      1, 0,                      // mono
-      0x22, 0x56, 0x00, 0x00,    // 22050
-      0x22, 0x56, 0x00, 0x00,    // bytes per second
-      1, 0, 8, 0,                // block align, bits
-      'd', 'a', 't', 'a', 0x11, 0x2B, 0x00, 0x00,  // 11025
+      'R',  'I',  'F',  'F',  0x31, 0x2B, 0x00, 0x00,                     // 36 + 11025 = 0x2B31
+      'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  16, 0, 0, 0, 1, 0,  // PCM
+      1,    0,                                                            // mono
+      0x22, 0x56, 0x00, 0x00,                                             // 22050
+      0x22, 0x56, 0x00, 0x00,                                             // bytes per second
+      1,    0,    8,    0,                                                // block align, bits
+      'd',  'a',  't',  'a',  0x11, 0x2B, 0x00, 0x00,                     // 11025
   };
   for (int i = 0; i < 11025; ++i) b.push_back(static_cast<uint8_t>(i));
   b.push_back(0);  // pad byte of the odd data chunk
@@ -49,7 +48,8 @@ class WaveTest : public ::testing::Test {
 
   // An archive holding `bytes` as "a.wav", kept open by the fixture.
   ResourceArchive* ArchiveWith(const Bytes& bytes) {
-    files_.push_back(std::make_unique<ScratchFile>(testing::BuildArchive({{"a.wav", bytes}}), ".vxe"));
+    files_.push_back(
+        std::make_unique<ScratchFile>(testing::BuildArchive({{"a.wav", bytes}}), ".vxe"));
     ResourceArchive* archive = OpenArchive(files_.back()->path(), 4);
     EXPECT_NE(archive, nullptr);
     archives_.push_back(archive);
@@ -122,7 +122,8 @@ TEST_F(WaveTest, HeaderVariantsAndMalformedFiles) {
   };
   const Case cases[] = {
       {"18-byte format", spec([](WaveSpec& s) { s.formatChunkSize = 18; }), 0, 46, 0},
-      {"20-byte format: 18 kept, data after the body", spec([](WaveSpec& s) { s.formatChunkSize = 20; }), 0, 48, 0},
+      {"20-byte format: 18 kept, data after the body",
+       spec([](WaveSpec& s) { s.formatChunkSize = 20; }), 0, 48, 0},
       {"odd LIST chunk skipped with its pad", listFirst, 0, 44 + 16, 0},
       {"another RIFF form skipped", otherFormFirst, 0, 14 + 44, 0},
       {"data size 0", spec([](WaveSpec& s) { s.data.clear(); }), kErrGeneral, 0, 0},
@@ -244,7 +245,8 @@ TEST_F(WaveTest, StreamLoopsOrPadsWithSilence) {
       EXPECT_EQ(out[1499], static_cast<uint8_t>(300)) << c.what;
     } else {
       uint8_t silence = c.bits == 8 ? 0x80 : 0x00;
-      EXPECT_EQ(std::vector<uint8_t>(out.begin() + 200, out.end()), std::vector<uint8_t>(1300, silence))
+      EXPECT_EQ(std::vector<uint8_t>(out.begin() + 200, out.end()),
+                std::vector<uint8_t>(1300, silence))
           << c.what;
     }
     // A position at the end restarts at 0; a stream played once is silence.

@@ -30,8 +30,8 @@ std::string UniqueName(std::string_view stem) {
 }
 
 ScratchFile::ScratchFile(const Bytes& contents, std::string_view suffix) {
-  path_ = (std::filesystem::temp_directory_path() / (UniqueName("vxe") + std::string(suffix)))
-              .string();
+  path_ =
+      (std::filesystem::temp_directory_path() / (UniqueName("vxe") + std::string(suffix))).string();
   std::ofstream out(path_, std::ios::binary);
   out.write(reinterpret_cast<const char*>(contents.data()),
             static_cast<std::streamsize>(contents.size()));

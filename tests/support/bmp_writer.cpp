@@ -48,13 +48,13 @@ Bytes BuildBmp(const BmpImage& image) {
     Put32(info, static_cast<uint32_t>(image.height));
     Put16(info, 1);
     Put16(info, static_cast<uint32_t>(image.bitCount));
-    Put32(info, 0);                                            // compression
-    Put32(info, static_cast<uint32_t>(stride * rowCount));     // image size
-    Put32(info, 2835);                                         // pixels per metre
+    Put32(info, 0);                                         // compression
+    Put32(info, static_cast<uint32_t>(stride * rowCount));  // image size
+    Put32(info, 2835);                                      // pixels per metre
     Put32(info, 2835);
     Put32(info, image.colorsUsed);
-    Put32(info, 0);                                            // important colours
-    info.resize(image.headerSize, 0);                          // cut or extend to the size
+    Put32(info, 0);                    // important colours
+    info.resize(image.headerSize, 0);  // cut or extend to the size
   }
   Bytes table;
   for (int i = 0; i < entries; ++i) {

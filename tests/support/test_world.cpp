@@ -56,8 +56,7 @@ void FaceCorners(const RoomSpec& room, int32_t face, int32_t out[4]) {
   const Vector3 c = Corner(room, out[2]);
   const Vector3 e1{a.x - b.x, a.y - b.y, a.z - b.z};
   const Vector3 e2{c.x - b.x, c.y - b.y, c.z - b.z};
-  const Vector3 n{e1.y * e2.z - e2.y * e1.z, e2.x * e1.z - e1.x * e2.z,
-                  e1.x * e2.y - e2.x * e1.y};
+  const Vector3 n{e1.y * e2.z - e2.y * e1.z, e2.x * e1.z - e1.x * e2.z, e1.x * e2.y - e2.x * e1.y};
   const Plane p = FacePlane(room, face);
   if (n.x * p.a + n.y * p.b + n.z * p.c < 0) std::swap(out[1], out[3]);
 }
@@ -218,9 +217,10 @@ World* TestWorldBuilder::Build() const {
       maxDy = std::max(maxDy, std::fabs(region->vertices[v].y - centre.y));
       maxDz = std::max(maxDz, std::fabs(region->vertices[v].z - centre.z));
     }
-    region->boundingSphere = OffsetSphereVolume{kOffsetSphereVolume,
-                                                {centre.x, centre.y, centre.z},
-                                                std::sqrt(maxDx * maxDx + maxDy * maxDy + maxDz * maxDz)};
+    region->boundingSphere =
+        OffsetSphereVolume{kOffsetSphereVolume,
+                           {centre.x, centre.y, centre.z},
+                           std::sqrt(maxDx * maxDx + maxDy * maxDy + maxDz * maxDz)};
 
     // Faces: walls unless they are portals to a joined room.
     int32_t portalTo[6] = {-1, -1, -1, -1, -1, -1};

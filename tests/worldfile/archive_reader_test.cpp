@@ -11,8 +11,8 @@ namespace vxe {
 namespace {
 
 using testing::ArchiveMember;
-using testing::Bytes;
 using testing::BuildArchive;
+using testing::Bytes;
 using testing::PutInt32;
 using testing::ScratchFile;
 using testing::TextBytes;
@@ -36,11 +36,10 @@ std::string ReadAll(ArchiveEntry* e) {
 // share a mistake: two members "a.txt" = "abc" and "B.BMP" = "xy", then the
 // end marker named "end".
 const Bytes kLiteralArchive = {
-    3, 0, 0, 0,                                               // N = 3
-    55, 0, 0, 0, 'a', '.', 't', 'x', 't', 0, 0, 0, 0, 0, 0, 0, 0,  // offset 4 + 51
-    58, 0, 0, 0, 'B', '.', 'B', 'M', 'P', 0, 0, 0, 0, 0, 0, 0, 0,
-    60, 0, 0, 0, 'e', 'n', 'd', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    'a', 'b', 'c', 'x', 'y'};
+    3,  0,   0,   0,                                                         // N = 3
+    55, 0,   0,   0,   'a', '.', 't', 'x', 't', 0, 0, 0, 0, 0, 0,   0,   0,  // offset 4 + 51
+    58, 0,   0,   0,   'B', '.', 'B', 'M', 'P', 0, 0, 0, 0, 0, 0,   0,   0,   60,  0,  0,
+    0,  'e', 'n', 'd', 0,   0,   0,   0,   0,   0, 0, 0, 0, 0, 'a', 'b', 'c', 'x', 'y'};
 
 TEST(ArchiveReader, ReadsHandWrittenArchiveAndWriterMatchesIt) {
   OpenedArchive a(kLiteralArchive);
@@ -72,8 +71,8 @@ TEST(ArchiveReader, SeekReadAndTellFollowTheMemberBounds) {
   enum Op { kSeek, kRead, kTell };
   struct Step {
     Op op;
-    int32_t a, b;  // seek: offset, whence; read: length; tell: -
-    int32_t want;  // result (read: 1/0; tell: position)
+    int32_t a, b;                 // seek: offset, whence; read: length; tell: -
+    int32_t want;                 // result (read: 1/0; tell: position)
     const char* bytes = nullptr;  // read: expected bytes
   };
   struct Case {
@@ -86,24 +85,40 @@ TEST(ArchiveReader, SeekReadAndTellFollowTheMemberBounds) {
       {"end then one byte fails",
        "ten",
        {{kSeek, 0, 2, 1}, {kTell, 0, 0, 10}, {kRead, 1, 0, 0}, {kTell, 0, 0, 10}}},
-      {"last byte then nothing", "ten",
+      {"last byte then nothing",
+       "ten",
        {{kSeek, 9, 0, 1}, {kRead, 1, 0, 1, "9"}, {kRead, 1, 0, 0}, {kTell, 0, 0, 10}}},
       {"tell after seek", "ten", {{kSeek, 3, 0, 1}, {kTell, 0, 0, 3}}},
       {"negative offsets", "ten", {{kSeek, -1, 0, 0}, {kSeek, -1, 2, 0}, {kTell, 0, 0, 0}}},
       {"back from the end", "ten", {{kSeek, 3, 2, 1}, {kTell, 0, 0, 7}, {kRead, 3, 0, 1, "789"}}},
       {"whence 2 offset equal to size fails", "ten", {{kSeek, 10, 2, 0}}},
-      {"relative moves stay inside", "ten",
-       {{kSeek, 4, 0, 1}, {kSeek, 5, 1, 1}, {kTell, 0, 0, 9}, {kSeek, 1, 1, 0},
-        {kSeek, -9, 1, 1}, {kTell, 0, 0, 0}, {kSeek, -1, 1, 0}, {kTell, 0, 0, 0}}},
+      {"relative moves stay inside",
+       "ten",
+       {{kSeek, 4, 0, 1},
+        {kSeek, 5, 1, 1},
+        {kTell, 0, 0, 9},
+        {kSeek, 1, 1, 0},
+        {kSeek, -9, 1, 1},
+        {kTell, 0, 0, 0},
+        {kSeek, -1, 1, 0},
+        {kTell, 0, 0, 0}}},
       {"unknown whence", "ten", {{kSeek, 0, 3, 0}, {kSeek, 0, -1, 0}}},
-      {"read all or nothing", "ten",
+      {"read all or nothing",
+       "ten",
        {{kRead, 4, 0, 1, "0123"}, {kRead, 7, 0, 0}, {kTell, 0, 0, 4}, {kRead, 6, 0, 1, "456789"}}},
-      {"zero and negative lengths", "ten",
+      {"zero and negative lengths",
+       "ten",
        {{kRead, 0, 0, 1, ""}, {kRead, -1, 0, 0}, {kTell, 0, 0, 0}}},
       // Rewinding an empty member works, as every reader rewinds its file.
-      {"empty member", "void",
-       {{kSeek, 0, 0, 1}, {kSeek, 1, 0, 0}, {kSeek, 0, 1, 0}, {kSeek, 0, 2, 1},
-        {kTell, 0, 0, 0}, {kRead, 0, 0, 1, ""}, {kRead, 1, 0, 0}}},
+      {"empty member",
+       "void",
+       {{kSeek, 0, 0, 1},
+        {kSeek, 1, 0, 0},
+        {kSeek, 0, 1, 0},
+        {kSeek, 0, 2, 1},
+        {kTell, 0, 0, 0},
+        {kRead, 0, 0, 1, ""},
+        {kRead, 1, 0, 0}}},
       {"no spill into the next member", "before", {{kRead, 4, 0, 0}, {kRead, 3, 0, 1, "123"}}},
   };
   for (const Case& c : cases) {
@@ -133,8 +148,10 @@ TEST(ArchiveReader, SeekReadAndTellFollowTheMemberBounds) {
 }
 
 TEST(ArchiveReader, LooksUpNamesCaseInsensitively) {
-  ArchiveMember members[] = {{"Alpha.WLD", TextBytes("1")}, {"beta.bmp", TextBytes("22")},
-                             {"_under", TextBytes("333")},  {"twelve_chars", TextBytes("4444")},
+  ArchiveMember members[] = {{"Alpha.WLD", TextBytes("1")},
+                             {"beta.bmp", TextBytes("22")},
+                             {"_under", TextBytes("333")},
+                             {"twelve_chars", TextBytes("4444")},
                              {"Zed", TextBytes("55555")}};
   testing::ArchiveOptions options;
   options.endMarkerName = "";  // sorts first: look-ups must still find the last member
@@ -144,8 +161,9 @@ TEST(ArchiveReader, LooksUpNamesCaseInsensitively) {
     const char* name;
     int32_t size;  // -1: not found
   } cases[] = {
-      {"alpha.wld", 1}, {"ALPHA.WLD", 1}, {"BeTa.BmP", 2}, {"_UNDER", 3}, {"TWELVE_CHARS", 4},
-      {"zed", 5},       {"twelve_charsx", -1}, {"alpha", -1}, {"", -1}, {"zz", -1}, {"a", -1},
+      {"alpha.wld", 1}, {"ALPHA.WLD", 1},      {"BeTa.BmP", 2}, {"_UNDER", 3}, {"TWELVE_CHARS", 4},
+      {"zed", 5},       {"twelve_charsx", -1}, {"alpha", -1},   {"", -1},      {"zz", -1},
+      {"a", -1},
   };
   for (const auto& c : cases) {
     ArchiveEntry* e = OpenArchiveEntry(a.archive, c.name);

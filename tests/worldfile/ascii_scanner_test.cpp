@@ -1,9 +1,10 @@
+#include "engine/worldfile/ascii_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/worldfile/ascii_scanner.h"
 #include "engine/worldfile/tokens.h"
 #include "tests/worldfile/token_capture.h"
 
@@ -40,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"keyword_prefix_of_name", "REGIONTAGS", {"name:REGIONTAGS"}, {}},
         ScanCase{"keyword_lower_case", "regiontag", {"name:regiontag"}, {}},
         ScanCase{"two_spellings", "DISTANCE MAXDISTANCE", {"kw:285", "kw:285"}, {}},
-        ScanCase{"digit_keywords", "2DSPRITEDEF 3DSPRITE 4DSPRITETAG",
-                 {"kw:158", "kw:160", "kw:165"}, {}},
+        ScanCase{"digit_keywords",
+                 "2DSPRITEDEF 3DSPRITE 4DSPRITETAG",
+                 {"kw:158", "kw:160", "kw:165"},
+                 {}},
         ScanCase{"digit_keyword_then_name", "2DSPRITEX", {"kw:157", "name:X"}, {}},
         ScanCase{"names", "a,b _x9 Zz_1", {"name:a", "name:b", "name:_x9", "name:Zz_1"}, {}},
         ScanCase{"user_defined", "USERDEFINED", {"userdefined:0x80000000"}, {}},
@@ -50,22 +53,30 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"detached_sign", "- 12", {"error", "int:12"}, {kIllegal}},
         ScanCase{"two_floats", "1.5.3", {"float:1.5", "float:0.300000012"}, {}},
         ScanCase{"hex_is_not_a_number", "0x12", {"int:0", "name:x12"}, {}},
-        ScanCase{"float_forms", "1. .5 -.5 1e5 1.5E-3 1.e2 +2.5",
+        ScanCase{"float_forms",
+                 "1. .5 -.5 1e5 1.5E-3 1.e2 +2.5",
                  {"float:1", "float:0.5", "float:-0.5", "float:100000", "float:0.00150000001",
                   "float:100", "float:2.5"},
                  {}},
-        ScanCase{"incomplete_exponent", "1e 2E+", {"int:1", "name:e", "int:2", "name:E", "error"},
+        ScanCase{"incomplete_exponent",
+                 "1e 2E+",
+                 {"int:1", "name:e", "int:2", "name:E", "error"},
                  {kIllegal}},
         ScanCase{"lone_point", ".", {"error"}, {kIllegal}},
-        ScanCase{"integer_saturates", "99999999999 -99999999999",
-                 {"int:2147483647", "int:-2147483648"}, {}},
-        ScanCase{"float_out_of_range", "1e39 -1e39 1e-50 1e400",
-                 {"float:inf", "float:-inf", "float:0", "float:inf"}, {}},
+        ScanCase{"integer_saturates",
+                 "99999999999 -99999999999",
+                 {"int:2147483647", "int:-2147483648"},
+                 {}},
+        ScanCase{"float_out_of_range",
+                 "1e39 -1e39 1e-50 1e400",
+                 {"float:inf", "float:-inf", "float:0", "float:inf"},
+                 {}},
         // Strings keep their backslashes; a newline inside is not a line.
-        ScanCase{"string", "\"a b\" \"x\\\"y\" \"\"",
-                 {"string:a b", "string:x\\\"y", "string:"}, {}},
+        ScanCase{
+            "string", "\"a b\" \"x\\\"y\" \"\"", {"string:a b", "string:x\\\"y", "string:"}, {}},
         ScanCase{"unterminated_string", "\"abc", {"error", "name:abc"}, {kIllegal}},
-        ScanCase{"backslash_newline_ends_string", "\"a\\\nb\"",
+        ScanCase{"backslash_newline_ends_string",
+                 "\"a\\\nb\"",
                  {"error", "name:a", "error", "name:b", "error"},
                  {kIllegal, kIllegal,
                   "ascii scanner: illegal character in file\nfile: test.wld\nline: 2\n"}},
@@ -86,8 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "method:0x177", "method:0x5F7", "method:0x2", "method:0x3", "method:0x283",
                   "method:0x46B"},
                  {}},
-        ScanCase{"not_render_methods", "WIREFRAMEGOURAUD1 TRANSTEXTURE3 TEXTURE6",
-                 {"name:WIREFRAMEGOURAUD1", "name:TRANSTEXTURE3", "name:TEXTURE6"}, {}}),
+        ScanCase{"not_render_methods",
+                 "WIREFRAMEGOURAUD1 TRANSTEXTURE3 TEXTURE6",
+                 {"name:WIREFRAMEGOURAUD1", "name:TRANSTEXTURE3", "name:TEXTURE6"},
+                 {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(AsciiScanner, EveryPlainKeywordReadsAsItsCode) {
@@ -95,8 +108,8 @@ TEST(AsciiScanner, EveryPlainKeywordReadsAsItsCode) {
     const WldKeyword& k = kWldKeywords[i];
     ScanResult r = Scan(std::string(k.spelling) + " ON");
     // ENDFILE ends the file before ON.
-    std::string first = k.code == kTokenUserDefined ? "userdefined:0x80000000"
-                                                    : "kw:" + std::to_string(k.code);
+    std::string first =
+        k.code == kTokenUserDefined ? "userdefined:0x80000000" : "kw:" + std::to_string(k.code);
     Tokens expected = k.code == 0 ? Tokens{} : Tokens{first, "kw:79"};
     EXPECT_EQ(r.tokens, expected) << k.spelling;
   }
@@ -123,9 +136,9 @@ TEST(AsciiScanner, UserDataSkipsTheCountAndDecodesTheNextRun) {
 
   r = Scan("USERDATA 3 ABC ON");
   EXPECT_EQ(r.tokens, (Tokens{"error", "kw:79"}));
-  EXPECT_EQ(r.messages, (std::vector<std::string>{
-                            "ASCII scanner: invalid number of characters in USERDATA\n"
-                            "file: test.wld\nline: 1\n"}));
+  EXPECT_EQ(r.messages,
+            (std::vector<std::string>{"ASCII scanner: invalid number of characters in USERDATA\n"
+                                      "file: test.wld\nline: 1\n"}));
 }
 
 TEST(AsciiScanner, DecodeUserDataChecksItsText) {
@@ -162,8 +175,8 @@ TEST(AsciiScanner, TokensMayNotReachTheBufferLimit) {
   for (const Case& c : cases) {
     ScanResult r = Scan(c.text);
     EXPECT_EQ(r.tokens, c.tokens) << c.text.substr(0, 20);
-    EXPECT_EQ(r.messages, c.overflows ? std::vector<std::string>{overflow}
-                                      : std::vector<std::string>{})
+    EXPECT_EQ(r.messages,
+              c.overflows ? std::vector<std::string>{overflow} : std::vector<std::string>{})
         << c.text.substr(0, 20);
   }
 }

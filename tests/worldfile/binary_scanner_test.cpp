@@ -1,9 +1,10 @@
+#include "engine/worldfile/binary_scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/worldfile/binary_scanner.h"
 #include "engine/worldfile/file_source.h"
 #include "tests/support/binary_token_writer.h"
 #include "tests/worldfile/token_capture.h"
@@ -48,36 +49,54 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BinaryScanTable,
     ::testing::Values(
         BinaryCase{"signature_only", {}, {}, {}},
-        BinaryCase{"integers", {0x08, 0xFF, 0x09, 0xFF, 0x7F, 0x0A, 0x00, 0x00, 0x00, 0x80,
-                                0x08, 0x7F, 0x09, 0x00, 0x80},
-                   {"int:-1", "int:32767", "int:-2147483648", "int:127", "int:-32768"}, {}},
+        BinaryCase{"integers",
+                   {0x08, 0xFF, 0x09, 0xFF, 0x7F, 0x0A, 0x00, 0x00, 0x00, 0x80, 0x08, 0x7F, 0x09,
+                    0x00, 0x80},
+                   {"int:-1", "int:32767", "int:-2147483648", "int:127", "int:-32768"},
+                   {}},
         BinaryCase{"float", {0x0C, 0x00, 0x00, 0xC0, 0x3F}, {"float:1.5"}, {}},
         BinaryCase{"end_token_ends_the_file", {0x4F, 0x03, 0x4E, 0x00}, {"kw:79"}, {}},
         BinaryCase{"one_byte_keywords", {0x02, 0x23, 0x6D}, {"kw:2", "kw:35", "kw:109"}, {}},
-        BinaryCase{"two_byte_keywords", {0x80, 0x82, 0x81, 0x23, 0x80, 0xFC},
-                   {"kw:130", "kw:291", "kw:252"}, {}},
-        BinaryCase{"two_byte_code_past_the_last_keyword", {0x81, 0x24}, {"error"},
+        BinaryCase{"two_byte_keywords",
+                   {0x80, 0x82, 0x81, 0x23, 0x80, 0xFC},
+                   {"kw:130", "kw:291", "kw:252"},
+                   {}},
+        BinaryCase{"two_byte_code_past_the_last_keyword",
+                   {0x81, 0x24},
+                   {"error"},
                    {Msg("binary scanner: invalid token in WLD file")}},
-        BinaryCase{"two_byte_code_below_128", {0x80, 0x04}, {"error"},
+        BinaryCase{"two_byte_code_below_128",
+                   {0x80, 0x04},
+                   {"error"},
                    {Msg("binary scanner: invalid token in WLD file")}},
-        BinaryCase{"invalid_single_bytes", {0x00, 0x71, 0x7F}, {"error", "error", "error"},
+        BinaryCase{"invalid_single_bytes",
+                   {0x00, 0x71, 0x7F},
+                   {"error", "error", "error"},
                    {Msg("binary scanner: invalid token in WLD file"),
                     Msg("binary scanner: invalid token in WLD file"),
                     Msg("binary scanner: invalid token in WLD file")}},
-        BinaryCase{"render_methods", {0x6F, 0x07, 0x01, 0x70, 0xF7, 0x05, 0x00, 0x00, 0x6E},
-                   {"method:0x107", "method:0x5F7", "userdefined:0x80000000"}, {}},
+        BinaryCase{"render_methods",
+                   {0x6F, 0x07, 0x01, 0x70, 0xF7, 0x05, 0x00, 0x00, 0x6E},
+                   {"method:0x107", "method:0x5F7", "userdefined:0x80000000"},
+                   {}},
         // "abc" scrambled with the key's first three bytes.
-        BinaryCase{"scrambled_name", {0x04, 0x03, 'a' ^ 0x5B, 'b' ^ 0xC7, 'c' ^ 0x19},
-                   {"name:abc"}, {}},
+        BinaryCase{
+            "scrambled_name", {0x04, 0x03, 'a' ^ 0x5B, 'b' ^ 0xC7, 'c' ^ 0x19}, {"name:abc"}, {}},
         BinaryCase{"empty_string", {0x10, 0x00, 0x04, 0x00}, {"string:", "name:"}, {}},
         BinaryCase{"blob", {0x1C, 0x02, 0xAA, 0xBB}, {"blob"}, {}},
-        BinaryCase{"operand_missing", {0x0A}, {"error"},
+        BinaryCase{"operand_missing",
+                   {0x0A},
+                   {"error"},
                    {Msg("binary scanner: incomplete token in WLD file")}},
-        BinaryCase{"operand_cut_short", {0x0A, 0x01, 0x02}, {"error"},
+        BinaryCase{"operand_cut_short",
+                   {0x0A, 0x01, 0x02},
+                   {"error"},
                    {Msg("binary scanner: read error")}},
-        BinaryCase{"string_cut_short", {0x04, 0x05, 0x41}, {"error"},
-                   {Msg("binary scanner: read error")}},
-        BinaryCase{"second_code_byte_missing", {0x81}, {"error"},
+        BinaryCase{
+            "string_cut_short", {0x04, 0x05, 0x41}, {"error"}, {Msg("binary scanner: read error")}},
+        BinaryCase{"second_code_byte_missing",
+                   {0x81},
+                   {"error"},
                    {Msg("binary scanner: incomplete token in WLD file")}}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -99,9 +118,21 @@ TEST(BinaryScanner, LongStringsHaveABigEndianLengthAndTheKeyWrapsAround) {
 TEST(BinaryScanner, WriterRoundTripsEveryForm) {
   BinaryTokenWriter w;
   const std::string longData(300, 'z');
-  w.Keyword(130).Name("world").Keyword(228).QuotedString("inc lude.wld").Integer(-5)
-      .Integer(1000).Integer(-100000).IntegerOfWidth(3, 4).Float(-0.25f).RenderMethod(0x177)
-      .UserDefined().UserData(longData).Blob(Bytes(300, 0x11)).Keyword(285).End()
+  w.Keyword(130)
+      .Name("world")
+      .Keyword(228)
+      .QuotedString("inc lude.wld")
+      .Integer(-5)
+      .Integer(1000)
+      .Integer(-100000)
+      .IntegerOfWidth(3, 4)
+      .Float(-0.25f)
+      .RenderMethod(0x177)
+      .UserDefined()
+      .UserData(longData)
+      .Blob(Bytes(300, 0x11))
+      .Keyword(285)
+      .End()
       .Keyword(79);
   ScanResult r = Scan(w.bytes(), "b.wld", 300);
   EXPECT_EQ(r.tokens, (Tokens{"kw:130", "name:world", "kw:228", "string:inc lude.wld", "int:-5",

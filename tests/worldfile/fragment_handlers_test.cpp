@@ -21,11 +21,11 @@
 #include "engine/scene/volume.h"
 #include "engine/worldfile/archive.h"
 #include "engine/worldfile/fragment.h"
+#include "platform/audio_headless.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/fragment_writer.h"
 #include "tests/support/wave_writer.h"
-#include "platform/audio_headless.h"
 
 namespace vxe::testing {
 namespace {
@@ -71,12 +71,12 @@ class FragmentHandlers : public ::testing::Test {
 
 // A one-face 3D sprite "tri" and its instance; the instance's fragment number.
 int32_t AddTriangle(FragmentWriter& w) {
-  const int32_t definition = w.Add(
-      kFragSprite3DDef, FragmentBody()
-                            .I32(w.Name("tri")).Words({0, 3, 1, 0})
-                            .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})
-                            .Words({3, 0, 0, 0, 1, 2})
-                            .PlainRenderInfo(1));
+  const int32_t definition = w.Add(kFragSprite3DDef, FragmentBody()
+                                                         .I32(w.Name("tri"))
+                                                         .Words({0, 3, 1, 0})
+                                                         .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})
+                                                         .Words({3, 0, 0, 0, 1, 2})
+                                                         .PlainRenderInfo(1));
   return w.Add(kFragSprite3D, FragmentBody().I32(w.Name("tri1")).I32(definition));
 }
 
@@ -85,10 +85,19 @@ int32_t AddTriangle(FragmentWriter& w) {
 FragmentBody GuardBody(FragmentWriter& w, int32_t sprite, int32_t volume, uint32_t spriteCount = 3,
                        const char* tag = "guard") {
   FragmentBody body;
-  body.I32(w.Name(tag)).U32(0x43).I32(w.Name("SPRITECALLBACK")).U32(2).U32(spriteCount)
-      .I32(volume).U32(1)
-      .Floats({1, 2, 3, 128, 0, 0}).I32(2)
-      .U32(2).Floats({0, 100, 100, 1e30f}).U32(1).Floats({0, 1e30f});
+  body.I32(w.Name(tag))
+      .U32(0x43)
+      .I32(w.Name("SPRITECALLBACK"))
+      .U32(2)
+      .U32(spriteCount)
+      .I32(volume)
+      .U32(1)
+      .Floats({1, 2, 3, 128, 0, 0})
+      .I32(2)
+      .U32(2)
+      .Floats({0, 100, 100, 1e30f})
+      .U32(1)
+      .Floats({0, 1e30f});
   for (uint32_t i = 0; i < spriteCount; ++i) body.I32(i == 0 ? sprite : 0);
   return body.U32(0);
 }
@@ -100,8 +109,16 @@ TEST_F(FragmentHandlers, ActorDefinitionsAndActorsWithVolumes) {
   w.Add(kFragActorDef, GuardBody(w, tri, sphere));
   const int32_t second = w.Add(kFragSphereVolume, FragmentBody().U32(0).F32(2.0f));
   // Action 1, a LOCATION, bounding radius 2, size 1, on the active-AI list.
-  w.Add(kFragActor, FragmentBody().I32(w.Name("g1")).I32(w.Name("guard")).U32(0x2F).I32(second)
-                        .U32(1).Floats({5, 5, 5, 0, 0, 0}).I32(0).Floats({2, 1}).U32(2)
+  w.Add(kFragActor, FragmentBody()
+                        .I32(w.Name("g1"))
+                        .I32(w.Name("guard"))
+                        .U32(0x2F)
+                        .I32(second)
+                        .U32(1)
+                        .Floats({5, 5, 5, 0, 0, 0})
+                        .I32(0)
+                        .Floats({2, 1})
+                        .U32(2)
                         .Scrambled("ud"));
   // The sprite's own volume: nothing to delete.
   w.Add(kFragActor, FragmentBody().I32(w.Name("g2")).I32(w.Name("guard")).U32(0x80).I32(0).U32(0));
@@ -148,10 +165,14 @@ TEST_F(FragmentHandlers, RefusedActorBodies) {
   };
   const Case cases[] = {
       {"sprite table shorter than the entries",
-       [](FragmentWriter& w, int32_t tri, int32_t s) { w.Add(kFragActorDef, GuardBody(w, tri, s, 2)); },
+       [](FragmentWriter& w, int32_t tri, int32_t s) {
+         w.Add(kFragActorDef, GuardBody(w, tri, s, 2));
+       },
        0},
       {"sprite table longer than the entries",
-       [](FragmentWriter& w, int32_t tri, int32_t s) { w.Add(kFragActorDef, GuardBody(w, tri, s, 4)); },
+       [](FragmentWriter& w, int32_t tri, int32_t s) {
+         w.Add(kFragActorDef, GuardBody(w, tri, s, 4));
+       },
        0},
       {"one volume taken twice",
        [](FragmentWriter& w, int32_t tri, int32_t s) {
@@ -165,7 +186,9 @@ TEST_F(FragmentHandlers, RefusedActorBodies) {
        },
        0},
       {"volume reference of another kind",
-       [](FragmentWriter& w, int32_t tri, int32_t) { w.Add(kFragActorDef, GuardBody(w, tri, tri)); },
+       [](FragmentWriter& w, int32_t tri, int32_t) {
+         w.Add(kFragActorDef, GuardBody(w, tri, tri));
+       },
        0},
   };
   for (const Case& c : cases) {
@@ -183,7 +206,10 @@ TEST_F(FragmentHandlers, RefusedActorBodies) {
 TEST_F(FragmentHandlers, TracksKeepTheirFrameTimeUnlessFlagged) {
   FragmentWriter w;
   const int32_t definition =
-      w.Add(kFragTrackDef, FragmentBody().I32(w.Name("walk")).U32(0).U32(2)
+      w.Add(kFragTrackDef, FragmentBody()
+                               .I32(w.Name("walk"))
+                               .U32(0)
+                               .U32(2)
                                .Floats({1, 0, 0, 0, 1, 0, 0, 0, 2, 1, 1, 1, 0, 1, 0, 0}));
   w.Add(kFragTrack, FragmentBody().I32(w.Name("plain")).I32(definition).U32(0).I32(40));
   w.Add(kFragTrack, FragmentBody().I32(w.Name("set")).I32(definition).U32(7).I32(40));
@@ -209,8 +235,13 @@ TEST_F(FragmentHandlers, WorldPropertiesAndTheWorldTree) {
   w.Add(kFragUserData, FragmentBody().U32(2).Scrambled("xy"));  // replaces the first
   w.Add(kFragWorldTree, FragmentBody().U32(0).U32(1).Floats({0, 0, 0, 0}).Words({0, 0, 0}));
   // The second tree replaces the first (whose block is freed).
-  w.Add(kFragWorldTree, FragmentBody().U32(0).U32(2).Floats({1, 0, 0, -5}).Words({0, 2, 0})
-                            .Floats({0, 0, 0, 0}).Words({0, 0, 0}));
+  w.Add(kFragWorldTree, FragmentBody()
+                            .U32(0)
+                            .U32(2)
+                            .Floats({1, 0, 0, -5})
+                            .Words({0, 2, 0})
+                            .Floats({0, 0, 0, 0})
+                            .Words({0, 0, 0}));
   ASSERT_EQ(Load(w), 0);
   EXPECT_STREQ(world_->defaultPaletteFile, "palette.bmp");
   EXPECT_STREQ(static_cast<const char*>(GetWorldUserData(world_)), "xy");
@@ -225,10 +256,14 @@ TEST_F(FragmentHandlers, WorldPropertiesAndTheWorldTree) {
   };
   const Case refused[] = {
       {"child names itself", FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 1, 0})},
-      {"child beyond the nodes", FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 2, 0})},
-      {"child number past int32", FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 0x80000000u, 0})},
-      {"leaf beyond the regions", FragmentBody().U32(0).U32(1).Floats({0, 0, 0, 0}).Words({1, 0, 0})},
-      {"more nodes than bytes", FragmentBody().U32(0).U32(1000000).Floats({0, 0, 0, 0}).Words({0, 0, 0})},
+      {"child beyond the nodes",
+       FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 2, 0})},
+      {"child number past int32",
+       FragmentBody().U32(0).U32(1).Floats({1, 0, 0, 0}).Words({0, 0x80000000u, 0})},
+      {"leaf beyond the regions",
+       FragmentBody().U32(0).U32(1).Floats({0, 0, 0, 0}).Words({1, 0, 0})},
+      {"more nodes than bytes",
+       FragmentBody().U32(0).U32(1000000).Floats({0, 0, 0, 0}).Words({0, 0, 0})},
   };
   for (const Case& c : refused) {
     FragmentWriter bad;
@@ -239,22 +274,30 @@ TEST_F(FragmentHandlers, WorldPropertiesAndTheWorldTree) {
 }
 
 TEST_F(FragmentHandlers, BitmapsAndSimpleSpritesFromTheArchive) {
-  const Bytes bmp = BuildBmp(Bmp8(64, 32, [](int x, int y) { return static_cast<uint8_t>(x + y); }));
+  const Bytes bmp =
+      BuildBmp(Bmp8(64, 32, [](int x, int y) { return static_cast<uint8_t>(x + y); }));
   FragmentWriter w;
-  const int32_t bitmap = w.Add(kFragBitmap, FragmentBody().I32(w.Name("brick")).U16(8).Scrambled(std::string("tex.bmp\0", 8)));
+  const int32_t bitmap =
+      w.Add(kFragBitmap,
+            FragmentBody().I32(w.Name("brick")).U16(8).Scrambled(std::string("tex.bmp\0", 8)));
   // No flags 4 and 8: frame 0 and frame time 1; the second frame by tag.
-  const int32_t definition = w.Add(
-      kFragSimpleSpriteDef, FragmentBody().I32(w.Name("wall")).U32(0).U32(2).I32(bitmap).I32(w.Name("brick")));
+  const int32_t definition =
+      w.Add(kFragSimpleSpriteDef,
+            FragmentBody().I32(w.Name("wall")).U32(0).U32(2).I32(bitmap).I32(w.Name("brick")));
   const int32_t texture =
       w.Add(kFragSimpleSprite, FragmentBody().I32(w.Name("wall1")).I32(definition).U32(0x50));
   // A 3D sprite face textured with it: axes and coordinates in texels.
   w.Add(kFragSprite3DDef, FragmentBody()
-                              .I32(w.Name("tile")).Words({0, 3, 1, 0})
+                              .I32(w.Name("tile"))
+                              .Words({0, 3, 1, 0})
                               .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})
                               .Words({3, 0, 0, 0, 1, 2})
-                              .U32(5).U32(0x38).I32(texture)
+                              .U32(5)
+                              .U32(0x38)
+                              .I32(texture)
                               .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})
-                              .U32(3).Floats({0, 0, 1, 0, 0, 1}));
+                              .U32(3)
+                              .Floats({0, 0, 1, 0, 0, 1}));
   ASSERT_EQ(Load(w, {{"tex.bmp", bmp}}), 0);
   auto* wall = Find<SimpleSpriteDefinition>("wall");
   ASSERT_EQ(ObjectTypeOf(wall), kSimpleSpriteDefinition);
@@ -281,13 +324,22 @@ TEST_F(FragmentHandlers, WavesSoundDefinitionsAndSounds) {
   spec.data = RampBytes(500);
   FragmentWriter w;
   const int32_t wave =
-      w.Add(kFragWave, FragmentBody().I32(w.Name("hum.wav")).U16(8).Scrambled(std::string("hum.wav\0", 8)));
+      w.Add(kFragWave,
+            FragmentBody().I32(w.Name("hum.wav")).U16(8).Scrambled(std::string("hum.wav\0", 8)));
   // Two voices, volume 0.5, looping in its flag word.
-  const int32_t definition = w.Add(
-      kFragSoundDef, FragmentBody().I32(w.Name("hum")).U32(0x104).U32(0x200).I32(wave).U32(2).F32(0.5f));
+  const int32_t definition =
+      w.Add(kFragSoundDef,
+            FragmentBody().I32(w.Name("hum")).U32(0x104).U32(0x200).I32(wave).U32(2).F32(0.5f));
   // At (1, 2, 3) from time 7; settings: looping off, panning on; base volume 0.25.
-  w.Add(kFragSound, FragmentBody().I32(w.Name("hum1")).I32(definition).U32(0x07).U32(0x280).U32(0x080)
-                        .Floats({1, 2, 3}).U32(7).F32(0.25f));
+  w.Add(kFragSound, FragmentBody()
+                        .I32(w.Name("hum1"))
+                        .I32(definition)
+                        .U32(0x07)
+                        .U32(0x280)
+                        .U32(0x080)
+                        .Floats({1, 2, 3})
+                        .U32(7)
+                        .F32(0.25f));
   ASSERT_EQ(Load(w, {{"hum.wav", BuildWave(spec)}}, 4), 0);
   auto* hum = Find<SoundDefinition>("hum");
   ASSERT_EQ(ObjectTypeOf(hum), kSoundDefinition);

@@ -23,16 +23,18 @@ namespace {
 // one fault at a time. Vertex numbering: bit 0 max x, bit 1 max y, bit 2 max z.
 struct Room {
   std::string tag = "room";
-  uint32_t flags = 0x08;  // fog
+  uint32_t flags = 0x08;    // fog
   uint32_t floorIndex = 0;  // first index of the floor polygon
   uint32_t nextRegion = 0;  // of the plane obstacle
   std::vector<FragmentBody> extraObstacles;
-  uint32_t front = 0;       // of the single visibility node
+  uint32_t front = 0;  // of the single visibility node
   uint32_t visibleRegion = 0;
 
   FragmentBody Body(FragmentWriter& w, int32_t light) const {
     FragmentBody b;
-    b.I32(w.Name(tag)).U32(flags).I32(light)
+    b.I32(w.Name(tag))
+        .U32(flags)
+        .I32(light)
         .Words({8, 1, 8, 2, static_cast<uint32_t>(7 + extraObstacles.size()), 1, 1, 1});
     for (int i = 0; i < 8; ++i) {
       b.Floats({(i & 1) ? 10.0f : 0.0f, (i & 2) ? 10.0f : 0.0f, (i & 4) ? 10.0f : 0.0f});
@@ -61,7 +63,8 @@ struct Room {
 };
 
 int32_t AddLight(FragmentWriter& w) {
-  const int32_t definition = w.Add(kFragLightDef, FragmentBody().I32(w.Name("ambient")).U32(0).U32(1).F32(0.5f));
+  const int32_t definition =
+      w.Add(kFragLightDef, FragmentBody().I32(w.Name("ambient")).U32(0).U32(1).F32(0.5f));
   return w.Add(kFragLight, FragmentBody().I32(0).I32(definition));
 }
 
@@ -197,13 +200,18 @@ TEST_F(FragmentRegions, BadRegionBodiesLeaveTheRecordEmpty) {
   const Case cases[] = {
       {"vertex index out of range", with([](Room& r) { r.floorIndex = 8; })},
       {"next region beyond the regions", with([](Room& r) { r.nextRegion = 3; })},
-      {"unknown obstacle type", with([](Room& r) { r.extraObstacles.push_back(FragmentBody().Words({0, 0, 99})); })},
-      {"obstacle vertex beyond the vertices",
-       with([](Room& r) { r.extraObstacles.push_back(FragmentBody().Words({0, 0, 8, 8})); })},
-      {"plane of a polygon that does not exist",
-       with([](Room& r) { r.extraObstacles.push_back(FragmentBody().Words({0, 0, 13, 2})); })},
-      {"edge polygon of two corners",
-       with([](Room& r) { r.extraObstacles.push_back(FragmentBody().Words({0, 0, 14, 2, 0, 1})); })},
+      {"unknown obstacle type", with([](Room& r) {
+         r.extraObstacles.push_back(FragmentBody().Words({0, 0, 99}));
+       })},
+      {"obstacle vertex beyond the vertices", with([](Room& r) {
+         r.extraObstacles.push_back(FragmentBody().Words({0, 0, 8, 8}));
+       })},
+      {"plane of a polygon that does not exist", with([](Room& r) {
+         r.extraObstacles.push_back(FragmentBody().Words({0, 0, 13, 2}));
+       })},
+      {"edge polygon of two corners", with([](Room& r) {
+         r.extraObstacles.push_back(FragmentBody().Words({0, 0, 14, 2, 0, 1}));
+       })},
       {"visibility node naming itself", with([](Room& r) { r.front = 1; })},
       {"visibility node beyond the nodes", with([](Room& r) { r.front = 2; })},
       {"visible region beyond the regions", with([](Room& r) { r.visibleRegion = 2; })},

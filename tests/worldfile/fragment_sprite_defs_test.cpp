@@ -38,9 +38,10 @@ class FragmentSpriteDefs : public ::testing::Test {
     DestroyWorld(world_);
     world_ = CreateWorld(nullptr, 0, nullptr);
     if (archive_ != nullptr) CloseArchive(archive_);
-    const Bytes bmp = BuildBmp(Bmp8(8, 8, [](int x, int y) { return static_cast<uint8_t>(x ^ y); }));
-    file_ = std::make_unique<ScratchFile>(
-        BuildArchive({{"a.bmp", bmp}, {"w.frg", writer.Bytes()}}), ".vxe");
+    const Bytes bmp =
+        BuildBmp(Bmp8(8, 8, [](int x, int y) { return static_cast<uint8_t>(x ^ y); }));
+    file_ = std::make_unique<ScratchFile>(BuildArchive({{"a.bmp", bmp}, {"w.frg", writer.Bytes()}}),
+                                          ".vxe");
     archive_ = OpenArchive(file_->path(), 20);
     return LoadFragmentWorld("w.frg", world_, archive_);
   }
@@ -55,13 +56,15 @@ class FragmentSpriteDefs : public ::testing::Test {
 };
 
 int32_t AddBitmap(FragmentWriter& w) {
-  return w.Add(kFragBitmap, FragmentBody().I32(w.Name("bmp")).U16(6).Scrambled(std::string("a.bmp\0", 6)));
+  return w.Add(kFragBitmap,
+               FragmentBody().I32(w.Name("bmp")).U16(6).Scrambled(std::string("a.bmp\0", 6)));
 }
 
 // A one-face 3D sprite "tri" and its instance "tri1"; the instance's number.
 int32_t AddTriangle(FragmentWriter& w) {
   const int32_t definition = w.Add(kFragSprite3DDef, FragmentBody()
-                                                         .I32(w.Name("tri")).Words({0, 3, 1, 0})
+                                                         .I32(w.Name("tri"))
+                                                         .Words({0, 3, 1, 0})
                                                          .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})
                                                          .Words({3, 0, 0, 0, 1, 2})
                                                          .PlainRenderInfo(1));
@@ -151,8 +154,9 @@ TEST_F(FragmentSpriteDefs, CompositeSpriteDefinitionAndInstance) {
 
 // Track "walk" (one frame) and its instance; the instance's number.
 int32_t AddTrack(FragmentWriter& w) {
-  const int32_t definition = w.Add(
-      kFragTrackDef, FragmentBody().I32(w.Name("walk")).U32(0).U32(1).Floats({1, 0, 0, 0, 1, 0, 0, 0}));
+  const int32_t definition =
+      w.Add(kFragTrackDef,
+            FragmentBody().I32(w.Name("walk")).U32(0).U32(1).Floats({1, 0, 0, 0, 1, 0, 0, 0}));
   return w.Add(kFragTrack, FragmentBody().I32(w.Name("walk1")).I32(definition).U32(0).U32(0));
 }
 
@@ -225,22 +229,33 @@ TEST_F(FragmentSpriteDefs, BadBodiesAreRefusedWithNothingLeft) {
   };
   const Case cases[] = {
       {"2D: no frames", "flat",
-       [](FragmentWriter& w) { w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 0, 0).PlainRenderInfo(1)); }},
+       [](FragmentWriter& w) {
+         w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 0, 0).PlainRenderInfo(1));
+       }},
       {"2D: current frame past the frames", "flat",
-       [](FragmentWriter& w) { w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 4, 1).PlainRenderInfo(1)); }},
+       [](FragmentWriter& w) {
+         w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 4, 1).PlainRenderInfo(1));
+       }},
       {"2D: more headings than the body holds", "flat",
-       [](FragmentWriter& w) { w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 0, 1, 3).PlainRenderInfo(1)); }},
+       [](FragmentWriter& w) {
+         w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 0, 1, 3).PlainRenderInfo(1));
+       }},
       {"2D: a frame that is no bitmap", "flat",
-       [](FragmentWriter& w) { w.Add(kFragSprite2DDef, Flat(w, AddTriangle(w), 0, 1).PlainRenderInfo(1)); }},
+       [](FragmentWriter& w) {
+         w.Add(kFragSprite2DDef, Flat(w, AddTriangle(w), 0, 1).PlainRenderInfo(1));
+       }},
       {"2D: per-vertex coordinates", "flat",
        [](FragmentWriter& w) {
-         w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 0, 1).U32(1).U32(0x20).U32(1).Floats({0, 0}));
+         w.Add(kFragSprite2DDef,
+               Flat(w, AddBitmap(w), 0, 1).U32(1).U32(0x20).U32(1).Floats({0, 0}));
        }},
-      {"2D: no render info", "flat", [](FragmentWriter& w) { w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 0, 1)); }},
+      {"2D: no render info", "flat",
+       [](FragmentWriter& w) { w.Add(kFragSprite2DDef, Flat(w, AddBitmap(w), 0, 1)); }},
       {"composite: no parts", "combo", [&](FragmentWriter& w) { composite(w, 1, 0, 0, 0, 0); }},
       {"composite: current frame past the frames", "combo",
        [&](FragmentWriter& w) { composite(w, 2, 1, 2, 0, 2); }},
-      {"composite: transforms missing", "combo", [&](FragmentWriter& w) { composite(w, 2, 2, 0, 0, 3); }},
+      {"composite: transforms missing", "combo",
+       [&](FragmentWriter& w) { composite(w, 2, 2, 0, 0, 3); }},
       {"composite: counts whose product wraps", "combo",
        [&](FragmentWriter& w) { composite(w, 0x10000, 0x10000, 0, 0, 1); }},
       {"composite: a part that is a definition", "combo",

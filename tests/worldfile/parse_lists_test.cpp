@@ -57,7 +57,8 @@ TEST_F(ParseLists, ListsGrowByTenAndKeepEveryEntry) {
   // A list set up with room for some entries grows from there.
   ParseArray announced{};
   parArrayInit(&announced, sizeof(void*), 2);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(parAddToSpriteInstList(context_, &announced, &marker[i]), 0);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(parAddToSpriteInstList(context_, &announced, &marker[i]), 0);
   EXPECT_EQ(announced.capacity, 12);
 
   auto** data = static_cast<void**>(parArrayData(&blocks));
@@ -74,7 +75,8 @@ TEST_F(ParseLists, NullEntriesAreRefusedWithTheirMessage) {
     std::function<int32_t()> add;
     const char* message;
   } cases[] = {
-      {[&] { return parAddToRenderList(context_, &list, nullptr); }, "can not add NULL to render list"},
+      {[&] { return parAddToRenderList(context_, &list, nullptr); },
+       "can not add NULL to render list"},
       {[&] { return parAddToSpriteInstList(context_, &list, nullptr); },
        "can not add NULL to sprite inst list"},
       {[&] { return parAddToMemoryBlockList(context_, &list, nullptr); },

@@ -1,9 +1,10 @@
+#include "engine/worldfile/parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/worldfile/file_source.h"
-#include "engine/worldfile/parser.h"
 #include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/token_source.h"
 #include "tests/support/archive_writer.h"
@@ -45,10 +46,10 @@ TEST(Parser, ResultTellsWhetherTheWholeInputWasAccepted) {
   };
   const Case cases[] = {
       {"ZOTWORLD w " + include + include + "ENDWORLD w", 0, 0},
-      {"", 1, 1},                         // a file needs one statement
-      {include + "ENDWORLD", 1, 1},       // ends inside the frame
-      {include + "ZOTWORLD w", 1, 1},     // frame parts in their order only
-      {include + "\"x", 1, 2},            // scanner error, then the syntax error
+      {"", 1, 1},                                // a file needs one statement
+      {include + "ENDWORLD", 1, 1},              // ends inside the frame
+      {include + "ZOTWORLD w", 1, 1},            // frame parts in their order only
+      {include + "\"x", 1, 2},                   // scanner error, then the syntax error
       {include + std::string(1500, 'n'), 0, 1},  // the scanner gave up: end of input
   };
   for (const Case& c : cases) {

@@ -60,8 +60,9 @@ std::string Scene() {
 // Two actions: the first a near 3D sprite and a far particle sprite, the
 // second one empty slot.
 std::string GuardDef(const std::string& callback = "SPRITECALLBACK",
-                     const std::string& extra = "CURRENTACTION 2 LOCATION 3 1.0 2.0 3.0 128 0 0 "
-                                                "SPHERE 1.5\n") {
+                     const std::string& extra =
+                         "CURRENTACTION 2 LOCATION 3 1.0 2.0 3.0 128 0 0 "
+                         "SPHERE 1.5\n") {
   return "ACTORDEF 1 ACTORTAG \"guard\" ACTIVEGEOMETRY CALLBACK \"" + callback +
          "\"\n"
          "NUMACTIONS 2\n"
@@ -69,7 +70,8 @@ std::string GuardDef(const std::string& callback = "SPRITECALLBACK",
          "  LEVELOFDETAIL 1 3DSPRITE \"tri\" MAXDISTANCE 10.0 ENDLEVELOFDETAIL 1\n"
          "  LEVELOFDETAIL 2 PARTICLESPRITE \"dots\" ENDLEVELOFDETAIL 2\n"
          "ENDACTION 1\n"
-         "ACTION 2 NUMLEVELSOFDETAIL 1 LEVELOFDETAIL 1 NULLSPRITE ENDLEVELOFDETAIL 1 ENDACTION 2\n" +
+         "ACTION 2 NUMLEVELSOFDETAIL 1 LEVELOFDETAIL 1 NULLSPRITE ENDLEVELOFDETAIL 1 ENDACTION "
+         "2\n" +
          extra + "ENDACTORDEF 1\n";
 }
 
@@ -173,8 +175,9 @@ TEST_F(ActorStatements, UnknownCallbacksWarnOnceAndDoNotFailTheLoad) {
   EXPECT_EQ(Find<ActorDefinition>("guard2")->callback, &_vxeNullCallback);
 
   // A real error after the warning still fails the load.
-  ASSERT_EQ(Load(Scene() + GuardDef("NOSUCHCALLBACK", "") + "ACTORINST DEFINITION \"x\" ENDACTORINST\n"),
-            kErrGeneral);
+  ASSERT_EQ(
+      Load(Scene() + GuardDef("NOSUCHCALLBACK", "") + "ACTORINST DEFINITION \"x\" ENDACTORINST\n"),
+      kErrGeneral);
   EXPECT_EQ(messages_.size(), 2u);
 }
 
@@ -203,8 +206,7 @@ TEST_F(ActorStatements, InstancePlacedInARegion) {
   auto* dynamic = static_cast<RegionDynamicInfo*>(GetRegion(world_, 0)->dynamic);
   ASSERT_EQ(dynamic->actorCount, 1);
   EXPECT_EQ(dynamic->actors[0].actorIndex, actor->header.listIndex);
-  EXPECT_EQ(gSprite.events,
-            (std::vector<int32_t>{kEventDefinitionCreated, kEventInstanceCreated}));
+  EXPECT_EQ(gSprite.events, (std::vector<int32_t>{kEventDefinitionCreated, kEventInstanceCreated}));
   ASSERT_NE(actor->userData, 0u);
   EXPECT_STREQ(reinterpret_cast<const char*>(actor->userData), "note");
   // The block the reader made is the world's: DestroyWorld frees it, also
@@ -223,7 +225,8 @@ TEST_F(ActorStatements, InstanceVolumesAreCopiedAndTheReadersReleased) {
       GuardDef() +
       "ACTORINST DEFINITION \"guard\" TAG \"p\" POLYHEDRON DEFINITION \"box\" ENDPOLYHEDRON\n"
       "  BOUNDINGRADIUS 1.5 SCALEFACTOR 2.0 ENDACTORINST\n"
-      "ACTORINST DEFINITION \"guard\" TAG \"s\" SPRITEVOLUMEONLY BOUNDINGRADIUS 1.0 SCALEFACTOR 1.0 "
+      "ACTORINST DEFINITION \"guard\" TAG \"s\" SPRITEVOLUMEONLY BOUNDINGRADIUS 1.0 SCALEFACTOR "
+      "1.0 "
       "ENDACTORINST\n";
   ASSERT_EQ(Load(text), 0) << messages_[0];
   auto* p = Find<ActorInstance>("p");

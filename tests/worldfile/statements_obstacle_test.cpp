@@ -27,7 +27,8 @@ class ObstacleStatements : public ::testing::Test {
     DestroyWorld(world_);
     world_ = CreateWorld(nullptr, 0, nullptr);
     RoomText room;
-    room.obstacles = "NUMOBSTACLES " + std::to_string(count) + " NUMCUTTINGOBSTACLES 0\n" + obstacles;
+    room.obstacles =
+        "NUMOBSTACLES " + std::to_string(count) + " NUMCUTTINGOBSTACLES 0\n" + obstacles;
     if (!walls.empty()) room.walls = walls;
     return LoadText(world_, room.Text(), &messages_);
   }
@@ -42,7 +43,8 @@ TEST_F(ObstacleStatements, FormsBuildTheirGeometry) {
       "OBSTACLE 1 XY_LINE 0 1 3 NEXTREGION 0 ENDOBSTACLE 1\n"
       "OBSTACLE 2 XY_EDGE 0 1 3 NEXTREGION 0 ENDOBSTACLE 2\n"
       "OBSTACLE 3 XYZ_EDGE 0 1 8 NEXTREGION 0 ENDOBSTACLE 3\n"
-      "OBSTACLE 4 GEOMETRYCUTTINGOBSTACLE XY_VERTEX 0 2 NEXTREGION 0 FLOOR USERDATA \"u\" ENDOBSTACLE 4\n"
+      "OBSTACLE 4 GEOMETRYCUTTINGOBSTACLE XY_VERTEX 0 2 NEXTREGION 0 FLOOR USERDATA \"u\" "
+      "ENDOBSTACLE 4\n"
       "OBSTACLE 5 XYZ_VERTEX 0 8 NEXTREGION 0 ENDOBSTACLE 5\n"
       "OBSTACLE 6 EDGEWALL 0 1 NEXTREGION 0 ENDOBSTACLE 6\n"
       "OBSTACLE 7 XY_LINE 0 1 5 NEXTREGION 0 ENDOBSTACLE 7\n"
@@ -143,12 +145,15 @@ TEST_F(ObstacleStatements, FaultyFormsStopTheLoad) {
        "index out of range", ""},
       {"OBSTACLE 1 EDGEPOLYGON 0 NUMVERTICES 2 VERTEXLIST 1 2 3 NEXTREGION 0 ENDOBSTACLE 1",
        "more items than NUMVERTICES announced", ""},
-      {"OBSTACLE 1 XY_VERTEX 0 9 NEXTREGION 0 ENDOBSTACLE 1", "CreateEdgePolygon: index out of range", ""},
-      {"OBSTACLE 1 XY_LINE 0 1 0 NEXTREGION 0 ENDOBSTACLE 1", "CreateEdgePolygon: index out of range", ""},
+      {"OBSTACLE 1 XY_VERTEX 0 9 NEXTREGION 0 ENDOBSTACLE 1",
+       "CreateEdgePolygon: index out of range", ""},
+      {"OBSTACLE 1 XY_LINE 0 1 0 NEXTREGION 0 ENDOBSTACLE 1",
+       "CreateEdgePolygon: index out of range", ""},
       {"OBSTACLE 1 PLANE 0 3 NEXTREGION 0 ENDOBSTACLE 1", "wall number out of range: 3", ""},
       {"OBSTACLE 1 EDGEWALL 0 0 NEXTREGION 0 ENDOBSTACLE 1", "wall number out of range: 0", ""},
       {"OBSTACLE 1 PLANE 0 1 NEXTREGION 2 ENDOBSTACLE 1", "region number out of range: 2", ""},
-      {"OBSTACLE 1 PLANE 0 1 NEXTREGION 0 ENDOBSTACLE 1", "could not calculate normal", collinearWall},
+      {"OBSTACLE 1 PLANE 0 1 NEXTREGION 0 ENDOBSTACLE 1", "could not calculate normal",
+       collinearWall},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.obstacle);

@@ -53,8 +53,8 @@ TEST_F(RegionStatements, TwoRoomFileAnswersLikeTheBuiltTwoRoomWorld) {
   ASSERT_EQ(GetRegionCount(world_), GetRegionCount(built));
 
   // Point location inside the rooms, including points on the shared face.
-  const float points[][3] = {{5, 5, 5}, {15, 5, 2}, {10, 5, 2}, {0.5f, 9.5f, 9.5f},
-                             {19.9f, 0.1f, 0.1f}, {10.001f, 9, 4}};
+  const float points[][3] = {{5, 5, 5},          {15, 5, 2},          {10, 5, 2},
+                             {0.5f, 9.5f, 9.5f}, {19.9f, 0.1f, 0.1f}, {10.001f, 9, 4}};
   for (const auto& p : points) {
     EXPECT_EQ(FindRegionIndex(world_, p), FindRegionIndex(built, p))
         << p[0] << "," << p[1] << "," << p[2];
@@ -120,7 +120,8 @@ TEST_F(RegionStatements, OptionalPartsAndTheirDefaults) {
   room.vertices =
       "NUMREGIONVERTEX 3 NUMRENDERVERTICES 3\n"
       "XYZ -2.0 0.0 1.0 XYZ 4.0 2.0 1.0 XYZ 0.0 6.0 3.0\n";
-  room.walls = "NUMWALLS 1\nWALL 1 NUMVERTICES 3 VERTEXLIST 1 2 3 RENDERMETHOD SOLIDFILL ENDWALL 1\n";
+  room.walls =
+      "NUMWALLS 1\nWALL 1 NUMVERTICES 3 VERTEXLIST 1 2 3 RENDERMETHOD SOLIDFILL ENDWALL 1\n";
   room.tail = "REGIONFOG REVERBVOLUME 0.25 REVERBOFFSET 7 USERDATA \"ab\"\n";
   ASSERT_EQ(Load(room.Text()), 0) << messages_[0];
   Region* region = RegionAt(0);
@@ -169,9 +170,9 @@ TEST_F(RegionStatements, VertexNormalsSumTheWallsOfEachCorner) {
   // Corner 1 is on the floor (+z) and the min-y wall (+y): unit sum.
   EXPECT_NEAR(normals[0].y, std::sqrt(0.5f), 1e-4);
   EXPECT_NEAR(normals[0].z, std::sqrt(0.5f), 1e-4);
-  EXPECT_NEAR(normals[3].z, 1.0f, 1e-5);   // corner 4: floor only
-  EXPECT_NEAR(normals[4].y, 1.0f, 1e-5);   // corner 5: wall only
-  EXPECT_EQ(normals[7].x, 0.0f);           // corner 8: in no wall
+  EXPECT_NEAR(normals[3].z, 1.0f, 1e-5);  // corner 4: floor only
+  EXPECT_NEAR(normals[4].y, 1.0f, 1e-5);  // corner 5: wall only
+  EXPECT_EQ(normals[7].x, 0.0f);          // corner 8: in no wall
   EXPECT_EQ(normals[7].z, 0.0f);
 }
 
@@ -270,36 +271,43 @@ TEST_F(RegionStatements, RegionListFaultsStopTheLoad) {
   const Case cases[] = {
       {"duplicate tag", base.prefix + "NUMREGIONS 2\n" + base.Region() + base.Region(),
        "region tag is already in use"},
-      {"more regions than announced", base.prefix + "NUMREGIONS 1\n" + base.Region() + base.Region(),
+      {"more regions than announced",
+       base.prefix + "NUMREGIONS 1\n" + base.Region() + base.Region(),
        "more items than NUMREGIONS announced"},
       {"absurd region count", base.prefix + "NUMREGIONS 1000000000\n" + base.Region(),
        "too many regions: 1000000000"},
       {"unknown ambient light", with([](RoomText& r) { r.prefix.clear(); }),
        "no definition for light: ambient"},
-      {"visible region beyond the world",
-       with([](RoomText& r) {
+      {"visible region beyond the world", with([](RoomText& r) {
          r.visTree =
-             "VISTREE NUMVISNODE 1 NUMVISLIST 1 VISNODE 1 NORMALABCD 0.0 0.0 0.0 0.0 VISLISTINDEX 1 "
-             "FRONTTREE 0 BACKTREE 0 ENDVISNODE 1 VISIBLELIST 1 RANGE 1 2 ENDVISIBLELIST 1 ENDVISTREE\n";
+             "VISTREE NUMVISNODE 1 NUMVISLIST 1 VISNODE 1 NORMALABCD 0.0 0.0 0.0 0.0 VISLISTINDEX "
+             "1 "
+             "FRONTTREE 0 BACKTREE 0 ENDVISNODE 1 VISIBLELIST 1 RANGE 1 2 ENDVISIBLELIST 1 "
+             "ENDVISTREE\n";
        }),
        "region number out of range: 2"},
-      {"proximal region 0", with([](RoomText& r) { r.proximal = "NUMPROXIMALREGIONS 1 PROXIMALREGION 0 1.0\n"; }),
+      {"proximal region 0",
+       with([](RoomText& r) { r.proximal = "NUMPROXIMALREGIONS 1 PROXIMALREGION 0 1.0\n"; }),
        "region number out of range: 0"},
       {"more walls than announced",
        with([](RoomText& r) { r.walls.replace(r.walls.find("NUMWALLS 2"), 10, "NUMWALLS 1"); }),
        "more items than NUMWALLS announced"},
-      {"more cutting obstacles",
-       with([](RoomText& r) { r.obstacles.replace(r.obstacles.find("CUTTINGOBSTACLES 0"), 18, "CUTTINGOBSTACLES 2"); }),
+      {"more cutting obstacles", with([](RoomText& r) {
+         r.obstacles.replace(r.obstacles.find("CUTTINGOBSTACLES 0"), 18, "CUTTINGOBSTACLES 2");
+       }),
        "more cutting obstacles than obstacles: 2"},
-      {"render vertices beyond the vertices",
-       with([](RoomText& r) { r.vertices.replace(r.vertices.find("RENDERVERTICES 8"), 16, "RENDERVERTICES 9"); }),
+      {"render vertices beyond the vertices", with([](RoomText& r) {
+         r.vertices.replace(r.vertices.find("RENDERVERTICES 8"), 16, "RENDERVERTICES 9");
+       }),
        "more render vertices than region vertices: 9"},
-      {"wall corner beyond the render vertices",
-       with([](RoomText& r) { r.vertices.replace(r.vertices.find("RENDERVERTICES 8"), 16, "RENDERVERTICES 3"); }),
+      {"wall corner beyond the render vertices", with([](RoomText& r) {
+         r.vertices.replace(r.vertices.find("RENDERVERTICES 8"), 16, "RENDERVERTICES 3");
+       }),
        "CreateEdgePolygon: index out of range"},
       {"negative count", with([](RoomText& r) { r.walls = "NUMWALLS -1\n" + r.walls.substr(11); }),
        "invalid count for NUMWALLS: -1"},
-      {"ends inside a region", base.prefix + "NUMREGIONS 1\nREGION 1 REGIONTAG r AMBIENTLIGHT ambient\n",
+      {"ends inside a region",
+       base.prefix + "NUMREGIONS 1\nREGION 1 REGIONTAG r AMBIENTLIGHT ambient\n",
        "parser: Syntax error"},
   };
   for (const Case& c : cases) {
@@ -319,11 +327,13 @@ TEST_F(RegionStatements, BackdropRegionWithLevelsOfDetail) {
       "NUMREGIONVERTEX 2 XYZ 0.0 0.0 0.0 XYZ 2.0 2.0 2.0\n"
       "NUMACTIONS 2\n"
       "ACTION 1 NUMLEVELSOFDETAIL 2\n"
-      "  LEVELOFDETAIL 1 RENDERMETHOD SOLIDFILL MINDISTANCE 4.0 MAXDISTANCE 10.0 ENDLEVELOFDETAIL 1\n"
+      "  LEVELOFDETAIL 1 RENDERMETHOD SOLIDFILL MINDISTANCE 4.0 MAXDISTANCE 10.0 ENDLEVELOFDETAIL "
+      "1\n"
       "  LEVELOFDETAIL 2 RENDERMETHOD WIREFRAME ENDLEVELOFDETAIL 2\n"
       "ENDACTION 1\n"
       "ACTION 2 NUMLEVELSOFDETAIL 1\n"
-      "  LEVELOFDETAIL 1 RENDERMETHOD TRANSPARENT RENDERINFO PEN 7 ENDRENDERINFO DISTANCE 3.0 ENDLEVELOFDETAIL 1\n"
+      "  LEVELOFDETAIL 1 RENDERMETHOD TRANSPARENT RENDERINFO PEN 7 ENDRENDERINFO DISTANCE 3.0 "
+      "ENDLEVELOFDETAIL 1\n"
       "ENDACTION 2\n"
       "CURRENTACTION 2 FOGDISTANCE 50.0\n"
       "ENDREGION 1\n";

@@ -57,8 +57,8 @@ const char kTexture[] =
 std::string RoomWithWallSpec(const std::string& spec, const std::string& corners = "4 2 1 3") {
   RoomText room;
   room.prefix += kTexture;
-  room.walls = "NUMWALLS 1\nWALL 1 FLOOR NUMVERTICES 4 VERTEXLIST " + corners + " " + spec +
-               " ENDWALL 1\n";
+  room.walls =
+      "NUMWALLS 1\nWALL 1 FLOOR NUMVERTICES 4 VERTEXLIST " + corners + " " + spec + " ENDWALL 1\n";
   return room.Text();
 }
 
@@ -146,7 +146,9 @@ TEST_F(SharedForms, FileFrame) {
   };
   const Case cases[] = {
       {"DEFAULTPALETTEFILE \"palette.bmp\"\n", kErrGeneral},  // no statement
-      {"DEFAULTPALETTEFILE \"palette.bmp\"\n" + std::string(kTexture) + "USERDATA \"ud\" ENDWORLD w\n", 0},
+      {"DEFAULTPALETTEFILE \"palette.bmp\"\n" + std::string(kTexture) +
+           "USERDATA \"ud\" ENDWORLD w\n",
+       0},
   };
   for (const Case& c : cases) {
     DestroyWorld(world_);
@@ -163,7 +165,8 @@ TEST_F(SharedForms, LightsAndPointLights) {
   const std::string lights =
       "LIGHTDEFINITION TAG \"flicker\" NUMFRAMES 3 LIGHTLEVELS 0.1 0.2 0.3 CURRENTFRAME 2 SLEEP 40 "
       "SKIPFRAMES ON ENDLIGHTDEFINITION\n"
-      "POINTLIGHT TAG \"lamp\" XYZ 1.0 2.0 3.0 LIGHT \"flicker\" RADIUSOFINFLUENCE 7.5 ENDPOINTLIGHT\n";
+      "POINTLIGHT TAG \"lamp\" XYZ 1.0 2.0 3.0 LIGHT \"flicker\" RADIUSOFINFLUENCE 7.5 "
+      "ENDPOINTLIGHT\n";
   ASSERT_EQ(Load(lights), 0) << messages_[0];
   auto* definition = static_cast<LightDefinition*>(FindEntryInDictionary(world_, "flicker"));
   ASSERT_EQ(IsLightDefinition(definition), 0);
@@ -182,14 +185,17 @@ TEST_F(SharedForms, LightsAndPointLights) {
     const char* message;
   };
   const Case faults[] = {
-      {RoomText().Text() + "POINTLIGHT XYZ 0.0 0.0 0.0 LIGHT \"room\" RADIUSOFINFLUENCE 1.0 ENDPOINTLIGHT\n",
+      {RoomText().Text() +
+           "POINTLIGHT XYZ 0.0 0.0 0.0 LIGHT \"room\" RADIUSOFINFLUENCE 1.0 ENDPOINTLIGHT\n",
        "no definition for point light: room"},
-      {lights + "POINTLIGHT TAG \"flicker\" XYZ 0.0 0.0 0.0 LIGHT \"flicker\" RADIUSOFINFLUENCE 1.0 "
-                "ENDPOINTLIGHT\n",
+      {lights +
+           "POINTLIGHT TAG \"flicker\" XYZ 0.0 0.0 0.0 LIGHT \"flicker\" RADIUSOFINFLUENCE 1.0 "
+           "ENDPOINTLIGHT\n",
        "could not add point light to dictionary"},
       {"LIGHTDEFINITION TAG \"l\" NUMFRAMES 2 LIGHTLEVELS 0.1 0.2 0.3 ENDLIGHTDEFINITION\n",
        "more items than NUMFRAMES announced"},
-      {"LIGHTDEFINITION TAG \"l\" NUMFRAMES 2 LIGHTLEVELS 0.1 0.2 CURRENTFRAME 3 ENDLIGHTDEFINITION\n",
+      {"LIGHTDEFINITION TAG \"l\" NUMFRAMES 2 LIGHTLEVELS 0.1 0.2 CURRENTFRAME 3 "
+       "ENDLIGHTDEFINITION\n",
        "could not create light definition"},
       {"LIGHTDEFINITION TAG \"a\" NUMFRAMES 1 LIGHTLEVELS 0.5 ENDLIGHTDEFINITION\n"
        "SOUNDDEFINITION TAG \"s\" DRYWAVE \"a.wav\" TAG \"a\" NUMBUFFERS 2 VOLUME 1.0 CONSTANT "
@@ -237,11 +243,13 @@ TEST_F(SharedForms, TracksAndTheirInstances) {
     const char* message;
   };
   const Case faults[] = {
-      {"TRACKINSTANCE TAG \"t\" DEFINITION \"none\" ENDTRACKINSTANCE\n", "no track definition for none"},
+      {"TRACKINSTANCE TAG \"t\" DEFINITION \"none\" ENDTRACKINSTANCE\n",
+       "no track definition for none"},
       {tracks + "TRACKINSTANCE TAG \"walking\" DEFINITION \"walk\" ENDTRACKINSTANCE\n",
        "PostActorCreate: could not add track inst to dictionary"},
-      {RoomText().Text() + "TRACKDEFINITION TAG \"room\" NUMFRAMES 1 FRAMETRANSFORM 1.0 0 0 0 0.0 0.0 0.0 "
-                           "ENDTRACKDEFINITION\n",
+      {RoomText().Text() +
+           "TRACKDEFINITION TAG \"room\" NUMFRAMES 1 FRAMETRANSFORM 1.0 0 0 0 0.0 0.0 0.0 "
+           "ENDTRACKDEFINITION\n",
        "could not define track: room"},
   };
   for (const Case& c : faults) {
@@ -265,7 +273,8 @@ TEST_F(SharedForms, SimpleSpriteFramesComeFromTheArchive) {
 
   DestroyWorld(world_);
   world_ = CreateWorld(nullptr, 0, nullptr);
-  EXPECT_EQ(Load("SIMPLESPRITEDEF SIMPLESPRITETAG s NUMFRAMES 1 FRAME \"gone.bmp\" \"g\" ENDSIMPLESPRITEDEF\n"),
+  EXPECT_EQ(Load("SIMPLESPRITEDEF SIMPLESPRITETAG s NUMFRAMES 1 FRAME \"gone.bmp\" \"g\" "
+                 "ENDSIMPLESPRITEDEF\n"),
             kErrGeneral);
   EXPECT_EQ(messages_, Messages{"cannot define g from bitmap gone.bmp in WAD file"});
 }

@@ -33,7 +33,8 @@ class SoundStatements : public ::testing::Test {
     spec.bits = 8;
     spec.data = RampBytes(500);
     const Bytes wave = BuildWave(spec);
-    file_ = std::make_unique<ScratchFile>(BuildArchive({{"dry.wav", wave}, {"wet.wav", wave}}), ".vxe");
+    file_ =
+        std::make_unique<ScratchFile>(BuildArchive({{"dry.wav", wave}, {"wet.wav", wave}}), ".vxe");
     archive_ = OpenArchive(file_->path(), 20);
     ASSERT_NE(archive_, nullptr);
   }
@@ -60,7 +61,8 @@ class SoundStatements : public ::testing::Test {
 };
 
 const std::string kDefinitions =
-    "SOUNDDEFINITION TAG \"bell\" DRYWAVE \"dry.wav\" WETWAVE \"wet.wav\" TAG \"echo\" NUMBUFFERS 2\n"
+    "SOUNDDEFINITION TAG \"bell\" DRYWAVE \"dry.wav\" WETWAVE \"wet.wav\" TAG \"echo\" NUMBUFFERS "
+    "2\n"
     "  VOLUME 0.5 POSITIONBASED PAN POSITIONBASED REVERB ON LOOP ON DELTATIME 70 DESTROYTIME 90\n"
     "ENDSOUNDDEFINITION\n"
     "SOUNDDEFINITION TAG \"click\" DRYWAVE \"dry.wav\" NUMBUFFERS 1 ENDSOUNDDEFINITION\n";
@@ -106,7 +108,8 @@ TEST_F(SoundStatements, InstancesAndTheirSettings) {
   EXPECT_EQ(left->endTime, 40u);
   auto* around = Find<SoundInstance>("around");
   EXPECT_EQ(GetSoundPanning(around), 1);
-  EXPECT_EQ(around->panningAmount, GetSoundDefinitionDefaultInstance(around->definition)->panningAmount);
+  EXPECT_EQ(around->panningAmount,
+            GetSoundDefinitionDefaultInstance(around->definition)->panningAmount);
 }
 
 TEST_F(SoundStatements, Refusals) {
@@ -117,7 +120,8 @@ TEST_F(SoundStatements, Refusals) {
   };
   const Case cases[] = {
       {"wave tag of another kind",
-       kDefinitions + "SOUNDDEFINITION TAG \"s\" DRYWAVE \"dry.wav\" TAG \"bell\" ENDSOUNDDEFINITION\n",
+       kDefinitions +
+           "SOUNDDEFINITION TAG \"s\" DRYWAVE \"dry.wav\" TAG \"bell\" ENDSOUNDDEFINITION\n",
        "cannot define bell from wave data dry.wav in WAD file"},
       // A wave file that is not there: the definition is refused silently.
       {"missing wave",
@@ -130,7 +134,8 @@ TEST_F(SoundStatements, Refusals) {
        "SOUNDDEFINITION TAG \"s\" DRYWAVE \"dry.wav\" ENDSOUNDDEFINITION\n"
        "SOUNDINSTANCE DEFINITION \"s\" ENDSOUNDINSTANCE\n",
        "no definition for sound: s"},
-      {"tag in use", kDefinitions + "SOUNDINSTANCE DEFINITION \"click\" TAG \"bell\" ENDSOUNDINSTANCE\n",
+      {"tag in use",
+       kDefinitions + "SOUNDINSTANCE DEFINITION \"click\" TAG \"bell\" ENDSOUNDINSTANCE\n",
        "could not add sound to dictionary"},
   };
   for (const Case& c : cases) {

@@ -12,8 +12,8 @@
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
-#include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite2d.h"
+#include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
 #include "engine/worldfile/statement_actions.h"
 #include "tests/support/archive_writer.h"
@@ -54,12 +54,17 @@ class SpriteStatements : public ::testing::Test {
 // given later.
 const std::string kPyramid =
     "3DSPRITEDEF 1 3DSPRITETAG \"pyramid\" CENTEROFFSET 0.0 0.0 1.0\n"
-    "NUMVERTICES 5 XYZ -1.0 -1.0 0.0 XYZ 1.0 -1.0 0.0 XYZ 1.0 1.0 0.0 XYZ -1.0 1.0 0.0 XYZ 0.0 0.0 2.0\n"
+    "NUMVERTICES 5 XYZ -1.0 -1.0 0.0 XYZ 1.0 -1.0 0.0 XYZ 1.0 1.0 0.0 XYZ -1.0 1.0 0.0 XYZ 0.0 0.0 "
+    "2.0\n"
     "NUMBSPNODES 5\n"
-    "BSPNODE 1 NUMVERTICES 4 VERTEXLIST 1 2 3 4 RENDERMETHOD SOLIDFILL FRONTTREE 5 BACKTREE 2 ENDBSPNODE 1\n"
-    "BSPNODE 2 NUMVERTICES 3 VERTEXLIST 1 5 2 RENDERMETHOD SOLIDFILL FRONTTREE 3 BACKTREE 0 ENDBSPNODE 2\n"
-    "BSPNODE 3 NUMVERTICES 3 VERTEXLIST 2 5 3 RENDERMETHOD SOLIDFILL FRONTTREE 4 BACKTREE 0 ENDBSPNODE 3\n"
-    "BSPNODE 4 NUMVERTICES 3 VERTEXLIST 3 5 4 RENDERMETHOD SOLIDFILL FRONTTREE 0 BACKTREE 0 ENDBSPNODE 4\n"
+    "BSPNODE 1 NUMVERTICES 4 VERTEXLIST 1 2 3 4 RENDERMETHOD SOLIDFILL FRONTTREE 5 BACKTREE 2 "
+    "ENDBSPNODE 1\n"
+    "BSPNODE 2 NUMVERTICES 3 VERTEXLIST 1 5 2 RENDERMETHOD SOLIDFILL FRONTTREE 3 BACKTREE 0 "
+    "ENDBSPNODE 2\n"
+    "BSPNODE 3 NUMVERTICES 3 VERTEXLIST 2 5 3 RENDERMETHOD SOLIDFILL FRONTTREE 4 BACKTREE 0 "
+    "ENDBSPNODE 3\n"
+    "BSPNODE 4 NUMVERTICES 3 VERTEXLIST 3 5 4 RENDERMETHOD SOLIDFILL FRONTTREE 0 BACKTREE 0 "
+    "ENDBSPNODE 4\n"
     "BSPNODE 5 NUMVERTICES 3 VERTEXLIST 4 5 1 RENDERMETHOD WIREFRAME RENDERINFO PEN 9 UV 0.0 0.0 "
     "UV 1.0 0.0 UV 0.5 1.0 ENDRENDERINFO FRONTTREE 0 BACKTREE 0 ENDBSPNODE 5\n"
     "SPHERE 2.5 BOUNDINGRADIUS 0.0\n"
@@ -87,10 +92,13 @@ TEST_F(SpriteStatements, ThreeDSpriteWithItsFacesAndVolume) {
 }
 
 TEST_F(SpriteStatements, SpritesReferencedByOtherSprites) {
-  const std::string text = kPyramid +
+  const std::string text =
+      kPyramid +
       "PARTICLESPRITEDEF 1 PARTICLESPRITETAG \"dots\" LARGEDOTS ON NUMVERTICES 2\n"
-      "  XYZPEN 0.0 0.0 0.0 300 XYZPEN 1.0 0.0 0.0 7 RENDERMETHOD SOLIDFILL ENDPARTICLESPRITEDEF 1\n"
-      "4DSPRITEDEF 1 4DSPRITETAG \"flip\" NUMFRAMES 3 3DSPRITE \"pyramid\" PARTICLESPRITE \"dots\" NULLSPRITE\n"
+      "  XYZPEN 0.0 0.0 0.0 300 XYZPEN 1.0 0.0 0.0 7 RENDERMETHOD SOLIDFILL ENDPARTICLESPRITEDEF "
+      "1\n"
+      "4DSPRITEDEF 1 4DSPRITETAG \"flip\" NUMFRAMES 3 3DSPRITE \"pyramid\" PARTICLESPRITE \"dots\" "
+      "NULLSPRITE\n"
       "  CURRENTFRAME 2 SLEEP 50 ENDSPRITEDEF4\n";
   // (the 4D block above is closed below; a typo'd END keyword is a syntax error)
   ASSERT_EQ(Load(text), kErrGeneral);
@@ -117,7 +125,8 @@ TEST_F(SpriteStatements, SpritesReferencedByOtherSprites) {
 }
 
 TEST_F(SpriteStatements, CompositeTransformsAreStoredFrameByFrame) {
-  const std::string text = kPyramid +
+  const std::string text =
+      kPyramid +
       "COMPOSITESPRITEDEF 1 COMPOSITESPRITETAG \"walker\" NUMFRAMES 3 NUMCOMPONENTS 2\n"
       "COMPONENT 1 3DSPRITE \"pyramid\"\n"
       "  FRAMETRANSFORM 2.0 0 0 0 1.0 2.0 3.0 FRAMETRANSFORM 1.0 0 0 0 2.0 0.0 0.0\n"
@@ -150,8 +159,10 @@ TEST_F(SpriteStatements, CompositeTransformsAreStoredFrameByFrame) {
 }
 
 TEST_F(SpriteStatements, HierarchicalSpriteOverTracks) {
-  const std::string text = kPyramid +
-      "TRACKDEFINITION TAG \"still\" NUMFRAMES 1 FRAMETRANSFORM 1.0 0 0 0 0.0 0.0 0.0 ENDTRACKDEFINITION\n"
+  const std::string text =
+      kPyramid +
+      "TRACKDEFINITION TAG \"still\" NUMFRAMES 1 FRAMETRANSFORM 1.0 0 0 0 0.0 0.0 0.0 "
+      "ENDTRACKDEFINITION\n"
       "TRACKINSTANCE TAG \"t1\" DEFINITION \"still\" ENDTRACKINSTANCE\n"
       "TRACKINSTANCE TAG \"t2\" DEFINITION \"still\" ENDTRACKINSTANCE\n"
       "HIERARCHICALSPRITEDEF TAG \"body\" NUMDAGS 2\n"
@@ -183,8 +194,9 @@ TEST_F(SpriteStatements, HierarchicalSpriteOverTracks) {
     const char* message;
   };
   const Case faults[] = {
-      {RoomText().Text() + "HIERARCHICALSPRITEDEF TAG \"room\" NUMDAGS 1 DAG NULLSPRITE TRACK \"x\" "
-                           "NUMSUBDAGS 0 ENDDAG ENDHIERARCHICALSPRITEDEF\n",
+      {RoomText().Text() +
+           "HIERARCHICALSPRITEDEF TAG \"room\" NUMDAGS 1 DAG NULLSPRITE TRACK \"x\" "
+           "NUMSUBDAGS 0 ENDDAG ENDHIERARCHICALSPRITEDEF\n",
        "no track instance for dag x"},
       {kPyramid + "TRACKDEFINITION TAG \"s\" NUMFRAMES 1 FRAMETRANSFORM 1.0 0 0 0 0.0 0.0 0.0 "
                   "ENDTRACKDEFINITION TRACKINSTANCE TAG \"t\" DEFINITION \"s\" ENDTRACKINSTANCE\n"
@@ -199,7 +211,8 @@ TEST_F(SpriteStatements, HierarchicalSpriteOverTracks) {
   };
   for (const Case& c : faults) {
     EXPECT_EQ(Load(c.text), kErrGeneral);
-    EXPECT_EQ(messages_, Messages{c.message != nullptr ? c.message : "could not define hierarchical sprite"});
+    EXPECT_EQ(messages_,
+              Messages{c.message != nullptr ? c.message : "could not define hierarchical sprite"});
   }
 }
 
@@ -207,8 +220,10 @@ TEST_F(SpriteStatements, PolyhedronVolumesAndTheirInstances) {
   const std::string text =
       "POLYHEDRONDEFINITION TAG \"box\" BOUNDINGRADIUS 3.0 SCALEFACTOR 2.0\n"
       "  NUMVERTICES 4 XYZ 0.0 0.0 0.0 XYZ 1.0 0.0 0.0 XYZ 0.0 1.0 0.0 XYZ 0.0 0.0 1.0\n"
-      "  NUMFACES 2 FACE 1 NUMVERTICES 3 VERTEXLIST 1 3 2 ENDFACE 1 FACE 2 NUMVERTICES 3 VERTEXLIST 1 2 4 ENDFACE 2\n"
-      "ENDPOLYHEDRONDEFINITION\n" + kPyramid;
+      "  NUMFACES 2 FACE 1 NUMVERTICES 3 VERTEXLIST 1 3 2 ENDFACE 1 FACE 2 NUMVERTICES 3 "
+      "VERTEXLIST 1 2 4 ENDFACE 2\n"
+      "ENDPOLYHEDRONDEFINITION\n" +
+      kPyramid;
   std::string withVolume = text;
   withVolume.replace(withVolume.find("SPHERE 2.5"), 10,
                      "POLYHEDRON DEFINITION \"box\" TAG \"hull\" SCALEFACTOR 0.0 ENDPOLYHEDRON");
@@ -233,8 +248,10 @@ TEST_F(SpriteStatements, PolyhedronVolumesAndTheirInstances) {
     const char* message;
   };
   const Case faults[] = {
-      {"SPHERE 2.5", "POLYHEDRON DEFINITION \"nope\" ENDPOLYHEDRON", "no definition for polyhedron: nope"},
-      {"SPHERE 2.5", "SPHERELIST DEFINITION \"box\" ENDSPHERELIST", "no definition for sphere list: box"},
+      {"SPHERE 2.5", "POLYHEDRON DEFINITION \"nope\" ENDPOLYHEDRON",
+       "no definition for polyhedron: nope"},
+      {"SPHERE 2.5", "SPHERELIST DEFINITION \"box\" ENDSPHERELIST",
+       "no definition for sphere list: box"},
       {"VERTEXLIST 1 2 4", "VERTEXLIST 1 2 9", "CreateEdgePolygon: index out of range"},
       {"VERTEXLIST 1 2 4", "VERTEXLIST 1 2 1", "CreateEdgePolygon: could not calculate normal"},
       {"VERTEXLIST 1 5 2", "VERTEXLIST 1 6 2", "vertex index out of range: 6"},
@@ -252,13 +269,19 @@ TEST_F(SpriteStatements, PolyhedronVolumesAndTheirInstances) {
 }
 
 TEST_F(SpriteStatements, TwoDSpriteTables) {
-  ScratchFile bitmap(BuildBmp(Bmp8(8, 8, [](int x, int) { return static_cast<uint8_t>(x); })), ".bmp");
+  ScratchFile bitmap(BuildBmp(Bmp8(8, 8, [](int x, int) { return static_cast<uint8_t>(x); })),
+                     ".bmp");
   const std::string frame = std::string("FRAME \"") + bitmap.path() + "\" \"leaf\" ";
   const std::string text =
-      "2DSPRITEDEF 1 2DSPRITETAG \"tree\" NUMFRAMES 2 CURRENTFRAME 2 SPRITESIZE 1.0 2.0 NUMPITCHES 1\n"
+      "2DSPRITEDEF 1 2DSPRITETAG \"tree\" NUMFRAMES 2 CURRENTFRAME 2 SPRITESIZE 1.0 2.0 NUMPITCHES "
+      "1\n"
       "PITCH 1 PITCHCAP 128 NUMHEADINGS 4\n"
-      "  HEADING 1 HEADINGCAP 256 " + frame + frame + "ENDHEADING 1\n"
-      "  HEADING 2 HEADINGCAP 512 " + frame + frame + "ENDHEADING 2\n"
+      "  HEADING 1 HEADINGCAP 256 " +
+      frame + frame +
+      "ENDHEADING 1\n"
+      "  HEADING 2 HEADINGCAP 512 " +
+      frame + frame +
+      "ENDHEADING 2\n"
       "ENDPITCH 1\nRENDERMETHOD TRANSTEXTURE1 SPHERE 1.0 END2DSPRITEDEF 1\n";
   ASSERT_EQ(Load(text), 0) << messages_[0];
   auto* tree = Find<Sprite2DDefinition>("tree");
@@ -281,7 +304,8 @@ TEST_F(SpriteStatements, TwoDSpriteTables) {
       {"SPRITESIZE 1.0 2.0 ", "", "parser: Syntax error"},
       {frame + frame + "ENDHEADING 2", frame + "ENDHEADING 2", "wrong number of frames in heading"},
       {"NUMPITCHES 1", "NUMPITCHES 0", "more items than NUMPITCHES announced"},
-      {"RENDERMETHOD TRANSTEXTURE1", "RENDERMETHOD TRANSTEXTURE1 RENDERINFO UV 1.0 1.0 ENDRENDERINFO",
+      {"RENDERMETHOD TRANSTEXTURE1",
+       "RENDERMETHOD TRANSTEXTURE1 RENDERINFO UV 1.0 1.0 ENDRENDERINFO",
        "UV pairs are not allowed here"},
   };
   for (const Case& c : faults) {

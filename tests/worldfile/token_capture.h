@@ -83,8 +83,7 @@ struct ScanResult {
 // Runs the scanner that the token source picks for `bytes` (read as a file
 // named `name`) until the end of the file or a negative code. User data and
 // blobs keep their first `dataLength` bytes.
-inline ScanResult Scan(const Bytes& bytes, const char* name = "test.wld",
-                       size_t dataLength = 0) {
+inline ScanResult Scan(const Bytes& bytes, const char* name = "test.wld", size_t dataLength = 0) {
   ScanResult result;
   TakeMessages();
   ParserContext* context = parCreateContext(nullptr, nullptr);

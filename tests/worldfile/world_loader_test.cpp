@@ -1,3 +1,5 @@
+#include "engine/worldfile/world_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,7 +15,6 @@
 #include "engine/worldfile/file_source.h"
 #include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/token_source.h"
-#include "engine/worldfile/world_loader.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/binary_token_writer.h"
 #include "tests/worldfile/token_capture.h"
@@ -84,9 +85,8 @@ TEST_F(LoaderTest, IncludeChainOfAsciiBinaryAsciiIsOneTokenStream) {
     includeNext = code == kTokenInclude;
     if (OwnsHeapValue(code)) _vxeFree(context->tokenValue.w[0].p);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"kw:130", "name:w", "kw:228", "string:b.wld",
-                                            "int:1", "kw:228", "string:c.wld", "int:2", "int:3",
-                                            "int:7"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"kw:130", "name:w", "kw:228", "string:b.wld", "int:1",
+                                            "kw:228", "string:c.wld", "int:2", "int:3", "int:7"}));
   EXPECT_EQ(tokens->top->source, source);  // every include popped at its end
   parDestroyTokenSource(tokens);
   parCloseSource(source);
@@ -161,25 +161,30 @@ TEST_F(LoaderTest, ParseErrorsStopAtTheFirstAndAreCounted) {
   const std::string padding = "\n// padding past the 28 bytes of a fragment header\n";
   Bytes blob = BinaryTokenWriter().Keyword(kTokenInclude).Name("e.wld").Blob({1, 2, 3}).bytes();
   Bytes invalid = BinaryTokenWriter().Keyword(kTokenInclude).Name("e.wld").Raw({0x71}).bytes();
-  Bytes code256 = BinaryTokenWriter().Keyword(kTokenInclude).Name("e.wld").Raw({0x81, 0x00})
-                      .bytes();
+  Bytes code256 =
+      BinaryTokenWriter().Keyword(kTokenInclude).Name("e.wld").Raw({0x81, 0x00}).bytes();
   for (Bytes* b : {&blob, &invalid, &code256}) b->resize(b->size() + 32, 0x03);
   const Case cases[] = {
-      {"no_statement", TextBytes("// a world file with no statement at all\n"),
+      {"no_statement",
+       TextBytes("// a world file with no statement at all\n"),
        {SyntaxError("main.wld", 2)}},
-      {"palette_only", TextBytes("DEFAULTPALETTEFILE \"p.bmp\" // and nothing else\n"),
+      {"palette_only",
+       TextBytes("DEFAULTPALETTEFILE \"p.bmp\" // and nothing else\n"),
        {SyntaxError("main.wld", 2)}},
-      {"ends_inside_a_statement", TextBytes("INCLUDE \"e.wld\"\nINCLUDE" + padding),
+      {"ends_inside_a_statement",
+       TextBytes("INCLUDE \"e.wld\"\nINCLUDE" + padding),
        {SyntaxError("main.wld", 4)}},
-      {"illegal_character", TextBytes("INCLUDE \"e.wld\"\n  @ INCLUDE" + padding),
+      {"illegal_character",
+       TextBytes("INCLUDE \"e.wld\"\n  @ INCLUDE" + padding),
        {"ascii scanner: illegal character in file\nfile: main.wld\nline: 2\n",
         SyntaxError("main.wld", 2)}},
-      {"missing_include", TextBytes("INCLUDE \"e.wld\"\nINCLUDE \"none.wld\"" + padding),
+      {"missing_include",
+       TextBytes("INCLUDE \"e.wld\"\nINCLUDE \"none.wld\"" + padding),
        {"could not open include file: none.wld\nfile: main.wld\nline: 2\n"}},
       {"blob_is_no_statement", blob, {SyntaxError("main.wld", 0)}},
-      {"binary_error_has_no_line", invalid,
-       {"binary scanner: invalid token in WLD file\nfile: main.wld\n",
-        SyntaxError("main.wld", 0)}},
+      {"binary_error_has_no_line",
+       invalid,
+       {"binary scanner: invalid token in WLD file\nfile: main.wld\n", SyntaxError("main.wld", 0)}},
       {"code_256_is_a_syntax_error", code256, {SyntaxError("main.wld", 0)}},
   };
   for (const Case& c : cases) {
@@ -206,11 +211,12 @@ TEST_F(LoaderTest, EndOfAnIncludedFileResumesTheOuterFile) {
   // the binary end token and a scanner that gives up on an overlong token;
   // the outer file goes on after its INCLUDE each time.
   Bytes binaryEnd = BinaryTokenWriter().End().Raw({0x00, 0x71}).bytes();
-  UseArchive({{"main.wld", TextBytes(Padded("INCLUDE \"a.wld\" INCLUDE \"b.wld\" INCLUDE \"a.wld\""))},
-              {"a.wld", TextBytes("ENDFILE @@@ \"unterminated")},
-              {"b.wld", binaryEnd},
-              {"long.wld", TextBytes(std::string(2000, 'n') + " @")},
-              {"over.wld", TextBytes(Padded("INCLUDE \"long.wld\" INCLUDE \"a.wld\""))}});
+  UseArchive(
+      {{"main.wld", TextBytes(Padded("INCLUDE \"a.wld\" INCLUDE \"b.wld\" INCLUDE \"a.wld\""))},
+       {"a.wld", TextBytes("ENDFILE @@@ \"unterminated")},
+       {"b.wld", binaryEnd},
+       {"long.wld", TextBytes(std::string(2000, 'n') + " @")},
+       {"over.wld", TextBytes(Padded("INCLUDE \"long.wld\" INCLUDE \"a.wld\""))}});
   EXPECT_EQ(LoadWorld("main.wld", world_, archive_), 0);
   EXPECT_TRUE(TakeMessages().empty());
 
@@ -221,8 +227,7 @@ TEST_F(LoaderTest, EndOfAnIncludedFileResumesTheOuterFile) {
 
 TEST_F(LoaderTest, IncludeWithAnArchiveNeverFallsBackToDisk) {
   ScratchFile onDisk(TextBytes("// exists on disk only"), ".wld");
-  UseArchive({{"main.wld",
-               TextBytes(Padded("INCLUDE \"" + std::string(onDisk.path()) + "\""))}});
+  UseArchive({{"main.wld", TextBytes(Padded("INCLUDE \"" + std::string(onDisk.path()) + "\""))}});
   EXPECT_EQ(LoadWorld("main.wld", world_, archive_), kErrGeneral);
   EXPECT_EQ(TakeMessages(), Messages{"could not open include file: " + std::string(onDisk.path()) +
                                      "\nfile: main.wld\nline: 1\n"});
@@ -242,8 +247,8 @@ TEST_F(LoaderTest, FileThatIncludesItselfStopsAtTheNestingLimit) {
     out << Padded("INCLUDE \"" + path + "\"");
   }
   EXPECT_EQ(LoadWorld(path.c_str(), world_, nullptr), kErrGeneral);
-  EXPECT_EQ(TakeMessages(), Messages{"include files nested too deeply: " + path + "\nfile: " +
-                                     path + "\nline: 1\n"});
+  EXPECT_EQ(TakeMessages(), Messages{"include files nested too deeply: " + path +
+                                     "\nfile: " + path + "\nline: 1\n"});
   std::filesystem::remove_all(dir);
 }
 

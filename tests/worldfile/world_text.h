@@ -81,7 +81,8 @@ ENDWORLD tworooms
 // One box room (0,0,0)-(10,10,10) in sections; a test replaces a section to
 // show one fault. Text() gives "NUMREGIONS 1" and the room, after `prefix`.
 struct RoomText {
-  std::string prefix = "LIGHTDEFINITION TAG \"ambient\" NUMFRAMES 1 LIGHTLEVELS 0.5 ENDLIGHTDEFINITION\n";
+  std::string prefix =
+      "LIGHTDEFINITION TAG \"ambient\" NUMFRAMES 1 LIGHTLEVELS 0.5 ENDLIGHTDEFINITION\n";
   std::string keyword = "REGION";
   std::string tag = "\"room\"";
   std::string proximal;

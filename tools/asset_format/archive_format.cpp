@@ -40,9 +40,8 @@ Bytes BuildArchive(std::vector<ArchiveMember> members, const ArchiveOptions& opt
     }
   }
   if (options.sortMembers) {
-    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
-      return Lower(a.name) < Lower(b.name);
-    });
+    std::stable_sort(members.begin(), members.end(),
+                     [](const auto& a, const auto& b) { return Lower(a.name) < Lower(b.name); });
   }
   const uint64_t n = members.size() + 1;
   uint64_t offset = 4 + 17 * n;

@@ -24,31 +24,31 @@
 namespace vxe {
 
 // (keyword in mixed case, method)
-#define VXE_AFFINE_METHODS(X)                    \
-  X(Texture4, 1031)                              \
-  X(Texture4Constant, 1035)                      \
-  X(Texture4Ambient, 1043)                       \
-  X(Texture4ScaledAmbient, 1047)                 \
-  X(Texture4Gouraud1, 1091)                      \
-  X(Texture4ConstantGouraud1, 1099)              \
-  X(Texture4AmbientGouraud1, 1107)               \
-  X(Texture4ScaledAmbientGouraud1, 1111)         \
-  X(Texture4Gouraud2, 1123)                      \
-  X(Texture4ConstantGouraud2, 1131)              \
-  X(Texture4AmbientGouraud2, 1139)               \
-  X(Texture4ScaledAmbientGouraud2, 1143)         \
-  X(TransTexture4ZeroIntensity, 1155)            \
-  X(TransTexture4, 1159)                         \
-  X(TransTexture4Constant, 1163)                 \
-  X(TransTexture4Ambient, 1171)                  \
-  X(TransTexture4ScaledAmbient, 1175)            \
-  X(TransTexture4Gouraud1, 1219)                 \
-  X(TransTexture4ConstantGouraud1, 1227)         \
-  X(TransTexture4AmbientGouraud1, 1235)          \
-  X(TransTexture4ScaledAmbientGouraud1, 1239)    \
-  X(TransTexture4Gouraud2, 1251)                 \
-  X(TransTexture4ConstantGouraud2, 1259)         \
-  X(TransTexture4AmbientGouraud2, 1267)          \
+#define VXE_AFFINE_METHODS(X)                 \
+  X(Texture4, 1031)                           \
+  X(Texture4Constant, 1035)                   \
+  X(Texture4Ambient, 1043)                    \
+  X(Texture4ScaledAmbient, 1047)              \
+  X(Texture4Gouraud1, 1091)                   \
+  X(Texture4ConstantGouraud1, 1099)           \
+  X(Texture4AmbientGouraud1, 1107)            \
+  X(Texture4ScaledAmbientGouraud1, 1111)      \
+  X(Texture4Gouraud2, 1123)                   \
+  X(Texture4ConstantGouraud2, 1131)           \
+  X(Texture4AmbientGouraud2, 1139)            \
+  X(Texture4ScaledAmbientGouraud2, 1143)      \
+  X(TransTexture4ZeroIntensity, 1155)         \
+  X(TransTexture4, 1159)                      \
+  X(TransTexture4Constant, 1163)              \
+  X(TransTexture4Ambient, 1171)               \
+  X(TransTexture4ScaledAmbient, 1175)         \
+  X(TransTexture4Gouraud1, 1219)              \
+  X(TransTexture4ConstantGouraud1, 1227)      \
+  X(TransTexture4AmbientGouraud1, 1235)       \
+  X(TransTexture4ScaledAmbientGouraud1, 1239) \
+  X(TransTexture4Gouraud2, 1251)              \
+  X(TransTexture4ConstantGouraud2, 1259)      \
+  X(TransTexture4AmbientGouraud2, 1267)       \
   X(TransTexture4ScaledAmbientGouraud2, 1271)
 
 constexpr int32_t kAffineMethodCount = 25;

@@ -36,9 +36,7 @@ constexpr float kTwoMinus20 = 1.0f / 1048576.0f;
 constexpr int32_t kMaxTextureHeight = 2048;
 constexpr int32_t kMaxTextureWidth = 1 << 20;
 
-int32_t MulShift(int32_t a, int32_t b) {
-  return Low32((static_cast<int64_t>(a) * b) >> 20);
-}
+int32_t MulShift(int32_t a, int32_t b) { return Low32((static_cast<int64_t>(a) * b) >> 20); }
 int32_t Whole(int32_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x) & 0xFFF00000u); }
 int32_t TimesSixteen(int32_t step) {
   return static_cast<int32_t>(static_cast<uint32_t>(step) << 4);
@@ -84,9 +82,8 @@ bool ResolveTexture(const RenderInfo* info, const char* who, Texture* out) {
   out->uMask = width - 1;
   out->vMask = (height - 1) << 20;
   out->vShift = 20 - std::countr_zero(static_cast<uint32_t>(width));
-  out->sizeClass = width == bitmap->width && height == bitmap->height
-                       ? _vxeAffineSizeClass(width, height)
-                       : 0;
+  out->sizeClass =
+      width == bitmap->width && height == bitmap->height ? _vxeAffineSizeClass(width, height) : 0;
   return true;
 }
 
@@ -105,8 +102,7 @@ struct Edge {
 // one (backwards through the vertices for the left chain, forwards for the
 // right), else steps once.
 template <bool kLight, bool kFog>
-void Advance(Edge& e, const ScreenVertex* sv, int32_t n, int32_t r, bool forward,
-             int32_t widen) {
+void Advance(Edge& e, const ScreenVertex* sv, int32_t n, int32_t r, bool forward, int32_t widen) {
   if (r <= e.endY) {
     e.x = raster::Add32(e.x, e.xStep);
     e.u += e.uStep;
@@ -164,8 +160,12 @@ struct Row {
   float VAt(int32_t x) const {
     return leftV + gv * static_cast<float>(static_cast<int64_t>(x) - leftX);
   }
-  int32_t LightAt(int32_t x) const { return raster::Add32(light, MulShift(raster::Sub32(x, L), lightStep)); }
-  int32_t FogAt(int32_t x) const { return raster::Add32(fog, MulShift(raster::Sub32(x, L), fogStep)); }
+  int32_t LightAt(int32_t x) const {
+    return raster::Add32(light, MulShift(raster::Sub32(x, L), lightStep));
+  }
+  int32_t FogAt(int32_t x) const {
+    return raster::Add32(fog, MulShift(raster::Sub32(x, L), fogStep));
+  }
 };
 
 template <bool kLight, bool kFog>
@@ -455,8 +455,8 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
     int64_t R = static_cast<int64_t>(Whole(right.x)) + kPixel;
     if (R > screenWidth) R = screenWidth;
     if (R <= L) continue;
-    const Row row = MakeRow<kLight, kFog>(left, right, static_cast<int32_t>(L),
-                                          static_cast<int32_t>(R));
+    const Row row =
+        MakeRow<kLight, kFog>(left, right, static_cast<int32_t>(L), static_cast<int32_t>(R));
     const int32_t y = row32 >> 20;
     uint8_t* line = context->frameBase + static_cast<int64_t>(y) * context->pitch;
     if constexpr (kKeyed) {
@@ -478,9 +478,9 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
 
 }  // namespace
 
-#define VXE_DEFINE_AFFINE_RASTERIZER(name, op, keyed)                                            \
-  int32_t name(RenderContext* context, ClipVertex* vertices, int32_t n, RenderInfo* info) {     \
-    return RasterAffine<op, keyed>(context, vertices, n, info, #name);                           \
+#define VXE_DEFINE_AFFINE_RASTERIZER(name, op, keyed)                                       \
+  int32_t name(RenderContext* context, ClipVertex* vertices, int32_t n, RenderInfo* info) { \
+    return RasterAffine<op, keyed>(context, vertices, n, info, #name);                      \
   }
 VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Copy, Op::kCopy, false)
 VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Remap, Op::kRemap, false)

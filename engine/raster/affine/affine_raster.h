@@ -47,8 +47,8 @@ int32_t _vxeRasterTransTexture4Remap(RenderContext* context, ClipVertex* vertice
                                      RenderInfo* info);
 int32_t _vxeRasterTransTexture4Light(RenderContext* context, ClipVertex* vertices, int32_t n,
                                      RenderInfo* info);
-int32_t _vxeRasterTransTexture4LightFog(RenderContext* context, ClipVertex* vertices,
-                                        int32_t n, RenderInfo* info);
+int32_t _vxeRasterTransTexture4LightFog(RenderContext* context, ClipVertex* vertices, int32_t n,
+                                        RenderInfo* info);
 
 // Zero-depth codes of the rasterizers that project their own vertices.
 constexpr int32_t kErrAffineZeroDepthFirst = -9984;

@@ -87,9 +87,9 @@ struct Walker {
 
 template <Op kOp, int32_t kWidth, int32_t kHeight>
 Walker<kOp, kWidth, kHeight> MakeWalker(const uint8_t* texels, int32_t uMask, int32_t vMask,
-                                        int32_t vShift, float u, float v, int32_t du,
-                                        int32_t dv, const uint8_t* table, int32_t light,
-                                        int32_t lightStep, int32_t fog, int32_t fogStep) {
+                                        int32_t vShift, float u, float v, int32_t du, int32_t dv,
+                                        const uint8_t* table, int32_t light, int32_t lightStep,
+                                        int32_t fog, int32_t fogStep) {
   Walker<kOp, kWidth, kHeight> w{Addressing<kWidth, kHeight>(uMask, vMask, vShift),
                                  texels,
                                  table,
@@ -210,7 +210,7 @@ int32_t _vxeAffineRoundTexel(float value) {
 
 int32_t _vxeAffineSizeClass(int32_t width, int32_t height) {
   int32_t index = 0;
-#define VXE_MATCH_SIZE_CLASS(size, w, h) \
+#define VXE_MATCH_SIZE_CLASS(size, w, h)                 \
   if (w != 0 && width == w && height == h) return index; \
   ++index;
   VXE_AFFINE_SIZE_CLASSES(VXE_MATCH_SIZE_CLASS)
@@ -218,76 +218,69 @@ int32_t _vxeAffineSizeClass(int32_t width, int32_t height) {
   return 0;
 }
 
-#define VXE_DEFINE_AFFINE_SPANS(size, w, h)                                                     \
-  int32_t _vxeSpanTexture4Copy_##size(uint8_t* destination, uint8_t* end,                       \
-                                      const uint8_t* texels, int32_t uMask, int32_t vMask,      \
-                                      int32_t vShift, float u, float v, int32_t du,             \
-                                      int32_t dv) {                                             \
-    return SpanOpaque<Op::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,    \
-                                       du, dv, nullptr, 0, 0, 0, 0);                            \
-  }                                                                                             \
-  int32_t _vxeSpanTexture4Remap_##size(uint8_t* destination, uint8_t* end,                      \
-                                       const uint8_t* texels, int32_t uMask, int32_t vMask,     \
-                                       int32_t vShift, float u, float v, int32_t du,            \
-                                       int32_t dv, const uint8_t* table) {                      \
-    return SpanOpaque<Op::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,   \
-                                        du, dv, table, 0, 0, 0, 0);                             \
-  }                                                                                             \
-  int32_t _vxeSpanTexture4Light_##size(uint8_t* destination, uint8_t* end,                      \
-                                       const uint8_t* texels, int32_t uMask, int32_t vMask,     \
-                                       int32_t vShift, float u, float v, int32_t du,            \
-                                       int32_t dv, const uint8_t* table, int32_t light,         \
-                                       int32_t lightStep) {                                     \
-    return SpanOpaque<Op::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,   \
-                                        du, dv, table, light, lightStep, 0, 0);                 \
-  }                                                                                             \
-  int32_t _vxeSpanTexture4LightFog_##size(uint8_t* destination, uint8_t* end,                   \
-                                          const uint8_t* texels, int32_t uMask, int32_t vMask,  \
-                                          int32_t vShift, float u, float v, int32_t du,         \
-                                          int32_t dv, const uint8_t* table, int32_t light,      \
-                                          int32_t lightStep, int32_t fog, int32_t fogStep) {    \
-    return SpanOpaque<Op::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u,   \
-                                           v, du, dv, table, light, lightStep, fog, fogStep);   \
-  }                                                                                             \
-  int32_t _vxeSpanTransTexture4Copy_##size(                                                     \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,  \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,         \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current,                          \
-      int32_t* endedInsideRun, int32_t x, int32_t continueRun) {                                \
-    return SpanKeyed<Op::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,     \
-                                      du, dv, context, row, rowCount, current, endedInsideRun,  \
-                                      x, continueRun, nullptr, 0, 0, 0, 0);                     \
-  }                                                                                             \
-  int32_t _vxeSpanTransTexture4Remap_##size(                                                    \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,  \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,         \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current,                          \
-      int32_t* endedInsideRun, int32_t x, int32_t continueRun, const uint8_t* table) {          \
-    return SpanKeyed<Op::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,    \
-                                       du, dv, context, row, rowCount, current,                 \
-                                       endedInsideRun, x, continueRun, table, 0, 0, 0, 0);      \
-  }                                                                                             \
-  int32_t _vxeSpanTransTexture4Light_##size(                                                    \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,  \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,         \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current,                          \
-      int32_t* endedInsideRun, int32_t x, int32_t continueRun, const uint8_t* table,            \
-      int32_t light, int32_t lightStep) {                                                       \
-    return SpanKeyed<Op::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,    \
-                                       du, dv, context, row, rowCount, current,                 \
-                                       endedInsideRun, x, continueRun, table, light, lightStep, \
-                                       0, 0);                                                   \
-  }                                                                                             \
-  int32_t _vxeSpanTransTexture4LightFog_##size(                                                 \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,  \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,         \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current,                          \
-      int32_t* endedInsideRun, int32_t x, int32_t continueRun, const uint8_t* table,            \
-      int32_t light, int32_t lightStep, int32_t fog, int32_t fogStep) {                         \
-    return SpanKeyed<Op::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, \
-                                          du, dv, context, row, rowCount, current,              \
-                                          endedInsideRun, x, continueRun, table, light,         \
-                                          lightStep, fog, fogStep);                             \
+#define VXE_DEFINE_AFFINE_SPANS(size, w, h)                                                        \
+  int32_t _vxeSpanTexture4Copy_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,   \
+                                      int32_t uMask, int32_t vMask, int32_t vShift, float u,       \
+                                      float v, int32_t du, int32_t dv) {                           \
+    return SpanOpaque<Op::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,   \
+                                       dv, nullptr, 0, 0, 0, 0);                                   \
+  }                                                                                                \
+  int32_t _vxeSpanTexture4Remap_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,  \
+                                       int32_t uMask, int32_t vMask, int32_t vShift, float u,      \
+                                       float v, int32_t du, int32_t dv, const uint8_t* table) {    \
+    return SpanOpaque<Op::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,  \
+                                        dv, table, 0, 0, 0, 0);                                    \
+  }                                                                                                \
+  int32_t _vxeSpanTexture4Light_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,  \
+                                       int32_t uMask, int32_t vMask, int32_t vShift, float u,      \
+                                       float v, int32_t du, int32_t dv, const uint8_t* table,      \
+                                       int32_t light, int32_t lightStep) {                         \
+    return SpanOpaque<Op::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,  \
+                                        dv, table, light, lightStep, 0, 0);                        \
+  }                                                                                                \
+  int32_t _vxeSpanTexture4LightFog_##size(                                                         \
+      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
+      int32_t vShift, float u, float v, int32_t du, int32_t dv, const uint8_t* table,              \
+      int32_t light, int32_t lightStep, int32_t fog, int32_t fogStep) {                            \
+    return SpanOpaque<Op::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,   \
+                                           du, dv, table, light, lightStep, fog, fogStep);         \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture4Copy_##size(                                                        \
+      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
+      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
+      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
+      int32_t x, int32_t continueRun) {                                                            \
+    return SpanKeyed<Op::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,    \
+                                      dv, context, row, rowCount, current, endedInsideRun, x,      \
+                                      continueRun, nullptr, 0, 0, 0, 0);                           \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture4Remap_##size(                                                       \
+      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
+      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
+      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
+      int32_t x, int32_t continueRun, const uint8_t* table) {                                      \
+    return SpanKeyed<Op::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,   \
+                                       dv, context, row, rowCount, current, endedInsideRun, x,     \
+                                       continueRun, table, 0, 0, 0, 0);                            \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture4Light_##size(                                                       \
+      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
+      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
+      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
+      int32_t x, int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep) {    \
+    return SpanKeyed<Op::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,   \
+                                       dv, context, row, rowCount, current, endedInsideRun, x,     \
+                                       continueRun, table, light, lightStep, 0, 0);                \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture4LightFog_##size(                                                    \
+      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
+      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
+      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
+      int32_t x, int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep,      \
+      int32_t fog, int32_t fogStep) {                                                              \
+    return SpanKeyed<Op::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,    \
+                                          du, dv, context, row, rowCount, current, endedInsideRun, \
+                                          x, continueRun, table, light, lightStep, fog, fogStep);  \
   }
 VXE_AFFINE_SIZE_CLASSES(VXE_DEFINE_AFFINE_SPANS)
 #undef VXE_DEFINE_AFFINE_SPANS

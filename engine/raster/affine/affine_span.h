@@ -48,12 +48,12 @@ using AffineSpanCopy = int32_t (*)(uint8_t* destination, uint8_t* end, const uin
                                    int32_t uMask, int32_t vMask, int32_t vShift, float u, float v,
                                    int32_t du, int32_t dv);
 using AffineSpanRemap = int32_t (*)(uint8_t* destination, uint8_t* end, const uint8_t* texels,
-                                    int32_t uMask, int32_t vMask, int32_t vShift, float u,
-                                    float v, int32_t du, int32_t dv, const uint8_t* table);
+                                    int32_t uMask, int32_t vMask, int32_t vShift, float u, float v,
+                                    int32_t du, int32_t dv, const uint8_t* table);
 using AffineSpanLight = int32_t (*)(uint8_t* destination, uint8_t* end, const uint8_t* texels,
-                                    int32_t uMask, int32_t vMask, int32_t vShift, float u,
-                                    float v, int32_t du, int32_t dv, const uint8_t* table,
-                                    int32_t light, int32_t lightStep);
+                                    int32_t uMask, int32_t vMask, int32_t vShift, float u, float v,
+                                    int32_t du, int32_t dv, const uint8_t* table, int32_t light,
+                                    int32_t lightStep);
 using AffineSpanLightFog = int32_t (*)(uint8_t* destination, uint8_t* end, const uint8_t* texels,
                                        int32_t uMask, int32_t vMask, int32_t vShift, float u,
                                        float v, int32_t du, int32_t dv, const uint8_t* table,
@@ -71,66 +71,60 @@ using AffineSpanLightFog = int32_t (*)(uint8_t* destination, uint8_t* end, const
 // column), else 0. Written pixels are added to the context's drawn-pixel
 // count. 1, or -8256 / -8257 when the row could not grow: the routine stops
 // at once, the pixels written so far counted, *endedInsideRun not written.
-using AffineKeyedSpanCopy = int32_t (*)(uint8_t* destination, uint8_t* end,
-                                        const uint8_t* texels, int32_t uMask, int32_t vMask,
-                                        int32_t vShift, float u, float v, int32_t du, int32_t dv,
-                                        RenderContext* context, SpanRowHead* row,
-                                        uint32_t* rowCount, CoveredInterval** current,
-                                        int32_t* endedInsideRun, int32_t x, int32_t continueRun);
-using AffineKeyedSpanRemap = int32_t (*)(uint8_t* destination, uint8_t* end,
-                                         const uint8_t* texels, int32_t uMask, int32_t vMask,
-                                         int32_t vShift, float u, float v, int32_t du,
-                                         int32_t dv, RenderContext* context, SpanRowHead* row,
-                                         uint32_t* rowCount, CoveredInterval** current,
-                                         int32_t* endedInsideRun, int32_t x,
-                                         int32_t continueRun, const uint8_t* table);
-using AffineKeyedSpanLight = int32_t (*)(uint8_t* destination, uint8_t* end,
-                                         const uint8_t* texels, int32_t uMask, int32_t vMask,
-                                         int32_t vShift, float u, float v, int32_t du,
-                                         int32_t dv, RenderContext* context, SpanRowHead* row,
-                                         uint32_t* rowCount, CoveredInterval** current,
-                                         int32_t* endedInsideRun, int32_t x,
-                                         int32_t continueRun, const uint8_t* table,
+using AffineKeyedSpanCopy = int32_t (*)(uint8_t* destination, uint8_t* end, const uint8_t* texels,
+                                        int32_t uMask, int32_t vMask, int32_t vShift, float u,
+                                        float v, int32_t du, int32_t dv, RenderContext* context,
+                                        SpanRowHead* row, uint32_t* rowCount,
+                                        CoveredInterval** current, int32_t* endedInsideRun,
+                                        int32_t x, int32_t continueRun);
+using AffineKeyedSpanRemap = int32_t (*)(uint8_t* destination, uint8_t* end, const uint8_t* texels,
+                                         int32_t uMask, int32_t vMask, int32_t vShift, float u,
+                                         float v, int32_t du, int32_t dv, RenderContext* context,
+                                         SpanRowHead* row, uint32_t* rowCount,
+                                         CoveredInterval** current, int32_t* endedInsideRun,
+                                         int32_t x, int32_t continueRun, const uint8_t* table);
+using AffineKeyedSpanLight = int32_t (*)(uint8_t* destination, uint8_t* end, const uint8_t* texels,
+                                         int32_t uMask, int32_t vMask, int32_t vShift, float u,
+                                         float v, int32_t du, int32_t dv, RenderContext* context,
+                                         SpanRowHead* row, uint32_t* rowCount,
+                                         CoveredInterval** current, int32_t* endedInsideRun,
+                                         int32_t x, int32_t continueRun, const uint8_t* table,
                                          int32_t light, int32_t lightStep);
 using AffineKeyedSpanLightFog = int32_t (*)(uint8_t* destination, uint8_t* end,
                                             const uint8_t* texels, int32_t uMask, int32_t vMask,
                                             int32_t vShift, float u, float v, int32_t du,
-                                            int32_t dv, RenderContext* context,
-                                            SpanRowHead* row, uint32_t* rowCount,
-                                            CoveredInterval** current, int32_t* endedInsideRun,
-                                            int32_t x, int32_t continueRun,
-                                            const uint8_t* table, int32_t light,
-                                            int32_t lightStep, int32_t fog, int32_t fogStep);
+                                            int32_t dv, RenderContext* context, SpanRowHead* row,
+                                            uint32_t* rowCount, CoveredInterval** current,
+                                            int32_t* endedInsideRun, int32_t x, int32_t continueRun,
+                                            const uint8_t* table, int32_t light, int32_t lightStep,
+                                            int32_t fog, int32_t fogStep);
 
-#define VXE_DECLARE_AFFINE_SPANS(size, w, h)                                                    \
-  int32_t _vxeSpanTexture4Copy_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,     \
-                                      int32_t, float, float, int32_t, int32_t);                 \
-  int32_t _vxeSpanTexture4Remap_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,    \
-                                       int32_t, float, float, int32_t, int32_t,                 \
-                                       const uint8_t*);                                         \
-  int32_t _vxeSpanTexture4Light_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,    \
-                                       int32_t, float, float, int32_t, int32_t,                 \
-                                       const uint8_t*, int32_t, int32_t);                       \
-  int32_t _vxeSpanTexture4LightFog_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t,          \
-                                          int32_t, int32_t, float, float, int32_t, int32_t,     \
-                                          const uint8_t*, int32_t, int32_t, int32_t, int32_t);  \
-  int32_t _vxeSpanTransTexture4Copy_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t,         \
-                                           int32_t, int32_t, float, float, int32_t, int32_t,    \
-                                           RenderContext*, SpanRowHead*, uint32_t*,             \
-                                           CoveredInterval**, int32_t*, int32_t, int32_t);      \
-  int32_t _vxeSpanTransTexture4Remap_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t,        \
-                                            int32_t, int32_t, float, float, int32_t, int32_t,   \
-                                            RenderContext*, SpanRowHead*, uint32_t*,            \
-                                            CoveredInterval**, int32_t*, int32_t, int32_t,      \
-                                            const uint8_t*);                                    \
-  int32_t _vxeSpanTransTexture4Light_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t,        \
-                                            int32_t, int32_t, float, float, int32_t, int32_t,   \
-                                            RenderContext*, SpanRowHead*, uint32_t*,            \
-                                            CoveredInterval**, int32_t*, int32_t, int32_t,      \
-                                            const uint8_t*, int32_t, int32_t);                  \
-  int32_t _vxeSpanTransTexture4LightFog_##size(                                                 \
-      uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, float, float, int32_t,     \
-      int32_t, RenderContext*, SpanRowHead*, uint32_t*, CoveredInterval**, int32_t*, int32_t,   \
+#define VXE_DECLARE_AFFINE_SPANS(size, w, h)                                                       \
+  int32_t _vxeSpanTexture4Copy_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,        \
+                                      int32_t, float, float, int32_t, int32_t);                    \
+  int32_t _vxeSpanTexture4Remap_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,       \
+                                       int32_t, float, float, int32_t, int32_t, const uint8_t*);   \
+  int32_t _vxeSpanTexture4Light_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,       \
+                                       int32_t, float, float, int32_t, int32_t, const uint8_t*,    \
+                                       int32_t, int32_t);                                          \
+  int32_t _vxeSpanTexture4LightFog_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,    \
+                                          int32_t, float, float, int32_t, int32_t, const uint8_t*, \
+                                          int32_t, int32_t, int32_t, int32_t);                     \
+  int32_t _vxeSpanTransTexture4Copy_##size(uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t,   \
+                                           int32_t, float, float, int32_t, int32_t,                \
+                                           RenderContext*, SpanRowHead*, uint32_t*,                \
+                                           CoveredInterval**, int32_t*, int32_t, int32_t);         \
+  int32_t _vxeSpanTransTexture4Remap_##size(                                                       \
+      uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, float, float, int32_t,        \
+      int32_t, RenderContext*, SpanRowHead*, uint32_t*, CoveredInterval**, int32_t*, int32_t,      \
+      int32_t, const uint8_t*);                                                                    \
+  int32_t _vxeSpanTransTexture4Light_##size(                                                       \
+      uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, float, float, int32_t,        \
+      int32_t, RenderContext*, SpanRowHead*, uint32_t*, CoveredInterval**, int32_t*, int32_t,      \
+      int32_t, const uint8_t*, int32_t, int32_t);                                                  \
+  int32_t _vxeSpanTransTexture4LightFog_##size(                                                    \
+      uint8_t*, uint8_t*, const uint8_t*, int32_t, int32_t, int32_t, float, float, int32_t,        \
+      int32_t, RenderContext*, SpanRowHead*, uint32_t*, CoveredInterval**, int32_t*, int32_t,      \
       int32_t, const uint8_t*, int32_t, int32_t, int32_t, int32_t);
 VXE_AFFINE_SIZE_CLASSES(VXE_DECLARE_AFFINE_SPANS)
 #undef VXE_DECLARE_AFFINE_SPANS

@@ -10,8 +10,7 @@ namespace {
 using Raster = int32_t (*)(RenderContext*, const ClipVertex*, int32_t, RenderInfo*);
 
 constexpr drawentry::RasterSet<Raster> kOpaque{_vxeRasterTexture1Copy, _vxeRasterTexture1Remap,
-                                               _vxeRasterTexture1Light,
-                                               _vxeRasterTexture1LightFog};
+                                               _vxeRasterTexture1Light, _vxeRasterTexture1LightFog};
 constexpr drawentry::RasterSet<Raster> kKeyed{
     _vxeRasterTransTexture1Copy, _vxeRasterTransTexture1Remap, _vxeRasterTransTexture1Light,
     _vxeRasterTransTexture1LightFog};

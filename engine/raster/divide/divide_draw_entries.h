@@ -25,33 +25,33 @@
 namespace vxe {
 
 // (keyword in mixed case, method)
-#define VXE_TEXTURE1_METHODS(X)            \
-  X(Texture1, 263)                         \
-  X(Texture1Constant, 267)                 \
-  X(Texture1Ambient, 275)                  \
-  X(Texture1ScaledAmbient, 279)            \
-  X(Texture1Gouraud1, 323)                 \
-  X(Texture1ConstantGouraud1, 331)         \
-  X(Texture1AmbientGouraud1, 339)          \
-  X(Texture1ScaledAmbientGouraud1, 343)    \
-  X(Texture1Gouraud2, 355)                 \
-  X(Texture1ConstantGouraud2, 363)         \
-  X(Texture1AmbientGouraud2, 371)          \
+#define VXE_TEXTURE1_METHODS(X)         \
+  X(Texture1, 263)                      \
+  X(Texture1Constant, 267)              \
+  X(Texture1Ambient, 275)               \
+  X(Texture1ScaledAmbient, 279)         \
+  X(Texture1Gouraud1, 323)              \
+  X(Texture1ConstantGouraud1, 331)      \
+  X(Texture1AmbientGouraud1, 339)       \
+  X(Texture1ScaledAmbientGouraud1, 343) \
+  X(Texture1Gouraud2, 355)              \
+  X(Texture1ConstantGouraud2, 363)      \
+  X(Texture1AmbientGouraud2, 371)       \
   X(Texture1ScaledAmbientGouraud2, 375)
 
-#define VXE_TRANSTEXTURE1_METHODS(X)            \
-  X(TransTexture1ZeroIntensity, 387)            \
-  X(TransTexture1, 391)                         \
-  X(TransTexture1Constant, 395)                 \
-  X(TransTexture1Ambient, 403)                  \
-  X(TransTexture1ScaledAmbient, 407)            \
-  X(TransTexture1Gouraud1, 451)                 \
-  X(TransTexture1ConstantGouraud1, 459)         \
-  X(TransTexture1AmbientGouraud1, 467)          \
-  X(TransTexture1ScaledAmbientGouraud1, 471)    \
-  X(TransTexture1Gouraud2, 483)                 \
-  X(TransTexture1ConstantGouraud2, 491)         \
-  X(TransTexture1AmbientGouraud2, 499)          \
+#define VXE_TRANSTEXTURE1_METHODS(X)         \
+  X(TransTexture1ZeroIntensity, 387)         \
+  X(TransTexture1, 391)                      \
+  X(TransTexture1Constant, 395)              \
+  X(TransTexture1Ambient, 403)               \
+  X(TransTexture1ScaledAmbient, 407)         \
+  X(TransTexture1Gouraud1, 451)              \
+  X(TransTexture1ConstantGouraud1, 459)      \
+  X(TransTexture1AmbientGouraud1, 467)       \
+  X(TransTexture1ScaledAmbientGouraud1, 471) \
+  X(TransTexture1Gouraud2, 483)              \
+  X(TransTexture1ConstantGouraud2, 491)      \
+  X(TransTexture1AmbientGouraud2, 499)       \
   X(TransTexture1ScaledAmbientGouraud2, 503)
 
 VXE_TEXTURE1_METHODS(VXE_DECLARE_DRAW_ENTRIES)

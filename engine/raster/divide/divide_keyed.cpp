@@ -132,8 +132,7 @@ struct KeyedLightFog {
 template <typename Keyed>
 class KeyedRow {
  public:
-  KeyedRow(RenderContext* context, const PolygonSetup& setup, const RowRun& run,
-           const Keyed& keyed)
+  KeyedRow(RenderContext* context, const PolygonSetup& setup, const RowRun& run, const Keyed& keyed)
       : context_(context),
         setup_(setup),
         run_(run),
@@ -180,9 +179,21 @@ class KeyedRow {
   int32_t Write(bool join, uint32_t slot, int32_t a, int32_t b, int32_t* runAtEnd,
                 uint32_t* endSlot) {
     CoveredInterval* current = row_->intervals + slot;
-    Stretch stretch{context_, row_, count_, &current, runAtEnd, a, run_.pixels + (a >> 20),
-                    run_.pixels + (b >> 20), &setup_.texture, 0, 0, 0,
-                    setup_.g.sdx, setup_.g.tdx, setup_.g.wdx};
+    Stretch stretch{context_,
+                    row_,
+                    count_,
+                    &current,
+                    runAtEnd,
+                    a,
+                    run_.pixels + (a >> 20),
+                    run_.pixels + (b >> 20),
+                    &setup_.texture,
+                    0,
+                    0,
+                    0,
+                    setup_.g.sdx,
+                    setup_.g.tdx,
+                    setup_.g.wdx};
     setup_.At(run_, a, &stretch.s, &stretch.t, &stretch.w);
     const int32_t result = keyed_.Span(join, stretch, run_);
     *endSlot = static_cast<uint32_t>(current - row_->intervals);
@@ -229,8 +240,7 @@ class KeyedRow {
         if (grown < 0) return grown;
       }
       const uint32_t saved = *count_ - i;
-      if (context_->scratchCapacity < saved &&
-          _vxeAllocRowScratch(context_, row_->capacity) < 0) {
+      if (context_->scratchCapacity < saved && _vxeAllocRowScratch(context_, row_->capacity) < 0) {
         return kErrSpanScratchGrowth;
       }
       std::memcpy(context_->scratch, &row_->intervals[i], saved * sizeof(CoveredInterval));
@@ -289,14 +299,14 @@ int32_t RasterKeyed(RenderContext* context, const ClipVertex* vertices, int32_t 
 
 }  // namespace
 
-#define VXE_SPAN_PARAMS                                                                        \
-  RenderContext *context, SpanRowHead *row, uint32_t *count, CoveredInterval **current,        \
-      int32_t *runAtEnd, int32_t x, uint8_t *dest, uint8_t *destEnd, const uint8_t *texels,    \
+#define VXE_SPAN_PARAMS                                                                          \
+  RenderContext *context, SpanRowHead *row, uint32_t *count, CoveredInterval **current,          \
+      int32_t *runAtEnd, int32_t x, uint8_t *dest, uint8_t *destEnd, const uint8_t *texels,      \
       uint32_t columnMask, uint32_t rowMask, uint32_t rowShift, int32_t s, int32_t t, int32_t w, \
       int32_t sStep, int32_t tStep, int32_t wStep
-#define VXE_SPAN_ARGS                                                                          \
-  context, row, count, current, runAtEnd, x, dest, destEnd, texels, columnMask, rowMask,       \
-      rowShift, s, t, w, sStep, tStep, wStep
+#define VXE_SPAN_ARGS                                                                              \
+  context, row, count, current, runAtEnd, x, dest, destEnd, texels, columnMask, rowMask, rowShift, \
+      s, t, w, sStep, tStep, wStep
 
 int32_t _vxeSpanTransTexture1Copy(VXE_SPAN_PARAMS) {
   return SpanKeyed<false>(VXE_SPAN_ARGS, divide::CopyOp{});
@@ -329,22 +339,21 @@ int32_t _vxeSpanTransTexture1LightFogJoin(VXE_SPAN_PARAMS, const uint8_t* table,
 #undef VXE_SPAN_PARAMS
 #undef VXE_SPAN_ARGS
 
-int32_t _vxeRasterTransTexture1Copy(RenderContext* context, const ClipVertex* vertices,
-                                    int32_t n, RenderInfo* info) {
+int32_t _vxeRasterTransTexture1Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                    RenderInfo* info) {
   return RasterKeyed(context, vertices, n, info, "_vxeRasterTransTexture1Copy", KeyedCopy{});
 }
 
-int32_t _vxeRasterTransTexture1Remap(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info) {
+int32_t _vxeRasterTransTexture1Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info) {
   // The row is read once, before the rows are walked.
   const uint8_t* row = info != nullptr ? info->remapRow : nullptr;
   if (row == nullptr) return kErrNoPenArrayTable;
-  return RasterKeyed(context, vertices, n, info, "_vxeRasterTransTexture1Remap",
-                     KeyedRemap{row});
+  return RasterKeyed(context, vertices, n, info, "_vxeRasterTransTexture1Remap", KeyedRemap{row});
 }
 
-int32_t _vxeRasterTransTexture1Light(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info) {
+int32_t _vxeRasterTransTexture1Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info) {
   if (context->table == nullptr) return kErrNoPenArrayTable;
   return RasterKeyed(context, vertices, n, info, "_vxeRasterTransTexture1Light",
                      KeyedLight{context->table});

@@ -11,11 +11,11 @@ namespace {
 
 using divide::Carry;
 using divide::CopyOp;
+using divide::FetchTexel;
 using divide::LightFogOp;
 using divide::LightOp;
-using divide::RemapOp;
-using divide::FetchTexel;
 using divide::PolygonSetup;
+using divide::RemapOp;
 using divide::RowRun;
 
 template <GradientForm kForm, typename Op>
@@ -26,23 +26,23 @@ int32_t RasterOpaque(RenderContext* context, const ClipVertex* vertices, int32_t
   const int32_t result = divide::WalkPolygon<Op::kCarry, kForm>(
       context, vertices, n, info, caller, zeroFirst, zeroOther,
       [&](const PolygonSetup& setup, const RowRun& r) {
-        return _vxeInsertOpaqueSpan(context, r.rowIndex, r.start, r.end, &drawn,
-                                    [&](int32_t a, int32_t b) {
-          int32_t s, t, w;
-          setup.At(r, a, &s, &t, &w);
-          Op pixel = op;
-          pixel.Begin(r, a);
-          const int32_t sdx = setup.g.sdx, tdx = setup.g.tdx, wdx = setup.g.wdx;
-          uint8_t* out = r.pixels + (a >> 20);
-          uint8_t* const stop = r.pixels + (b >> 20);
-          for (; out < stop; ++out) {
-            *out = pixel(FetchTexel(setup.texture, s, t, w));
-            s = divide::Add32(s, sdx);
-            t = divide::Add32(t, tdx);
-            w = divide::Add32(w, wdx);
-            pixel.Step();
-          }
-        });
+        return _vxeInsertOpaqueSpan(
+            context, r.rowIndex, r.start, r.end, &drawn, [&](int32_t a, int32_t b) {
+              int32_t s, t, w;
+              setup.At(r, a, &s, &t, &w);
+              Op pixel = op;
+              pixel.Begin(r, a);
+              const int32_t sdx = setup.g.sdx, tdx = setup.g.tdx, wdx = setup.g.wdx;
+              uint8_t* out = r.pixels + (a >> 20);
+              uint8_t* const stop = r.pixels + (b >> 20);
+              for (; out < stop; ++out) {
+                *out = pixel(FetchTexel(setup.texture, s, t, w));
+                s = divide::Add32(s, sdx);
+                t = divide::Add32(t, tdx);
+                w = divide::Add32(w, wdx);
+                pixel.Step();
+              }
+            });
       });
   // A zero depth leaves the counter as it was; every other path writes back
   // what was drawn.
@@ -64,9 +64,9 @@ int32_t _vxeRasterTexture1Remap(RenderContext* context, const ClipVertex* vertic
   // The row is read once, before the rows are walked.
   const uint8_t* row = info != nullptr ? info->remapRow : nullptr;
   if (row == nullptr) return kErrNoPenArrayTable;
-  return RasterOpaque<GradientForm::kInteger>(
-      context, vertices, n, info, "_vxeRasterTexture1Remap", kErrDivideRemapZeroDepthFirst,
-      kErrDivideRemapZeroDepthOther, RemapOp{row});
+  return RasterOpaque<GradientForm::kInteger>(context, vertices, n, info, "_vxeRasterTexture1Remap",
+                                              kErrDivideRemapZeroDepthFirst,
+                                              kErrDivideRemapZeroDepthOther, RemapOp{row});
 }
 
 int32_t _vxeRasterTexture1Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
@@ -80,9 +80,9 @@ int32_t _vxeRasterTexture1Light(RenderContext* context, const ClipVertex* vertic
 int32_t _vxeRasterTexture1LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                    RenderInfo* info) {
   if (context->table == nullptr) return kErrNoPenArrayTable;
-  return RasterOpaque<GradientForm::kEngine>(
-      context, vertices, n, info, "_vxeRasterTexture1LightFog", kErrDivideZeroDepthFirst,
-      kErrDivideZeroDepthOther, LightFogOp{context->table});
+  return RasterOpaque<GradientForm::kEngine>(context, vertices, n, info,
+                                             "_vxeRasterTexture1LightFog", kErrDivideZeroDepthFirst,
+                                             kErrDivideZeroDepthOther, LightFogOp{context->table});
 }
 
 }  // namespace vxe

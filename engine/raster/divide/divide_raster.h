@@ -54,12 +54,12 @@ int32_t _vxeRasterTexture1Light(RenderContext* context, const ClipVertex* vertic
 int32_t _vxeRasterTexture1LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                    RenderInfo* info);
 
-int32_t _vxeRasterTransTexture1Copy(RenderContext* context, const ClipVertex* vertices,
-                                    int32_t n, RenderInfo* info);
-int32_t _vxeRasterTransTexture1Remap(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info);
-int32_t _vxeRasterTransTexture1Light(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info);
+int32_t _vxeRasterTransTexture1Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                    RenderInfo* info);
+int32_t _vxeRasterTransTexture1Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info);
+int32_t _vxeRasterTransTexture1Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info);
 int32_t _vxeRasterTransTexture1LightFog(RenderContext* context, const ClipVertex* vertices,
                                         int32_t n, RenderInfo* info);
 
@@ -76,22 +76,21 @@ int32_t _vxeRasterTransTexture1LightFog(RenderContext* context, const ClipVertex
 // or not. Written pixels are added to the context's drawn-pixel counter.
 // 1, or the growth's code (the routine stops at once, *runAtEnd untouched,
 // *current and the counter stored).
-#define VXE_DIVIDE_SPAN_PARAMS                                                               \
-  RenderContext *context, SpanRowHead *row, uint32_t *count, CoveredInterval **current,      \
-      int32_t *runAtEnd, int32_t x, uint8_t *dest, uint8_t *destEnd, const uint8_t *texels,  \
-      uint32_t columnMask, uint32_t rowMask, uint32_t rowShift, int32_t s, int32_t t,        \
-      int32_t w, int32_t sStep, int32_t tStep, int32_t wStep
+#define VXE_DIVIDE_SPAN_PARAMS                                                                   \
+  RenderContext *context, SpanRowHead *row, uint32_t *count, CoveredInterval **current,          \
+      int32_t *runAtEnd, int32_t x, uint8_t *dest, uint8_t *destEnd, const uint8_t *texels,      \
+      uint32_t columnMask, uint32_t rowMask, uint32_t rowShift, int32_t s, int32_t t, int32_t w, \
+      int32_t sStep, int32_t tStep, int32_t wStep
 int32_t _vxeSpanTransTexture1Copy(VXE_DIVIDE_SPAN_PARAMS);
 int32_t _vxeSpanTransTexture1CopyJoin(VXE_DIVIDE_SPAN_PARAMS);
 int32_t _vxeSpanTransTexture1Remap(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* remapRow);
 int32_t _vxeSpanTransTexture1RemapJoin(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* remapRow);
 int32_t _vxeSpanTransTexture1Light(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* table, int32_t light,
                                    int32_t lightStep);
-int32_t _vxeSpanTransTexture1LightJoin(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* table,
-                                       int32_t light, int32_t lightStep);
-int32_t _vxeSpanTransTexture1LightFog(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* table,
-                                      int32_t light, int32_t lightStep, int32_t fog,
-                                      int32_t fogStep);
+int32_t _vxeSpanTransTexture1LightJoin(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* table, int32_t light,
+                                       int32_t lightStep);
+int32_t _vxeSpanTransTexture1LightFog(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* table, int32_t light,
+                                      int32_t lightStep, int32_t fog, int32_t fogStep);
 int32_t _vxeSpanTransTexture1LightFogJoin(VXE_DIVIDE_SPAN_PARAMS, const uint8_t* table,
                                           int32_t light, int32_t lightStep, int32_t fog,
                                           int32_t fogStep);

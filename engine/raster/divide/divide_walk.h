@@ -94,7 +94,7 @@ inline int32_t Follow(int32_t valueAtStart, int32_t step, int32_t start, int32_t
 
 template <Carry kCarry>
 struct Edge {
-  int32_t end = 0;   // the vertex the edge runs to
+  int32_t end = 0;  // the vertex the edge runs to
   int32_t endY = 0;
   int32_t x = 0, dx = 0;
   int32_t light = 0, dlight = 0;
@@ -202,7 +202,9 @@ struct LightFogOp {
   }
   uint8_t operator()(uint8_t texel) const {
     const uint32_t index = (((static_cast<uint32_t>(fog) & 0xF0000u) +
-                             ((static_cast<uint32_t>(light) & 0xF0000u) >> 4)) >> 4) + texel;
+                             ((static_cast<uint32_t>(light) & 0xF0000u) >> 4)) >>
+                            4) +
+                           texel;
     return table[index];
   }
   void Step() {
@@ -229,8 +231,10 @@ int32_t WalkPolygon(RenderContext* context, const ClipVertex* vertices, int32_t 
   int32_t top = 0;
   int32_t xmin = sv[0].x, xmax = sv[0].x, ymin = sv[0].y, ymax = sv[0].y;
   for (int32_t k = 1; k < n; ++k) {
-    if (sv[k].x < xmin) xmin = sv[k].x;
-    else if (sv[k].x > xmax) xmax = sv[k].x;
+    if (sv[k].x < xmin)
+      xmin = sv[k].x;
+    else if (sv[k].x > xmax)
+      xmax = sv[k].x;
     if (sv[k].y < ymin) {
       ymin = sv[k].y;
       top = k;
@@ -259,9 +263,8 @@ int32_t WalkPolygon(RenderContext* context, const ClipVertex* vertices, int32_t 
   _vxeTexturePlaneGradients(context, info, kForm, &planes);
   const int32_t firstY = static_cast<int32_t>(first << 20);
   const int32_t lastY = static_cast<int32_t>(last << 20);
-  const int32_t x0 = Sub32(Add32(static_cast<int32_t>(static_cast<uint32_t>(xmin) & 0xFFF00000u),
-                                 kOne),
-                           hw);
+  const int32_t x0 =
+      Sub32(Add32(static_cast<int32_t>(static_cast<uint32_t>(xmin) & 0xFFF00000u), kOne), hw);
   const int32_t x1 = Sub32(static_cast<int32_t>(static_cast<uint32_t>(xmax) & 0xFFF00000u), hw);
   _vxeFixedGradients(planes, x0, x1, Sub32(firstY, hh), Sub32(lastY, hh), &setup.g);
   const int32_t p = setup.g.precision;

@@ -22,9 +22,7 @@ int32_t WithSign(uint32_t magnitude, bool negative) {
   return static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
 }
 // Shift of the magnitude toward zero; the sign is kept.
-int32_t ShiftTowardZero(int32_t m, uint32_t k) {
-  return WithSign(MagnitudeOf(m) >> k, m < 0);
-}
+int32_t ShiftTowardZero(int32_t m, uint32_t k) { return WithSign(MagnitudeOf(m) >> k, m < 0); }
 
 // Sum or difference of two block-float values: a + b, or a - b.
 void BlockFloatSum(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t eb, bool subtract) {
@@ -104,14 +102,22 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
   int32_t count;
   if (high != 0) {
     int n;
-    if (high < 8u) n = 4;
-    else if (high < (1u << 7)) n = 8;
-    else if (high < (1u << 11)) n = 12;
-    else if (high < (1u << 15)) n = 16;
-    else if (high < (1u << 19)) n = 20;
-    else if (high < (1u << 23)) n = 24;
-    else if (high < (1u << 27)) n = 28;
-    else n = 32;
+    if (high < 8u)
+      n = 4;
+    else if (high < (1u << 7))
+      n = 8;
+    else if (high < (1u << 11))
+      n = 12;
+    else if (high < (1u << 15))
+      n = 16;
+    else if (high < (1u << 19))
+      n = 20;
+    else if (high < (1u << 23))
+      n = 24;
+    else if (high < (1u << 27))
+      n = 28;
+    else
+      n = 32;
     m = static_cast<uint32_t>(p >> n);
     count = raster::Sub32(e, n);
   } else if (low >= 0x80000000u) {
@@ -119,14 +125,22 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
     count = raster::Sub32(e, 1);
   } else {
     int n;
-    if (low < 8u) n = 28;
-    else if (low < (1u << 7)) n = 24;
-    else if (low < (1u << 11)) n = 20;
-    else if (low < (1u << 15)) n = 16;
-    else if (low < (1u << 19)) n = 12;
-    else if (low < (1u << 23)) n = 8;
-    else if (low < (1u << 27)) n = 4;
-    else n = 0;
+    if (low < 8u)
+      n = 28;
+    else if (low < (1u << 7))
+      n = 24;
+    else if (low < (1u << 11))
+      n = 20;
+    else if (low < (1u << 15))
+      n = 16;
+    else if (low < (1u << 19))
+      n = 12;
+    else if (low < (1u << 23))
+      n = 8;
+    else if (low < (1u << 27))
+      n = 4;
+    else
+      n = 0;
     m = low << n;
     count = raster::Add32(e, n);
   }

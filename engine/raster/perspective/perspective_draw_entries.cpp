@@ -14,8 +14,7 @@ using drawentry::PixelOp;
 using Raster = int32_t (*)(RenderContext*, ScreenVertex*, int32_t, RenderInfo*);
 
 constexpr drawentry::RasterSet<Raster> kOpaque{_vxeRasterTexture5Copy, _vxeRasterTexture5Remap,
-                                               _vxeRasterTexture5Light,
-                                               _vxeRasterTexture5LightFog};
+                                               _vxeRasterTexture5Light, _vxeRasterTexture5LightFog};
 constexpr drawentry::RasterSet<Raster> kKeyed{
     _vxeRasterTransTexture5Copy, _vxeRasterTransTexture5Remap, _vxeRasterTransTexture5Light,
     _vxeRasterTransTexture5LightFog};
@@ -29,8 +28,8 @@ struct Texture5Family {
   static constexpr drawentry::RasterSet<Raster> kRasters =
       RenderMethodColorKeyed(kMethod) ? kKeyed : kOpaque;
 
-  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count,
-                      RenderInfo* info, const DrawChoice& choice) {
+  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info,
+                      const DrawChoice& choice) {
     return drawentry::RunChoice(context, info, choice, [&](PixelOp op) {
       const int32_t setup =
           op == PixelOp::kLight      ? _vxeSetupPerspectiveLight(context, vertices, count, info)

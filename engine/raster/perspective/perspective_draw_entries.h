@@ -22,31 +22,31 @@
 namespace vxe {
 
 // (keyword in mixed case, method)
-#define VXE_TEXTURE5_METHODS(X)                  \
-  X(Texture5, 1287)                              \
-  X(Texture5Constant, 1291)                      \
-  X(Texture5Ambient, 1299)                       \
-  X(Texture5ScaledAmbient, 1303)                 \
-  X(Texture5Gouraud1, 1347)                      \
-  X(Texture5ConstantGouraud1, 1355)              \
-  X(Texture5AmbientGouraud1, 1363)               \
-  X(Texture5ScaledAmbientGouraud1, 1367)         \
-  X(Texture5Gouraud2, 1379)                      \
-  X(Texture5ConstantGouraud2, 1387)              \
-  X(Texture5AmbientGouraud2, 1395)               \
-  X(Texture5ScaledAmbientGouraud2, 1399)         \
-  X(TransTexture5ZeroIntensity, 1411)            \
-  X(TransTexture5, 1415)                         \
-  X(TransTexture5Constant, 1419)                 \
-  X(TransTexture5Ambient, 1427)                  \
-  X(TransTexture5ScaledAmbient, 1431)            \
-  X(TransTexture5Gouraud1, 1475)                 \
-  X(TransTexture5ConstantGouraud1, 1483)         \
-  X(TransTexture5AmbientGouraud1, 1491)          \
-  X(TransTexture5ScaledAmbientGouraud1, 1495)    \
-  X(TransTexture5Gouraud2, 1507)                 \
-  X(TransTexture5ConstantGouraud2, 1515)         \
-  X(TransTexture5AmbientGouraud2, 1523)          \
+#define VXE_TEXTURE5_METHODS(X)               \
+  X(Texture5, 1287)                           \
+  X(Texture5Constant, 1291)                   \
+  X(Texture5Ambient, 1299)                    \
+  X(Texture5ScaledAmbient, 1303)              \
+  X(Texture5Gouraud1, 1347)                   \
+  X(Texture5ConstantGouraud1, 1355)           \
+  X(Texture5AmbientGouraud1, 1363)            \
+  X(Texture5ScaledAmbientGouraud1, 1367)      \
+  X(Texture5Gouraud2, 1379)                   \
+  X(Texture5ConstantGouraud2, 1387)           \
+  X(Texture5AmbientGouraud2, 1395)            \
+  X(Texture5ScaledAmbientGouraud2, 1399)      \
+  X(TransTexture5ZeroIntensity, 1411)         \
+  X(TransTexture5, 1415)                      \
+  X(TransTexture5Constant, 1419)              \
+  X(TransTexture5Ambient, 1427)               \
+  X(TransTexture5ScaledAmbient, 1431)         \
+  X(TransTexture5Gouraud1, 1475)              \
+  X(TransTexture5ConstantGouraud1, 1483)      \
+  X(TransTexture5AmbientGouraud1, 1491)       \
+  X(TransTexture5ScaledAmbientGouraud1, 1495) \
+  X(TransTexture5Gouraud2, 1507)              \
+  X(TransTexture5ConstantGouraud2, 1515)      \
+  X(TransTexture5AmbientGouraud2, 1523)       \
   X(TransTexture5ScaledAmbientGouraud2, 1527)
 
 VXE_TEXTURE5_METHODS(VXE_DECLARE_DRAW_ENTRIES)

@@ -25,8 +25,8 @@ enum class Op { kCopy, kRemap, kLight, kLightFog };
 
 constexpr int32_t kPixel = 0x100000;
 constexpr uint32_t kPixelMask = 0xFFF00000u;
-constexpr int32_t kWiden = 0x30000;        // 3/16 pixel
-constexpr int32_t kNarrowRow = 0x1000;     // 1/256 pixel
+constexpr int32_t kWiden = 0x30000;          // 3/16 pixel
+constexpr int32_t kNarrowRow = 0x1000;       // 1/256 pixel
 constexpr int32_t kMaxTextureHeight = 2048;  // (h - 1) << 20 must stay positive
 constexpr int32_t kMaxTextureWidth = 1 << 20;
 
@@ -34,20 +34,19 @@ constexpr int32_t kMaxTextureWidth = 1 << 20;
 // 64 x 64, 64 x 128, 128 x 128, 256 x 256).
 template <Op kOp, bool kKeyed>
 struct Spans;
-#define VXE_T5_SPAN_TABLE(op, opaqueType, keyedType)                                      \
-  template <>                                                                             \
-  struct Spans<Op::k##op, false> {                                                        \
-    static constexpr opaqueType kBySize[5] = {                                            \
-        _vxeSpanTexture5##op##_Any, _vxeSpanTexture5##op##_64x64,                         \
-        _vxeSpanTexture5##op##_64x128, _vxeSpanTexture5##op##_128x128,                    \
-        _vxeSpanTexture5##op##_256x256};                                                  \
-  };                                                                                      \
-  template <>                                                                             \
-  struct Spans<Op::k##op, true> {                                                         \
-    static constexpr keyedType kBySize[5] = {                                             \
-        _vxeSpanTransTexture5##op##_Any, _vxeSpanTransTexture5##op##_64x64,               \
-        _vxeSpanTransTexture5##op##_64x128, _vxeSpanTransTexture5##op##_128x128,          \
-        _vxeSpanTransTexture5##op##_256x256};                                             \
+#define VXE_T5_SPAN_TABLE(op, opaqueType, keyedType)                                             \
+  template <>                                                                                    \
+  struct Spans<Op::k##op, false> {                                                               \
+    static constexpr opaqueType kBySize[5] = {                                                   \
+        _vxeSpanTexture5##op##_Any, _vxeSpanTexture5##op##_64x64, _vxeSpanTexture5##op##_64x128, \
+        _vxeSpanTexture5##op##_128x128, _vxeSpanTexture5##op##_256x256};                         \
+  };                                                                                             \
+  template <>                                                                                    \
+  struct Spans<Op::k##op, true> {                                                                \
+    static constexpr keyedType kBySize[5] = {                                                    \
+        _vxeSpanTransTexture5##op##_Any, _vxeSpanTransTexture5##op##_64x64,                      \
+        _vxeSpanTransTexture5##op##_64x128, _vxeSpanTransTexture5##op##_128x128,                 \
+        _vxeSpanTransTexture5##op##_256x256};                                                    \
   };
 VXE_T5_SPAN_TABLE(Copy, Texture5CopySpan, TransTexture5CopySpan)
 VXE_T5_SPAN_TABLE(Remap, Texture5RemapSpan, TransTexture5RemapSpan)
@@ -118,7 +117,8 @@ bool StepEdge(Edge& e, const ScreenVertex* v, int32_t count, int32_t y, int32_t 
               int32_t widen) {
   if (y <= e.endY) {
     e.x = raster::Add32(e.x, e.slope);
-    if constexpr (kOp == Op::kLight || kOp == Op::kLightFog) e.light = raster::Add32(e.light, e.lightSlope);
+    if constexpr (kOp == Op::kLight || kOp == Op::kLightFog)
+      e.light = raster::Add32(e.light, e.lightSlope);
     if constexpr (kOp == Op::kLightFog) e.fog = raster::Add32(e.fog, e.fogSlope);
     return true;
   }
@@ -177,15 +177,16 @@ class Rasterizer {
     const int32_t stop = b >> 20;
     const int32_t grid = row.nrow >> 20;
     const int32_t aligned = grid + ((first - grid) & ~15);
-    const float offset = static_cast<float>(static_cast<int64_t>(aligned) * kPixel -
-                                            context_->halfWidth);
+    const float offset =
+        static_cast<float>(static_cast<int64_t>(aligned) * kPixel - context_->halfWidth);
     const float s = row.sRow + gradSX_ * offset;
     const float t = row.tRow + gradTX_ * offset;
     const float w = row.wRow + gradWX_ * (offset * (1.0f / 1048576.0f));
     uint8_t* base = row.base;
     const auto fn = Spans<kOp, kKeyed>::kBySize[texture_.sizeIndex];
     const int32_t lead = aligned - grid;
-    const uint32_t light = static_cast<uint32_t>(raster::Add32(row.light, Mul(lead, row.lightStep)));
+    const uint32_t light =
+        static_cast<uint32_t>(raster::Add32(row.light, Mul(lead, row.lightStep)));
     const int32_t lightStep = Mul(row.lightStep, 16);
     const uint32_t fog = static_cast<uint32_t>(raster::Add32(row.fog, Mul(lead, row.fogStep)));
     const int32_t fogStep = Mul(row.fogStep, 16);
@@ -379,10 +380,12 @@ int32_t Rasterizer<kOp, kKeyed>::Draw(ScreenVertex* vertices, int32_t count) {
         int32_t lightStep = 1, fogStep = 1;
         if (across >= kNarrowRow) {
           if constexpr (kOp == Op::kLight) {
-            lightStep = F1220Div(raster::Sub32(right.light, left.light), raster::Sub32(right.x, left.x));
+            lightStep =
+                F1220Div(raster::Sub32(right.light, left.light), raster::Sub32(right.x, left.x));
           } else {
             const int64_t r = F1220Div(kPixel, raster::Sub32(right.x, left.x));
-            lightStep = Wrap((static_cast<int64_t>(raster::Sub32(right.light, left.light)) * r) >> 20);
+            lightStep =
+                Wrap((static_cast<int64_t>(raster::Sub32(right.light, left.light)) * r) >> 20);
             fogStep = Wrap((static_cast<int64_t>(raster::Sub32(right.fog, left.fog)) * r) >> 20);
           }
         }
@@ -441,24 +444,21 @@ int32_t _vxeRasterTexture5Light(RenderContext* context, ScreenVertex* vertices, 
                                 RenderInfo* info) {
   return Raster<Op::kLight, false>(context, vertices, count, info, "_vxeRasterTexture5Light");
 }
-int32_t _vxeRasterTexture5LightFog(RenderContext* context, ScreenVertex* vertices,
-                                   int32_t count, RenderInfo* info) {
-  return Raster<Op::kLightFog, false>(context, vertices, count, info,
-                                      "_vxeRasterTexture5LightFog");
+int32_t _vxeRasterTexture5LightFog(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                   RenderInfo* info) {
+  return Raster<Op::kLightFog, false>(context, vertices, count, info, "_vxeRasterTexture5LightFog");
 }
-int32_t _vxeRasterTransTexture5Copy(RenderContext* context, ScreenVertex* vertices,
-                                    int32_t count, RenderInfo* info) {
+int32_t _vxeRasterTransTexture5Copy(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                    RenderInfo* info) {
   return Raster<Op::kCopy, true>(context, vertices, count, info, "_vxeRasterTransTexture5Copy");
 }
-int32_t _vxeRasterTransTexture5Remap(RenderContext* context, ScreenVertex* vertices,
-                                     int32_t count, RenderInfo* info) {
-  return Raster<Op::kRemap, true>(context, vertices, count, info,
-                                  "_vxeRasterTransTexture5Remap");
+int32_t _vxeRasterTransTexture5Remap(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                     RenderInfo* info) {
+  return Raster<Op::kRemap, true>(context, vertices, count, info, "_vxeRasterTransTexture5Remap");
 }
-int32_t _vxeRasterTransTexture5Light(RenderContext* context, ScreenVertex* vertices,
-                                     int32_t count, RenderInfo* info) {
-  return Raster<Op::kLight, true>(context, vertices, count, info,
-                                  "_vxeRasterTransTexture5Light");
+int32_t _vxeRasterTransTexture5Light(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                     RenderInfo* info) {
+  return Raster<Op::kLight, true>(context, vertices, count, info, "_vxeRasterTransTexture5Light");
 }
 int32_t _vxeRasterTransTexture5LightFog(RenderContext* context, ScreenVertex* vertices,
                                         int32_t count, RenderInfo* info) {

@@ -37,14 +37,14 @@ int32_t _vxeRasterTexture5Remap(RenderContext* context, ScreenVertex* vertices, 
                                 RenderInfo* info);
 int32_t _vxeRasterTexture5Light(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                 RenderInfo* info);
-int32_t _vxeRasterTexture5LightFog(RenderContext* context, ScreenVertex* vertices,
-                                   int32_t count, RenderInfo* info);
-int32_t _vxeRasterTransTexture5Copy(RenderContext* context, ScreenVertex* vertices,
-                                    int32_t count, RenderInfo* info);
-int32_t _vxeRasterTransTexture5Remap(RenderContext* context, ScreenVertex* vertices,
-                                     int32_t count, RenderInfo* info);
-int32_t _vxeRasterTransTexture5Light(RenderContext* context, ScreenVertex* vertices,
-                                     int32_t count, RenderInfo* info);
+int32_t _vxeRasterTexture5LightFog(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                   RenderInfo* info);
+int32_t _vxeRasterTransTexture5Copy(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                    RenderInfo* info);
+int32_t _vxeRasterTransTexture5Remap(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                     RenderInfo* info);
+int32_t _vxeRasterTransTexture5Light(RenderContext* context, ScreenVertex* vertices, int32_t count,
+                                     RenderInfo* info);
 int32_t _vxeRasterTransTexture5LightFog(RenderContext* context, ScreenVertex* vertices,
                                         int32_t count, RenderInfo* info);
 

@@ -33,15 +33,15 @@ bool IsZero(float z) { return (std::bit_cast<uint32_t>(z) & 0x7FFFFFFFu) == 0; }
 
 // Screen position of a vertex in 12.20. Sums wrap: the clipper keeps the
 // vertices inside the view, and anything else must not be undefined.
-void ProjectVertex(const ClipVertex& v, double hw, double hh, int32_t halfWidth,
-                   int32_t halfHeight, int32_t* x, int32_t* y) {
+void ProjectVertex(const ClipVertex& v, double hw, double hh, int32_t halfWidth, int32_t halfHeight,
+                   int32_t* x, int32_t* y) {
   const double r = 1.0 / static_cast<double>(v.z);
   const int32_t tx = TruncToInt32(static_cast<double>(v.x) * r * hw);
   const int32_t ty = TruncToInt32(static_cast<double>(v.y) * r * hh);
   *x = static_cast<int32_t>(static_cast<uint32_t>(tx) + static_cast<uint32_t>(halfWidth) -
                             static_cast<uint32_t>(kHalfPixel));
-  *y = static_cast<int32_t>(static_cast<uint32_t>(halfHeight) -
-                            static_cast<uint32_t>(kHalfPixel) - static_cast<uint32_t>(ty));
+  *y = static_cast<int32_t>(static_cast<uint32_t>(halfHeight) - static_cast<uint32_t>(kHalfPixel) -
+                            static_cast<uint32_t>(ty));
 }
 
 template <Carry kCarry>
@@ -139,8 +139,8 @@ int32_t _vxeSetupPerspectiveLight(RenderContext* context, ClipVertex* vertices, 
   return Setup<Carry::kLight>(context, vertices, count, info);
 }
 
-int32_t _vxeSetupPerspectiveLightFog(RenderContext* context, ClipVertex* vertices,
-                                     int32_t count, RenderInfo* info) {
+int32_t _vxeSetupPerspectiveLightFog(RenderContext* context, ClipVertex* vertices, int32_t count,
+                                     RenderInfo* info) {
   return Setup<Carry::kLightFog>(context, vertices, count, info);
 }
 

@@ -31,7 +31,7 @@ int32_t _vxeSetupPerspective(RenderContext* context, ClipVertex* vertices, int32
 int32_t _vxeSetupPerspectiveLight(RenderContext* context, ClipVertex* vertices, int32_t count,
                                   RenderInfo* info);
 // Also light and fog, each trunc(value x 2^20).
-int32_t _vxeSetupPerspectiveLightFog(RenderContext* context, ClipVertex* vertices,
-                                     int32_t count, RenderInfo* info);
+int32_t _vxeSetupPerspectiveLightFog(RenderContext* context, ClipVertex* vertices, int32_t count,
+                                     RenderInfo* info);
 
 }  // namespace vxe

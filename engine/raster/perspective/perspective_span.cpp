@@ -75,9 +75,7 @@ struct LightFogOp {
   uint32_t fog;
   uint32_t fogStep;
   const uint8_t* band = nullptr;
-  void BeginBlock() {
-    band = table + ((fog >> 16) & 15u) * 4096u + ((light >> 16) & 15u) * 256u;
-  }
+  void BeginBlock() { band = table + ((fog >> 16) & 15u) * 4096u + ((light >> 16) & 15u) * 256u; }
   void EndBlock() {
     light += lightStep;
     fog += fogStep;
@@ -116,8 +114,7 @@ struct KeyedWriter {
     if (t == key) {
       if (open) {
         open = false;
-        const int32_t r =
-            _vxeSpanRunClose(context, row, static_cast<int32_t>(x), count, cursor);
+        const int32_t r = _vxeSpanRunClose(context, row, static_cast<int32_t>(x), count, cursor);
         if (r < 0) {
           failure = r;
           return false;
@@ -195,8 +192,10 @@ int32_t Span(uint8_t* start, uint8_t* end, uint8_t* aligned, const uint8_t* texe
     b += db;
     c += dc;
     const double ahead = 1.0 / c;
-    uint32_t u = static_cast<uint32_t>(uc) + static_cast<uint32_t>(first) * static_cast<uint32_t>(du);
-    uint32_t v = static_cast<uint32_t>(vc) + static_cast<uint32_t>(first) * static_cast<uint32_t>(dv);
+    uint32_t u =
+        static_cast<uint32_t>(uc) + static_cast<uint32_t>(first) * static_cast<uint32_t>(du);
+    uint32_t v =
+        static_cast<uint32_t>(vc) + static_cast<uint32_t>(first) * static_cast<uint32_t>(dv);
     p = first;
     op.BeginBlock();
     for (;;) {
@@ -262,58 +261,57 @@ int32_t Opaque(VXE_T5_SPAN_ARGS, Op op) {
 template <uint32_t kW, uint32_t kH, typename Op>
 int32_t Keyed(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS, Op op) {
   uint32_t* counter = _vxeSpanPixelCounter(context);
-  KeyedWriter writer{context, row,    count, cursor, endFlag, static_cast<uint32_t>(x),
-                     open != 0, _vxeSpanColorKey(context), counter, *counter};
+  KeyedWriter writer{context,   row,
+                     count,     cursor,
+                     endFlag,   static_cast<uint32_t>(x),
+                     open != 0, _vxeSpanColorKey(context),
+                     counter,   *counter};
   return Span(start, end, aligned, texels, MakeAddress<kW, kH>(uMask, vMask, vShift), uOverZ,
               vOverZ, oneOverZ, uOverZStep, vOverZStep, oneOverZStep, op, writer);
 }
 
 }  // namespace
 
-#define VXE_T5_COMMON                                                                     \
+#define VXE_T5_COMMON                                                                      \
   start, end, aligned, texels, uMask, vMask, vShift, uOverZ, vOverZ, oneOverZ, uOverZStep, \
       vOverZStep, oneOverZStep
 #define VXE_T5_KEYED context, row, count, cursor, endFlag, x, open
 
-#define VXE_T5_DEFINE_SPANS(size, w, h)                                                      \
-  int32_t _vxeSpanTexture5Copy_##size(VXE_T5_SPAN_ARGS) {                                    \
-    return Opaque<w, h>(VXE_T5_COMMON, CopyOp{});                                            \
-  }                                                                                          \
-  int32_t _vxeSpanTexture5Remap_##size(VXE_T5_SPAN_ARGS, const uint8_t* shadeRow) {          \
-    return Opaque<w, h>(VXE_T5_COMMON, RemapOp{shadeRow});                                   \
-  }                                                                                          \
-  int32_t _vxeSpanTexture5Light_##size(VXE_T5_SPAN_ARGS, const uint8_t* table,               \
-                                       uint32_t light, int32_t lightStep) {                  \
-    return Opaque<w, h>(VXE_T5_COMMON,                                                       \
-                        LightOp{table, light, static_cast<uint32_t>(lightStep)});            \
-  }                                                                                          \
-  int32_t _vxeSpanTexture5LightFog_##size(VXE_T5_SPAN_ARGS, const uint8_t* table,            \
-                                          uint32_t light, int32_t lightStep, uint32_t fog,   \
-                                          int32_t fogStep) {                                 \
-    return Opaque<w, h>(VXE_T5_COMMON,                                                       \
-                        LightFogOp{table, light, static_cast<uint32_t>(lightStep), fog,      \
-                                   static_cast<uint32_t>(fogStep)});                         \
-  }                                                                                          \
-  int32_t _vxeSpanTransTexture5Copy_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS) {            \
-    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED, CopyOp{});                               \
-  }                                                                                          \
-  int32_t _vxeSpanTransTexture5Remap_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,             \
-                                            const uint8_t* shadeRow) {                       \
-    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED, RemapOp{shadeRow});                      \
-  }                                                                                          \
-  int32_t _vxeSpanTransTexture5Light_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,             \
-                                            const uint8_t* table, uint32_t light,            \
-                                            int32_t lightStep) {                             \
-    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED,                                          \
-                       LightOp{table, light, static_cast<uint32_t>(lightStep)});             \
-  }                                                                                          \
-  int32_t _vxeSpanTransTexture5LightFog_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,          \
-                                               const uint8_t* table, uint32_t light,         \
-                                               int32_t lightStep, uint32_t fog,              \
-                                               int32_t fogStep) {                            \
-    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED,                                          \
-                       LightFogOp{table, light, static_cast<uint32_t>(lightStep), fog,       \
-                                  static_cast<uint32_t>(fogStep)});                          \
+#define VXE_T5_DEFINE_SPANS(size, w, h)                                                            \
+  int32_t _vxeSpanTexture5Copy_##size(VXE_T5_SPAN_ARGS) {                                          \
+    return Opaque<w, h>(VXE_T5_COMMON, CopyOp{});                                                  \
+  }                                                                                                \
+  int32_t _vxeSpanTexture5Remap_##size(VXE_T5_SPAN_ARGS, const uint8_t* shadeRow) {                \
+    return Opaque<w, h>(VXE_T5_COMMON, RemapOp{shadeRow});                                         \
+  }                                                                                                \
+  int32_t _vxeSpanTexture5Light_##size(VXE_T5_SPAN_ARGS, const uint8_t* table, uint32_t light,     \
+                                       int32_t lightStep) {                                        \
+    return Opaque<w, h>(VXE_T5_COMMON, LightOp{table, light, static_cast<uint32_t>(lightStep)});   \
+  }                                                                                                \
+  int32_t _vxeSpanTexture5LightFog_##size(VXE_T5_SPAN_ARGS, const uint8_t* table, uint32_t light,  \
+                                          int32_t lightStep, uint32_t fog, int32_t fogStep) {      \
+    return Opaque<w, h>(VXE_T5_COMMON, LightFogOp{table, light, static_cast<uint32_t>(lightStep),  \
+                                                  fog, static_cast<uint32_t>(fogStep)});           \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture5Copy_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS) {                  \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED, CopyOp{});                                     \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture5Remap_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                   \
+                                            const uint8_t* shadeRow) {                             \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED, RemapOp{shadeRow});                            \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture5Light_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                   \
+                                            const uint8_t* table, uint32_t light,                  \
+                                            int32_t lightStep) {                                   \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED,                                                \
+                       LightOp{table, light, static_cast<uint32_t>(lightStep)});                   \
+  }                                                                                                \
+  int32_t _vxeSpanTransTexture5LightFog_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                \
+                                               const uint8_t* table, uint32_t light,               \
+                                               int32_t lightStep, uint32_t fog, int32_t fogStep) { \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED,                                                \
+                       LightFogOp{table, light, static_cast<uint32_t>(lightStep), fog,             \
+                                  static_cast<uint32_t>(fogStep)});                                \
   }
 VXE_T5_SPAN_SIZES(VXE_T5_DEFINE_SPANS)
 #undef VXE_T5_DEFINE_SPANS

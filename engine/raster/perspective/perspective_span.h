@@ -37,27 +37,25 @@ namespace vxe {
 
 struct RenderContext;
 
-#define VXE_T5_SPAN_ARGS                                                                   \
-  uint8_t *start, uint8_t *end, uint8_t *aligned, const uint8_t *texels, int32_t uMask,    \
-      int32_t vMask, int32_t vShift, float uOverZ, float vOverZ, float oneOverZ,            \
-      float uOverZStep, float vOverZStep, float oneOverZStep
-#define VXE_T5_KEYED_ARGS                                                                  \
-  RenderContext *context, SpanRowHead *row, uint32_t *count, CoveredInterval **cursor,      \
+#define VXE_T5_SPAN_ARGS                                                                           \
+  uint8_t *start, uint8_t *end, uint8_t *aligned, const uint8_t *texels, int32_t uMask,            \
+      int32_t vMask, int32_t vShift, float uOverZ, float vOverZ, float oneOverZ, float uOverZStep, \
+      float vOverZStep, float oneOverZStep
+#define VXE_T5_KEYED_ARGS                                                              \
+  RenderContext *context, SpanRowHead *row, uint32_t *count, CoveredInterval **cursor, \
       int32_t *endFlag, int32_t x, int32_t open
 
 using Texture5CopySpan = int32_t (*)(VXE_T5_SPAN_ARGS);
 using Texture5RemapSpan = int32_t (*)(VXE_T5_SPAN_ARGS, const uint8_t* shadeRow);
 using Texture5LightSpan = int32_t (*)(VXE_T5_SPAN_ARGS, const uint8_t* table, uint32_t light,
                                       int32_t lightStep);
-using Texture5LightFogSpan = int32_t (*)(VXE_T5_SPAN_ARGS, const uint8_t* table,
-                                         uint32_t light, int32_t lightStep, uint32_t fog,
-                                         int32_t fogStep);
+using Texture5LightFogSpan = int32_t (*)(VXE_T5_SPAN_ARGS, const uint8_t* table, uint32_t light,
+                                         int32_t lightStep, uint32_t fog, int32_t fogStep);
 using TransTexture5CopySpan = int32_t (*)(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS);
 using TransTexture5RemapSpan = int32_t (*)(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,
                                            const uint8_t* shadeRow);
 using TransTexture5LightSpan = int32_t (*)(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,
-                                           const uint8_t* table, uint32_t light,
-                                           int32_t lightStep);
+                                           const uint8_t* table, uint32_t light, int32_t lightStep);
 using TransTexture5LightFogSpan = int32_t (*)(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,
                                               const uint8_t* table, uint32_t light,
                                               int32_t lightStep, uint32_t fog, int32_t fogStep);
@@ -70,24 +68,22 @@ using TransTexture5LightFogSpan = int32_t (*)(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARG
   X(128x128, 128, 128)       \
   X(256x256, 256, 256)
 
-#define VXE_T5_DECLARE_SPANS(size, w, h)                                                    \
-  int32_t _vxeSpanTexture5Copy_##size(VXE_T5_SPAN_ARGS);                                    \
-  int32_t _vxeSpanTexture5Remap_##size(VXE_T5_SPAN_ARGS, const uint8_t* shadeRow);          \
-  int32_t _vxeSpanTexture5Light_##size(VXE_T5_SPAN_ARGS, const uint8_t* table,              \
-                                       uint32_t light, int32_t lightStep);                  \
-  int32_t _vxeSpanTexture5LightFog_##size(VXE_T5_SPAN_ARGS, const uint8_t* table,           \
-                                          uint32_t light, int32_t lightStep, uint32_t fog,  \
-                                          int32_t fogStep);                                 \
-  int32_t _vxeSpanTransTexture5Copy_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS);            \
-  int32_t _vxeSpanTransTexture5Remap_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,            \
-                                            const uint8_t* shadeRow);                       \
-  int32_t _vxeSpanTransTexture5Light_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,            \
-                                            const uint8_t* table, uint32_t light,           \
-                                            int32_t lightStep);                             \
-  int32_t _vxeSpanTransTexture5LightFog_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,         \
-                                               const uint8_t* table, uint32_t light,        \
-                                               int32_t lightStep, uint32_t fog,             \
-                                               int32_t fogStep);
+#define VXE_T5_DECLARE_SPANS(size, w, h)                                                          \
+  int32_t _vxeSpanTexture5Copy_##size(VXE_T5_SPAN_ARGS);                                          \
+  int32_t _vxeSpanTexture5Remap_##size(VXE_T5_SPAN_ARGS, const uint8_t* shadeRow);                \
+  int32_t _vxeSpanTexture5Light_##size(VXE_T5_SPAN_ARGS, const uint8_t* table, uint32_t light,    \
+                                       int32_t lightStep);                                        \
+  int32_t _vxeSpanTexture5LightFog_##size(VXE_T5_SPAN_ARGS, const uint8_t* table, uint32_t light, \
+                                          int32_t lightStep, uint32_t fog, int32_t fogStep);      \
+  int32_t _vxeSpanTransTexture5Copy_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS);                  \
+  int32_t _vxeSpanTransTexture5Remap_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                  \
+                                            const uint8_t* shadeRow);                             \
+  int32_t _vxeSpanTransTexture5Light_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                  \
+                                            const uint8_t* table, uint32_t light,                 \
+                                            int32_t lightStep);                                   \
+  int32_t _vxeSpanTransTexture5LightFog_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,               \
+                                               const uint8_t* table, uint32_t light,              \
+                                               int32_t lightStep, uint32_t fog, int32_t fogStep);
 VXE_T5_SPAN_SIZES(VXE_T5_DECLARE_SPANS)
 #undef VXE_T5_DECLARE_SPANS
 

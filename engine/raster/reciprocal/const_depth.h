@@ -68,15 +68,15 @@ int32_t _vxeRasterTexture3SteepRemap(RenderContext* context, ScreenVertex* verti
                                      RenderInfo* info);
 int32_t _vxeRasterTexture3SteepLight(RenderContext* context, ScreenVertex* vertices, int32_t n,
                                      RenderInfo* info);
-int32_t _vxeRasterTexture3SteepLightFog(RenderContext* context, ScreenVertex* vertices,
-                                        int32_t n, RenderInfo* info);
+int32_t _vxeRasterTexture3SteepLightFog(RenderContext* context, ScreenVertex* vertices, int32_t n,
+                                        RenderInfo* info);
 
 // Steep span routines: one run of a row from 12.20 column x, [dest, end),
 // u and v from the segment of the line table (record1 = record 1) that the
 // run starts in, stepped by forward differences. The 16 forms read 16.16
 // positions. Always 1.
-#define VXE_STEEP_SPAN_PARAMS                                                                \
-  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels,        \
+#define VXE_STEEP_SPAN_PARAMS                                                          \
+  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels, \
       int32_t uMask, int32_t vMask, int32_t vShift, int32_t x
 int32_t _vxeSpanTexture3SteepCopy(VXE_STEEP_SPAN_PARAMS);
 int32_t _vxeSpanTexture3SteepCopy16(VXE_STEEP_SPAN_PARAMS);
@@ -88,9 +88,8 @@ int32_t _vxeSpanTexture3SteepLight16(VXE_STEEP_SPAN_PARAMS, const uint8_t* table
                                      int32_t lightStep);
 int32_t _vxeSpanTexture3SteepLightFog(VXE_STEEP_SPAN_PARAMS, const uint8_t* table, int32_t light,
                                       int32_t lightStep, int32_t fog, int32_t fogStep);
-int32_t _vxeSpanTexture3SteepLightFog16(VXE_STEEP_SPAN_PARAMS, const uint8_t* table,
-                                        int32_t light, int32_t lightStep, int32_t fog,
-                                        int32_t fogStep);
+int32_t _vxeSpanTexture3SteepLightFog16(VXE_STEEP_SPAN_PARAMS, const uint8_t* table, int32_t light,
+                                        int32_t lightStep, int32_t fog, int32_t fogStep);
 #undef VXE_STEEP_SPAN_PARAMS
 
 // Shallow rasterizers (mode 2): a row pass that takes every uncovered pixel
@@ -100,12 +99,12 @@ int32_t _vxeSpanTexture3SteepLightFog16(VXE_STEEP_SPAN_PARAMS, const uint8_t* ta
 // without the operation's table or remap row.
 int32_t _vxeRasterTexture3ShallowCopy(RenderContext* context, ScreenVertex* vertices, int32_t n,
                                       RenderInfo* info);
-int32_t _vxeRasterTexture3ShallowRemap(RenderContext* context, ScreenVertex* vertices,
-                                       int32_t n, RenderInfo* info);
-int32_t _vxeRasterTexture3ShallowLight(RenderContext* context, ScreenVertex* vertices,
-                                       int32_t n, RenderInfo* info);
-int32_t _vxeRasterTexture3ShallowLightFog(RenderContext* context, ScreenVertex* vertices,
-                                          int32_t n, RenderInfo* info);
+int32_t _vxeRasterTexture3ShallowRemap(RenderContext* context, ScreenVertex* vertices, int32_t n,
+                                       RenderInfo* info);
+int32_t _vxeRasterTexture3ShallowLight(RenderContext* context, ScreenVertex* vertices, int32_t n,
+                                       RenderInfo* info);
+int32_t _vxeRasterTexture3ShallowLightFog(RenderContext* context, ScreenVertex* vertices, int32_t n,
+                                          RenderInfo* info);
 
 // Column passes: every run of every column firstColumn .. lastColumn drawn
 // with the column span routine, the line table advanced one column after
@@ -118,8 +117,8 @@ int32_t _vxeDrawColumnsTexture3ShallowLightFog(RenderContext* context, RenderInf
 // Column span routines: one run of one column from 12.20 row y0, dest down
 // to end (exclusive, pitch bytes a row). Light and LightFog take the frame
 // byte as the shade index. Always 1.
-#define VXE_COLUMN_SPAN_PARAMS                                                             \
-  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels,      \
+#define VXE_COLUMN_SPAN_PARAMS                                                         \
+  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels, \
       int32_t uMask, int32_t vMask, int32_t vShift, int32_t pitch, int32_t y0
 int32_t _vxeSpanColumnTexture3ShallowCopy(VXE_COLUMN_SPAN_PARAMS);
 int32_t _vxeSpanColumnTexture3ShallowRemap(VXE_COLUMN_SPAN_PARAMS, const uint8_t* remapRow);
@@ -143,8 +142,8 @@ using ConstZRasterizer = int32_t (*)(RenderContext*, ScreenVertex*, int32_t, Ren
 inline constexpr ConstZRasterizer kConstZRasterizers[3][4] = {
     {_vxeRasterTexture3SteepCopy, _vxeRasterTexture3SteepRemap, _vxeRasterTexture3SteepLight,
      _vxeRasterTexture3SteepLightFog},
-    {_vxeRasterTexture3ShallowCopy, _vxeRasterTexture3ShallowRemap,
-     _vxeRasterTexture3ShallowLight, _vxeRasterTexture3ShallowLightFog},
+    {_vxeRasterTexture3ShallowCopy, _vxeRasterTexture3ShallowRemap, _vxeRasterTexture3ShallowLight,
+     _vxeRasterTexture3ShallowLightFog},
     {_vxeRasterTexture3HorizontalCopy, _vxeRasterTexture3HorizontalRemap,
      _vxeRasterTexture3HorizontalLight, _vxeRasterTexture3HorizontalLightFog},
 };

@@ -15,8 +15,8 @@ template <uint32_t kMethod>
 struct Texture3Family {
   static constexpr bool kTexelCoordinates = false;
 
-  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count,
-                      RenderInfo* info, const DrawChoice& choice) {
+  static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info,
+                      const DrawChoice& choice) {
     // The set-up comes before remapRow or the table is touched; a polygon
     // it refuses is skipped and still counts as drawn.
     const int32_t setup = choice.op == PixelOp::kLightFog

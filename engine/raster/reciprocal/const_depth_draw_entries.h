@@ -25,18 +25,18 @@
 namespace vxe {
 
 // (keyword in mixed case, method)
-#define VXE_TEXTURE3_METHODS(X)            \
-  X(Texture3, 775)                         \
-  X(Texture3Constant, 779)                 \
-  X(Texture3Ambient, 787)                  \
-  X(Texture3ScaledAmbient, 791)            \
-  X(Texture3Gouraud1, 835)                 \
-  X(Texture3ConstantGouraud1, 843)         \
-  X(Texture3AmbientGouraud1, 851)          \
-  X(Texture3ScaledAmbientGouraud1, 855)    \
-  X(Texture3Gouraud2, 867)                 \
-  X(Texture3ConstantGouraud2, 875)         \
-  X(Texture3AmbientGouraud2, 883)          \
+#define VXE_TEXTURE3_METHODS(X)         \
+  X(Texture3, 775)                      \
+  X(Texture3Constant, 779)              \
+  X(Texture3Ambient, 787)               \
+  X(Texture3ScaledAmbient, 791)         \
+  X(Texture3Gouraud1, 835)              \
+  X(Texture3ConstantGouraud1, 843)      \
+  X(Texture3AmbientGouraud1, 851)       \
+  X(Texture3ScaledAmbientGouraud1, 855) \
+  X(Texture3Gouraud2, 867)              \
+  X(Texture3ConstantGouraud2, 875)      \
+  X(Texture3AmbientGouraud2, 883)       \
   X(Texture3ScaledAmbientGouraud2, 887)
 
 VXE_TEXTURE3_METHODS(VXE_DECLARE_DRAW_ENTRIES)

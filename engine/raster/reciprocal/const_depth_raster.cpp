@@ -25,8 +25,8 @@ struct Addressing {
 };
 
 Addressing AddressingOf(const Texture& t) {
-  return {t.texels, t.width - 1,
-          static_cast<int32_t>(static_cast<uint32_t>(t.height - 1) << 22), 22 - t.log2Width};
+  return {t.texels, t.width - 1, static_cast<int32_t>(static_cast<uint32_t>(t.height - 1) << 22),
+          22 - t.log2Width};
 }
 
 inline uint8_t TexelAt(const Addressing& a, int32_t u, int32_t v) {
@@ -60,8 +60,8 @@ Pixel<kOp> MakePixel(const uint8_t* table, const Shade& shade, const Shade& step
 // (an internal fault, already reported), or a negative code.
 template <PixelOp kOp>
 int32_t Prepare(const RenderContext* context, const ScreenVertex* vertices, int32_t n,
-                const RenderInfo* info, const char* name, Texture* texture,
-                const uint8_t** table, int32_t* top) {
+                const RenderInfo* info, const char* name, Texture* texture, const uint8_t** table,
+                int32_t* top) {
   if (n < 1 || vertices == nullptr) return 0;
   if (!ResolveTexture(info, name, texture)) return 0;
   *table = TableOf<kOp>(context, info);
@@ -198,9 +198,8 @@ void LineRun(const ConstZLineRecord* record1, uint8_t* dest, int64_t count, int3
   while (g->segLines != kClosingRecordLines && pos(*g) < first) ++g;
   --g;
   int32_t t = static_cast<int32_t>(static_cast<uint32_t>(Sub32(first, pos(*g))) << toTwelve);
-  int32_t q = Add32(static_cast<int32_t>(static_cast<uint32_t>(pos(*g)) &
-                                         ~static_cast<uint32_t>(one - 1)),
-                    one);
+  int32_t q = Add32(
+      static_cast<int32_t>(static_cast<uint32_t>(pos(*g)) & ~static_cast<uint32_t>(one - 1)), one);
   // Pixels are counted from the first; limit is the index after the
   // segment's last pixel (it covers segLines whole lines from q on).
   const int64_t firstLine = first >> fracBits;
@@ -242,8 +241,8 @@ int32_t SteepSpan(const ConstZLineRecord* record1, uint8_t* dest, uint8_t* end,
   const int32_t first = k16 ? (x >> 4) : x;
   LineRun(
       record1, dest, end - dest, first, k16 ? 16 : 20,
-      [](const ConstZLineRecord& r) { return r.rowPos; }, [](uint8_t* p) { return p + 1; },
-      address, [&op](uint8_t* d, uint8_t c) {
+      [](const ConstZLineRecord& r) { return r.rowPos; }, [](uint8_t* p) { return p + 1; }, address,
+      [&op](uint8_t* d, uint8_t c) {
         *d = op(c);
         op.Step();
       });
@@ -309,9 +308,7 @@ int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, R
       drawn += static_cast<uint32_t>((b - a) >> 20);
       return 1;
     };
-    auto move = [&](int32_t from, int32_t to) {
-      carried = ShadeAt<kOp>(carried, step, to - from);
-    };
+    auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
     return OpaqueRowUpdate(context, y >> 20, c, v, draw, move);
   };
   auto afterRow = [&]() {
@@ -390,16 +387,16 @@ int32_t DrawColumns(RenderContext* context, RenderInfo* info, const char* name) 
         uint8_t* end = base + static_cast<intptr_t>(run->x1 >> 20) * pitch;
         if constexpr (kOp == PixelOp::kCopy) {
           result = _vxeSpanColumnTexture3ShallowCopy(records + 1, dest, end, address.texels,
-                                                     address.uMask, address.vMask,
-                                                     address.vShift, pitch, run->x0);
+                                                     address.uMask, address.vMask, address.vShift,
+                                                     pitch, run->x0);
         } else if constexpr (kOp == PixelOp::kRemap) {
           result = _vxeSpanColumnTexture3ShallowRemap(records + 1, dest, end, address.texels,
-                                                      address.uMask, address.vMask,
-                                                      address.vShift, pitch, run->x0, table);
+                                                      address.uMask, address.vMask, address.vShift,
+                                                      pitch, run->x0, table);
         } else if constexpr (kOp == PixelOp::kLight) {
           result = _vxeSpanColumnTexture3ShallowLight(records + 1, dest, end, address.texels,
-                                                      address.uMask, address.vMask,
-                                                      address.vShift, pitch, run->x0, table);
+                                                      address.uMask, address.vMask, address.vShift,
+                                                      pitch, run->x0, table);
         } else {
           result = _vxeSpanColumnTexture3ShallowLightFog(records + 1, dest, end, address.texels,
                                                          address.uMask, address.vMask,
@@ -420,14 +417,14 @@ int32_t DrawColumns(RenderContext* context, RenderInfo* info, const char* name) 
 }
 
 template <PixelOp kOp>
-int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
-                      RenderInfo* info, const char* name);
+int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n, RenderInfo* info,
+                      const char* name);
 
 }  // namespace
 
 // Steep span routines.
-#define VXE_STEEP_SPAN_PARAMS                                                                \
-  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels,        \
+#define VXE_STEEP_SPAN_PARAMS                                                          \
+  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels, \
       int32_t uMask, int32_t vMask, int32_t vShift, int32_t x
 #define VXE_STEEP_ARGS record1, dest, end, texels, uMask, vMask, vShift, x
 int32_t _vxeSpanTexture3SteepCopy(VXE_STEEP_SPAN_PARAMS) {
@@ -455,9 +452,8 @@ int32_t _vxeSpanTexture3SteepLightFog(VXE_STEEP_SPAN_PARAMS, const uint8_t* tabl
   return SteepSpan<PixelOp::kLightFog, false>(VXE_STEEP_ARGS,
                                               {table, light, lightStep, fog, fogStep});
 }
-int32_t _vxeSpanTexture3SteepLightFog16(VXE_STEEP_SPAN_PARAMS, const uint8_t* table,
-                                        int32_t light, int32_t lightStep, int32_t fog,
-                                        int32_t fogStep) {
+int32_t _vxeSpanTexture3SteepLightFog16(VXE_STEEP_SPAN_PARAMS, const uint8_t* table, int32_t light,
+                                        int32_t lightStep, int32_t fog, int32_t fogStep) {
   return SteepSpan<PixelOp::kLightFog, true>(VXE_STEEP_ARGS,
                                              {table, light, lightStep, fog, fogStep});
 }
@@ -465,8 +461,8 @@ int32_t _vxeSpanTexture3SteepLightFog16(VXE_STEEP_SPAN_PARAMS, const uint8_t* ta
 #undef VXE_STEEP_SPAN_PARAMS
 
 // Column span routines.
-#define VXE_COLUMN_SPAN_PARAMS                                                             \
-  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels,      \
+#define VXE_COLUMN_SPAN_PARAMS                                                         \
+  const ConstZLineRecord *record1, uint8_t *dest, uint8_t *end, const uint8_t *texels, \
       int32_t uMask, int32_t vMask, int32_t vShift, int32_t pitch, int32_t y0
 #define VXE_COLUMN_ARGS record1, dest, end, texels, uMask, vMask, vShift, pitch, y0
 int32_t _vxeSpanColumnTexture3ShallowCopy(VXE_COLUMN_SPAN_PARAMS) {
@@ -498,8 +494,8 @@ int32_t _vxeAddColumnRunsLight(ColumnSpanList* first, ColumnSpanList* end, int32
 namespace {
 
 template <PixelOp kOp>
-int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
-                      RenderInfo* info, const char* name) {
+int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n, RenderInfo* info,
+                      const char* name) {
   Texture texture;
   const uint8_t* table = nullptr;
   int32_t top = 0;
@@ -529,17 +525,14 @@ int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
         return _vxeAddColumnRunsLightFog(first, last, y, rowBase + (a >> 20), shade.light,
                                          step.light, shade.fog, step.fog);
       } else if constexpr (kOp == PixelOp::kLight) {
-        return _vxeAddColumnRunsLight(first, last, y, rowBase + (a >> 20), shade.light,
-                                      step.light);
+        return _vxeAddColumnRunsLight(first, last, y, rowBase + (a >> 20), shade.light, step.light);
       } else {
         for (ColumnSpanList* column = first; column < last; ++column)
           if (TakePixel(column, y) < 0) return -1;
         return 1;
       }
     };
-    auto move = [&](int32_t from, int32_t to) {
-      carried = ShadeAt<kOp>(carried, step, to - from);
-    };
+    auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
     return OpaqueRowUpdate(context, y >> 20, c, v, take, move);
   };
   const int32_t rightLimit = std::min(2 * context->halfWidth, columns << 20);
@@ -554,11 +547,11 @@ int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
 
 }  // namespace
 
-#define VXE_CONSTZ_RASTER(kind, Op)                                                            \
-  int32_t _vxeRasterTexture3##kind##Op(RenderContext* context, ScreenVertex* vertices,         \
-                                       int32_t n, RenderInfo* info) {                          \
-    return Raster##kind<PixelOp::k##Op>(context, vertices, n, info,                            \
-                                        "_vxeRasterTexture3" #kind #Op);                       \
+#define VXE_CONSTZ_RASTER(kind, Op)                                                               \
+  int32_t _vxeRasterTexture3##kind##Op(RenderContext* context, ScreenVertex* vertices, int32_t n, \
+                                       RenderInfo* info) {                                        \
+    return Raster##kind<PixelOp::k##Op>(context, vertices, n, info,                               \
+                                        "_vxeRasterTexture3" #kind #Op);                          \
   }
 VXE_CONSTZ_RASTER(Horizontal, Copy)
 VXE_CONSTZ_RASTER(Horizontal, Remap)
@@ -574,9 +567,9 @@ VXE_CONSTZ_RASTER(Shallow, Light)
 VXE_CONSTZ_RASTER(Shallow, LightFog)
 #undef VXE_CONSTZ_RASTER
 
-#define VXE_DRAW_COLUMNS(Op)                                                                    \
-  int32_t _vxeDrawColumnsTexture3Shallow##Op(RenderContext* context, RenderInfo* info) {        \
-    return DrawColumns<PixelOp::k##Op>(context, info, "_vxeDrawColumnsTexture3Shallow" #Op);    \
+#define VXE_DRAW_COLUMNS(Op)                                                                 \
+  int32_t _vxeDrawColumnsTexture3Shallow##Op(RenderContext* context, RenderInfo* info) {     \
+    return DrawColumns<PixelOp::k##Op>(context, info, "_vxeDrawColumnsTexture3Shallow" #Op); \
   }
 VXE_DRAW_COLUMNS(Copy)
 VXE_DRAW_COLUMNS(Remap)

@@ -28,13 +28,14 @@ void CameraVector(const RenderContext* context, const float in[3], float out[3])
   out[2] = in[0] * zs[0] + in[1] * zs[1] + in[2] * zs[2];
 }
 
-int32_t Floor1220(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFF00000u); }
+int32_t Floor1220(int32_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) & 0xFFF00000u);
+}
 
 template <bool kFog>
 int32_t SetupConstZ(RenderContext* context, const ClipVertex* vertices, int32_t n,
                     RenderInfo* info) {
-  if (n < 1 || n > context->clipCapacity || context->screenVertices == nullptr)
-    return kErrGeneral;
+  if (n < 1 || n > context->clipCapacity || context->screenVertices == nullptr) return kErrGeneral;
   float origin[3];
   for (int i = 0; i < 3; ++i) origin[i] = info->uvOrigin[i] + context->eyeOffset[i];
   float o[3], u[3], v[3];
@@ -76,8 +77,10 @@ int32_t SetupConstZ(RenderContext* context, const ClipVertex* vertices, int32_t 
       leastValue = greatestValue = wValue;
       continue;
     }
-    if (s.x < minX) minX = s.x;
-    else if (s.x > maxX) maxX = s.x;
+    if (s.x < minX)
+      minX = s.x;
+    else if (s.x > maxX)
+      maxX = s.x;
     if (s.y < minY) {
       minY = s.y;
       top = i;
@@ -316,7 +319,9 @@ int32_t _vxeSetupConstZLightFog(RenderContext* context, const ClipVertex* vertic
   return SetupConstZ<true>(context, vertices, n, info);
 }
 
-int32_t _vxeBuildLineRecordsSteep(RenderContext* context) { return BuildLineRecords<true>(context); }
+int32_t _vxeBuildLineRecordsSteep(RenderContext* context) {
+  return BuildLineRecords<true>(context);
+}
 
 int32_t _vxeBuildLineRecordsShallow(RenderContext* context) {
   return BuildLineRecords<false>(context);

@@ -71,9 +71,7 @@ template <>
 struct Pixel<PixelOp::kLightFog> {
   const uint8_t* table;
   int32_t light, lightStep, fog, fogStep;
-  uint8_t operator()(uint8_t c) const {
-    return table[(Band(fog) << 12) + (Band(light) << 8) + c];
-  }
+  uint8_t operator()(uint8_t c) const { return table[(Band(fog) << 12) + (Band(light) << 8) + c]; }
   void Step() {
     light = Add32(light, lightStep);
     fog = Add32(fog, fogStep);
@@ -214,8 +212,8 @@ inline int32_t LastFrameRow(const RenderContext* context) {
 // drawn only after the row has grown, so that a failed growth leaves no
 // drawn pixel unrecorded. Returns 1 or the first negative code.
 template <typename Draw, typename Move>
-int32_t OpaqueRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int32_t v,
-                        Draw&& draw, Move&& move) {
+int32_t OpaqueRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int32_t v, Draw&& draw,
+                        Move&& move) {
   if (c >= v) return 1;
   SpanRowHead* row = &context->rows[rowIndex];
   uint32_t& n = context->rowCounts[rowIndex];

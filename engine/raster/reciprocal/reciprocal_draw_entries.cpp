@@ -10,8 +10,7 @@ namespace {
 using Raster = int32_t (*)(RenderContext*, const ClipVertex*, int32_t, RenderInfo*);
 
 constexpr drawentry::RasterSet<Raster> kOpaque{_vxeRasterTexture2Copy, _vxeRasterTexture2Remap,
-                                               _vxeRasterTexture2Light,
-                                               _vxeRasterTexture2LightFog};
+                                               _vxeRasterTexture2Light, _vxeRasterTexture2LightFog};
 constexpr drawentry::RasterSet<Raster> kKeyed{
     _vxeRasterTransTexture2Copy, _vxeRasterTransTexture2Remap, _vxeRasterTransTexture2Light,
     _vxeRasterTransTexture2LightFog};

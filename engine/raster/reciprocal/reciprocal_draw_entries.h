@@ -25,33 +25,33 @@
 namespace vxe {
 
 // (keyword in mixed case, method)
-#define VXE_TEXTURE2_METHODS(X)            \
-  X(Texture2, 519)                         \
-  X(Texture2Constant, 523)                 \
-  X(Texture2Ambient, 531)                  \
-  X(Texture2ScaledAmbient, 535)            \
-  X(Texture2Gouraud1, 579)                 \
-  X(Texture2ConstantGouraud1, 587)         \
-  X(Texture2AmbientGouraud1, 595)          \
-  X(Texture2ScaledAmbientGouraud1, 599)    \
-  X(Texture2Gouraud2, 611)                 \
-  X(Texture2ConstantGouraud2, 619)         \
-  X(Texture2AmbientGouraud2, 627)          \
+#define VXE_TEXTURE2_METHODS(X)         \
+  X(Texture2, 519)                      \
+  X(Texture2Constant, 523)              \
+  X(Texture2Ambient, 531)               \
+  X(Texture2ScaledAmbient, 535)         \
+  X(Texture2Gouraud1, 579)              \
+  X(Texture2ConstantGouraud1, 587)      \
+  X(Texture2AmbientGouraud1, 595)       \
+  X(Texture2ScaledAmbientGouraud1, 599) \
+  X(Texture2Gouraud2, 611)              \
+  X(Texture2ConstantGouraud2, 619)      \
+  X(Texture2AmbientGouraud2, 627)       \
   X(Texture2ScaledAmbientGouraud2, 631)
 
-#define VXE_TRANSTEXTURE2_METHODS(X)            \
-  X(TransTexture2ZeroIntensity, 643)            \
-  X(TransTexture2, 647)                         \
-  X(TransTexture2Constant, 651)                 \
-  X(TransTexture2Ambient, 659)                  \
-  X(TransTexture2ScaledAmbient, 663)            \
-  X(TransTexture2Gouraud1, 707)                 \
-  X(TransTexture2ConstantGouraud1, 715)         \
-  X(TransTexture2AmbientGouraud1, 723)          \
-  X(TransTexture2ScaledAmbientGouraud1, 727)    \
-  X(TransTexture2Gouraud2, 739)                 \
-  X(TransTexture2ConstantGouraud2, 747)         \
-  X(TransTexture2AmbientGouraud2, 755)          \
+#define VXE_TRANSTEXTURE2_METHODS(X)         \
+  X(TransTexture2ZeroIntensity, 643)         \
+  X(TransTexture2, 647)                      \
+  X(TransTexture2Constant, 651)              \
+  X(TransTexture2Ambient, 659)               \
+  X(TransTexture2ScaledAmbient, 663)         \
+  X(TransTexture2Gouraud1, 707)              \
+  X(TransTexture2ConstantGouraud1, 715)      \
+  X(TransTexture2AmbientGouraud1, 723)       \
+  X(TransTexture2ScaledAmbientGouraud1, 727) \
+  X(TransTexture2Gouraud2, 739)              \
+  X(TransTexture2ConstantGouraud2, 747)      \
+  X(TransTexture2AmbientGouraud2, 755)       \
   X(TransTexture2ScaledAmbientGouraud2, 759)
 
 VXE_TEXTURE2_METHODS(VXE_DECLARE_DRAW_ENTRIES)

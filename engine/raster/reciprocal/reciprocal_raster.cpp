@@ -1,6 +1,8 @@
 // The reciprocal-table rasterizers: texture planes in block floating point,
 // one fixed-point precision per polygon, projection, the edge walk and the
 // row updates of the opaque and the colour-keyed members.
+#include "engine/raster/reciprocal/reciprocal_raster.h"
+
 #include <cstring>
 
 #include "engine/core/fixed.h"
@@ -8,7 +10,6 @@
 #include "engine/core/types.h"
 #include "engine/raster/divide/texture_setup.h"
 #include "engine/raster/reciprocal/raster_common.h"
-#include "engine/raster/reciprocal/reciprocal_raster.h"
 
 namespace vxe {
 
@@ -149,9 +150,9 @@ int32_t OpaqueSpan(const PieceArgs& a, const uint8_t* table, const Shade& shade,
     return _vxeSpanTexture2Light(a.dest, a.end, x.texels, uMask, vMask, vShift, a.s, a.t, a.w,
                                  a.sStep, a.tStep, a.wStep, table, shade.light, step.light);
   } else {
-    return _vxeSpanTexture2LightFog(a.dest, a.end, x.texels, uMask, vMask, vShift, a.s, a.t,
-                                    a.w, a.sStep, a.tStep, a.wStep, table, shade.light,
-                                    step.light, shade.fog, step.fog);
+    return _vxeSpanTexture2LightFog(a.dest, a.end, x.texels, uMask, vMask, vShift, a.s, a.t, a.w,
+                                    a.sStep, a.tStep, a.wStep, table, shade.light, step.light,
+                                    shade.fog, step.fog);
   }
 }
 
@@ -162,7 +163,7 @@ int32_t KeyedSpan(RenderContext* context, SpanRowHead* row, uint32_t* count,
                   int32_t continueRun) {
   const Texture& tx = *a.texture;
   const int32_t uMask = tx.width - 1, vMask = tx.height - 1, vShift = tx.log2Width;
-#define VXE_KEYED_ARGS                                                                        \
+#define VXE_KEYED_ARGS                                                                         \
   context, row, count, current, ended, x, a.dest, a.end, tx.texels, uMask, vMask, vShift, a.s, \
       a.t, a.w, a.sStep, a.tStep, a.wStep
   if constexpr (kOp == PixelOp::kCopy) {
@@ -170,11 +171,10 @@ int32_t KeyedSpan(RenderContext* context, SpanRowHead* row, uint32_t* count,
   } else if constexpr (kOp == PixelOp::kRemap) {
     return _vxeSpanTransTexture2Remap(VXE_KEYED_ARGS, table, continueRun);
   } else if constexpr (kOp == PixelOp::kLight) {
-    return _vxeSpanTransTexture2Light(VXE_KEYED_ARGS, table, shade.light, step.light,
-                                      continueRun);
+    return _vxeSpanTransTexture2Light(VXE_KEYED_ARGS, table, shade.light, step.light, continueRun);
   } else {
-    return _vxeSpanTransTexture2LightFog(VXE_KEYED_ARGS, table, shade.light, step.light,
-                                         shade.fog, step.fog, continueRun);
+    return _vxeSpanTransTexture2LightFog(VXE_KEYED_ARGS, table, shade.light, step.light, shade.fog,
+                                         step.fog, continueRun);
   }
 #undef VXE_KEYED_ARGS
 }
@@ -285,8 +285,7 @@ int32_t KeyedRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int3
 
 template <PixelOp kOp, bool kKeyed, Cofactors kForm>
 int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                       RenderInfo* info, int32_t zeroFirst, int32_t zeroOther,
-                       const char* name) {
+                       RenderInfo* info, int32_t zeroFirst, int32_t zeroOther, const char* name) {
   if (n < 1) return 1;
   if (n > context->clipCapacity || context->screenVertices == nullptr) return kErrGeneral;
   Projected box;
@@ -320,9 +319,9 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
   const int32_t boxBottom = y1 - hh;
   uint32_t least = 0xFFFFFFFFu;
   for (const BlockPlane& plane : planes) {
-    const uint32_t bits = _vxeGradientPrecision(boxLeft, boxRight, boxTop, boxBottom,
-                                                plane.ax.value, plane.ax.bits, plane.ay.value,
-                                                plane.ay.bits, plane.c.value, plane.c.bits);
+    const uint32_t bits =
+        _vxeGradientPrecision(boxLeft, boxRight, boxTop, boxBottom, plane.ax.value, plane.ax.bits,
+                              plane.ay.value, plane.ay.bits, plane.c.value, plane.c.bits);
     if (bits < least) least = bits;
   }
   least &= ~3u;
@@ -372,8 +371,8 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
         uint32_t* count = &context->rowCounts[rowIndex];
         auto span = [&](int32_t a, int32_t b, const Shade& shade, CoveredInterval** current,
                         int32_t continueRun, int32_t* ended) {
-          return KeyedSpan<kOp>(context, head, count, current, ended, a, piece(a, b), table,
-                                shade, step, continueRun);
+          return KeyedSpan<kOp>(context, head, count, current, ended, a, piece(a, b), table, shade,
+                                step, continueRun);
         };
         r = KeyedRowUpdate<kOp>(context, rowIndex, c, v, start, step, span);
       } else {
@@ -414,8 +413,8 @@ int32_t _vxeRasterTexture2Copy(RenderContext* context, const ClipVertex* vertice
 int32_t _vxeRasterTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                 RenderInfo* info) {
   return RasterTexture2<PixelOp::kRemap, false, Cofactors::kBlockFloat>(
-      context, vertices, n, info, kErrTexture2RemapZeroDepthFirst,
-      kErrTexture2RemapZeroDepthOther, "_vxeRasterTexture2Remap");
+      context, vertices, n, info, kErrTexture2RemapZeroDepthFirst, kErrTexture2RemapZeroDepthOther,
+      "_vxeRasterTexture2Remap");
 }
 int32_t _vxeRasterTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                 RenderInfo* info) {
@@ -423,26 +422,26 @@ int32_t _vxeRasterTexture2Light(RenderContext* context, const ClipVertex* vertic
       context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
       "_vxeRasterTexture2Light");
 }
-int32_t _vxeRasterTexture2LightFog(RenderContext* context, const ClipVertex* vertices,
-                                   int32_t n, RenderInfo* info) {
+int32_t _vxeRasterTexture2LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                   RenderInfo* info) {
   return RasterTexture2<PixelOp::kLightFog, false, Cofactors::kEngine>(
       context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
       "_vxeRasterTexture2LightFog");
 }
-int32_t _vxeRasterTransTexture2Copy(RenderContext* context, const ClipVertex* vertices,
-                                    int32_t n, RenderInfo* info) {
+int32_t _vxeRasterTransTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                    RenderInfo* info) {
   return RasterTexture2<PixelOp::kCopy, true, Cofactors::kEngine>(
       context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
       "_vxeRasterTransTexture2Copy");
 }
-int32_t _vxeRasterTransTexture2Remap(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info) {
+int32_t _vxeRasterTransTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info) {
   return RasterTexture2<PixelOp::kRemap, true, Cofactors::kEngine>(
       context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
       "_vxeRasterTransTexture2Remap");
 }
-int32_t _vxeRasterTransTexture2Light(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info) {
+int32_t _vxeRasterTransTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info) {
   return RasterTexture2<PixelOp::kLight, true, Cofactors::kEngine>(
       context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
       "_vxeRasterTransTexture2Light");

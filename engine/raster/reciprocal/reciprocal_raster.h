@@ -40,17 +40,15 @@ int32_t _vxeSpanTexture2Copy(uint8_t* dest, uint8_t* end, const uint8_t* texels,
                              int32_t sStep, int32_t tStep, int32_t wStep);
 int32_t _vxeSpanTexture2Remap(uint8_t* dest, uint8_t* end, const uint8_t* texels, int32_t uMask,
                               int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,
-                              int32_t sStep, int32_t tStep, int32_t wStep,
-                              const uint8_t* remapRow);
+                              int32_t sStep, int32_t tStep, int32_t wStep, const uint8_t* remapRow);
 int32_t _vxeSpanTexture2Light(uint8_t* dest, uint8_t* end, const uint8_t* texels, int32_t uMask,
                               int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,
                               int32_t sStep, int32_t tStep, int32_t wStep, const uint8_t* table,
                               int32_t light, int32_t lightStep);
-int32_t _vxeSpanTexture2LightFog(uint8_t* dest, uint8_t* end, const uint8_t* texels,
-                                 int32_t uMask, int32_t vMask, int32_t vShift, int32_t s,
-                                 int32_t t, int32_t w, int32_t sStep, int32_t tStep,
-                                 int32_t wStep, const uint8_t* table, int32_t light,
-                                 int32_t lightStep, int32_t fog, int32_t fogStep);
+int32_t _vxeSpanTexture2LightFog(uint8_t* dest, uint8_t* end, const uint8_t* texels, int32_t uMask,
+                                 int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,
+                                 int32_t sStep, int32_t tStep, int32_t wStep, const uint8_t* table,
+                                 int32_t light, int32_t lightStep, int32_t fog, int32_t fogStep);
 
 // Colour-keyed span routines: as the opaque ones, starting at 12.20 column
 // x, and every maximal group of written pixels becomes one interval of the
@@ -61,19 +59,19 @@ int32_t _vxeSpanTexture2LightFog(uint8_t* dest, uint8_t* end, const uint8_t* tex
 // last pixel was written, else 0. The drawn-pixel count grows by the written
 // pixels. 1, or the growth's code (stopped at once: count and *current
 // stored, *endedInside unwritten).
-#define VXE_TRANS_SPAN2_PARAMS                                                              \
+#define VXE_TRANS_SPAN2_PARAMS                                                             \
   RenderContext *context, SpanRowHead *row, uint32_t *rowCount, CoveredInterval **current, \
-      int32_t *endedInside, int32_t x, uint8_t *dest, uint8_t *end, const uint8_t *texels,  \
-      int32_t uMask, int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,        \
+      int32_t *endedInside, int32_t x, uint8_t *dest, uint8_t *end, const uint8_t *texels, \
+      int32_t uMask, int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,       \
       int32_t sStep, int32_t tStep, int32_t wStep
 int32_t _vxeSpanTransTexture2Copy(VXE_TRANS_SPAN2_PARAMS, int32_t continueRun);
 int32_t _vxeSpanTransTexture2Remap(VXE_TRANS_SPAN2_PARAMS, const uint8_t* remapRow,
                                    int32_t continueRun);
 int32_t _vxeSpanTransTexture2Light(VXE_TRANS_SPAN2_PARAMS, const uint8_t* table, int32_t light,
                                    int32_t lightStep, int32_t continueRun);
-int32_t _vxeSpanTransTexture2LightFog(VXE_TRANS_SPAN2_PARAMS, const uint8_t* table,
-                                      int32_t light, int32_t lightStep, int32_t fog,
-                                      int32_t fogStep, int32_t continueRun);
+int32_t _vxeSpanTransTexture2LightFog(VXE_TRANS_SPAN2_PARAMS, const uint8_t* table, int32_t light,
+                                      int32_t lightStep, int32_t fog, int32_t fogStep,
+                                      int32_t continueRun);
 #undef VXE_TRANS_SPAN2_PARAMS
 
 // Rasterizers: the clipped polygon of n vertices in lens-scaled camera space
@@ -91,14 +89,14 @@ int32_t _vxeRasterTexture2Remap(RenderContext* context, const ClipVertex* vertic
                                 RenderInfo* info);
 int32_t _vxeRasterTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                 RenderInfo* info);
-int32_t _vxeRasterTexture2LightFog(RenderContext* context, const ClipVertex* vertices,
-                                   int32_t n, RenderInfo* info);
-int32_t _vxeRasterTransTexture2Copy(RenderContext* context, const ClipVertex* vertices,
-                                    int32_t n, RenderInfo* info);
-int32_t _vxeRasterTransTexture2Remap(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info);
-int32_t _vxeRasterTransTexture2Light(RenderContext* context, const ClipVertex* vertices,
-                                     int32_t n, RenderInfo* info);
+int32_t _vxeRasterTexture2LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                   RenderInfo* info);
+int32_t _vxeRasterTransTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                    RenderInfo* info);
+int32_t _vxeRasterTransTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info);
+int32_t _vxeRasterTransTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
+                                     RenderInfo* info);
 int32_t _vxeRasterTransTexture2LightFog(RenderContext* context, const ClipVertex* vertices,
                                         int32_t n, RenderInfo* info);
 

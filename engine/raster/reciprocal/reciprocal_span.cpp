@@ -192,11 +192,12 @@ struct KeyedSink {
 
 template <typename Op>
 int32_t KeyedSpan(RenderContext* context, SpanRowHead* row, uint32_t* rowCount,
-                  CoveredInterval** current, int32_t* endedInside, int32_t x,
-                  const SpanInput& in, Op op, int32_t continueRun) {
+                  CoveredInterval** current, int32_t* endedInside, int32_t x, const SpanInput& in,
+                  Op op, int32_t continueRun) {
   uint32_t* counter = _vxeSpanPixelCounter(context);
-  KeyedSink sink{context,       row, rowCount, *current, row->capacity, *counter, x,
-                 _vxeSpanColorKey(context), continueRun != 0};
+  KeyedSink sink{context,         row,      rowCount, *current,
+                 row->capacity,   *counter, x,        _vxeSpanColorKey(context),
+                 continueRun != 0};
   WalkSpan(in, op, sink);
   if (sink.status >= 0) {
     if (sink.inside) {
@@ -213,7 +214,8 @@ int32_t KeyedSpan(RenderContext* context, SpanRowHead* row, uint32_t* rowCount,
 
 }  // namespace
 
-#define VXE_SPAN2_INPUT {dest, end, texels, uMask, vMask, vShift, s, t, w, sStep, tStep, wStep}
+#define VXE_SPAN2_INPUT \
+  { dest, end, texels, uMask, vMask, vShift, s, t, w, sStep, tStep, wStep }
 
 int32_t _vxeSpanTexture2Copy(uint8_t* dest, uint8_t* end, const uint8_t* texels, int32_t uMask,
                              int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,
@@ -235,21 +237,21 @@ int32_t _vxeSpanTexture2Light(uint8_t* dest, uint8_t* end, const uint8_t* texels
   return OpaqueSpan(SpanInput VXE_SPAN2_INPUT, Pixel<PixelOp::kLight>{table, light, lightStep});
 }
 
-int32_t _vxeSpanTexture2LightFog(uint8_t* dest, uint8_t* end, const uint8_t* texels,
-                                 int32_t uMask, int32_t vMask, int32_t vShift, int32_t s,
-                                 int32_t t, int32_t w, int32_t sStep, int32_t tStep,
-                                 int32_t wStep, const uint8_t* table, int32_t light,
-                                 int32_t lightStep, int32_t fog, int32_t fogStep) {
+int32_t _vxeSpanTexture2LightFog(uint8_t* dest, uint8_t* end, const uint8_t* texels, int32_t uMask,
+                                 int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,
+                                 int32_t sStep, int32_t tStep, int32_t wStep, const uint8_t* table,
+                                 int32_t light, int32_t lightStep, int32_t fog, int32_t fogStep) {
   return OpaqueSpan(SpanInput VXE_SPAN2_INPUT,
                     Pixel<PixelOp::kLightFog>{table, light, lightStep, fog, fogStep});
 }
 
-#define VXE_TRANS_SPAN2_PARAMS                                                              \
+#define VXE_TRANS_SPAN2_PARAMS                                                             \
   RenderContext *context, SpanRowHead *row, uint32_t *rowCount, CoveredInterval **current, \
-      int32_t *endedInside, int32_t x, uint8_t *dest, uint8_t *end, const uint8_t *texels,  \
-      int32_t uMask, int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,        \
+      int32_t *endedInside, int32_t x, uint8_t *dest, uint8_t *end, const uint8_t *texels, \
+      int32_t uMask, int32_t vMask, int32_t vShift, int32_t s, int32_t t, int32_t w,       \
       int32_t sStep, int32_t tStep, int32_t wStep
-#define VXE_TRANS_SPAN2_ARGS context, row, rowCount, current, endedInside, x, SpanInput VXE_SPAN2_INPUT
+#define VXE_TRANS_SPAN2_ARGS \
+  context, row, rowCount, current, endedInside, x, SpanInput VXE_SPAN2_INPUT
 
 int32_t _vxeSpanTransTexture2Copy(VXE_TRANS_SPAN2_PARAMS, int32_t continueRun) {
   return KeyedSpan(VXE_TRANS_SPAN2_ARGS, Pixel<PixelOp::kCopy>{}, continueRun);
@@ -266,9 +268,9 @@ int32_t _vxeSpanTransTexture2Light(VXE_TRANS_SPAN2_PARAMS, const uint8_t* table,
                    continueRun);
 }
 
-int32_t _vxeSpanTransTexture2LightFog(VXE_TRANS_SPAN2_PARAMS, const uint8_t* table,
-                                      int32_t light, int32_t lightStep, int32_t fog,
-                                      int32_t fogStep, int32_t continueRun) {
+int32_t _vxeSpanTransTexture2LightFog(VXE_TRANS_SPAN2_PARAMS, const uint8_t* table, int32_t light,
+                                      int32_t lightStep, int32_t fog, int32_t fogStep,
+                                      int32_t continueRun) {
   return KeyedSpan(VXE_TRANS_SPAN2_ARGS,
                    Pixel<PixelOp::kLightFog>{table, light, lightStep, fog, fogStep}, continueRun);
 }

@@ -97,13 +97,16 @@ int main() {
   Check(sdl::ReadWindowPixels(&shown, &w, &h), "read back the window");
   std::printf("      window shows %d x %d\n", w, h);
   if (w > 0 && h > 0) {
-    Check(shown[static_cast<size_t>(h - 5) * w + 5] == 0x0AC81E, "background colour through the palette");
+    Check(shown[static_cast<size_t>(h - 5) * w + 5] == 0x0AC81E,
+          "background colour through the palette");
     int white = 0, other = 0;
     for (int y = 0; y < 40 && y < h; ++y)
       for (int x = 0; x < 300 && x < w; ++x) {
         uint32_t p = shown[static_cast<size_t>(y) * w + x];
-        if (p == 0xFFFFFF) ++white;
-        else if (p != 0x0AC81E) ++other;
+        if (p == 0xFFFFFF)
+          ++white;
+        else if (p != 0x0AC81E)
+          ++other;
       }
     std::printf("      text pixels %d, other colours %d\n", white, other);
     Check(white > 50, "text drawn in one colour");
