@@ -37,14 +37,24 @@ void Hit(SweepTestResult* out, float distance) {
 }
 
 // The touch of a point that the sphere approaches head on: k ahead of the
-// start along the move, q = r^2 - (side distance)^2.
-void TouchAhead(SweepTestResult* out, float k, float q, float length) {
+// start, q = r^2 - (side distance)^2, both measured in a space where the move
+// advances `rate` per unit of its length (1 in 3D; the horizontal share of
+// the direction for the 2D tests), so that the distance reported is measured
+// along the move.
+void TouchAhead(SweepTestResult* out, float k, float q, float length, float rate = 1.0f) {
   if (k * k < q) {
     Hit(out, 0.0f);
     return;
   }
-  const float e = k - vxeSqrt(q);
+  const float e = (k - vxeSqrt(q)) / rate;
   if (e < length) Hit(out, e);
+}
+
+// The length of the direction's x and y: how far the move advances in the
+// plane of the 2D tests per unit of its length.
+float HorizontalRate(const SweepSegment* seg) {
+  const float* u = seg->direction;
+  return vxeSqrt(u[0] * u[0] + u[1] * u[1]);
 }
 
 // The segment with its prefilter flag cleared, for end-point tests run from
@@ -106,6 +116,21 @@ int32_t BoxPrefilter(const float* p, const float* s, const float* e, float r, in
   return 1;
 }
 
+// The nearer touch of an edge's two end points (V0 kept on a tie).
+void NearestEndPoint3D(const SweepSegment* segment, const Vector3* v0, const Vector3* v1,
+                       int32_t flags, SweepTestResult* out) {
+  SweepTestResult first{};
+  SweepTestResult second{};
+  EdgeEndPoint3D(segment, v0, flags, &first);
+  EdgeEndPoint3D(segment, v1, flags, &second);
+  const SweepTestResult* nearer = &first;
+  if (second.hit && (!first.hit || second.distance < first.distance)) nearer = &second;
+  if (!nearer->hit) return;
+  Hit(out, nearer->distance);
+  out->elementKind = nearer->elementKind;
+  out->element = nearer->element;
+}
+
 // The nearest touch of any edge of a polygon (a later edge replaces the kept
 // one only when strictly nearer).
 void NearestEdge(const SweepSegment* segment, const EdgePolygon* polygon, int32_t flags,
@@ -151,12 +176,19 @@ void _vxeSweepCircleVertex2D(const SweepSegment* seg, const float* v, int32_t fl
   Clear(out);
   const float r = seg->radius;
   if ((flags & kTestPrefilter) && !_vxeSweepBoxPrefilter2D(v, seg->start, seg->end, r)) return;
+  // Measured in the plane along the move's horizontal heading, then carried
+  // back to a distance along the move itself; a vertical move meets nothing
+  // ahead.
+  const float rate = HorizontalRate(seg);
+  if (!(rate > 0.0f)) return;
+  const float hx = seg->direction[0] / rate;
+  const float hy = seg->direction[1] / rate;
   const float dx = v[0] - seg->start[0];
   const float dy = v[1] - seg->start[1];
-  const float perp = seg->direction[1] * dx - seg->direction[0] * dy;
-  const float along = seg->direction[0] * dx + seg->direction[1] * dy;
+  const float perp = hy * dx - hx * dy;
+  const float along = hx * dx + hy * dy;
   if (std::fabs(perp) < r && along > kCollisionTolerance) {
-    TouchAhead(out, along, r * r - perp * perp, seg->length);
+    TouchAhead(out, along, r * r - perp * perp, seg->length, rate);
   }
 }
 
@@ -226,16 +258,17 @@ void _vxeSweepCircleEdge2D(const SweepSegment* seg, const Edge2D* edge, int32_t 
     // The move runs parallel to the line: only the end points can be met.
     if (!(flags & kTestTouch)) return;
     const float q = r * r - s0 * s0;
+    const float rate = HorizontalRate(seg);
     if (!(ts < 0.0f)) {
       if (ts > Le && te < ts) {
         out->elementKind = kObstacle2DVertex;
         out->element = V1;
-        TouchAhead(out, ts - Le, q, length);
+        TouchAhead(out, ts - Le, q, length, rate);
       }
     } else if (ts < te) {
       out->elementKind = kObstacle2DVertex;
       out->element = V0;
-      TouchAhead(out, -ts, q, length);
+      TouchAhead(out, -ts, q, length, rate);
     }
     return;
   }
@@ -338,21 +371,24 @@ void _vxeSweepSphereEdge3D(const SweepSegment* seg, const Edge* edge, int32_t fl
   } else if (p0 == 0.0f && p1 < 0.0f) {
     p1 = -p1;
   }
-  if (!(p1 < p0)) return;
-  const float f = _vxeClampCollision(p0 / (p0 - p1));
-  const float A = _vxeClampCollision(r * Le / m);
-  const float G = _vxeClampCollision((sep * sep) / (r * r));
-  float e = length * f - vxeSqrt((1.0f - G) * A * A);
-  if (e < 0.0f) e = 0.0f;
-  if (!(e < length)) return;
-  const float t = _vxeClampCollision(Dot(S + u * e - v0, g) / Le);
-  if (!(t < 0.0f) && t <= Le) {
-    Hit(out, e);
-  } else if (t > Le) {
-    EdgeEndPoint3D(seg, V1, flags, out);
-  } else {
-    EdgeEndPoint3D(seg, V0, flags, out);
+  if (p1 < p0) {
+    // The sphere approaches the edge's line: where it first touches the line.
+    const float f = _vxeClampCollision(p0 / (p0 - p1));
+    const float A = _vxeClampCollision(r * Le / m);
+    const float G = _vxeClampCollision((sep * sep) / (r * r));
+    float e = length * f - vxeSqrt((1.0f - G) * A * A);
+    if (e < 0.0f) e = 0.0f;
+    // The line holds both end points: nothing on it is touched sooner.
+    if (!(e < length)) return;
+    const float t = _vxeClampCollision(Dot(S + u * e - v0, g) / Le);
+    if (!(t < 0.0f) && t <= Le) {
+      Hit(out, e);
+      return;
+    }
   }
+  // The line is touched beyond an end, or not approached at all: a sphere
+  // beyond an end that moves almost along the edge still meets that end.
+  NearestEndPoint3D(seg, V0, V1, flags, out);
 }
 
 int32_t _vxePointInEdgePolygon(const float* point, const EdgePolygon* polygon) {

@@ -169,6 +169,52 @@ TEST_F(SweepTestsTest, Edge2DMiddleAndEndPoints) {
   _vxeFree(edge);
 }
 
+TEST_F(SweepTestsTest, ClimbingMovesAreMeasuredAlongTheMove) {
+  // A 2D obstacle is a vertical wall: a move that climbs 0.8 per unit covers
+  // only 0.6 per unit in the plane, so a contact 4 ahead in the plane lies
+  // 4 / 0.6 along the move.
+  Vector3 v[2] = {{0, 0, 0}, {10, 0, 0}};
+  Edge2D* edge = NewEdge2D(kEdge2DEdge, &v[0], &v[1]);
+  const float point[3] = {5, 0, 0};
+  const struct {
+    const char* name;
+    Vector3 start;
+    Vector3 direction;
+    bool onEdge;
+    float distance;
+  } cases[] = {
+      {"point ahead", {0, 0, 0}, {0.6f, 0, 0.8f}, false, 4 / 0.6f},
+      {"point ahead, falling", {0, 0, 0}, {0.6f, 0, -0.8f}, false, 4 / 0.6f},
+      {"edge end, parallel",
+       {15, 0.5f, 0},
+       {-0.6f, 0, 0.8f},
+       true,
+       (5 - kRootThreeQuarters) / 0.6f},
+      {"edge end, crossing its line",
+       {10.5f, 5, 0},
+       {0, -0.6f, 0.8f},
+       true,
+       (5 - kRootThreeQuarters) / 0.6f},
+  };
+  for (const auto& c : cases) {
+    const SweepSegment s = Segment(c.start, c.direction, 20, 1);
+    SweepTestResult r{};
+    if (c.onEdge) {
+      _vxeSweepCircleEdge2D(&s, edge, kTestAll, &r);
+    } else {
+      _vxeSweepCircleVertex2D(&s, point, kTestAll, &r);
+    }
+    EXPECT_EQ(r.hit, 1) << c.name;
+    EXPECT_NEAR(r.distance, c.distance, kNear) << c.name;
+  }
+  // Straight up: nothing lies ahead in the plane.
+  const SweepSegment up = Segment({4.5f, 0, 0}, {0, 0, 1}, 20, 1);
+  SweepTestResult r{};
+  _vxeSweepCircleVertex2D(&up, point, kTestAll, &r);
+  EXPECT_EQ(r.hit, 0);
+  _vxeFree(edge);
+}
+
 TEST_F(SweepTestsTest, Edge3DSidesParallelMovesAndEnds) {
   Vector3 v[2] = {{0, 0, 0}, {0, 0, 10}};
   Edge* edge = NewEdge(&v[0], &v[1]);
@@ -201,6 +247,16 @@ TEST_F(SweepTestsTest, Edge3DSidesParallelMovesAndEnds) {
        kObstacle3DVertex,
        &v[1]},
       {"passing wide", {5, 3, 5}, {-1, 0, 0}, 1, 0, 0, 0, nullptr},
+      // Moving almost along the line, away from it, from beyond an end: the
+      // line is never approached but the end point is met.
+      {"almost along its line toward V1",
+       {0.001f, 0, 15},
+       {1e-4f, 0, -1},
+       1,
+       1,
+       4,
+       kObstacle3DVertex,
+       &v[1]},
   };
   for (const auto& c : cases) {
     const SweepSegment s = Segment(c.start, c.direction, 10, c.radius);
