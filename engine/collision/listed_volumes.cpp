@@ -59,8 +59,15 @@ float _vxeListedInstanceScale(const void* volume) {
   }
 }
 
+namespace {
+thread_local uint64_t g_framesBuilt = 0;
+}  // namespace
+
+uint64_t _vxeVolumeFramesBuilt() { return g_framesBuilt; }
+
 void _vxeAnglesVolumeFrame(const Location* angles, const float* origin, float scale,
                            VolumeFrame* frame) {
+  ++g_framesBuilt;
   std::memcpy(frame->origin, origin, sizeof frame->origin);
   _vxeRotatePointsByAngles(angles, scale, frame->toLocal, &frame->inverseScale);
   _vxeMatrixFromAngles(angles, 1.0f, frame->toWorld);
@@ -68,6 +75,7 @@ void _vxeAnglesVolumeFrame(const Location* angles, const float* origin, float sc
 }
 
 void _vxeDagVolumeFrame(const Dag* dag, float instanceScale, float actorSize, VolumeFrame* frame) {
+  ++g_framesBuilt;
   std::memcpy(frame->origin, dag->worldPosition, sizeof frame->origin);
   // The Dag's inverse matrix already divides by its scale and the actor's
   // size; the volume's own scale is divided out here.

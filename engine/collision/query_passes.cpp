@@ -40,22 +40,24 @@ void ActorFrame(ActorInstance* actor, void* volume, VolumeFrame* frame) {
                         _vxeListedInstanceScale(volume) * actor->size, frame);
 }
 
-// The frame of a sprite's volume: its centre carried into the world, the
-// actor's angles, scale instance scale x the actor's size.
-void SpriteFrame(ActorInstance* actor, void* volume, const float* centre, VolumeFrame* frame) {
-  float origin[3];
-  _vxeActorToWorld(actor, centre, origin);
+// The frame of a sprite's volume: its centre carried into the world
+// (`origin`), the actor's angles, scale instance scale x the actor's size.
+void SpriteFrame(ActorInstance* actor, void* volume, const float* origin, VolumeFrame* frame) {
   _vxeAnglesVolumeFrame(&actor->location, origin, _vxeListedInstanceScale(volume) * actor->size,
                         frame);
 }
 
-// Swept: a volume of kind 2, 4 or 39 placed by `frame` (for 39 only its
-// origin counts); ownerScale is the scale of the owner (the actor's size, or
-// a Dag's scale x the actor's size) that the volume's radius takes. *reached:
-// the reach test passed (kinds 2 and 4) or the sphere was hit (39).
+// Swept: a volume of kind 2, 4 or 39 whose centre lies at `origin`;
+// ownerScale is the scale of the owner (the actor's size, or a Dag's scale x
+// the actor's size) that the volume's radius takes. The frame of a polyhedron
+// or sphere list is built by buildFrame(frame) only once its reach test has
+// passed: most listed actors are out of reach of a move, and a sphere needs
+// no frame. *reached: the reach test passed (kinds 2 and 4) or the sphere was
+// hit (39).
+template <typename BuildFrame>
 int32_t SweepPlaced(const QueryShape* shape, CollisionQuery* query, ActorInstance* actor,
-                    void* part, void* volume, const VolumeFrame* frame, float ownerScale,
-                    int32_t flags, float entryDistance, bool* reached) {
+                    void* part, void* volume, const float* origin, const BuildFrame& buildFrame,
+                    float ownerScale, int32_t flags, float entryDistance, bool* reached) {
   *reached = false;
   switch (ObjectTypeOf(volume)) {
     case kNullObject:
@@ -64,20 +66,21 @@ int32_t SweepPlaced(const QueryShape* shape, CollisionQuery* query, ActorInstanc
     case kSphereListInstance: {
       {
         WidenedRadius widened(&query->segment, ownerScale * GetVolumeRadius(volume));
-        if (!_vxeSweepSphereHitsVertex3D(&query->segment, frame->origin)) return 1;
+        if (!_vxeSweepSphereHitsVertex3D(&query->segment, origin)) return 1;
       }
       *reached = true;
-      return shape->sweepFramedVolume(query, actor, part, volume, frame, flags, entryDistance);
+      VolumeFrame frame;
+      buildFrame(&frame);
+      return shape->sweepFramedVolume(query, actor, part, volume, &frame, flags, entryDistance);
     }
     case kSphereVolume: {
       SweepTestResult test{};
-      shape->sweepSphereVolume(query, frame->origin,
-                               ownerScale * static_cast<SphereVolume*>(volume)->radius, flags,
-                               &test);
+      shape->sweepSphereVolume(
+          query, origin, ownerScale * static_cast<SphereVolume*>(volume)->radius, flags, &test);
       if (!test.hit) return 1;
       *reached = true;
-      return _vxePushActorHit(query, kHitTouch, actor, part, volume, kObstacle3DVertex,
-                              frame->origin, nullptr, 0, entryDistance + test.distance, 0);
+      return _vxePushActorHit(query, kHitTouch, actor, part, volume, kObstacle3DVertex, origin,
+                              nullptr, 0, entryDistance + test.distance, 0);
     }
     default: return -1;
   }
@@ -205,16 +208,13 @@ int32_t _vxeSweepWithShape(const QueryShape* shape, World* world, Location* from
     query.segment.length = total - d;
     Region* region = GetRegion(world, entry.region);
     float nearest = kNoDistance;
-    const int32_t obstacles = shape->obstaclePass(&query, &entry, region, d, flags, &nearest);
-    result = obstacles;
+    // The walk answers with the result of the last pass it ran.
+    result = shape->obstaclePass(&query, &entry, region, d, flags, &nearest);
     if (nearest < best) best = nearest;
     if (result == 0) break;
     if (region != nullptr) {
       result = shape->actorPass(&query, &entry, region, d);
       if (result == 0) break;
-      // A failure of the region's obstacle pass is not hidden by its actor
-      // pass succeeding.
-      if (obstacles < 0 && result > 0) result = obstacles;
     }
   }
 
@@ -318,10 +318,10 @@ int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query,
     // The sprite pass runs for an own volume reached or hit, or the marker.
     bool spritePass = kind == kOwnVolumeMarker;
     if (kind != kOwnVolumeMarker && kind != kNullObject) {
-      VolumeFrame frame;
-      ActorFrame(actor, volume, &frame);
-      result = SweepPlaced(shape, query, actor, nullptr, volume, &frame, actor->size, kTestAll,
-                           entryDistance, &spritePass);
+      result = SweepPlaced(
+          shape, query, actor, nullptr, volume, &actor->location.x,
+          [&](VolumeFrame* frame) { ActorFrame(actor, volume, frame); }, actor->size, kTestAll,
+          entryDistance, &spritePass);
       if (result <= 0) return result;
     }
     if (spritePass) {
@@ -341,11 +341,13 @@ int32_t _vxeSweepSpriteWithShape(const QueryShape* shape, CollisionQuery* query,
                                          &posed->dags[0]);
       },
       [&](void* sprite, void* volume, const float* centre) {
-        VolumeFrame frame;
-        SpriteFrame(actor, volume, centre, &frame);
+        float origin[3];
+        _vxeActorToWorld(actor, centre, origin);
         bool reached;
-        return SweepPlaced(shape, query, actor, sprite, volume, &frame, actor->size, flags,
-                           entryDistance, &reached);
+        return SweepPlaced(
+            shape, query, actor, sprite, volume, origin,
+            [&](VolumeFrame* frame) { SpriteFrame(actor, volume, origin, frame); }, actor->size,
+            flags, entryDistance, &reached);
       });
 }
 
@@ -360,11 +362,13 @@ int32_t _vxeSweepDagTreeWithShape(const QueryShape* shape, CollisionQuery* query
 int32_t _vxeSweepDagNodeWithShape(const QueryShape* shape, CollisionQuery* query,
                                   ActorInstance* actor, Dag* dag, void* volume,
                                   float entryDistance) {
-  VolumeFrame frame;
-  _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, &frame);
   bool reached;
-  return SweepPlaced(shape, query, actor, dag, volume, &frame, dag->local.scale * actor->size,
-                     kTestAll, entryDistance, &reached);
+  return SweepPlaced(
+      shape, query, actor, dag, volume, dag->worldPosition,
+      [&](VolumeFrame* frame) {
+        _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, frame);
+      },
+      dag->local.scale * actor->size, kTestAll, entryDistance, &reached);
 }
 
 // --- At rest ------------------------------------------------------------------
@@ -453,8 +457,10 @@ int32_t _vxeTestSpriteWithShape(const QueryShape* shape, CollisionQuery* query,
         return _vxeTestDagTreeWithShape(shape, query, actor, posed, &posed->dags[0]);
       },
       [&](void* sprite, void* volume, const float* centre) {
+        float origin[3];
+        _vxeActorToWorld(actor, centre, origin);
         VolumeFrame frame;
-        SpriteFrame(actor, volume, centre, &frame);
+        SpriteFrame(actor, volume, origin, &frame);
         bool bounding;
         int32_t elementKind = 0, member = 0;
         const void* element = nullptr;

@@ -31,6 +31,9 @@ void _vxeAnglesVolumeFrame(const Location* angles, const float* origin, float sc
 // (UpdateHierarchicalSpriteTransforms must have run): origin the Dag's world
 // position, s = instance scale x the Dag's accumulated scale x actor size.
 void _vxeDagVolumeFrame(const Dag* dag, float instanceScale, float actorSize, VolumeFrame* frame);
+// How many frames this thread has built so far (both kinds above): lets the
+// tests see that the swept passes build one only for a volume within reach.
+uint64_t _vxeVolumeFramesBuilt();
 // A point of the frame in the world.
 void _vxeFramePointToWorld(const VolumeFrame* frame, const float* v, float* out);
 // A world point in the frame.

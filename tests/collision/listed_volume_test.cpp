@@ -2,6 +2,7 @@
 // resting spheres meet their faces and members in the volume's own frame,
 // and the response slides on the contact normal carried back to the world.
 #include "engine/collision/response.h"
+#include "engine/collision/volume_frame.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
 #include "tests/collision/collision_fixture.h"
@@ -76,6 +77,27 @@ class ListedVolumeTest : public CollisionTest {
   Location from_{};
   SweepHitList hits_{};
 };
+
+TEST_F(ListedVolumeTest, SweepsBuildAFrameOnlyForAVolumeWithinReach) {
+  // Fourteen boxes in the room, none of them near the move.
+  for (int32_t i = 0; i < 14; ++i) Holding(Box(0.5f, 0.5f, 0.5f), 1 + (i % 4), 8.5f, 1 + i / 4);
+  const uint64_t before = _vxeVolumeFramesBuilt();
+  ASSERT_EQ(Sweep({2, 2, 5}, {1, 0, 0}, 6, 1), 1);
+  EXPECT_EQ(_vxeVolumeFramesBuilt(), before);
+
+  // A sphere volume that is hit needs no frame either.
+  ActorInstance* ball = MakeActor(6, 2, 5, 0.5f);
+  PutActor(0, ball);
+  ASSERT_EQ(Sweep({2, 2, 5}, {1, 0, 0}, 6, 1), 1);
+  EXPECT_FALSE(HitsOn(hits_, ball).empty());
+  EXPECT_EQ(_vxeVolumeFramesBuilt(), before);
+
+  // A box within reach is tested in its frame.
+  ActorInstance* box = Holding(Box(0.5f, 0.5f, 0.5f), 5, 4, 5);
+  ASSERT_EQ(Sweep({2, 4, 5}, {1, 0, 0}, 6, 1), 1);
+  EXPECT_FALSE(HitsOn(hits_, box).empty());
+  EXPECT_EQ(_vxeVolumeFramesBuilt(), before + 1);
+}
 
 TEST_F(ListedVolumeTest, SweptSphereMeetsTheFacesOfATurnedScaledBox) {
   const struct {

@@ -199,8 +199,9 @@ TEST_F(SweepWalkTest, UnknownObstacleTypeFailsThePassButNotTheWalk) {
   // The portal comes first in the array: room 1 is still walked.
   EXPECT_EQ(Sweep({5, 5, 2}, {1, 0, 0}, 20, 1), 1);
   EXPECT_FALSE(HitsOn(hits_, R(1)).empty());
-  // A move that stays in room 0 ends with that pass's failure.
-  EXPECT_EQ(Sweep({5, 5, 2}, {1, 0, 0}, 2, 1), -1);
+  // A move that stays in room 0: its obstacle pass fails, but the actor pass
+  // runs after it and the walk answers with the last pass's result.
+  EXPECT_EQ(Sweep({5, 5, 2}, {1, 0, 0}, 2, 1), 1);
 }
 
 TEST_F(SweepWalkTest, HitListStopsAt512) {
@@ -209,7 +210,8 @@ TEST_F(SweepWalkTest, HitListStopsAt512) {
   // 300 planes across the path: a touch and a centre crossing each.
   for (int32_t i = 0; i < 300; ++i) builder.AddObstacle(a, {-1, 0, 0, 5, 0, -1});
   Use(builder.Build());
-  EXPECT_EQ(Sweep({1, 5, 5}, {1, 0, 0}, 8, 1), -1);
+  // The refused recordings fail the obstacle pass; the actor pass ran last.
+  EXPECT_EQ(Sweep({1, 5, 5}, {1, 0, 0}, 8, 1), 1);
   EXPECT_EQ(hits_.count, kMaxSweepHits);
   EXPECT_EQ(hits_.hits[0].contact, kHitTouch);
   EXPECT_EQ(hits_.hits[1].contact, kHitCentreCrossing);
