@@ -90,9 +90,19 @@ void NearestMember(CollisionQuery* query, const ListShape& shape, Test test, Swe
   query->member = bestMember;
 }
 
+// Whether the members must be tested: the bounding sphere touches the
+// geometry along the move or already overlaps it at the start. A bounding
+// sphere that starts across a thin panel and moves away from it can still
+// carry a member on the panel's far side through it.
+template <typename Overlaps>
+bool BoundingMeets(const CollisionQuery* query, const SweepTestResult& bound, Overlaps overlaps) {
+  return bound.hit || overlaps(query->segment.start, query->segment.radius) != 0;
+}
+
 // The bounding test of lines, planes, 2D edges and polygons, then members.
-template <typename Single>
-void BoundedMembers(CollisionQuery* query, int32_t flags, Single single, SweepTestResult* out) {
+template <typename Single, typename Overlaps>
+void BoundedMembers(CollisionQuery* query, int32_t flags, Single single, Overlaps overlaps,
+                    SweepTestResult* out) {
   *out = SweepTestResult{};
   ListShape shape;
   if (!ShapeOf(query->volume, &shape)) return;
@@ -103,7 +113,7 @@ void BoundedMembers(CollisionQuery* query, int32_t flags, Single single, SweepTe
   out->crossingDistance = bound.crossingDistance;
   out->elementKind = bound.elementKind;
   out->element = bound.element;
-  if (!bound.hit || !(flags & kMemberFlagBits)) return;
+  if (!BoundingMeets(query, bound, overlaps) || !(flags & kMemberFlagBits)) return;
   const int32_t memberFlags = flags & ~kTestCrossing;
   NearestMember(
       query, shape, [&](const SweepSegment* s, SweepTestResult* r) { single(s, memberFlags, r); },
@@ -345,7 +355,11 @@ void _vxeSweepSphereListVertex2D(CollisionQuery* query, const float* vertex, int
   if (!ShapeOf(query->volume, &shape)) return;
   SweepTestResult bound{};
   _vxeSweepCircleVertex2D(&query->segment, vertex, flags, &bound);
-  if (!bound.hit) return;
+  if (!BoundingMeets(query, bound, [&](const float* p, float r) {
+        return _vxeSphereOverlapsVertex2D(p, r, vertex);
+      })) {
+    return;
+  }
   NearestMember(
       query, shape,
       [&](const SweepSegment* s, SweepTestResult* r) {
@@ -375,7 +389,12 @@ void _vxeSweepSphereListEdge3D(CollisionQuery* query, const Edge* edge, int32_t 
   if (!ShapeOf(query->volume, &shape)) return;
   SweepTestResult bound{};
   _vxeSweepSphereEdge3D(&query->segment, edge, flags, &bound);
-  if (!bound.hit || !(flags & kMemberFlagBits)) return;
+  if (!BoundingMeets(
+          query, bound,
+          [&](const float* p, float r) { return _vxeSphereOverlapsEdge3D(p, r, edge); }) ||
+      !(flags & kMemberFlagBits)) {
+    return;
+  }
   NearestMember(
       query, shape,
       [&](const SweepSegment* s, SweepTestResult* r) { _vxeSweepSphereEdge3D(s, edge, flags, r); },
@@ -389,7 +408,7 @@ void _vxeSweepSphereListLine2D(CollisionQuery* query, const Edge2D* line, int32_
       [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
         _vxeSweepCircleLine2D(s, line, f, r);
       },
-      out);
+      [&](const float* p, float r) { return _vxeSphereOverlapsLine2D(p, r, line); }, out);
 }
 
 void _vxeSweepSphereListPlane(CollisionQuery* query, const Plane* plane, int32_t flags,
@@ -399,7 +418,7 @@ void _vxeSweepSphereListPlane(CollisionQuery* query, const Plane* plane, int32_t
       [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
         _vxeSweepSpherePlane(s, plane, f, r);
       },
-      out);
+      [&](const float* p, float r) { return _vxeSphereOverlapsPlane(p, r, plane); }, out);
 }
 
 void _vxeSweepSphereListEdge2D(CollisionQuery* query, const Edge2D* edge, int32_t flags,
@@ -409,7 +428,7 @@ void _vxeSweepSphereListEdge2D(CollisionQuery* query, const Edge2D* edge, int32_
       [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
         _vxeSweepCircleEdge2D(s, edge, f, r);
       },
-      out);
+      [&](const float* p, float r) { return _vxeSphereOverlapsEdge2D(p, r, edge); }, out);
 }
 
 void _vxeSweepSphereListEdgePolygon(CollisionQuery* query, const EdgePolygon* polygon,
@@ -419,7 +438,7 @@ void _vxeSweepSphereListEdgePolygon(CollisionQuery* query, const EdgePolygon* po
       [&](const SweepSegment* s, int32_t f, SweepTestResult* r) {
         _vxeSweepSphereEdgePolygon(s, polygon, f, r);
       },
-      out);
+      [&](const float* p, float r) { return _vxeSphereOverlapsEdgePolygon(p, r, polygon); }, out);
 }
 
 // --- The walk ----------------------------------------------------------------

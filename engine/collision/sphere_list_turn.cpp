@@ -1,10 +1,14 @@
 // The turn of a sphere list between two placements. Each member travels the
-// chord from its place under from's angles to its place under to's angles,
-// both about from's position; the nearest touch along any chord, as a
-// fraction of that chord, cuts the move of the position by the same fraction.
+// chord from its place under from (position and angles) to its place under
+// to; the nearest touch along any chord, as a fraction of that chord, cuts
+// the whole placement (position and angles) back by that fraction. The cut
+// placement is tested again from from, since a member under the cut angles
+// does not lie on its chord: it is kept only when every chord to it is free,
+// and a turn that cannot be cut to a free placement is refused.
 #include "engine/collision/sphere_list_turn.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
@@ -41,7 +45,7 @@ bool MemberPath(const MemberMoveQuery* q, int32_t i, bool twoD, float extra, Swe
   const float* c = &d->centres[i].x;
   float a[3], b[3];
   _vxeScaleRotateTranslate(c, q->centre, q->s, q->fromMatrix, a);
-  _vxeScaleRotateTranslate(c, q->centre, q->s, q->toMatrix, b);
+  _vxeScaleRotateTranslate(c, q->toCentre, q->s, q->toMatrix, b);
   if (twoD) a[2] = b[2] = 0.0f;
   const float delta[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   const float l2 = delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2];
@@ -85,7 +89,7 @@ int32_t EveryMemberInFrame(MemberMoveQuery* q, const float* B, float s2, const f
   const float inverse = _vxeClampCollision(1.0f / s2);
   float mf[9], pf[3], mt[9], pt[3];
   _vxeWorldToLocalFrame(q->fromMatrix, q->centre, q->s, B, inverse, position, mf, pf);
-  _vxeWorldToLocalFrame(q->toMatrix, q->centre, q->s, B, inverse, position, mt, pt);
+  _vxeWorldToLocalFrame(q->toMatrix, q->toCentre, q->s, B, inverse, position, mt, pt);
   const SphereListDefinition* d = DefinitionOf(q);
   float best = 1.0f;
   int32_t hit = 0;
@@ -184,7 +188,17 @@ int32_t _vxeInitSphereListQuery(World* world, SphereListInstance* list, Location
   _vxeMatrixFromAngles(to, 1.0f, out->toMatrix);
   out->s = list->owner->size * list->scaleFactor;
   std::memcpy(out->centre, &from->x, sizeof out->centre);
+  std::memcpy(out->toCentre, &to->x, sizeof out->toCentre);
   out->boundingRadius = out->s * d->boundingRadius;
+  // Every member's chord stays within the bounding radius of the point that
+  // moves from from's position to to's, so within this sphere.
+  float half = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    out->reachCentre[k] = 0.5f * (out->centre[k] + out->toCentre[k]);
+    const float d2 = out->toCentre[k] - out->reachCentre[k];
+    half += d2 * d2;
+  }
+  out->reachRadius = out->boundingRadius + vxeSqrt(half);
   from->regionIndex = FindRegionIndex(world, &from->x);
   return 1;
 }
@@ -362,10 +376,15 @@ int32_t _vxeMoveMembersDagNode(MemberMoveQuery* q, ActorInstance* actor, Dag* da
                     dag->local.scale * actor->size, hit, fraction);
 }
 
-int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location* from,
-                                            Location* to, int32_t flags) {
-  if (ObjectTypeOf(volume) != kSphereListInstance) return -1;
-  auto* list = static_cast<SphereListInstance*>(volume);
+namespace {
+
+// Tries the move from `from` to `to`: *fraction the smallest fraction of a
+// member chord that stays free (1 when none is touched); *blocked when a
+// chord is touched at its very start. 1, or a failure code.
+int32_t TurnFraction(World* world, SphereListInstance* list, Location* from, Location* to,
+                     int32_t flags, float* fraction, bool* blocked) {
+  *fraction = 1.0f;
+  *blocked = false;
   MemberMoveQuery q;
   if (_vxeInitSphereListQuery(world, list, from, to, &q) < 1) return -1;
   RegionWorkList work;
@@ -375,12 +394,12 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
   if (pushed < 1) return pushed;
 
   float best = 1.0f;
-  bool blocked = false;
+  bool stopped = false;
   // A touch at the very start keeps the list where it is.
   auto take = [&](int32_t hit, float f) {
     if (!hit) return;
     if (f == 0.0f) {
-      blocked = true;
+      stopped = true;
     } else if (f < best) {
       best = f;
     }
@@ -389,12 +408,12 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
   Region* region = GetRegion(world, from->regionIndex);
   if (region != nullptr && ObjectTypeOf(region->collision) == kCollisionInfo) {
     auto* info = static_cast<CollisionInfo*>(region->collision);
-    for (int32_t k = 0; info->obstacles != nullptr && k < info->obstacleCount && !blocked; ++k) {
+    for (int32_t k = 0; info->obstacles != nullptr && k < info->obstacleCount && !stopped; ++k) {
       const Obstacle* obstacle = &info->obstacles[k];
       if (flags == kSweepSkipFloors && (obstacle->flags & kObstacleFloor)) continue;
       if (obstacle->type == 1) continue;
-      // The record's centre with its bounding radius must overlap the obstacle.
-      const int32_t near = _vxeSphereOverlapsObstacle(q.centre, q.boundingRadius, obstacle);
+      // The sphere that holds every member's path must overlap the obstacle.
+      const int32_t near = _vxeSphereOverlapsObstacle(q.reachCentre, q.reachRadius, obstacle);
       if (near < 0) return -1;
       if (near == 0) continue;
       float f = 1.0f;
@@ -402,9 +421,9 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
       take(hit, f);
     }
   }
-  if (!blocked && region != nullptr) {
+  if (!stopped && region != nullptr) {
     const RegionActors actors(world, region);
-    for (int32_t i = 0; i < actors.count && !blocked; ++i) {
+    for (int32_t i = 0; i < actors.count && !stopped; ++i) {
       ActorInstance* actor = actors.At(i);
       if (actor == nullptr) return -1;
       if (actor == list->owner) continue;  // never tested against its own list
@@ -413,21 +432,23 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
       int32_t hit = 0;
       float f = 1.0f;
       bool bounding = false;
-      float B[9];
-      float inverse;
-      _vxeRotatePointsByAngles(&actor->location, 1.0f, B, &inverse);
       switch (ObjectTypeOf(own)) {
         case kNullObject: break;
         case kPolyhedronInstance:
         case kSphereListInstance:
           bounding =
               _vxeSphereOverlapsVertex3D(
-                  q.centre, q.boundingRadius + GetVolumeRadius(own) * actor->size, position) != 0;
-          if (bounding && MovePlaced(&q, own, B, position, actor->size, &hit, &f) < 0) return -1;
+                  q.reachCentre, q.reachRadius + GetVolumeRadius(own) * actor->size, position) != 0;
+          if (bounding) {
+            float B[9];
+            float inverse;
+            _vxeRotatePointsByAngles(&actor->location, 1.0f, B, &inverse);
+            if (MovePlaced(&q, own, B, position, actor->size, &hit, &f) < 0) return -1;
+          }
           break;
         case kSphereVolume: {
           const float r2 = static_cast<SphereVolume*>(own)->radius * actor->size;
-          bounding = _vxeSphereOverlapsVertex3D(q.centre, q.boundingRadius + r2, position) != 0;
+          bounding = _vxeSphereOverlapsVertex3D(q.reachCentre, q.reachRadius + r2, position) != 0;
           if (bounding) hit = _vxeSweepSpheresVertex3D(&q, position, r2, &f);
           break;
         }
@@ -435,24 +456,70 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
         default: return -1;
       }
       take(hit, f);
-      if (bounding && !blocked) {
+      if (bounding && !stopped) {
         if (_vxeMoveMembersSprite(&q, actor, &hit, &f) < 1) return -1;
         take(hit, f);
       }
     }
   }
-
-  if (blocked) {
-    *to = *from;
-    return 0;
-  }
-  if (best < 1.0f) {
-    to->x = from->x + (to->x - from->x) * best;
-    to->y = from->y + (to->y - from->y) * best;
-    to->z = from->z + (to->z - from->z) * best;
-    return 0;
-  }
+  *fraction = stopped ? 0.0f : best;
+  *blocked = stopped;
   return 1;
+}
+
+// The cut stops this share of the free fraction short of the touch, so that
+// the member ends clear of what it met rather than on it.
+constexpr float kTurnBackOff = 1.0f / 1024.0f;
+// Halvings of the search for a free cut placement.
+constexpr int32_t kTurnSearchSteps = 10;
+
+// from's placement moved by `keep` of the way to to's (position and angles).
+Location CutPlacement(const Location* from, const Location* to, float keep) {
+  Location cut = *to;
+  for (float Location::*field : {&Location::x, &Location::y, &Location::z, &Location::heading,
+                                 &Location::pitch, &Location::roll}) {
+    cut.*field = from->*field + (to->*field - from->*field) * keep;
+  }
+  return cut;
+}
+
+}  // namespace
+
+int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location* from,
+                                            Location* to, int32_t flags) {
+  if (ObjectTypeOf(volume) != kSphereListInstance) return -1;
+  auto* list = static_cast<SphereListInstance*>(volume);
+  float fraction = 1.0f;
+  bool blocked = false;
+  int32_t result = TurnFraction(world, list, from, to, flags, &fraction, &blocked);
+  if (result < 1) return result;
+  if (!blocked && !(fraction < 1.0f)) return 1;
+
+  // Cut short: the members under the cut angles leave their chords, so a cut
+  // placement is kept only once every chord to it is free. The placement
+  // just short of the touch usually is; otherwise search below it. `free`
+  // is the largest share known to be free (0: from itself).
+  float free = 0.0f;
+  if (!blocked) {
+    float high = fraction * (1.0f - kTurnBackOff);
+    Location cut = CutPlacement(from, to, high);
+    result = TurnFraction(world, list, from, &cut, flags, &fraction, &blocked);
+    if (result < 1) return result;
+    if (!blocked && !(fraction < 1.0f)) {
+      free = high;
+    } else {
+      for (int32_t step = 0; step < kTurnSearchSteps; ++step) {
+        const float middle = 0.5f * (free + high);
+        cut = CutPlacement(from, to, middle);
+        result = TurnFraction(world, list, from, &cut, flags, &fraction, &blocked);
+        if (result < 1) return result;
+        (!blocked && !(fraction < 1.0f) ? free : high) = middle;
+      }
+    }
+  }
+  // A turn that cannot be cut to a free placement is refused.
+  *to = free > 0.0f ? CutPlacement(from, to, free) : *from;
+  return 0;
 }
 
 }  // namespace vxe

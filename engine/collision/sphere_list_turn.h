@@ -33,9 +33,14 @@ struct MemberMoveQuery {
   float centre[3];       // from's position
   float boundingRadius;  // s x the definition's bounding radius
   int32_t reserved[2];
+  float toCentre[3];     // to's position: the members' chords end under to
+  float reachCentre[3];  // a sphere that holds every member's chord
+  float reachRadius;
 };
 
-// Fills the record and writes from's region index. 1; -1 for a list
+// Fills the record and writes from's region index. The members' chords run
+// from their places under from to their places under to, the change of
+// position included. 1; -1 for a list
 // without definition, spheres or owner.
 int32_t _vxeInitSphereListQuery(World* world, SphereListInstance* list, Location* from,
                                 Location* to, MemberMoveQuery* out);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -99,6 +101,27 @@ TEST_F(SphereListSweepTest, WallWithinTheBoundingSphereButNoMemberIsNotHit) {
   const SweepHit* wall = WallHit(kFaceMaxY);
   ASSERT_NE(wall, nullptr);
   EXPECT_NEAR(wall->distance, 0.5f, 1e-3f);
+}
+
+TEST_F(SphereListSweepTest, MemberBeyondAThinPanelThatTheBoundingSphereLeavesIsStopped) {
+  // A small panel at x = 9.5 lies between the owner's centre (x = 10, 0.5
+  // from the panel) and its member 1 (x = 8, radius 1). Moving +x, the
+  // bounding sphere leaves the panel while member 1 walks into it.
+  const int32_t first =
+      AddVertices(room_, {{9.5f, 9, 4}, {9.5f, 11, 4}, {9.5f, 11, 6}, {9.5f, 9, 6}});
+  AddObstacle(room_, kObstacleEdgePolygon, NewEdgePolygon(&R(room_)->vertices[first], 4));
+  const Obstacle* panel = &Info(room_)->obstacles[Info(room_)->obstacleCount - 1];
+  ActorInstance* owner = ListOwner(10, 10, 5);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(SweepList(owner, {1, 0, 0}, 3), 1);
+  const SweepHit* hit = nullptr;
+  for (int32_t i = 0; i < hits_.count; ++i) {
+    if (hits_.hits[i].part == panel && hits_.hits[i].contact == kHitTouch) hit = &hits_.hits[i];
+  }
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->member, 1);
+  EXPECT_NEAR(hit->distance, 0.5f, 1e-3f);
+  EXPECT_EQ(hit->crossable, 0);
 }
 
 TEST_F(SphereListSweepTest, MembersOfTwoListsTouchAtTheSumOfTheirRadii) {
@@ -247,25 +270,46 @@ TEST_F(SphereListSpriteTest, RestingMemberOverlappingTheVolumeIsReported) {
   }
 }
 
-// The turn from heading 0 to a quarter turn: member 0 swings from (+2, 0)
-// to (0, +2) about the owner.
+// The turn from heading 0 to a quarter turn while the position moves 4
+// along +x: member 0 swings from (+2, 0) to (0, +2) about the owner, and its
+// chord runs from its place under from to its place under to.
 class SphereListTurnTest : public SphereListSweepTest {
  protected:
   int32_t Turn(ActorInstance* owner, Location* to) {
     from_ = owner->location;
     return SweepVolumeBetweenLocations(world_, owner->collisionVolume, &from_, to, 1);
   }
+
+  // The centre of the member at (c, 0, 0) under a placement with pitch and
+  // roll 0 (the heading counts in whole 512ths of a turn).
+  static std::array<double, 2> MemberAt(const Location& at, double c) {
+    const double h = std::trunc(at.heading) * 2 * M_PI / 512;
+    return {at.x + c * std::cos(h), at.y + c * std::sin(h)};
+  }
+
+  // A cut turn moves position and angles by one share of the way.
+  static void ExpectProportionalCut(const Location& from, const Location& asked, const Location& to,
+                                    double most) {
+    const double share = (to.x - from.x) / (asked.x - from.x);
+    EXPECT_GT(share, 0.0);
+    EXPECT_LT(share, most);
+    EXPECT_NEAR(to.heading, from.heading + (asked.heading - from.heading) * share, 1e-3);
+    EXPECT_NEAR(to.y, from.y + (asked.y - from.y) * share, 1e-3);
+  }
 };
 
-TEST_F(SphereListTurnTest, TurnIsCutAtTheFractionOfTheNearestMemberTouch) {
+TEST_F(SphereListTurnTest, BlockedTurnIsCutBackInPositionAndAnglesAndLeavesMembersOutside) {
   struct Case {
     float y;  // the owner's y; the wall is y = 20
     int32_t result;
-    float fraction;  // of the move of the position kept; -1: to unchanged
+    const char* outcome;
   } cases[] = {
-      {17.5f, 0, 0.75f},  // member 0's chord (length 2.83) touches at 3/4
-      {15.0f, 1, -1},     // out of reach
-      {19.5f, 0, 0.0f},   // already touching: to becomes from
+      // Member 0's chord from (12, 17.5) to (14, 19.5) touches three quarters
+      // along; under the cut angles the member bulges off its chord, so the
+      // kept share is smaller still.
+      {17.5f, 0, "cut"},
+      {15.0f, 1, "free"},  // out of reach: to untouched
+      {19.5f, 0, "from"},  // already touching: to becomes from
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.y);
@@ -274,14 +318,16 @@ TEST_F(SphereListTurnTest, TurnIsCutAtTheFractionOfTheNearestMemberTouch) {
     Location to{14, c.y, 5, 128, 0, 0, 7};
     const Location asked = to;
     ASSERT_EQ(Turn(owner, &to), c.result);
-    if (c.fraction < 0) {
+    const std::string outcome = c.outcome;
+    if (outcome == "free") {
       EXPECT_EQ(std::memcmp(&to, &asked, sizeof to), 0);
-    } else if (c.fraction == 0) {
+    } else if (outcome == "from") {
       EXPECT_EQ(std::memcmp(&to, &from_, sizeof to), 0);
       EXPECT_EQ(to.regionIndex, room_);
     } else {
-      EXPECT_NEAR(to.x, 10 + 4 * c.fraction, 1e-3f);
-      EXPECT_EQ(to.heading, 128);
+      ExpectProportionalCut(from_, asked, to, 0.75);
+      EXPECT_GT((to.x - 10) / 4, 0.5);  // not cut back further than needed
+      for (double member : {2.0, -2.0}) EXPECT_LE(MemberAt(to, member)[1], 19.0 + 1e-3);
     }
     DeleteActor(world_, owner);
   }
@@ -297,30 +343,45 @@ TEST_F(SphereListTurnTest, OnlyOtherActorsAreMetAndShortChordsAreNotTested) {
   Location to{10, 10, 5, 128, 0, 0, 0};
   EXPECT_EQ(Turn(owner, &to), 0);
   EXPECT_LT(to.x, 10.001f);
-  // The owner's own list never blocks it, and a turn by less than a step
-  // moves no member far enough to be tested.
+  EXPECT_LT(to.heading, 128.0f);
+  for (double member : {2.0, -2.0}) {
+    const std::array<double, 2> m = MemberAt(to, member);
+    EXPECT_GE(std::hypot(m[0] - 11.5, m[1] - 11.5), 1.5 - 1e-3);
+  }
+  // The owner's own list never blocks it.
   ASSERT_EQ(DeleteActor(world_, ball), 0);
   Location same{12, 10, 5, 0, 0, 0, 0};
   EXPECT_EQ(Turn(owner, &same), 1);
   EXPECT_EQ(same.x, 12.0f);
 }
 
+TEST_F(SphereListTurnTest, FreeTurnCarriesTheMoveOfThePositionIntoTheChords) {
+  // A thin wall at y = 14.5 that member 0 only meets because the position
+  // moves: turned about from's position alone it would end at (10, 12).
+  ActorInstance* owner = ListOwner(10, 10, 5);
+  ASSERT_NE(owner, nullptr);
+  Plane* wall = NewPlane(0, 1, 0, -14.5f);
+  AddObstacle(room_, kObstaclePlane, wall);
+  Location to{10, 12, 5, 128, 0, 0, 0};
+  EXPECT_EQ(Turn(owner, &to), 0);
+  for (double member : {2.0, -2.0}) EXPECT_LE(MemberAt(to, member)[1], 13.5 + 1e-3);
+}
+
 TEST_F(SphereListTurnTest, TurnIsCutByTheVolumeOfAnotherActorsSpriteOrNode) {
-  // Member 0's chord runs from (12, 10) to (10, 12) along x + y = 22. A cube
-  // of half size 0.5 at (12, 12) puts its corner edge at (11.5, 11.5) in the
-  // way: the member's surface meets it a quarter along the chord, whether the
-  // cube is a mesh's polyhedron or the volume of a node that doubles a cube
-  // of half size 0.25. Moved a unit further off, it is out of reach.
+  // Member 0's chord runs from (12, 10) to (14, 12). A cube of half size 0.5
+  // at (12, 12) puts its corner (12.5, 11.5) within the member's radius of
+  // that chord, whether the cube is a mesh's polyhedron or the volume of a
+  // node that doubles a cube of half size 0.25. At (14.5, 14.5) it is out of
+  // reach.
   struct Case {
     const char* name;
     bool node;
     float at;  // the cube's centre on the diagonal
     int32_t result;
-    float x;  // to's x afterwards
   } cases[] = {
-      {"mesh", false, 12, 0, 11},
-      {"node", true, 12, 0, 11},
-      {"mesh out of reach", false, 13, 1, 14},
+      {"mesh", false, 12, 0},
+      {"node", true, 12, 0},
+      {"mesh out of reach", false, 14.5f, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,9 +393,19 @@ TEST_F(SphereListTurnTest, TurnIsCutByTheVolumeOfAnotherActorsSpriteOrNode) {
     ActorInstance* owner = ListOwner(10, 10, 5);
     ASSERT_NE(owner, nullptr);
     Location to{14, 10, 5, 128, 0, 0, 0};
+    const Location asked = to;
     EXPECT_EQ(Turn(owner, &to), c.result);
-    EXPECT_NEAR(to.x, c.x, 1e-3f);
-    EXPECT_EQ(to.heading, 128);
+    if (c.result == 1) {
+      EXPECT_EQ(to.x, 14.0f);
+    } else {
+      ExpectProportionalCut(from_, asked, to, 1.0);
+      for (double member : {2.0, -2.0}) {
+        const std::array<double, 2> m = MemberAt(to, member);
+        const double dx = std::fmax(std::fabs(m[0] - c.at) - 0.5, 0.0);
+        const double dy = std::fmax(std::fabs(m[1] - c.at) - 0.5, 0.0);
+        EXPECT_GE(std::hypot(dx, dy), 1.0 - 1e-3);
+      }
+    }
     TearDown();
     SetUp();
   }
