@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -550,7 +551,9 @@ void CWorldView::MovePlayerActor(CPlayer* player) {
     Advance(&at, direction, length);
   } else {
     const vxe::SweepHit hit = *blocking;
-    const float reach = hit.distance - kBackOff;
+    // Never a step backwards: a hit nearer than the back-off keeps the
+    // player where it stands rather than into whatever lies behind.
+    const float reach = std::fmax(hit.distance - kBackOff, 0.0f);
     Advance(&at, direction, reach);
     length -= reach;
     const float position[3] = {at.x, at.y, at.z};

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "client/app.h"
 #include "client/motion.h"
@@ -346,6 +350,130 @@ TEST_F(WorldViewTest, AWallStopsThePlayerShortAndTheMoveSlidesAlongIt) {
   EXPECT_NEAR(me->y, -17.0f + 0.15f * 12 / std::sqrt(12.0f * 12 + 5 * 5), 0.05);
   EXPECT_LT(me->x, -0.5f);  // slid along the wall
   EXPECT_NEAR(ActorAt(me->actor).y, me->y, 1e-4);
+}
+
+TEST_F(WorldViewTest, AHitNearerThanTheBackOffNeverStepsThePlayerBackwards) {
+  // The sphere of radius 3 stands 0.05 short of the south wall (y = -20) and
+  // walks into it: the back-off of 0.15 would be a step back of 0.10.
+  Load();
+  me->x = 0;
+  me->y = -16.95f;
+  view->AddPlayerActor(me);
+  view->RenderFrame();
+  ASSERT_NEAR(me->y, -16.95f, 1e-4);
+  {
+    std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
+    me->y = -18;
+  }
+  view->RenderFrame();
+  EXPECT_LE(me->y, -16.95f + 1e-4f);
+  EXPECT_GE(me->y, -17.0f - 1e-4f);
+}
+
+// The distance from p to a convex wall polygon, in double precision.
+double DistanceToWall(const double p[3], const vxe::EdgePolygon& wall) {
+  auto sub = [](const double* a, const double* b, double* out) {
+    for (int k = 0; k < 3; ++k) out[k] = a[k] - b[k];
+  };
+  auto dot = [](const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  auto cross = [](const double* a, const double* b, double* out) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  std::vector<std::array<double, 3>> c;
+  for (int32_t i = 0; i < wall.edgeCount; ++i) {
+    c.push_back({wall.edges[i].v0->x, wall.edges[i].v0->y, wall.edges[i].v0->z});
+  }
+  double e1[3], e2[3], n[3], d[3];
+  sub(c[1].data(), c[0].data(), e1);
+  sub(c[2].data(), c[0].data(), e2);
+  cross(e1, e2, n);
+  const double length = std::sqrt(dot(n, n));
+  for (double& v : n) v /= length;
+  sub(p, c[0].data(), d);
+  const double height = dot(d, n);
+  double foot[3] = {p[0] - n[0] * height, p[1] - n[1] * height, p[2] - n[2] * height};
+  bool inside = true;
+  double best = INFINITY;
+  for (size_t i = 0; i < c.size(); ++i) {
+    const double* a = c[i].data();
+    const double* b = c[(i + 1) % c.size()].data();
+    double g[3], w[3], x[3];
+    sub(b, a, g);
+    sub(foot, a, w);
+    cross(g, w, x);
+    if (dot(x, n) < 0) inside = false;
+    sub(p, a, w);
+    const double t = std::clamp(dot(w, g) / dot(g, g), 0.0, 1.0);
+    const double q[3] = {a[0] + g[0] * t - p[0], a[1] + g[1] * t - p[1], a[2] + g[2] * t - p[2]};
+    best = std::fmin(best, std::sqrt(dot(q, q)));
+  }
+  return inside ? std::fabs(height) : best;
+}
+
+TEST_F(WorldViewTest, ThousandsOfFramesOfRandomKeysKeepThePlayerInTheTownAndOutOfItsWalls) {
+  Load();
+  view->AddPlayerActor(me);
+  ASSERT_NE(me->actor, nullptr);
+  view->RenderFrame();
+  void* volume = vxe::GetActorCollisionVolume(static_cast<vxe::ActorInstance*>(me->actor));
+  ASSERT_EQ(vxe::ObjectTypeOf(volume), vxe::kSphereVolume);
+  const double radius = static_cast<vxe::SphereVolume*>(volume)->radius;
+  // Every wall of every region: the obstacles that lead nowhere else.
+  std::vector<const vxe::EdgePolygon*> walls;
+  for (int32_t i = 0;; ++i) {
+    vxe::Region* region = vxe::GetRegion(view->world, i);
+    if (region == nullptr) break;
+    if (vxe::ObjectTypeOf(region->collision) != vxe::kCollisionInfo) continue;
+    auto* info = static_cast<vxe::CollisionInfo*>(region->collision);
+    for (int32_t k = 0; k < info->obstacleCount; ++k) {
+      const vxe::Obstacle& o = info->obstacles[k];
+      if (o.nextRegion != i) continue;
+      ASSERT_EQ(o.type, vxe::kObstacleEdgePolygon);
+      walls.push_back(static_cast<const vxe::EdgePolygon*>(o.geometry));
+    }
+  }
+  ASSERT_GT(walls.size(), 20u);
+
+  std::mt19937 rng(1414);
+  const uint8_t keys[] = {kKeyUp, kKeyUp, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyPadPlus};
+  bool down[sizeof keys] = {};
+  int failures = 0, against_wall = 0;
+  double travelled = 0;
+  for (int frame = 0; frame < 4000 && failures < 5; ++frame) {
+    if (rng() % 4 == 0) {
+      const size_t k = rng() % sizeof keys;
+      down[k] = !down[k];
+      Key(keys[k], !down[k]);
+    }
+    Tick(1 + static_cast<int>(rng() % 3));
+    const double before[2] = {me->x, me->y};
+    view->MovePlayerActor(me);
+    const double p[3] = {me->x, me->y, me->z};
+    travelled += std::hypot(p[0] - before[0], p[1] - before[1]);
+    const float at[3] = {me->x, me->y, me->z};
+    if (vxe::FindRegion(view->world, at) == nullptr) {
+      ++failures;
+      ADD_FAILURE() << "frame " << frame << ": in no region at " << p[0] << " " << p[1] << " "
+                    << p[2];
+    }
+    for (const vxe::EdgePolygon* wall : walls) {
+      const double depth = radius - DistanceToWall(p, *wall);
+      if (depth > -0.2) ++against_wall;
+      if (depth > 1.0 / 1024) {
+        ++failures;
+        ADD_FAILURE() << "frame " << frame << ": " << depth << " deep in a wall at " << p[0] << " "
+                      << p[1] << " " << p[2];
+        break;
+      }
+    }
+  }
+  // The walk went places and spent a good while pressed against walls.
+  EXPECT_GT(travelled, 200.0);
+  EXPECT_GT(against_wall, 200);
 }
 
 TEST_F(WorldViewTest, OtherPlayersStandBelowTheirEyesAndDoNotBlock) {
