@@ -56,16 +56,20 @@ void SpriteFrame(ActorInstance* actor, void* volume, const float* origin, Volume
 // hit (39).
 template <typename BuildFrame>
 int32_t SweepPlaced(const QueryShape* shape, CollisionQuery* query, ActorInstance* actor,
-                    void* part, void* volume, const float* origin, const BuildFrame& buildFrame,
-                    float ownerScale, int32_t flags, float entryDistance, bool* reached) {
+                    void* part, void* volume, int32_t kind, const float* origin,
+                    const BuildFrame& buildFrame, float ownerScale, int32_t flags,
+                    float entryDistance, bool* reached) {
   *reached = false;
-  switch (ObjectTypeOf(volume)) {
+  switch (kind) {
     case kNullObject:
     case kOwnVolumeMarker: return 1;
     case kPolyhedronInstance:
     case kSphereListInstance: {
       {
         WidenedRadius widened(&query->segment, ownerScale * GetVolumeRadius(volume));
+        // The reach test's box prefilter inline first: most actors fail it.
+        const SweepSegment& s = query->segment;
+        if (!_vxeMoveBoxHolds(origin, s.start, s.end, s.radius)) return 1;
         if (!_vxeSweepSphereHitsVertex3D(&query->segment, origin)) return 1;
       }
       *reached = true;
@@ -88,10 +92,13 @@ int32_t SweepPlaced(const QueryShape* shape, CollisionQuery* query, ActorInstanc
 
 // At rest: the same volumes against the resting query at from's position.
 // 1 with the element and member, 0 none, -1 unknown kind. *bounding: the
-// bounding test passed.
+// bounding test passed. As for SweepPlaced, the volume's centre is `origin`
+// (it must outlive the hit's recording: a sphere's element is its centre)
+// and the frame is built only once the bounding test has passed.
+template <typename BuildFrame>
 int32_t OverlapPlaced(const QueryShape* shape, CollisionQuery* query, void* volume,
-                      const VolumeFrame* frame, float ownerScale, bool* bounding,
-                      int32_t* elementKind, const void** element, int32_t* member) {
+                      const float* origin, const BuildFrame& buildFrame, float ownerScale,
+                      bool* bounding, int32_t* elementKind, const void** element, int32_t* member) {
   *bounding = false;
   const float* p = &query->from->x;
   const float r = query->segment.radius;
@@ -99,19 +106,22 @@ int32_t OverlapPlaced(const QueryShape* shape, CollisionQuery* query, void* volu
     case kNullObject:
     case kOwnVolumeMarker: return 0;
     case kPolyhedronInstance:
-    case kSphereListInstance:
-      if (!_vxeSphereOverlapsVertex3D(p, r + ownerScale * GetVolumeRadius(volume), frame->origin)) {
+    case kSphereListInstance: {
+      if (!_vxeSphereOverlapsVertex3D(p, r + ownerScale * GetVolumeRadius(volume), origin)) {
         return 0;
       }
       *bounding = true;
-      return shape->overlapFramedVolume(query, volume, frame, elementKind, element, member);
+      VolumeFrame frame;
+      buildFrame(&frame);
+      return shape->overlapFramedVolume(query, volume, &frame, elementKind, element, member);
+    }
     case kSphereVolume: {
       const float r2 = ownerScale * static_cast<SphereVolume*>(volume)->radius;
-      if (!_vxeSphereOverlapsVertex3D(p, r + r2, frame->origin)) return 0;
+      if (!_vxeSphereOverlapsVertex3D(p, r + r2, origin)) return 0;
       *bounding = true;
-      if (!shape->overlapSphereVolume(query, frame->origin, r2, member)) return 0;
+      if (!shape->overlapSphereVolume(query, origin, r2, member)) return 0;
       *elementKind = kObstacle3DVertex;
-      *element = frame->origin;
+      *element = origin;
       return 1;
     }
     default: return -1;
@@ -319,7 +329,7 @@ int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query,
     bool spritePass = kind == kOwnVolumeMarker;
     if (kind != kOwnVolumeMarker && kind != kNullObject) {
       result = SweepPlaced(
-          shape, query, actor, nullptr, volume, &actor->location.x,
+          shape, query, actor, nullptr, volume, kind, &actor->location.x,
           [&](VolumeFrame* frame) { ActorFrame(actor, volume, frame); }, actor->size, kTestAll,
           entryDistance, &spritePass);
       if (result <= 0) return result;
@@ -345,7 +355,7 @@ int32_t _vxeSweepSpriteWithShape(const QueryShape* shape, CollisionQuery* query,
         _vxeActorToWorld(actor, centre, origin);
         bool reached;
         return SweepPlaced(
-            shape, query, actor, sprite, volume, origin,
+            shape, query, actor, sprite, volume, ObjectTypeOf(volume), origin,
             [&](VolumeFrame* frame) { SpriteFrame(actor, volume, origin, frame); }, actor->size,
             flags, entryDistance, &reached);
       });
@@ -364,7 +374,7 @@ int32_t _vxeSweepDagNodeWithShape(const QueryShape* shape, CollisionQuery* query
                                   float entryDistance) {
   bool reached;
   return SweepPlaced(
-      shape, query, actor, dag, volume, dag->worldPosition,
+      shape, query, actor, dag, volume, ObjectTypeOf(volume), dag->worldPosition,
       [&](VolumeFrame* frame) {
         _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, frame);
       },
@@ -424,12 +434,11 @@ int32_t _vxeTestOverlapWithShape(const QueryShape* shape, CollisionQuery* query,
         elementKind = kObstacle3DVertex;
         element = FirstCentre(query);
       } else if (kind != kOwnVolumeMarker && kind != kNullObject) {
-        VolumeFrame frame;
-        ActorFrame(actor, volume, &frame);
-        overlap = OverlapPlaced(shape, query, volume, &frame, actor->size, &bounding, &elementKind,
-                                &element, &member);
+        overlap = OverlapPlaced(
+            shape, query, volume, &actor->location.x,
+            [&](VolumeFrame* frame) { ActorFrame(actor, volume, frame); }, actor->size, &bounding,
+            &elementKind, &element, &member);
         if (overlap < 0) return -1;
-        if (overlap > 0 && kind == kSphereVolume) element = &actor->location.x;
       }
       if (overlap > 0) {
         query->member = member;
@@ -459,13 +468,13 @@ int32_t _vxeTestSpriteWithShape(const QueryShape* shape, CollisionQuery* query,
       [&](void* sprite, void* volume, const float* centre) {
         float origin[3];
         _vxeActorToWorld(actor, centre, origin);
-        VolumeFrame frame;
-        SpriteFrame(actor, volume, origin, &frame);
         bool bounding;
         int32_t elementKind = 0, member = 0;
         const void* element = nullptr;
-        const int32_t overlap = OverlapPlaced(shape, query, volume, &frame, actor->size, &bounding,
-                                              &elementKind, &element, &member);
+        const int32_t overlap = OverlapPlaced(
+            shape, query, volume, origin,
+            [&](VolumeFrame* frame) { SpriteFrame(actor, volume, origin, frame); }, actor->size,
+            &bounding, &elementKind, &element, &member);
         if (overlap <= 0) return overlap < 0 ? -1 : 1;
         query->member = member;
         return _vxePushActorHit(query, kHitTouch, actor, sprite, volume, elementKind, element,
@@ -492,19 +501,16 @@ int32_t _vxeTestDagNodeWithShape(const QueryShape* shape, CollisionQuery* query,
                                  ActorInstance* actor, Dag* dag, void* volume, int32_t* hit,
                                  int32_t* elementKind, const void** element) {
   *hit = 0;
-  VolumeFrame frame;
-  _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, &frame);
   bool bounding;
   int32_t member = 0;
-  const int32_t overlap =
-      OverlapPlaced(shape, query, volume, &frame, dag->local.scale * actor->size, &bounding,
-                    elementKind, element, &member);
+  const int32_t overlap = OverlapPlaced(
+      shape, query, volume, dag->worldPosition,
+      [&](VolumeFrame* frame) {
+        _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, frame);
+      },
+      dag->local.scale * actor->size, &bounding, elementKind, element, &member);
   if (overlap < 0) return -1;
-  if (overlap > 0) {
-    // A sphere's centre must outlive the frame.
-    if (ObjectTypeOf(volume) == kSphereVolume) *element = dag->worldPosition;
-    query->member = member;
-  }
+  if (overlap > 0) query->member = member;
   *hit = overlap;
   return 1;
 }

@@ -106,14 +106,15 @@ void EdgeEndPoint(const SweepSegment* segment, const Vector3* vertex, int32_t fl
 constexpr auto EdgeEndPoint2D = EdgeEndPoint<_vxeSweepCircleVertex2D, kObstacle2DVertex>;
 constexpr auto EdgeEndPoint3D = EdgeEndPoint<_vxeSweepSphereVertex3D, kObstacle3DVertex>;
 
+// The smaller and larger of two coordinates. Plain comparisons, so that the
+// prefilters stay a handful of instructions (std::fmin and std::fmax are
+// library calls here).
+inline float Lower(float a, float b) { return b < a ? b : a; }
+inline float Upper(float a, float b) { return a < b ? b : a; }
+
 // The box of the move widened by r holds p strictly, on the first `axes` axes.
 int32_t BoxPrefilter(const float* p, const float* s, const float* e, float r, int axes) {
-  for (int k = 0; k < axes; ++k) {
-    const float lo = std::fmin(s[k], e[k]) - r;
-    const float hi = std::fmax(s[k], e[k]) + r;
-    if (!(lo < p[k] && p[k] < hi)) return 0;
-  }
-  return 1;
+  return _vxeMoveBoxHolds(p, s, e, r, axes) ? 1 : 0;
 }
 
 // The nearer touch of an edge's two end points (V0 kept on a tie).
@@ -165,8 +166,8 @@ int32_t _vxeSweepBoxPrefilter3D(const float* p, const float* s, const float* e, 
 int32_t _vxeSweepBoxPrefilterEdge(const float* s, const float* e, const float* v0, const float* v1,
                                   float r) {
   for (int k = 0; k < 3; ++k) {
-    if (!(std::fmin(s[k], e[k]) - r < std::fmax(v0[k], v1[k]))) return 0;
-    if (!(std::fmin(v0[k], v1[k]) < std::fmax(s[k], e[k]) + r)) return 0;
+    if (!(Lower(s[k], e[k]) - r < Upper(v0[k], v1[k]))) return 0;
+    if (!(Lower(v0[k], v1[k]) < Upper(s[k], e[k]) + r)) return 0;
   }
   return 1;
 }

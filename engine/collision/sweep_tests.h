@@ -72,6 +72,18 @@ int32_t _vxeSweepBoxPrefilter2D(const float* point, const float* start, const fl
                                 float radius);
 int32_t _vxeSweepBoxPrefilter3D(const float* point, const float* start, const float* end,
                                 float radius);
+// The same tests, inline for the loops over many actors: the box of the move
+// from start to end widened by radius holds point strictly on the first
+// `axes` axes. Plain comparisons (std::fmin and std::fmax are library calls).
+inline bool _vxeMoveBoxHolds(const float* point, const float* start, const float* end, float radius,
+                             int axes = 3) {
+  for (int k = 0; k < axes; ++k) {
+    const float lo = (end[k] < start[k] ? end[k] : start[k]) - radius;
+    const float hi = (start[k] < end[k] ? end[k] : start[k]) + radius;
+    if (!(lo < point[k] && point[k] < hi)) return false;
+  }
+  return true;
+}
 int32_t _vxeSweepBoxPrefilterEdge(const float* start, const float* end, const float* v0,
                                   const float* v1, float radius);
 

@@ -89,6 +89,12 @@ class SphereListPropertyTest : public ActorVolumeTest {
     return Actor(nullptr, list, 1, 1, 1, 1.0f, static_cast<float>(bounding));
   }
 
+  // Every so many cases a new random list replaces the last one.
+  ActorInstance* RenewList(Random& rng, ActorInstance* last) {
+    if (last != nullptr && DeleteActor(world_, last) != 0) return nullptr;
+    return RandomList(rng);
+  }
+
   // Member i's centre under a placement, from the frame's axes.
   D3 MemberAt(const Location& at, size_t i) const {
     const double k = 2 * M_PI / 512;
@@ -133,12 +139,7 @@ TEST_F(SphereListPropertyTest, FreeTurnsHaveClearChordsAndCutTurnsLeaveEveryMemb
   int failures = 0, free = 0, cut = 0, refused = 0;
   ActorInstance* owner = nullptr;
   for (int i = 0; i < 2000 && failures < 5; ++i) {
-    if (i % 40 == 0) {
-      if (owner != nullptr) {
-        ASSERT_EQ(DeleteActor(world_, owner), 0);
-      }
-      owner = RandomList(rng);
-    }
+    if (i % 40 == 0) owner = RenewList(rng, owner);
     ASSERT_NE(owner, nullptr);
     Location from = RandomPlacement(rng);
     if (!(Depth(from) < -0.02)) continue;
@@ -190,12 +191,7 @@ TEST_F(SphereListPropertyTest, SweptListStoppedAtItsNearestBlockingHitHasNoMembe
   ActorInstance* owner = nullptr;
   SweepHitList hits{};
   for (int i = 0; i < 2000 && failures < 5; ++i) {
-    if (i % 40 == 0) {
-      if (owner != nullptr) {
-        ASSERT_EQ(DeleteActor(world_, owner), 0);
-      }
-      owner = RandomList(rng);
-    }
+    if (i % 40 == 0) owner = RenewList(rng, owner);
     ASSERT_NE(owner, nullptr);
     const Location at = RandomPlacement(rng);
     ASSERT_EQ(MoveActor(world_, owner, &at), 0);
