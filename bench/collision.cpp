@@ -1,14 +1,25 @@
 // Swept-sphere queries through a two-room world: a move through the portal
 // into the next room, the client's sweep-stop-slide step against a wall, and
 // the overlap test of a resting sphere. Each frame of the client runs one
-// sweep (and a slide) per moving player.
+// sweep (and a slide) per moving player. Then sweeps across a room whose
+// walls are tiled into 6, 96 and 1,536 polygons, bare and with 16 actors in
+// it that the move does not reach.
 #include "engine/collision/collision.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <vector>
+
+#include "engine/collision/volume_frame.h"
 #include "engine/core/engine.h"
+#include "engine/core/float_math.h"
 #include "engine/core/memory.h"
+#include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/scene/actor.h"
+#include "engine/scene/polyhedron.h"
+#include "engine/scene/region.h"
 // The box-room world builder of the tests, compiled in (the benchmarks link
 // the engine only).
 #include "tests/support/test_world.cpp"
@@ -84,5 +95,177 @@ void BM_RestingOverlap(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RestingOverlap);
+
+// A room of 10 x 10 x 10 whose six walls are each tiled into k x k square
+// polygons (obstacles of type 14 in place of the room's planes), with or
+// without 16 actors holding box volumes near its edges, away from the moves.
+class TiledRoom {
+ public:
+  TiledRoom(int32_t k, bool withActors) {
+    vxeInit();
+    testing::TestWorldBuilder builder;
+    builder.AddRoom({0, 0, 0}, {10, 10, 10});
+    world = builder.Build();
+    hits = _vxeNew<SweepHitList>();
+    sphere = CreateSphereVolume(1.0f);
+    region = GetRegion(world, 0);
+    Tile(k);
+    if (withActors) AddActors();
+  }
+  ~TiledRoom() {
+    for (ActorInstance* actor : actors_) {
+      RemoveItemFromList(world, actor);
+      _vxeFree(actor);
+    }
+    _vxeFree(sphere);
+    _vxeFree(hits);
+    DestroyWorld(world);
+    vxeShutdown();
+  }
+
+  // Across the room's middle into the far wall, as a player walks.
+  int32_t Sweep() {
+    const float u[3] = {1, 0, 0};
+    const Location to{12, 5, 5, 0, 0, 0, -1};
+    Location from{2, 5, 5, 0, 0, 0, -1};
+    return SweepVolume(world, &from, sphere, 1.0f, &to, u, 10, hits, 1);
+  }
+
+  World* world;
+  SweepHitList* hits;
+  SphereVolume* sphere;
+  Region* region;
+
+ private:
+  void Tile(int32_t k) {
+    auto* info = static_cast<CollisionInfo*>(region->collision);
+    for (int32_t i = 0; i < info->obstacleCount; ++i) _vxeFree(info->obstacles[i].geometry);
+    _vxeFree(info->obstacles);
+    const int32_t count = 6 * k * k;
+    vertices_.resize(static_cast<size_t>(count) * 4);
+    info->obstacles =
+        static_cast<Obstacle*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Obstacle))));
+    info->obstacleCount = count;
+    info->cuttingObstacleCount = 0;
+    const float step = 10.0f / static_cast<float>(k);
+    int32_t n = 0;
+    for (int32_t face = 0; face < 6; ++face) {
+      const int32_t axis = face / 2;  // the face's fixed coordinate
+      const float at = (face % 2) ? 10.0f : 0.0f;
+      for (int32_t i = 0; i < k; ++i) {
+        for (int32_t j = 0; j < k; ++j, ++n) {
+          Vector3* v = &vertices_[static_cast<size_t>(n) * 4];
+          const float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+          for (int32_t c = 0; c < 4; ++c) {
+            float p[3];
+            p[axis] = at;
+            p[(axis + 1) % 3] = (static_cast<float>(i) + corner[c][0]) * step;
+            p[(axis + 2) % 3] = (static_cast<float>(j) + corner[c][1]) * step;
+            v[c] = Vector3{p[0], p[1], p[2]};
+          }
+          auto* polygon = _vxeNew<EdgePolygon>();
+          polygon->kind = kEdgePolygon;
+          polygon->edgeCount = 4;
+          polygon->edges = static_cast<Edge*>(_vxeMalloc(4 * sizeof(Edge)));
+          for (int32_t c = 0; c < 4; ++c) {
+            Vector3* a = &v[c];
+            Vector3* b = &v[(c + 1) % 4];
+            polygon->edges[c] = Edge{kEdge, a, b, step};
+          }
+          vxeEdgePolygonPlane(polygon);
+          Obstacle& o = info->obstacles[n];
+          o.kind = kObstacle;
+          o.type = kObstacleEdgePolygon;
+          o.geometry = polygon;
+          o.nextRegion = 0;
+          o.flags = axis == 2 && at == 0.0f ? kObstacleFloor : 0;
+        }
+      }
+    }
+  }
+
+  // Boxes of half size 0.5 along the room's four long edges parallel to the
+  // move, at least 3.9 from its line: a sphere of radius 1 reaches none.
+  void AddActors() {
+    Vector3 v[8];
+    for (int32_t i = 0; i < 8; ++i) {
+      v[i] = Vector3{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
+    }
+    const int32_t quads[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
+                                 {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    Edge edges[6][4];
+    EdgePolygon faces[6];
+    for (int32_t f = 0; f < 6; ++f) {
+      for (int32_t e = 0; e < 4; ++e) {
+        edges[f][e] = Edge{kEdge, &v[quads[f][e]], &v[quads[f][(e + 1) % 4]], 1.0f};
+      }
+      faces[f] = EdgePolygon{kEdgePolygon, 4, edges[f], {}, 0, 0};
+      vxeEdgePolygonPlane(&faces[f]);
+    }
+    PolyhedronDefinition* box = DefinePolyhedron(world, nullptr, 0.87f, 6, faces, 8, v, 1.0f);
+    auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
+    for (int32_t i = 0; i < 16; ++i) {
+      auto* actor = _vxeNew<ActorInstance>();
+      actor->header.type = kActorInstance;
+      AddItemToList(world, actor);
+      actors_.push_back(actor);
+      const float corner[4][2] = {{1.2f, 1.2f}, {8.8f, 1.2f}, {1.2f, 8.8f}, {8.8f, 8.8f}};
+      actor->location = Location{
+          1.5f + 2.3f * static_cast<float>(i / 4), corner[i % 4][0], corner[i % 4][1], 0, 0, 0, 0};
+      actor->size = 1.0f;
+      actor->collisionVolume = CreatePolyhedron(world, box);
+      if (dynamic->actorCount < dynamic->actorCapacity) {
+        dynamic->actors[dynamic->actorCount++] =
+            RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
+      }
+    }
+  }
+
+  std::vector<Vector3> vertices_;
+  std::vector<ActorInstance*> actors_;
+};
+
+// Sweeps per second across the tiled room; the argument is k (6 k^2 walls).
+void BM_SweepTiledRoom(benchmark::State& state) {
+  TiledRoom room(static_cast<int32_t>(state.range(0)), false);
+  for (auto _ : state) benchmark::DoNotOptimize(room.Sweep());
+  state.SetItemsProcessed(state.iterations());
+  state.counters["walls"] = 6 * state.range(0) * state.range(0);
+  state.counters["hits"] = room.hits->count;
+}
+BENCHMARK(BM_SweepTiledRoom)->Arg(1)->Arg(4)->Arg(16);
+
+// The same room with 16 actors that no move reaches, timed in turns with the
+// bare room in the same run: "actor_cost" is the ratio of their times.
+void BM_SweepTiledRoomWithActors(benchmark::State& state) {
+  const int32_t k = static_cast<int32_t>(state.range(0));
+  TiledRoom bare(k, false);
+  TiledRoom crowded(k, true);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration bareTime{}, crowdedTime{};
+  constexpr int32_t kBatch = 64;
+  const uint64_t framesBefore = _vxeVolumeFramesBuilt();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int32_t i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(bare.Sweep());
+    const auto t1 = Clock::now();
+    for (int32_t i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(crowded.Sweep());
+    const auto t2 = Clock::now();
+    bareTime += t1 - t0;
+    crowdedTime += t2 - t1;
+  }
+  const double sweeps = static_cast<double>(state.iterations()) * kBatch;
+  const double bareSeconds = std::chrono::duration<double>(bareTime).count();
+  const double crowdedSeconds = std::chrono::duration<double>(crowdedTime).count();
+  state.SetItemsProcessed(state.iterations() * 2 * kBatch);
+  state.counters["walls"] = 6 * k * k;
+  state.counters["bare_sweeps_per_s"] = bareSeconds > 0 ? sweeps / bareSeconds : 0.0;
+  state.counters["actor_sweeps_per_s"] = crowdedSeconds > 0 ? sweeps / crowdedSeconds : 0.0;
+  state.counters["actor_cost"] = bareSeconds > 0 ? crowdedSeconds / bareSeconds : 0.0;
+  // Volume frames built per sweep: none, since no actor is within reach.
+  state.counters["frames_per_sweep"] =
+      static_cast<double>(_vxeVolumeFramesBuilt() - framesBefore) / (2 * sweeps);
+}
+BENCHMARK(BM_SweepTiledRoomWithActors)->Arg(1)->Arg(4)->Arg(16);
 
 }  // namespace
