@@ -44,9 +44,8 @@ int main() {
   desc.title = "Veltmoor";
   desc.x = 100;
   desc.y = 100;
-  desc.width = 650;
-  desc.height = 500;
   desc.style = kStylePopup | kStyleCaption | kStyleSystemMenu | kStyleSizingFrame;
+  OuterSizeForClient(desc.style, 640, 480, &desc.width, &desc.height);
   WindowHandle window = CreateMainWindow(desc);
   Check(window != 0, "window created");
   ShowWindow(window, true);
