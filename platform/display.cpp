@@ -431,10 +431,16 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* source, const Rect* srcRect, 
       std::vector<int32_t> columns, rows;
       StretchSteps(out.left, out.right, d.left, dw, src.rect.left, sw, &columns);
       StretchSteps(out.top, out.bottom, d.top, dh, src.rect.top, sh, &rows);
+      const size_t rowBytes = static_cast<size_t>(out.right - out.left) * bytes;
       for (int32_t y = out.top; y < out.bottom; ++y) {
         const uint8_t* srow = src.base + static_cast<size_t>(rows[y - out.top]) * src.pitch;
         uint8_t* drow = pixels_.data() + static_cast<size_t>(y) * pitch_ +
                         static_cast<size_t>(out.left) * bytes;
+        // A source row shown on several rows is stretched once and copied.
+        if (!keyed && y > out.top && rows[y - out.top] == rows[y - out.top - 1]) {
+          std::memcpy(drow, drow - pitch_, rowBytes);
+          continue;
+        }
         if (bytes == 1) {
           StretchRow<1>(drow, srow, columns.data(), out.right - out.left, key);
         } else {

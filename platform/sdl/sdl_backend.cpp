@@ -209,6 +209,14 @@ class SdlBackend : public DisplayBackend {
   void ShowFrame(const uint32_t* rgb, int32_t width, int32_t height, bool fullScreen) override {
     if (window_ == nullptr || renderer_ == nullptr) return;
     if (fullScreen != fullScreen_) {
+      SDL_Rect bounds;
+      const int display = SDL_GetWindowDisplayIndex(window_);
+      if (fullScreen && SDL_GetDisplayBounds(display >= 0 ? display : 0, &bounds) == 0) {
+        // Without a window manager nothing makes the window cover the
+        // display for full screen: it is made to cover it first.
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+      }
       SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       fullScreen_ = fullScreen;
     }

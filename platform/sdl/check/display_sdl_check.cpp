@@ -89,6 +89,9 @@ int main() {
   Rect target{cx, cy, cx + client.right, cy + client.bottom};
   Check(primary->Blt(&target, back, nullptr, 0) == kDisplayOk, "present by blit");
   Settle();
+  // A window manager may have moved the window meanwhile.
+  ClientOrigin(window, &cx, &cy);
+  target = Rect{cx, cy, cx + client.right, cy + client.bottom};
   primary->Blt(&target, back, nullptr, 0);
 
   std::vector<uint32_t> shown;
