@@ -23,6 +23,7 @@
 #include "engine/render/palette.h"
 #include "engine/render/render_context.h"
 #include "engine/render/world_walk.h"
+#include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/worldfile/archive.h"
 #include "engine/worldfile/world_loader.h"
