@@ -1,6 +1,7 @@
 #include "client/app.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "client/dialogs.h"
@@ -286,12 +287,7 @@ void CPlayerClient::CarryOutPendingAction(int32_t action) {
       SaveCharacter(0);
       if (FullScreen == 1) {
         FullScreen = 0;
-        WorldView->SetupViewport();
-        LoadOverlayBitmaps();
-        if (ChatWindow != nullptr && OverlayIOView != nullptr) {
-          ChatWindow->overlay = OverlayIOView->surface;
-        }
-        RedrawScreenOverlays();
+        ReloadOverlaysForNewView(false);
         RestoreWindowPos();
       }
       platform::PostQuitMessage(0);
@@ -322,14 +318,17 @@ void CPlayerClient::CarryOutPendingAction(int32_t action) {
   }
 }
 
-void CPlayerClient::ReloadOverlaysForNewView() {
+void CPlayerClient::ReloadOverlaysForNewView(bool blank_line) {
   WorldView->SetupViewport();
   LoadOverlayBitmaps();
   if (ChatWindow != nullptr) {
     if (OverlayIOView != nullptr) ChatWindow->overlay = OverlayIOView->surface;
-    ChatWindow->AddText(" ");
+    if (blank_line) ChatWindow->AddText(" ");
   }
   RedrawScreenOverlays();
+  // The panel's bitmap was loaded afresh: the line being typed and its caret
+  // are drawn on it again.
+  if (chat_active == 1) RedrawChatLine();
 }
 
 void CPlayerClient::AddAllActors() {
@@ -375,6 +374,17 @@ void CPlayerClient::DestroyOverlays() {
 }
 
 void LoadOverlayBitmaps() {
+  // Every window gives its surface back before any opens a new one: after
+  // the display was set up anew the old handles are free numbers that the
+  // first new overlays take, and a window closing its old number then would
+  // close another window's new surface.
+  const std::initializer_list<COverlayWindow*> windows = {
+      OverlayButtons1,  OverlayDragItem,  OverlayTextO,     OverlayHSlider,      OverlayBag1,
+      OverlayBag2,      Overlay3DView,    OverlayPartyView, OverlayScreenSelect, OverlayGeneralSS,
+      OverlaySocialsSS, OverlayInventory, OverlayMerchant,  OverlayIOView};
+  for (COverlayWindow* window : windows) {
+    if (window != nullptr) window->ReleaseSurface();
+  }
   if (OverlayButtons1 != nullptr) OverlayButtons1->LoadBitmap(0, -1);
   if (OverlayDragItem != nullptr) OverlayDragItem->LoadBitmap(1, -1);
   if (OverlayTextO != nullptr) OverlayTextO->LoadBitmap(1, -1);
@@ -397,7 +407,9 @@ void RedrawScreenOverlays() {
   if (OverlayScreenSelect != nullptr) OverlayScreenSelect->Draw();
   if (OverlayGeneralSS != nullptr) OverlayGeneralSS->Draw();
   if (OverlaySocialsSS != nullptr) OverlaySocialsSS->Draw();
-  if (OverlayInventory != nullptr) OverlayInventory->DrawSheet(0);
+  // Drawn, not only brought up to date: after a change of view the back
+  // buffer is new and the sheet must be on it again.
+  if (OverlayInventory != nullptr) OverlayInventory->DrawSheet(1);
   if (OverlayMerchant != nullptr) OverlayMerchant->Refresh();
   if (OverlayIOView != nullptr) OverlayIOView->Draw();
 }
@@ -420,7 +432,10 @@ void OnMainWindowMoved() {
 }
 
 void RestoreWindowPos() {
-  platform::MoveWindow(MainWindow, 200, 100, 650, 500);
+  int32_t width = 0, height = 0;
+  platform::OuterSizeForClient(platform::GetWindowStyle(MainWindow), kFrameWidth, kFrameHeight,
+                               &width, &height);
+  platform::MoveWindow(MainWindow, 200, 100, width, height);
   platform::ShowWindow(MainWindow, true);
 }
 
@@ -487,19 +502,24 @@ intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t 
   }
 }
 
-int WinMain() {
+platform::WindowDesc MainWindowDesc() {
   platform::WindowDesc desc;
   desc.title = kTitle;
   desc.x = 500;
   desc.y = 100;
-  desc.width = 650;
-  desc.height = 500;
   desc.style = platform::kStylePopup | platform::kStyleCaption | platform::kStyleSystemMenu |
                platform::kStyleSizingFrame;
+  // The frame is shown pixel for pixel: the client area is the frame's size
+  // and the window's frame comes around it.
+  platform::OuterSizeForClient(desc.style, kFrameWidth, kFrameHeight, &desc.width, &desc.height);
   desc.topMost = true;
   desc.doubleClicks = true;
   desc.proc = MainWndProc;
-  MainWindow = platform::CreateMainWindow(desc);
+  return desc;
+}
+
+int WinMain() {
+  MainWindow = platform::CreateMainWindow(MainWindowDesc());
   if (MainWindow == 0) return 0;
   PlayerClient = new (std::nothrow) CPlayerClient(MainWindow);
   if (PlayerClient != nullptr && PlayerClient->failed == 0) PlayerClient->Run(MainWindow);

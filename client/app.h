@@ -96,7 +96,10 @@ class CPlayerClient : public CMailBox {
   void RetireItem(CItem* item);
   // Stores `item` in the slot; the item it replaces is retired.
   void PutItem(CItem** slot, CItem* item);
-  void ReloadOverlaysForNewView();
+  // After a change of view size or screen mode: the display set up anew,
+  // the overlays reloaded, the chat window on its panel's new surface (with
+  // a blank line when asked) and everything redrawn.
+  void ReloadOverlaysForNewView(bool blank_line = true);
   void FailAndQuit();
   // The end of a run: the world unloaded, the overlays destroyed.
   void UnloadAndDestroy();
@@ -159,6 +162,14 @@ extern std::atomic<float> MovingDamping;
 // across a call into the world view or the engine.
 extern std::mutex PlayerRecordsMutex;
 
+// The frame the display shows and the main window's client area: every
+// overlay and mouse position is in its pixels.
+constexpr int32_t kFrameWidth = 640;
+constexpr int32_t kFrameHeight = 480;
+
+// The main window as the program entry creates it: a 640 x 480 client area
+// at (500, 100), hidden.
+platform::WindowDesc MainWindowDesc();
 // The program entry: returns 1 (0 when the window could not be made).
 int WinMain();
 intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wparam,
@@ -168,7 +179,8 @@ int32_t ToggleFirstPerson();
 void OnAppActivate();
 void OnAppDeactivate();
 void OnMainWindowMoved();
-// Places the main window at (200, 100), 650 x 500, and shows it.
+// Places the main window at (200, 100) with a 640 x 480 client area (kept
+// inside the usable area of the display) and shows it.
 void RestoreWindowPos();
 void LoadOverlayBitmaps();
 void RedrawScreenOverlays();

@@ -88,7 +88,9 @@ void CChatWindow::PushLine(const char* text) {
 void CChatWindow::DrawInputLine(const char* text) {
   if (WorldView == nullptr) return;
   char line[128];
-  std::snprintf(line, sizeof line, "%s_", text != nullptr ? text : "");
+  // The caret always fits: the text is cut to leave room for it.
+  std::snprintf(line, sizeof line, "%.*s_", static_cast<int>(sizeof line) - 2,
+                text != nullptr ? text : "");
   WorldView->ClearOverlayRect(overlay, input_rect);
   WorldView->DrawOverlayText(overlay, line, input_rect.left + 4, input_rect.top, text_colour);
 }

@@ -93,6 +93,12 @@ void COverlayWindow::LoadBitmap(int32_t colour_keyed, int32_t surface_handle) {
   RedefineImages();
 }
 
+void COverlayWindow::ReleaseSurface() {
+  if (owns_surface && WorldView != nullptr) WorldView->CloseOverlay(surface);
+  owns_surface = 0;
+  surface = -1;
+}
+
 void COverlayWindow::Draw() {
   if (!visible) return;
   if (WorldView != nullptr) {

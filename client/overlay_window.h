@@ -73,6 +73,9 @@ class COverlayWindow {
   // Handle -1: opens `bitmap_name` as a new overlay (colour-keyed when asked)
   // in place of the surface the window opened before; else takes the handle.
   void LoadBitmap(int32_t colour_keyed, int32_t surface_handle);
+  // Closes the surface the window opened (if it did) and forgets it; the
+  // next LoadBitmap with handle -1 opens a new one.
+  void ReleaseSurface();
   // When visible: the source rectangle at the screen rectangle's corner,
   // then every button.
   void Draw();

@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "platform/display_state.h"
@@ -11,6 +12,7 @@ namespace detail {
 std::unique_ptr<DisplayBackend> MakeHeadlessBackend();
 bool VisibleClientRect(Rect* out);
 void RefreshWindow();
+void NoteClientPicture(const Rect& screenRect, int32_t width, int32_t height);
 
 namespace {
 
@@ -79,11 +81,7 @@ void ResetScreen() {
 
 namespace {
 
-uint32_t ToRgb(uint32_t value, int32_t bytes, const PaletteEntry* palette) {
-  if (bytes == 1) {
-    const PaletteEntry& e = palette[value & 0xFF];
-    return (static_cast<uint32_t>(e.red) << 16) | (static_cast<uint32_t>(e.green) << 8) | e.blue;
-  }
+uint32_t Rgb15(uint32_t value) {
   uint32_t r = (value >> 10) & 31, g = (value >> 5) & 31, b = value & 31;
   r = (r << 3) | (r >> 2);
   g = (g << 3) | (g >> 2);
@@ -91,38 +89,58 @@ uint32_t ToRgb(uint32_t value, int32_t bytes, const PaletteEntry* palette) {
   return (r << 16) | (g << 8) | b;
 }
 
+// One row of the screen's pixels as 0x00RRGGBB: 8-bit pixels through the
+// 256-entry table, 16-bit ones from their 5-5-5 bits.
+void ConvertRow(const uint8_t* src, int32_t bytes, int32_t count, const uint32_t* table,
+                uint32_t* out) {
+  if (bytes == 1) {
+    for (int32_t x = 0; x < count; ++x) out[x] = table[src[x]];
+    return;
+  }
+  for (int32_t x = 0; x < count; ++x, src += 2)
+    out[x] = Rgb15(static_cast<uint32_t>(src[0] | (src[1] << 8)));
+}
+
 }  // namespace
 
 void ShowPrimary(Surface* primary) {
-  uint8_t* pixels = primary->pixels();
+  const uint8_t* pixels = primary->pixels();
   if (pixels == nullptr) return;
   PaletteEntry systemColours[256];
   const PaletteEntry* palette = systemColours;
-  if (primary->palette() != nullptr && IsScreenFullScreen()) {
+  const bool fullScreen = IsScreenFullScreen();
+  if (primary->palette() != nullptr && fullScreen) {
     palette = primary->palette()->entries();
   } else {
     GetSystemPaletteEntries(systemColours);
   }
-  int32_t bytes = primary->bytesPerPixel();
-  auto read = [&](int32_t x, int32_t y) -> uint32_t {
-    const uint8_t* p =
-        pixels + static_cast<size_t>(y) * primary->pitch() + static_cast<size_t>(x) * bytes;
-    return bytes == 1 ? p[0] : static_cast<uint32_t>(p[0] | (p[1] << 8));
-  };
+  const int32_t bytes = primary->bytesPerPixel();
   Rect area{0, 0, primary->width(), primary->height()};
-  bool fullScreen = IsScreenFullScreen();
   if (!fullScreen && !VisibleClientRect(&area)) return;
-  int32_t w = area.right - area.left, h = area.bottom - area.top;
+  const int32_t w = area.right - area.left, h = area.bottom - area.top;
   if (w <= 0 || h <= 0) return;
-  std::vector<uint32_t> rgb(static_cast<size_t>(w) * h, 0);
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    table[i] = (static_cast<uint32_t>(palette[i].red) << 16) |
+               (static_cast<uint32_t>(palette[i].green) << 8) | palette[i].blue;
+  }
+  // The picture buffer lives as long as the screen: a frame allocates nothing.
+  std::vector<uint32_t>& rgb = Screen().shownRgb;
+  rgb.resize(static_cast<size_t>(w) * h);
+  // Parts of the client area beyond the screen show black.
+  const int32_t left = std::max(area.left, 0), right = std::min(area.right, primary->width());
   for (int32_t y = 0; y < h; ++y) {
-    int32_t sy = area.top + y;
-    if (sy < 0 || sy >= primary->height()) continue;
-    for (int32_t x = 0; x < w; ++x) {
-      int32_t sx = area.left + x;
-      if (sx < 0 || sx >= primary->width()) continue;
-      rgb[static_cast<size_t>(y) * w + x] = ToRgb(read(sx, sy), bytes, palette);
+    uint32_t* out = rgb.data() + static_cast<size_t>(y) * w;
+    const int32_t sy = area.top + y;
+    if (sy < 0 || sy >= primary->height() || left >= right) {
+      std::fill(out, out + w, 0u);
+      continue;
     }
+    std::fill(out, out + (left - area.left), 0u);
+    ConvertRow(
+        pixels + static_cast<size_t>(sy) * primary->pitch() + static_cast<size_t>(left) * bytes,
+        bytes, right - left, table, out + (left - area.left));
+    std::fill(out + (right - area.left), out + w, 0u);
   }
   CurrentDisplayBackend().ShowFrame(rgb.data(), w, h, fullScreen);
 }
@@ -148,12 +166,113 @@ Rect Intersect(const Rect& a, const Rect& b) {
               std::min(a.bottom, b.bottom)};
 }
 
-uint32_t ReadPixel(const uint8_t* p, int32_t bytes) {
-  return bytes == 1 ? p[0] : static_cast<uint32_t>(p[0] | (p[1] << 8));
+// A source colour key: pixels from low to high are not copied.
+struct Key {
+  bool on = false;
+  uint32_t low = 0, high = 0;
+};
+
+// Pixels of a surface (or of a copy of part of one) and the rectangle read.
+struct PixelSource {
+  const uint8_t* base;
+  int32_t pitch;
+  Rect rect;
+};
+
+template <int Bytes>
+uint32_t ReadPixel(const uint8_t* p) {
+  if constexpr (Bytes == 1) {
+    return p[0];
+  } else {
+    return static_cast<uint32_t>(p[0] | (p[1] << 8));
+  }
 }
-void WritePixel(uint8_t* p, int32_t bytes, uint32_t v) {
+template <int Bytes>
+void WritePixel(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
-  if (bytes == 2) p[1] = static_cast<uint8_t>(v >> 8);
+  if constexpr (Bytes == 2) p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// One row of `count` pixels without stretching; rows of one surface may
+// overlap (memmove).
+template <int Bytes>
+void CopyRow(uint8_t* dst, const uint8_t* src, int32_t count, const Key& key) {
+  if (!key.on) {
+    std::memmove(dst, src, static_cast<size_t>(count) * Bytes);
+    return;
+  }
+  for (int32_t x = 0; x < count; ++x, src += Bytes, dst += Bytes) {
+    uint32_t v = ReadPixel<Bytes>(src);
+    if (v < key.low || v > key.high) WritePixel<Bytes>(dst, v);
+  }
+}
+
+// One row stretched: destination pixel i comes from source column columns[i].
+template <int Bytes>
+void StretchRow(uint8_t* dst, const uint8_t* srow, const int32_t* columns, int32_t count,
+                const Key& key) {
+  for (int32_t x = 0; x < count; ++x, dst += Bytes) {
+    uint32_t v = ReadPixel<Bytes>(srow + static_cast<size_t>(columns[x]) * Bytes);
+    if (!key.on || v < key.low || v > key.high) WritePixel<Bytes>(dst, v);
+  }
+}
+
+// Copies a w x h block from (sx, sy) of the source to (dx, dy). A block
+// within one surface is copied row by row in the order that reads every
+// row before it is written.
+void CopyBlock(uint8_t* dstBase, int32_t dstPitch, int32_t dx, int32_t dy, const uint8_t* srcBase,
+               int32_t srcPitch, int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t bytes,
+               const Key& key) {
+  const bool upward = dstBase == srcBase && dy > sy;
+  for (int32_t i = 0; i < h; ++i) {
+    const int32_t row = upward ? h - 1 - i : i;
+    uint8_t* d =
+        dstBase + static_cast<size_t>(dy + row) * dstPitch + static_cast<size_t>(dx) * bytes;
+    const uint8_t* s =
+        srcBase + static_cast<size_t>(sy + row) * srcPitch + static_cast<size_t>(sx) * bytes;
+    if (bytes == 1) {
+      CopyRow<1>(d, s, w, key);
+    } else {
+      CopyRow<2>(d, s, w, key);
+    }
+  }
+}
+
+// The source coordinate of each destination coordinate from `from` to `to`
+// of a stretch of `sourceSize` over `destSize` that starts at destStart:
+// sourceStart + floor((x - destStart) * sourceSize / destSize), stepped with
+// a remainder instead of a division per pixel.
+void StretchSteps(int32_t from, int32_t to, int32_t destStart, int32_t destSize,
+                  int32_t sourceStart, int32_t sourceSize, std::vector<int32_t>* out) {
+  out->resize(static_cast<size_t>(to - from));
+  const int64_t start = static_cast<int64_t>(from - destStart) * sourceSize;
+  int32_t q = static_cast<int32_t>(start / destSize);
+  int32_t r = static_cast<int32_t>(start % destSize);
+  const int32_t whole = sourceSize / destSize, part = sourceSize % destSize;
+  for (int32_t& v : *out) {
+    v = sourceStart + q;
+    q += whole;
+    r += part;
+    if (r >= destSize) {
+      r -= destSize;
+      ++q;
+    }
+  }
+}
+
+// A copy of the source rectangle, for a stretched or keyed blit within one
+// surface (which would otherwise read pixels it has already written).
+PixelSource Detach(const PixelSource& source, int32_t bytes, std::vector<uint8_t>* copy) {
+  const Rect& r = source.rect;
+  const int32_t rowBytes = (r.right - r.left) * bytes;
+  copy->resize(static_cast<size_t>(rowBytes) * (r.bottom - r.top));
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    std::memcpy(
+        copy->data() + static_cast<size_t>(y - r.top) * rowBytes,
+        source.base + static_cast<size_t>(y) * source.pitch + static_cast<size_t>(r.left) * bytes,
+        static_cast<size_t>(rowBytes));
+  }
+  return PixelSource{copy->data(), rowBytes, Rect{0, 0, r.right - r.left, r.bottom - r.top}};
 }
 
 int32_t ChargeVideo(uint32_t bytes) {
@@ -296,27 +415,41 @@ int32_t Surface::Blt(const Rect* dstRect, Surface* source, const Rect* srcRect, 
   Rect out = Intersect(d, clip);
   if (!Empty(out)) {
     const int32_t bytes = bytesPerPixel();
-    // A copy of the source rows when source and destination are one surface.
-    std::vector<uint8_t> copy;
-    const uint8_t* src = source->pixels_.data();
-    int32_t srcPitch = source->pitch_;
-    if (source == this) {
-      copy = pixels_;
-      src = copy.data();
-    }
-    const int64_t sw = s.right - s.left, sh = s.bottom - s.top;
-    const int64_t dw = d.right - d.left, dh = d.bottom - d.top;
-    for (int32_t y = out.top; y < out.bottom; ++y) {
-      int32_t sy = s.top + static_cast<int32_t>((y - d.top) * sh / dh);
-      const uint8_t* srow = src + static_cast<size_t>(sy) * srcPitch;
-      uint8_t* drow = pixels_.data() + static_cast<size_t>(y) * pitch_;
-      for (int32_t x = out.left; x < out.right; ++x) {
-        int32_t sx = s.left + static_cast<int32_t>((x - d.left) * sw / dw);
-        uint32_t v = ReadPixel(srow + static_cast<size_t>(sx) * bytes, bytes);
-        if (keyed && v >= source->keyLow_ && v <= source->keyHigh_) continue;
-        WritePixel(drow + static_cast<size_t>(x) * bytes, bytes, v);
+    const Key key{keyed, source->keyLow_, source->keyHigh_};
+    const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+    const int32_t dw = d.right - d.left, dh = d.bottom - d.top;
+    PixelSource src{source->pixels_.data(), source->pitch_, s};
+    if (sw == dw && sh == dh) {
+      std::vector<uint8_t> copy;
+      if (source == this && keyed) src = Detach(src, bytes, &copy);
+      CopyBlock(pixels_.data(), pitch_, out.left, out.top, src.base, src.pitch,
+                src.rect.left + (out.left - d.left), src.rect.top + (out.top - d.top),
+                out.right - out.left, out.bottom - out.top, bytes, key);
+    } else {
+      std::vector<uint8_t> copy;
+      if (source == this) src = Detach(src, bytes, &copy);
+      std::vector<int32_t> columns, rows;
+      StretchSteps(out.left, out.right, d.left, dw, src.rect.left, sw, &columns);
+      StretchSteps(out.top, out.bottom, d.top, dh, src.rect.top, sh, &rows);
+      const size_t rowBytes = static_cast<size_t>(out.right - out.left) * bytes;
+      for (int32_t y = out.top; y < out.bottom; ++y) {
+        const uint8_t* srow = src.base + static_cast<size_t>(rows[y - out.top]) * src.pitch;
+        uint8_t* drow = pixels_.data() + static_cast<size_t>(y) * pitch_ +
+                        static_cast<size_t>(out.left) * bytes;
+        // A source row shown on several rows is stretched once and copied.
+        if (!keyed && y > out.top && rows[y - out.top] == rows[y - out.top - 1]) {
+          std::memcpy(drow, drow - pitch_, rowBytes);
+          continue;
+        }
+        if (bytes == 1) {
+          StretchRow<1>(drow, srow, columns.data(), out.right - out.left, key);
+        } else {
+          StretchRow<2>(drow, srow, columns.data(), out.right - out.left, key);
+        }
       }
     }
+    // The window maps mouse positions back through the same stretch.
+    if (primary_ && clipper_ != nullptr) detail::NoteClientPicture(d, sw, sh);
   }
   ShowIfPrimary();
   return kDisplayOk;
@@ -339,8 +472,13 @@ int32_t Surface::ColourFill(const Rect* dstRect, uint32_t colour) {
   const int32_t bytes = bytesPerPixel();
   for (int32_t y = out.top; y < out.bottom; ++y) {
     uint8_t* row = pixels_.data() + static_cast<size_t>(y) * pitch_;
+    if (bytes == 1) {
+      std::memset(row + out.left, static_cast<uint8_t>(colour),
+                  static_cast<size_t>(out.right - out.left));
+      continue;
+    }
     for (int32_t x = out.left; x < out.right; ++x)
-      WritePixel(row + static_cast<size_t>(x) * bytes, bytes, colour);
+      WritePixel<2>(row + static_cast<size_t>(x) * 2, colour);
   }
   ShowIfPrimary();
   return kDisplayOk;
@@ -361,23 +499,12 @@ int32_t Surface::BltFast(int32_t x, int32_t y, Surface* source, const Rect* srcR
   bool keyed = (flags & kBltFastSourceColourKey) != 0;
   if (keyed && !source->hasKey_) return kDisplayFailed;
   const int32_t bytes = bytesPerPixel();
+  const Key key{keyed, source->keyLow_, source->keyHigh_};
+  PixelSource src{source->pixels_.data(), source->pitch_, s};
   std::vector<uint8_t> copy;
-  const uint8_t* src = source->pixels_.data();
-  if (source == this) {
-    copy = pixels_;
-    src = copy.data();
-  }
-  for (int32_t row = 0; row < s.bottom - s.top; ++row) {
-    const uint8_t* sp = src + static_cast<size_t>(s.top + row) * source->pitch_ +
-                        static_cast<size_t>(s.left) * bytes;
-    uint8_t* dp =
-        pixels_.data() + static_cast<size_t>(y + row) * pitch_ + static_cast<size_t>(x) * bytes;
-    for (int32_t col = 0; col < s.right - s.left; ++col, sp += bytes, dp += bytes) {
-      uint32_t v = ReadPixel(sp, bytes);
-      if (keyed && v >= source->keyLow_ && v <= source->keyHigh_) continue;
-      WritePixel(dp, bytes, v);
-    }
-  }
+  if (source == this && keyed) src = Detach(src, bytes, &copy);
+  CopyBlock(pixels_.data(), pitch_, x, y, src.base, src.pitch, src.rect.left, src.rect.top,
+            s.right - s.left, s.bottom - s.top, bytes, key);
   ShowIfPrimary();
   return kDisplayOk;
 }

@@ -50,6 +50,13 @@ class DisplayBackend {
   virtual void PollEvents(std::vector<RawEvent>* out) = 0;
   virtual bool WaitEvents(uint32_t timeoutMs) = 0;
   virtual std::unique_ptr<GlyphSource> OpenFont(const FontDesc& desc) = 0;
+  // The usable area (the desktop less panels and docks) of the display that
+  // holds most of `window` (screen coordinates). False: the whole desktop.
+  virtual bool UsableArea(const Rect& window, Rect* out) {
+    (void)window;
+    (void)out;
+    return false;
+  }
 };
 
 // Installs a back end (null: the headless one again). Call before any window

@@ -33,7 +33,8 @@ struct ScreenState {
   int32_t modeWidth = 0, modeHeight = 0, modeBits = 0;
   std::vector<InjectedFault> faults;
   int32_t calls[32] = {};
-  std::set<Surface*> surfaces;  // live surfaces
+  std::set<Surface*> surfaces;     // live surfaces
+  std::vector<uint32_t> shownRgb;  // the last picture handed to the back end
 };
 
 ScreenState& Screen();

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 
@@ -36,6 +37,9 @@ struct WindowSystem {
   bool leftDown = false, rightDown = false;
   ClickMemory lastClick[3];  // by button
   bool shiftLeft = false;
+  // The size of the picture last presented over the whole client area (0:
+  // none yet); mouse positions are given in its pixels.
+  int32_t pictureWidth = 0, pictureHeight = 0;
 };
 
 WindowSystem& Windows() {
@@ -66,6 +70,40 @@ Rect ClientScreenRect(const Window& w) {
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
+}
+
+// Client pixel p of a client area `size` pixels long shows picture pixel
+// floor(p * picture / size), as the present's stretch maps them.
+int32_t ToPicture(int32_t p, int32_t picture, int32_t size) {
+  if (picture <= 0 || size <= 0 || picture == size) return p;
+  int64_t n = static_cast<int64_t>(p) * picture;
+  int64_t q = n / size;
+  if (n % size != 0 && n < 0) --q;
+  return static_cast<int32_t>(q);
+}
+
+// A mouse position in client pixels, in pixels of the picture shown there.
+// Full screen, the back end already reports the picture's own coordinates.
+void ClientToPicture(int32_t* x, int32_t* y) {
+  WindowSystem& ws = Windows();
+  if (ws.window.handle == 0 || IsScreenFullScreen()) return;
+  Rect c = ClientScreenRect(ws.window);
+  *x = ToPicture(*x, ws.pictureWidth, c.right - c.left);
+  *y = ToPicture(*y, ws.pictureHeight, c.bottom - c.top);
+}
+
+// Moves the outer rectangle wholly inside the usable area of its display
+// (as far as it fits: the top-left corner stays inside when it is larger).
+void FitToUsableArea(WindowDesc* desc) {
+  Rect outer{desc->x, desc->y, desc->x + desc->width, desc->y + desc->height};
+  Rect area{};
+  if (!CurrentDisplayBackend().UsableArea(outer, &area)) {
+    detail::EnsureDesktop();
+    area = Rect{0, 0, detail::Screen().desktopWidth, detail::Screen().desktopHeight};
+  }
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  desc->x = std::max(std::min(desc->x, area.right - desc->width), area.left);
+  desc->y = std::max(std::min(desc->y, area.bottom - desc->height), area.top);
 }
 
 WindowState StateOf(const Window& w) {
@@ -121,6 +159,17 @@ bool VisibleClientRect(Rect* out) {
   return true;
 }
 
+void NoteClientPicture(const Rect& screenRect, int32_t width, int32_t height) {
+  WindowSystem& ws = Windows();
+  if (ws.window.handle == 0) return;
+  Rect c = ClientScreenRect(ws.window);
+  if (screenRect.left != c.left || screenRect.top != c.top || screenRect.right != c.right ||
+      screenRect.bottom != c.bottom)
+    return;
+  ws.pictureWidth = width;
+  ws.pictureHeight = height;
+}
+
 void RefreshWindow() {
   Window& w = Windows().window;
   if (w.handle != 0) CurrentDisplayBackend().UpdateWindow(StateOf(w));
@@ -164,11 +213,13 @@ WindowHandle CreateMainWindow(const WindowDesc& desc) {
   Window w;
   w.handle = ws.nextHandle++;
   w.desc = desc;
+  FitToUsableArea(&w.desc);
   w.visible = false;
   if (!CurrentDisplayBackend().OpenWindow(StateOf(w))) return 0;
   ws.window = w;
   ws.queue.clear();
   ws.quitPending = false;
+  ws.pictureWidth = ws.pictureHeight = 0;
   return w.handle;
 }
 
@@ -178,6 +229,7 @@ void DestroyWindow(WindowHandle handle) {
   CurrentDisplayBackend().CloseWindow();
   ws.window = Window{};
   ws.queue.clear();
+  ws.pictureWidth = ws.pictureHeight = 0;
   ReleaseAllKeys();
 }
 
@@ -206,6 +258,7 @@ bool MoveWindow(WindowHandle handle, int32_t x, int32_t y, int32_t width, int32_
   w->desc.y = y;
   w->desc.width = width;
   w->desc.height = height;
+  FitToUsableArea(&w->desc);
   CurrentDisplayBackend().UpdateWindow(StateOf(*w));
   PostGeometry(before, ClientScreenRect(*w));
   return true;
@@ -267,6 +320,14 @@ bool GetClientRect(WindowHandle handle, Rect* out) {
   Rect c = ClientScreenRect(*w);
   *out = Rect{0, 0, c.right - c.left, c.bottom - c.top};
   return true;
+}
+
+void OuterSizeForClient(uint32_t style, int32_t clientWidth, int32_t clientHeight, int32_t* width,
+                        int32_t* height) {
+  const int32_t f = FrameWidth(style);
+  const int32_t caption = (style & kStyleCaption) ? kCaptionHeight : 0;
+  if (width != nullptr) *width = clientWidth + 2 * f;
+  if (height != nullptr) *height = clientHeight + 2 * f + caption;
 }
 
 bool ClientOrigin(WindowHandle handle, int32_t* x, int32_t* y) {
@@ -340,8 +401,12 @@ bool GetCursorPosition(int32_t* x, int32_t* y) {
   return ws.window.handle != 0;
 }
 
-void DeliverRawEvent(const RawEvent& e) {
+void DeliverRawEvent(const RawEvent& raw) {
   WindowSystem& ws = Windows();
+  RawEvent e = raw;
+  if (e.kind == RawEventKind::kMouseMove || e.kind == RawEventKind::kMouseDown ||
+      e.kind == RawEventKind::kMouseUp)
+    ClientToPicture(&e.x, &e.y);
   switch (e.kind) {
     case RawEventKind::kKeyDown: {
       bool was = IsKeyDown(e.key);

@@ -1,10 +1,18 @@
 // The program's one window and its message queue. Messages follow the Windows
 // model the client is written for: a window procedure receives typed messages
 // with two parameter words; keys carry Windows virtual-key codes
-// (platform/keys.h), mouse messages client-coordinate positions packed as
-// x | y << 16; a second left-button press close in time and place arrives as
-// a double click instead of a button-down. The event pump also keeps the key
-// table of platform/keys.h up to date.
+// (platform/keys.h), mouse messages positions packed as x | y << 16; a second
+// left-button press close in time and place arrives as a double click
+// instead of a button-down. The event pump also keeps the key table of
+// platform/keys.h up to date.
+//
+// Mouse positions are pixels of the picture the display shows: client
+// pixels while the client area shows a picture of its own size (or none
+// yet); when a present stretches a picture over the whole client area (the
+// user made the window larger) they are mapped back through that stretch,
+// and full screen the back end reports them in the picture's pixels.
+// A window is always placed (created or moved) wholly inside the usable area
+// of its display, as far as its size allows.
 #pragma once
 
 #include <cstdint>
@@ -84,8 +92,8 @@ struct WindowDesc {
   WindowProc proc = nullptr;  // null: DefaultWindowProc
 };
 
-// Creates the window, hidden. 0 when a window already exists, the size is
-// not positive, or the back end refuses.
+// Creates the window, hidden, moved inside the usable area. 0 when a window already exists, the
+// size is not positive, or the back end refuses.
 WindowHandle CreateMainWindow(const WindowDesc& desc);
 // Destroys the window and drops its queued messages; any handle that does not
 // name the live window is ignored, so a second call does nothing.
@@ -96,7 +104,8 @@ WindowHandle MainWindow();
 
 bool SetWindowTitle(WindowHandle window, std::string_view title);
 std::string GetWindowTitle(WindowHandle window);
-// Outer rectangle; posts kMsgMove and kMsgSize when they change.
+// Outer rectangle, moved inside the usable area; posts kMsgMove and kMsgSize
+// when they change.
 bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height);
 bool SetWindowStyle(WindowHandle window, uint32_t style);
 uint32_t GetWindowStyle(WindowHandle window);
@@ -108,6 +117,10 @@ bool IsWindowVisible(WindowHandle window);
 bool GetWindowRect(WindowHandle window, Rect* out);
 // Client area: (0, 0, width, height).
 bool GetClientRect(WindowHandle window, Rect* out);
+// The outer size of a window of this style whose client area is
+// clientWidth x clientHeight.
+void OuterSizeForClient(uint32_t style, int32_t clientWidth, int32_t clientHeight, int32_t* width,
+                        int32_t* height);
 // The client area's top-left corner in screen coordinates.
 bool ClientOrigin(WindowHandle window, int32_t* x, int32_t* y);
 
@@ -125,7 +138,7 @@ intptr_t SendMessage(WindowHandle window, uint32_t type, uintptr_t wParam, intpt
 // What a window procedure does with a message it does not handle: 0.
 intptr_t DefaultWindowProc(WindowHandle window, uint32_t type, uintptr_t wParam, intptr_t lParam);
 
-// The mouse position last seen, in client coordinates of the window.
+// The mouse position last seen, in the picture's pixels (as mouse messages).
 bool GetCursorPosition(int32_t* x, int32_t* y);
 
 // Double clicks: the second press of the same button within this time and

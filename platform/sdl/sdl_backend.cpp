@@ -159,12 +159,18 @@ class SdlBackend : public DisplayBackend {
     window_ = SDL_CreateWindow(state.title.c_str(), state.client.left, state.client.top,
                                w > 0 ? w : 1, h > 0 ? h : 1, flags);
     if (window_ == nullptr) return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    // Presents wait for the vertical blank where the driver offers it.
+    for (Uint32 flags : {Uint32{SDL_RENDERER_PRESENTVSYNC},
+                         Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC}, Uint32{0},
+                         Uint32{SDL_RENDERER_SOFTWARE}}) {
+      renderer_ = SDL_CreateRenderer(window_, -1, flags);
+      if (renderer_ != nullptr) break;
+    }
     if (renderer_ == nullptr) {
       CloseWindow();
       return false;
     }
+    lastPresent_ = 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     UpdateWindow(state);
     return true;
@@ -203,6 +209,14 @@ class SdlBackend : public DisplayBackend {
   void ShowFrame(const uint32_t* rgb, int32_t width, int32_t height, bool fullScreen) override {
     if (window_ == nullptr || renderer_ == nullptr) return;
     if (fullScreen != fullScreen_) {
+      SDL_Rect bounds;
+      const int display = SDL_GetWindowDisplayIndex(window_);
+      if (fullScreen && SDL_GetDisplayBounds(display >= 0 ? display : 0, &bounds) == 0) {
+        // Without a window manager nothing makes the window cover the
+        // display for full screen: it is made to cover it first.
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+      }
       SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       fullScreen_ = fullScreen;
     }
@@ -214,15 +228,58 @@ class SdlBackend : public DisplayBackend {
       textureHeight_ = height;
       if (texture_ == nullptr) return;
     }
-    // The picture keeps its own size as the logical size; mouse positions
-    // come back in that size.
-    SDL_RenderSetLogicalSize(renderer_, width, height);
+    // Full screen, the picture keeps its own size as the logical size
+    // (scaled with its aspect kept) and mouse positions come back in its
+    // pixels. Windowed, the picture is the client area's own size and is
+    // shown pixel for pixel.
+    SDL_RenderSetLogicalSize(renderer_, fullScreen ? width : 0, fullScreen ? height : 0);
     SDL_UpdateTexture(texture_, nullptr, rgb, width * 4);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    lastFrame_.assign(rgb, rgb + static_cast<size_t>(width) * height);
+    Pace();
+  }
+
+  // Without a driver that waits for the vertical blank (or with one that
+  // does not really wait), the present waits out the rest of the display's
+  // refresh period itself, so that a loop that presents frame after frame
+  // does not spin.
+  void Pace() {
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    int hz = 0;
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetCurrentDisplayMode(display >= 0 ? display : 0, &mode) == 0) hz = mode.refresh_rate;
+    if (hz <= 0 || hz > 500) hz = 60;
+    const Uint64 period = frequency / static_cast<Uint64>(hz);
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (lastPresent_ != 0 && now - lastPresent_ < period * 3 / 4) {
+      const Uint64 rest = period - (now - lastPresent_);
+      SDL_Delay(static_cast<Uint32>(rest * 1000 / frequency));
+      now = SDL_GetPerformanceCounter();
+    }
+    lastPresent_ = now;
+  }
+
+  bool UsableArea(const Rect& window, Rect* out) override {
+    const int cx = window.left + (window.right - window.left) / 2;
+    const int cy = window.top + (window.bottom - window.top) / 2;
+    int chosen = 0;
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(i, &bounds) == 0 && cx >= bounds.x && cx < bounds.x + bounds.w &&
+          cy >= bounds.y && cy < bounds.y + bounds.h) {
+        chosen = i;
+        break;
+      }
+    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(chosen, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+      return false;
+    *out = Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    return true;
   }
 
   void PollEvents(std::vector<RawEvent>* out) override {
@@ -292,9 +349,6 @@ class SdlBackend : public DisplayBackend {
 
   bool ReadBack(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {
     if (renderer_ == nullptr || texture_ == nullptr) return false;
-    *width = textureWidth_;
-    *height = textureHeight_;
-    *pixels = lastFrame_;
     // What the renderer really shows, at the window's output size.
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
@@ -304,9 +358,11 @@ class SdlBackend : public DisplayBackend {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    int logicalWidth = 0, logicalHeight = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalWidth, &logicalHeight);
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     int r = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, shown.data(), w * 4);
-    SDL_RenderSetLogicalSize(renderer_, textureWidth_, textureHeight_);
+    SDL_RenderSetLogicalSize(renderer_, logicalWidth, logicalHeight);
     SDL_RenderPresent(renderer_);
     if (r != 0) return false;
     *pixels = std::move(shown);
@@ -321,7 +377,7 @@ class SdlBackend : public DisplayBackend {
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0, textureHeight_ = 0;
   bool fullScreen_ = false;
-  std::vector<uint32_t> lastFrame_;
+  Uint64 lastPresent_ = 0;  // performance counter at the last present
 };
 
 SdlBackend* g_backend = nullptr;

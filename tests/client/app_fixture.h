@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/app.h"
 #include "client/dialogs.h"
+#include "client/net_connection.h"
 #include "client/ui_stub.h"
 #include "client/wire_bodies.h"
 #include "client/world_view.h"
@@ -51,6 +54,37 @@ class AppFixture : public ::testing::Test {
     ClearClientRecords();
     platform::headless::Reset();
   }
+};
+
+// The main window as the program entry makes it, a network link, and the
+// folder of the game's built assets as the current folder (the world view
+// loads the archives and overlay bitmaps from there, as the program does
+// from the folder it starts in). The application object is the test's.
+class GameWindowFixture : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    previous_folder = std::filesystem::current_path();
+    std::filesystem::current_path(VXE_ASSET_DIR);
+    MainWindow = platform::CreateMainWindow(MainWindowDesc());
+    ASSERT_NE(MainWindow, 0u);
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
+  void TearDown() override {
+    if (PlayerClient != nullptr) PlayerClient->DestroyOverlays();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    NetLink = nullptr;
+    link.reset();
+    platform::DestroyWindow(MainWindow);
+    MainWindow = 0;
+    AppFixture::TearDown();
+    std::filesystem::current_path(previous_folder);
+  }
+
+  std::unique_ptr<CNetConnection> link;
+  std::filesystem::path previous_folder;
 };
 
 // A player body with the given name (other fields as a new record has them).

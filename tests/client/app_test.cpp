@@ -35,37 +35,11 @@ std::vector<std::string> Names() {
 }
 
 // The application made as the program entry makes it, with a window.
-class AppTest : public AppFixture {
+class AppTest : public GameWindowFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    // The world view loads the game's archives and overlay bitmaps from the
-    // current folder, as the program does from the folder it starts in.
-    previous_folder = std::filesystem::current_path();
-    std::filesystem::current_path(VXE_ASSET_DIR);
-    platform::WindowDesc desc;
-    desc.title = "Veltmoor";
-    desc.x = 500;
-    desc.y = 100;
-    desc.width = 650;
-    desc.height = 500;
-    desc.proc = MainWndProc;
-    MainWindow = platform::CreateMainWindow(desc);
-    ASSERT_NE(MainWindow, 0u);
-    link = std::make_unique<CNetConnection>();
-    NetLink = link.get();
+    GameWindowFixture::SetUp();
     link->redirect_port = server.redirect_port();
-  }
-  void TearDown() override {
-    if (PlayerClient != nullptr) PlayerClient->DestroyOverlays();
-    delete PlayerClient;
-    PlayerClient = nullptr;
-    NetLink = nullptr;
-    link.reset();
-    platform::DestroyWindow(MainWindow);
-    MainWindow = 0;
-    AppFixture::TearDown();
-    std::filesystem::current_path(previous_folder);
   }
 
   CPlayerClient* MakeApp() {
@@ -75,8 +49,6 @@ class AppTest : public AppFixture {
   }
 
   FakeServer server;
-  std::unique_ptr<CNetConnection> link;
-  std::filesystem::path previous_folder;
 };
 
 TEST_F(AppTest, SoloStartMakesTheLocalPlayerAndThreeCharactersThenQuits) {
@@ -436,8 +408,22 @@ TEST_F(ChatLineTest, PendingActionsChangeTheView) {
   EXPECT_EQ(FullScreen, 0);
   ASSERT_TRUE(platform::GetWindowRect(MainWindow, &rect));
   EXPECT_EQ(rect.left, 200);
-  EXPECT_EQ(rect.right - rect.left, 650);
+  ASSERT_TRUE(platform::GetClientRect(MainWindow, &rect));
+  EXPECT_EQ(rect.right, kFrameWidth);
+  EXPECT_EQ(rect.bottom, kFrameHeight);
   EXPECT_EQ(ChatWindow->overlay, OverlayIOView->surface);
+}
+
+// A change of view size or screen mode loads the chat panel's bitmap afresh:
+// the line being typed comes back on it with its caret.
+TEST_F(ChatLineTest, TheInputLineIsDrawnAgainAfterAViewChange) {
+  Type("HI");
+  for (int32_t action :
+       {kActionViewSize, kActionFullScreen, kActionFullScreen, kActionFullScreen, kActionQuit}) {
+    WorldView->last_overlay_text.clear();
+    app->CarryOutPendingAction(action);
+    EXPECT_EQ(WorldView->last_overlay_text, "hi_") << action;
+  }
 }
 
 TEST_F(ChatLineTest, EscInFullScreenSavesRestoresTheWindowAndQuits) {
@@ -450,7 +436,8 @@ TEST_F(ChatLineTest, EscInFullScreenSavesRestoresTheWindowAndQuits) {
   ASSERT_TRUE(platform::GetWindowRect(MainWindow, &rect));
   EXPECT_EQ(rect.left, 200);
   EXPECT_EQ(rect.top, 100);
-  EXPECT_EQ(rect.bottom - rect.top, 500);
+  ASSERT_TRUE(platform::GetClientRect(MainWindow, &rect));
+  EXPECT_EQ(rect.bottom, kFrameHeight);
   EXPECT_STRNE(ChatWindow->lines[0], " ");  // no blank line on this path
   auto letters = TakeLetters(link_box);
   ASSERT_EQ(letters.size(), 1u);

@@ -136,10 +136,8 @@ class OverlayDisplayFixture : public ClientUiFixture {
     ClientUiFixture::SetUp();
     delete ChatWindow;  // made again below, on a real overlay
     ChatWindow = nullptr;
-    platform::WindowDesc desc;
-    desc.title = "Veltmoor";
-    desc.width = 650;
-    desc.height = 500;
+    platform::WindowDesc desc = MainWindowDesc();
+    desc.proc = nullptr;  // the tests call the handlers themselves
     window = platform::CreateMainWindow(desc);
     ASSERT_NE(window, 0u);
     platform::ShowWindow(window, true);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "platform/display.h"
@@ -94,6 +97,66 @@ TEST_F(SurfaceTest, BltWithinOneSurfaceReadsTheOriginalPixels) {
   Rect from{0, 0, 3, 1};
   ASSERT_EQ(s->BltFast(1, 0, s, &from, 0), kDisplayOk);
   EXPECT_EQ(Pixels(s), (std::vector<uint8_t>{1, 1, 2, 3}));
+}
+
+// Blits of random rectangles (stretched both ways or copied, keyed or not,
+// within one surface or between two) against a reference that maps every
+// destination pixel to its source pixel in double precision from a snapshot
+// of the source taken before the blit.
+TEST_F(SurfaceTest, BltMatchesANearestNeighbourReferenceOnRandomRectangles) {
+  std::mt19937 random(1234);
+  auto pick = [&](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+  };
+  Surface* a = Make(37, 29);
+  Surface* b = Make(53, 41);
+  for (int round = 0; round < 300; ++round) {
+    for (Surface* s : {a, b}) {
+      std::vector<uint8_t> values(static_cast<size_t>(s->width()) * s->height());
+      for (uint8_t& v : values) v = static_cast<uint8_t>(pick(0, 15));
+      Fill(s, values);
+    }
+    const bool same = round % 3 == 0;
+    Surface* src = round % 2 == 0 ? a : b;
+    Surface* dst = same ? src : (src == a ? b : a);
+    const bool keyed = round % 4 < 2;
+    ASSERT_EQ(src->SetColourKey(3, 5), kDisplayOk);
+    auto rect = [&](Surface* s) {
+      int32_t l = pick(0, s->width() - 1), t = pick(0, s->height() - 1);
+      return Rect{l, t, pick(l + 1, s->width()), pick(t + 1, s->height())};
+    };
+    Rect sr = rect(src), dr = rect(dst);
+    if (round % 5 == 0) {  // a plain copy of the same size
+      dr.right = std::min(dr.left + (sr.right - sr.left), dst->width());
+      dr.bottom = std::min(dr.top + (sr.bottom - sr.top), dst->height());
+      sr.right = sr.left + (dr.right - dr.left);
+      sr.bottom = sr.top + (dr.bottom - dr.top);
+    }
+    const std::vector<uint8_t> source = Pixels(src);
+    const std::vector<uint8_t> original = Pixels(dst);
+    std::vector<uint8_t> expected = original;
+    const double sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    const double dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    for (int32_t y = dr.top; y < dr.bottom; ++y) {
+      for (int32_t x = dr.left; x < dr.right; ++x) {
+        const auto sx = sr.left + static_cast<int32_t>(std::floor((x - dr.left) * sw / dw));
+        const auto sy = sr.top + static_cast<int32_t>(std::floor((y - dr.top) * sh / dh));
+        const uint8_t v = source[static_cast<size_t>(sy) * src->width() + sx];
+        if (keyed && v >= 3 && v <= 5) continue;
+        expected[static_cast<size_t>(y) * dst->width() + x] = v;
+      }
+    }
+    ASSERT_EQ(dst->Blt(&dr, src, &sr, keyed ? kBltSourceColourKey : 0), kDisplayOk);
+    ASSERT_EQ(Pixels(dst), expected) << "round " << round;
+    // The same-size copy through BltFast.
+    if (round % 5 == 0) {
+      Fill(dst, original);
+      Fill(src, source);
+      ASSERT_EQ(dst->BltFast(dr.left, dr.top, src, &sr, keyed ? kBltFastSourceColourKey : 0),
+                kDisplayOk);
+      EXPECT_EQ(Pixels(dst), expected) << "fast, round " << round;
+    }
+  }
 }
 
 TEST_F(SurfaceTest, LockStatesBusyLostAndRestore) {

@@ -190,3 +190,133 @@ TEST_F(WindowTest, QuitComesAfterQueuedMessagesAndDispatchReachesTheProcedure) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace platform;
+
+class PlacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::Reset(); }
+  void TearDown() override { headless::Reset(); }
+};
+
+// A window is placed wholly inside the desktop, as far as its size allows,
+// when it is created and whenever it is moved; the user's own moves are not
+// undone.
+TEST_F(PlacementTest, WindowsArePlacedInsideTheDesktop) {
+  headless::SetDesktop(1024, 768, 8);
+  struct Case {
+    int32_t x, y, width, height;
+    Rect placed;
+  };
+  const Case cases[] = {
+      {500, 100, 648, 503, {376, 100, 1024, 603}},  // off the right edge
+      {200, 100, 648, 503, {200, 100, 848, 603}},   // inside: kept
+      {-30, 700, 300, 200, {0, 568, 300, 768}},     // off the left and bottom
+      {50, 50, 1100, 900, {0, 0, 1100, 900}},       // larger: the corner stays in
+  };
+  for (const Case& c : cases) {
+    WindowDesc desc;
+    desc.x = c.x;
+    desc.y = c.y;
+    desc.width = c.width;
+    desc.height = c.height;
+    desc.style = kStylePopup | kStyleCaption | kStyleSizingFrame;
+    WindowHandle w = CreateMainWindow(desc);
+    ASSERT_NE(w, 0u);
+    Rect r{};
+    ASSERT_TRUE(GetWindowRect(w, &r));
+    EXPECT_EQ(r.left, c.placed.left) << c.x;
+    EXPECT_EQ(r.top, c.placed.top) << c.x;
+    EXPECT_EQ(r.right, c.placed.right) << c.x;
+    EXPECT_EQ(r.bottom, c.placed.bottom) << c.x;
+    ASSERT_TRUE(MoveWindow(w, c.x, c.y, c.width, c.height));
+    ASSERT_TRUE(GetWindowRect(w, &r));
+    EXPECT_EQ(r.left, c.placed.left) << "moved " << c.x;
+    EXPECT_EQ(r.top, c.placed.top) << "moved " << c.x;
+    DestroyWindow(w);
+  }
+}
+
+TEST_F(PlacementTest, TheOuterSizeHoldsTheClientAreaAskedFor) {
+  for (uint32_t style : {kStylePopup, kStylePopup | kStyleCaption,
+                         kStylePopup | kStyleCaption | kStyleSystemMenu | kStyleSizingFrame}) {
+    WindowDesc desc;
+    desc.x = 10;
+    desc.y = 10;
+    desc.style = style;
+    OuterSizeForClient(style, 640, 480, &desc.width, &desc.height);
+    WindowHandle w = CreateMainWindow(desc);
+    ASSERT_NE(w, 0u);
+    Rect client{};
+    ASSERT_TRUE(GetClientRect(w, &client));
+    EXPECT_EQ(client.right, 640) << style;
+    EXPECT_EQ(client.bottom, 480) << style;
+    DestroyWindow(w);
+  }
+}
+
+// A 4 x 3 picture presented over a client area of 8 x 9 pixels: mouse
+// positions come back in the picture's pixels, through the same stretch that
+// drew it; full screen, positions are the back end's and stay as they are.
+TEST_F(PlacementTest, MousePositionsFollowTheStretchOfThePicture) {
+  WindowDesc desc;
+  desc.x = 100;
+  desc.y = 50;
+  desc.width = 8;
+  desc.height = 9;
+  WindowHandle w = CreateMainWindow(desc);
+  ASSERT_NE(w, 0u);
+  ShowWindow(w, true);
+  DisplayDevice* device = nullptr;
+  ASSERT_EQ(DisplayDevice::Create(&device), kDisplayOk);
+  ASSERT_EQ(device->SetCooperativeLevel(w, kCoopNormal), kDisplayOk);
+  Surface* primary = nullptr;
+  ASSERT_EQ(device->CreatePrimarySurface(PrimaryRequest{}, &primary), kDisplayOk);
+  DisplayClipper* clipper = nullptr;
+  ASSERT_EQ(device->CreateClipper(&clipper), kDisplayOk);
+  clipper->SetWindow(w);
+  primary->SetClipper(clipper);
+  clipper->Release();
+  Surface* back = nullptr;
+  ASSERT_EQ(device->CreateSurface(SurfaceRequest{4, 3}, &back), kDisplayOk);
+
+  auto press = [](int32_t x, int32_t y) {
+    RawEvent e;
+    e.kind = RawEventKind::kMouseMove;
+    e.x = x;
+    e.y = y;
+    DeliverRawEvent(e);
+    Message m;
+    int32_t got = -1;
+    while (PeekMessage(&m))
+      if (m.type == kMsgMouseMove) got = MessageX(m) * 100 + MessageY(m);
+    return got;
+  };
+  EXPECT_EQ(press(7, 8), 708) << "nothing presented yet: client pixels";
+  // Presenting a picture of the client area's own size maps nothing.
+  Rect part{100, 50, 104, 53};
+  ASSERT_EQ(primary->Blt(&part, back, nullptr, 0), kDisplayOk);
+  EXPECT_EQ(press(7, 8), 708);
+
+  Rect client{100, 50, 108, 59};
+  ASSERT_EQ(primary->Blt(&client, back, nullptr, 0), kDisplayOk);
+  struct Case {
+    int32_t x, y, px, py;
+  };
+  // Picture column p fills client columns 2p and 2p + 1; picture row q
+  // fills client rows [3q, 3q + 3).
+  const Case cases[] = {{0, 0, 0, 0}, {1, 2, 0, 0}, {2, 3, 1, 1}, {7, 8, 3, 2}, {5, 6, 2, 2}};
+  for (const Case& c : cases) EXPECT_EQ(press(c.x, c.y), c.px * 100 + c.py) << c.x << "," << c.y;
+  int32_t cx = 0, cy = 0;
+  GetCursorPosition(&cx, &cy);
+  EXPECT_EQ(cx * 100 + cy, 202) << "the cursor position is the picture's too";
+
+  back->Release();
+  primary->Release();
+  device->Release();
+  DestroyWindow(w);
+}
+
+}  // namespace

@@ -44,9 +44,8 @@ int main() {
   desc.title = "Veltmoor";
   desc.x = 100;
   desc.y = 100;
-  desc.width = 650;
-  desc.height = 500;
   desc.style = kStylePopup | kStyleCaption | kStyleSystemMenu | kStyleSizingFrame;
+  OuterSizeForClient(desc.style, 640, 480, &desc.width, &desc.height);
   WindowHandle window = CreateMainWindow(desc);
   Check(window != 0, "window created");
   ShowWindow(window, true);
@@ -90,6 +89,9 @@ int main() {
   Rect target{cx, cy, cx + client.right, cy + client.bottom};
   Check(primary->Blt(&target, back, nullptr, 0) == kDisplayOk, "present by blit");
   Settle();
+  // A window manager may have moved the window meanwhile.
+  ClientOrigin(window, &cx, &cy);
+  target = Rect{cx, cy, cx + client.right, cy + client.bottom};
   primary->Blt(&target, back, nullptr, 0);
 
   std::vector<uint32_t> shown;
