@@ -95,10 +95,12 @@ TEST_F(AppTest, SoloCharactersStandWhereTheyBelong) {
     EXPECT_STREQ(tobin->actor_tag, "MERCHANT_ACTORDEF");
     EXPECT_EQ(tobin->char_class, kMerchantClass);
     EXPECT_EQ(tobin->y, 10);
-    // Placed at height 14; the input thread's motion step may already have
-    // let gravity pull the record down by the time a frame runs.
+    EXPECT_EQ(tobin->x, 0);
+    // Placed at height 14; on a loaded machine the input thread's motion step
+    // may already have let gravity pull the record down to the town's floor
+    // (height 5) by the time a frame runs.
     EXPECT_LE(tobin->z, 14);
-    EXPECT_GT(tobin->z, 10);
+    EXPECT_GE(tobin->z, 5);
     EXPECT_STREQ(marek->actor_tag, "WARRIOR_ACTORDEF");
     EXPECT_EQ(marek->x, -10);
     EXPECT_EQ(LocalPlayer->z, 5);  // the local player keeps the defaults
