@@ -88,7 +88,8 @@ void CChatWindow::PushLine(const char* text) {
 void CChatWindow::DrawInputLine(const char* text) {
   if (WorldView == nullptr) return;
   char line[128];
-  std::snprintf(line, sizeof line, "%s_", text != nullptr ? text : "");
+  // Typing stops long before the text fills the line: the caret always fits.
+  std::snprintf(line, sizeof line, "%.126s_", text != nullptr ? text : "");
   WorldView->ClearOverlayRect(overlay, input_rect);
   WorldView->DrawOverlayText(overlay, line, input_rect.left + 4, input_rect.top, text_colour);
 }

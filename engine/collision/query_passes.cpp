@@ -490,15 +490,17 @@ int32_t _vxeTestDagNodeWithShape(const QueryShape* shape, CollisionQuery* query,
   _vxeDagVolumeFrame(dag, _vxeListedInstanceScale(volume), actor->size, &frame);
   bool bounding;
   int32_t member = 0;
+  const void* placed = *element;
   const int32_t overlap =
       OverlapPlaced(shape, query, volume, &frame, dag->local.scale * actor->size, &bounding,
-                    elementKind, element, &member);
+                    elementKind, &placed, &member);
   if (overlap < 0) return -1;
   if (overlap > 0) {
     // A sphere's centre must outlive the frame.
-    if (ObjectTypeOf(volume) == kSphereVolume) *element = dag->worldPosition;
+    if (ObjectTypeOf(volume) == kSphereVolume) placed = dag->worldPosition;
     query->member = member;
   }
+  *element = placed;
   *hit = overlap;
   return 1;
 }
