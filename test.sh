@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the sanitized unit tests, the
-# fuzz harnesses over their seed corpora, and a build of the benchmarks.
+# Sets everything up and runs every test: the format check, the sanitized
+# unit tests, the layer check, the fuzz harnesses over their seed corpora,
+# and a build of the benchmarks. Every build treats a warning as an error.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 cd "$vxe_root"
 
 vxe_install_missing
 
+# Format: every tracked source as the repository's .clang-format has it.
+git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror
+
 # Test build: Debug, AddressSanitizer and UndefinedBehaviorSanitizer.
-vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON -DVXE_TESTS=ON
+vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON -DVXE_TESTS=ON -DVXE_WERROR=ON
 cmake --build build/test -j "$(vxe_jobs)"
+
+# Layers: no engine library uses a symbol of a library above it.
+bash scripts/check_layers.sh build/test
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -17,12 +24,12 @@ ctest --test-dir build/test --output-on-failure -j "$(vxe_jobs)" --timeout 300
 
 # Fuzz harnesses (clang, libFuzzer) over their seed corpora.
 if [ -f tests/fuzz/CMakeLists.txt ]; then
-  vxe_configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVXE_TESTS=ON -DVXE_FUZZ=ON \
+  vxe_configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVXE_TESTS=ON -DVXE_FUZZ=ON -DVXE_WERROR=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build/fuzz -j "$(vxe_jobs)" --target fuzz_all
   bash tests/fuzz/run_corpora.sh build/fuzz
 fi
 
 # Release build: the benchmarks must keep compiling.
-vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON
+vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON -DVXE_WERROR=ON
 cmake --build build/release -j "$(vxe_jobs)"

@@ -112,7 +112,8 @@ int32_t DrawFormattedTextLines(platform::DrawingContext* dc, const char* format,
   char text[kFormatBuffer];
   va_list args;
   va_start(args, y);
-  std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  text[0] = '\0';
+  if (format != nullptr) std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   return DrawLines(dc, text, x, y, kPlainLines);
 }
@@ -129,7 +130,8 @@ int32_t DrawFormattedTabbedTextLines(platform::DrawingContext* dc, const char* f
   char text[kFormatBuffer];
   va_list args;
   va_start(args, tab_chars);
-  std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  text[0] = '\0';
+  if (format != nullptr) std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   return DrawLines(dc, text, x, y, TabWidth(dc, tab_chars));
 }

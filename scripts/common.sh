@@ -5,7 +5,7 @@
 VXE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   bison
   libsdl2-dev libsdl2-ttf-dev fonts-liberation
 )

@@ -94,6 +94,10 @@ const QueryShape kSingleSphereShape = {
     .testDagNode = &_vxeTestSphereDagNode,
 };
 
+int32_t _vxeTestSphereOverlap(CollisionQuery* query, int32_t flags) {
+  return _vxeTestOverlapWithShape(&kSingleSphereShape, query, flags);
+}
+
 int32_t _vxeSpriteCollisionVolume(void* sprite, void** volume, float* centre) {
   switch (ObjectTypeOf(sprite)) {
     case kSprite2DInstance: Take<Sprite2DInstance>(sprite, volume, centre); return 1;

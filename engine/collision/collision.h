@@ -46,12 +46,6 @@ int32_t GetCollisionResponse(World* world, const SweepHit* hit, const float* pos
 int32_t SweepVolumeBetweenLocations(World* world, void* volume, Location* from, Location* to,
                                     int32_t flags);
 
-// Region-membership upkeep of the actor functions, with the membership
-// radius bounding radius x size.
-int32_t _vxeRefreshActorRegions(World* world, ActorInstance* actor, int32_t previousRegion);
-// 1, or the last negative removal code.
-int32_t _vxeRemoveActorFromAllRegions(World* world, ActorInstance* actor);
-
 // The nearest other actor along the actor's line of sight (its heading and
 // pitch) within `length`, swept with a sphere of `radius` from its position
 // (+ offset in the actor's frame); its distance in *distance. Null when a

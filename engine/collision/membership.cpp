@@ -263,4 +263,26 @@ int32_t _vxeUpdateActorRegions(World* world, ActorInstance* actor, float radius,
   return 1;
 }
 
+int32_t _vxeRefreshActorRegions(World* world, ActorInstance* actor, int32_t previousRegion) {
+  return _vxeUpdateActorRegions(world, actor, actor->boundingRadius * actor->size, previousRegion);
+}
+
+int32_t _vxeRemoveActorFromAllRegions(World* world, ActorInstance* actor) {
+  int32_t failure = 0;
+  if (actor->regionList != nullptr) {
+    for (uint32_t i = actor->regionCount; i-- > 0;) {
+      Region* region = GetRegion(world, actor->regionList[i]);
+      if (region == nullptr) continue;
+      const int32_t removed = _vxeRemoveActorFromRegion(world, region, actor);
+      if (removed < 0) failure = removed;
+    }
+    actor->regionCount = 0;
+  }
+  // An actor outside every region is listed in none.
+  Region* current = GetRegion(world, actor->location.regionIndex);
+  const int32_t removed = current != nullptr ? _vxeRemoveActorFromRegion(world, current, actor) : 1;
+  if (removed < 0) return removed;
+  return failure < 0 ? failure : 1;
+}
+
 }  // namespace vxe

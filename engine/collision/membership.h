@@ -3,6 +3,8 @@
 // so that the world walk, the collision passes and the sprite clippers find
 // it there. Kept right whenever an actor is created, copied, moved or
 // deleted (through _vxeRefreshActorRegions and _vxeRemoveActorFromAllRegions).
+// The actor functions of the scene keep it, so it is compiled into the scene
+// library together with the static overlap and sweep tests it uses.
 //
 // Invariants: an actor has exactly one entry in the dynamic record of its
 // current region and of each region of its region list; the list never holds
@@ -28,6 +30,12 @@ constexpr int32_t kErrActorRegionJoin = -10049;  // the current region's entries
 // Initial capacity of an actor's region list and of a near-obstacle list.
 constexpr uint32_t kActorRegionListCapacity = 8;
 constexpr int32_t kNearObstacleCapacity = 16;
+
+// Region-membership upkeep of the actor functions, with the membership
+// radius bounding radius x size.
+int32_t _vxeRefreshActorRegions(World* world, ActorInstance* actor, int32_t previousRegion);
+// 1, or the last negative removal code.
+int32_t _vxeRemoveActorFromAllRegions(World* world, ActorInstance* actor);
 
 // The actor's region index is already set; `previous` is the one it had
 // before (a new actor: its current one). 1 or a negative code.

@@ -137,8 +137,4 @@ int32_t _vxeSphereOverlapsObstacle(const float* p, float r, const Obstacle* obst
   }
 }
 
-int32_t _vxeTestSphereOverlap(CollisionQuery* query, int32_t flags) {
-  return _vxeTestOverlapWithShape(&kSingleSphereShape, query, flags);
-}
-
 }  // namespace vxe

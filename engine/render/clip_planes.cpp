@@ -15,7 +15,7 @@ using namespace clipcore;
 
 // Entry kinds of the clip-plane stack.
 constexpr int32_t kStackFrontFirst = 1;
-constexpr int32_t kStackFrontAfter = 2;
+[[maybe_unused]] constexpr int32_t kStackFrontAfter = 2;  // a kind the walk needs no test for
 constexpr int32_t kStackBackFirst = 3;
 constexpr int32_t kStackBackAfter = 4;
 constexpr int32_t kStackContainerMarker = 100;

@@ -116,6 +116,13 @@ bool MakeDeviceObjects(D3DBackEnd* b, vxeDisplay* display) {
   return b->viewport->SetBackground(b->backgroundHandle) == kDisplayOk;
 }
 
+// The bitmaps reach the texture cache through hooks (bitmap_info.h).
+const bool kBitmapHooksInstalled = [] {
+  _vxeSetBMInfoTextureHooks({_vxeD3DAddTextureNode, _vxeD3DRemoveTextureNode,
+                             _vxeD3DReleaseNodeTexture, _vxeD3DEvictTexture});
+  return true;
+}();
+
 }  // namespace
 
 void _vxeD3DReleaseNodeTexture(D3DTextureNode* node) {

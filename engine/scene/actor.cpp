@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/collision/collision.h"
+#include "engine/collision/membership.h"
 #include "engine/core/active_ai.h"
 #include "engine/core/dictionary.h"
 #include "engine/core/memory.h"

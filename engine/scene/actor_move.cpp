@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/collision/collision.h"
+#include "engine/collision/membership.h"
 #include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"

@@ -32,6 +32,24 @@ D3DBackEnd* BackEndOf(const World* world) {
   return world != nullptr && world->display != nullptr ? world->display->backEnd : nullptr;
 }
 
+BMInfoTextureHooks g_textureHooks{};
+
+int32_t AddTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap) {
+  return g_textureHooks.addNode != nullptr ? g_textureHooks.addNode(backEnd, bitmap) : kErrGeneral;
+}
+
+int32_t RemoveTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap) {
+  return g_textureHooks.removeNode != nullptr ? g_textureHooks.removeNode(backEnd, bitmap) : 0;
+}
+
+void ReleaseNodeTexture(D3DTextureNode* node) {
+  if (g_textureHooks.releaseTexture != nullptr) g_textureHooks.releaseTexture(node);
+}
+
+int32_t EvictTexture(D3DBackEnd* backEnd) {
+  return g_textureHooks.evictTexture != nullptr ? g_textureHooks.evictTexture(backEnd) : 0;
+}
+
 BMInfo* ValidBitmap(BMInfoHandle handle) {
   if (handle == nullptr || *handle == nullptr || IsFreeSlotValue(*handle)) return nullptr;
   auto* bitmap = static_cast<BMInfo*>(*handle);
@@ -77,18 +95,18 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
   // A world drawn through a Direct3D back end gives each bitmap a texture
   // node there; its texture is made on first use.
   D3DBackEnd* backEnd = BackEndOf(world);
-  if (backEnd != nullptr && _vxeD3DAddTextureNode(backEnd, bitmap) != 0) {
+  if (backEnd != nullptr && AddTextureNode(backEnd, bitmap) != 0) {
     FreeBitmap(bitmap);
     return nullptr;
   }
   if (AddItemToList(world, bitmap) != 0) {
-    _vxeD3DRemoveTextureNode(backEnd, bitmap);
+    RemoveTextureNode(backEnd, bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
   if (tag != nullptr && AddEntryToDictionary(world, bitmap) != 0) {
     RemoveItemFromList(world, bitmap);
-    _vxeD3DRemoveTextureNode(backEnd, bitmap);
+    RemoveTextureNode(backEnd, bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
@@ -101,7 +119,7 @@ int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap) {
     _vxeFree(bitmap->pixels);
     bitmap->pixels = nullptr;
     // The back end makes the texture again from the new pixels.
-    _vxeD3DReleaseNodeTexture(bitmap->textureNode);
+    ReleaseNodeTexture(bitmap->textureNode);
   }
   int32_t result = LoadBitmapTexture(bitmap->fileName, bitmap, bitmap->archive);
   if (result != 0) return result;
@@ -148,7 +166,7 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   const vxeDisplay* display = backEnd->display;
   const bool deep = display->bitsPerPixel > 8;
   D3DTextureNode* node = bitmap->textureNode;
-  _vxeD3DReleaseNodeTexture(node);
+  ReleaseNodeTexture(node);
 
   // 1-2: the surface; video memory is won back from other textures.
   platform::SurfaceRequest request{
@@ -156,7 +174,7 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
       backEnd->softwareDevice ? platform::MemoryKind::kSystem : platform::MemoryKind::kVideo, true};
   platform::Surface* surface = nullptr;
   int32_t r = backEnd->directDraw->CreateSurface(request, &surface);
-  while (r == platform::kDisplayOutOfVideoMemory && _vxeD3DEvictTexture(backEnd) != 0) {
+  while (r == platform::kDisplayOutOfVideoMemory && EvictTexture(backEnd) != 0) {
     r = backEnd->directDraw->CreateSurface(request, &surface);
   }
   if (r != platform::kDisplayOk) return kErrGeneral;
@@ -198,6 +216,8 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   return 0;
 }
 
+void _vxeSetBMInfoTextureHooks(const BMInfoTextureHooks& hooks) { g_textureHooks = hooks; }
+
 int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
   BMInfo* bitmap = ValidBitmap(handle);
   if (world == nullptr || bitmap == nullptr) return kErrGeneral;
@@ -206,7 +226,7 @@ int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
     RemoveEntryFromDictionary(world, bitmap->header.tag);
   }
   int32_t result = RemoveItemFromList(world, bitmap);
-  if (bitmap->textureNode != nullptr) _vxeD3DRemoveTextureNode(BackEndOf(world), bitmap);
+  if (bitmap->textureNode != nullptr) RemoveTextureNode(BackEndOf(world), bitmap);
   FreeBitmap(bitmap);
   return result;
 }

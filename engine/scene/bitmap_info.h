@@ -53,6 +53,18 @@ int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap);
 // bitmap without a texture node has nothing to make and gives 0.
 int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap);
 
+// The Direct3D back end's texture cache (d3d_backend.h), which the bitmaps
+// reach through these hooks because the renderer sits above the scene. The
+// back end installs them at start; a world can have a back end only with it
+// linked, so a bitmap never needs them before.
+struct BMInfoTextureHooks {
+  int32_t (*addNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
+  int32_t (*removeNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
+  void (*releaseTexture)(D3DTextureNode* node);
+  int32_t (*evictTexture)(D3DBackEnd* backEnd);
+};
+void _vxeSetBMInfoTextureHooks(const BMInfoTextureHooks& hooks);
+
 // -49749 while the bitmap has users (nothing changes); else deletes it and
 // returns the list removal's result (0).
 int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle);

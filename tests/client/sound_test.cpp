@@ -132,7 +132,9 @@ TEST_F(SoundEffectsTest, StartUpFailuresLeaveTheClientSilent) {
     EXPECT_EQ(capture.Text(), c.trace) << c.what;
     EXPECT_EQ(s->direct_sound != nullptr, c.device) << c.what;
     EXPECT_EQ(s->enabled, c.enabled) << c.what;
-    if (s->effects[0] == nullptr) EXPECT_EQ(s->PlayEffect(kEffectJump, 0, 0), 0) << c.what;
+    if (s->effects[0] == nullptr) {
+      EXPECT_EQ(s->PlayEffect(kEffectJump, 0, 0), 0) << c.what;
+    }
     sound_.reset();
     EXPECT_EQ(platform::headless::LiveAudioDeviceCount(), 0) << c.what;
   }

@@ -210,8 +210,11 @@ TEST_F(WorldViewTest, EachFailingStepStopsTheLoadWithItsTrace) {
     // before the equipment archive is looked for.
     EXPECT_EQ(view->camera, nullptr);
     EXPECT_EQ(view->display, nullptr);
-    if (!c.palette || !c.world_file) EXPECT_EQ(capture.Text().find("equip"), std::string::npos);
-    if (c.palette && c.world_file) EXPECT_EQ(view->world_archive, nullptr);
+    if (!c.palette || !c.world_file) {
+      EXPECT_EQ(capture.Text().find("equip"), std::string::npos);
+    } else {
+      EXPECT_EQ(view->world_archive, nullptr);
+    }
   }
   // The view frees what the failed load made (the sanitizers watch).
 }

@@ -230,8 +230,11 @@ TEST(RayHitsPolygon, FrontSideEdgesAndLimit) {
     float distance = c.limit;
     EXPECT_EQ(_vxeRayHitsPolygon(c.origin, c.direction, &square, c.twoSided, &distance), c.hit)
         << c.origin[0] << " " << c.origin[2];
-    if (c.hit) EXPECT_FLOAT_EQ(distance, c.distance);
-    if (!c.hit) EXPECT_EQ(distance, c.limit);
+    if (c.hit) {
+      EXPECT_FLOAT_EQ(distance, c.distance);
+    } else {
+      EXPECT_EQ(distance, c.limit);
+    }
   }
 }
 

@@ -304,7 +304,9 @@ TEST_F(DictionaryTest, RandomisedRunAgreesWithAnOrderedMap) {
   for (int32_t slot = 0; slot < dict()->slotCount; ++slot) {
     for (int32_t b = dict()->slots[slot]; b != -1; b = GetDictionaryBucket(dict(), b)->next) {
       DictionaryBucket* bucket = GetDictionaryBucket(dict(), b);
-      if (bucket->next != -1) EXPECT_NE(bucket->entries[2].key, 0u) << "gap before the chain's end";
+      if (bucket->next != -1) {
+        EXPECT_NE(bucket->entries[2].key, 0u) << "gap before the chain's end";
+      }
     }
   }
   for (const auto& [key, object] : model)

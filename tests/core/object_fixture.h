@@ -73,7 +73,9 @@ class FakeKindsTest : public ::testing::Test {
     def->header.count = 1;
     def->header.tag = _vxeCopyString(tag);
     EXPECT_EQ(AddItemToList(world_, def), 0);
-    if (tag != nullptr) EXPECT_EQ(AddEntryToDictionary(world_, def), 0);
+    if (tag != nullptr) {
+      EXPECT_EQ(AddEntryToDictionary(world_, def), 0);
+    }
     auto* instance = _vxeNew<FakeInstance>();
     instance->header.type = type + 1;
     instance->header.count = 1;

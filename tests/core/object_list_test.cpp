@@ -141,7 +141,9 @@ TEST_F(ItemListTest, GenericReadOutsServeOnlyTheirKinds) {
     char buffer[40];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(GetObjectTag(c.object, buffer), c.getTag);
-    if (c.tag != nullptr) EXPECT_STREQ(buffer, c.tag);
+    if (c.tag != nullptr) {
+      EXPECT_STREQ(buffer, c.tag);
+    }
     EXPECT_EQ(_vxeIncrementRefCount(const_cast<void*>(c.object)), c.increment);
   }
   EXPECT_EQ(GetObjectRefCount(def), 4);
@@ -258,7 +260,9 @@ TEST_F(ItemListTest, DeletingTheRegionListFreesTheReadersBlock) {
     block[i].type = kRegion;
     block[i].tag = _vxeCopyString(tags[i]);
     ASSERT_EQ(AddItemToList(world_, &block[i]), 0);
-    if (tags[i] != nullptr) ASSERT_EQ(AddEntryToDictionary(world_, &block[i]), 0);
+    if (tags[i] != nullptr) {
+      ASSERT_EQ(AddEntryToDictionary(world_, &block[i]), 0);
+    }
   }
   EXPECT_EQ(FindEntryInDictionary(world_, "cellar"), &block[2]);
   EXPECT_EQ(GetRegionCount(world_), 3);

@@ -36,11 +36,9 @@ class ScratchPath {
 
 // Reads every byte of a block so that the address sanitizer checks it.
 inline void Touch(const void* block, int64_t size) {
+  // Volatile reads: none of them can be left out.
   const auto* p = static_cast<const volatile uint8_t*>(block);
-  uint8_t sum = 0;
-  for (int64_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + p[i]);
-  static volatile uint8_t sink;
-  sink = sum;
+  for (int64_t i = 0; i < size; ++i) static_cast<void>(p[i]);
 }
 
 }  // namespace fuzz

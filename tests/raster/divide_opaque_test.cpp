@@ -13,6 +13,7 @@
 #include "platform/diagnostics.h"
 #include "tests/raster/divide_fixture.h"
 #include "tests/render/alloc_fault.h"
+#include "tests/render/clip_point.h"
 
 namespace vxe {
 namespace {
@@ -291,7 +292,8 @@ TEST_F(DivideFloor, RecedingFloorMatchesAReferenceDivideWithinOneTexel) {
     info_.uAxis[k] = uAxis[k];
     info_.vAxis[k] = vAxis[k];
   }
-  const ClipVertex v[4] = {{-2.5f, -2, 12}, {2.5f, -2, 12}, {2.5f, -2, 2.5f}, {-2.5f, -2, 2.5f}};
+  const ClipVertex v[4] = {testing::ClipPoint(-2.5f, -2, 12), testing::ClipPoint(2.5f, -2, 12),
+                           testing::ClipPoint(2.5f, -2, 2.5f), testing::ClipPoint(-2.5f, -2, 2.5f)};
   for (RasterFn raster : {&_vxeRasterTexture1Copy, &_vxeRasterTexture1Light}) {
     SetScreen(32, 32);
     std::vector<ClipVertex> lit(v, v + 4);

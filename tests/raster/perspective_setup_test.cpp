@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/raster/perspective_fixture.h"
+#include "tests/render/clip_point.h"
 
 namespace vxe {
 namespace {
@@ -21,9 +22,9 @@ class PerspectiveSetup : public PerspectiveTest {};
 TEST_F(PerspectiveSetup, ProjectsTheViewEdgesHalfAPixelOutside) {
   SetScreen(640, 16);
   std::vector<ClipVertex> v(3);
-  v[0] = {-2.0f, 0.0f, 2.0f};  // x / z = -1
-  v[1] = {2.0f, 0.0f, 2.0f};   // x / z = +1
-  v[2] = {0.0f, -1.0f, 1.0f};  // y / z = -1: the bottom edge
+  v[0] = testing::ClipPoint(-2.0f, 0.0f, 2.0f);  // x / z = -1
+  v[1] = testing::ClipPoint(2.0f, 0.0f, 2.0f);   // x / z = +1
+  v[2] = testing::ClipPoint(0.0f, -1.0f, 1.0f);  // y / z = -1: the bottom edge
   ASSERT_EQ(_vxeSetupPerspective(context_, v.data(), 3, &info_), 1);
   const ScreenVertex* s = context_->screenVertices;
   EXPECT_EQ(s[0].x, -0x80000);

@@ -90,9 +90,10 @@ TEST_F(SpanTest, PerspectiveSpanFollowsTheQuotient) {
       // The reciprocal's truncation may land a pixel one texel low only when
       // the true value is within a small fraction of the texel boundary.
       const double frac = u - std::floor(u);
-      if (diff != 0.0)
+      if (diff != 0.0) {
         EXPECT_TRUE((diff == -1.0 && frac < 0.02) || (diff == 1.0 && frac > 0.98))
             << "case s " << c.s << " pixel " << i << " u " << u;
+      }
     }
   }
 }
@@ -220,7 +221,7 @@ TEST_F(KeyedSpanTest, AllKeySpanWritesAndCountsNothing) {
 TEST_F(KeyedSpanTest, RowGrowsInTheMiddleOfASpan) {
   const uint32_t capacity = context_->rows[0].capacity;
   for (uint32_t k = 0; k + 1 < capacity; ++k)
-    context_->rows[0].intervals[k] = {int32_t(k) - 2000 << 20, int32_t(k) - 1999 << 20};
+    context_->rows[0].intervals[k] = {(int32_t(k) - 2000) << 20, (int32_t(k) - 1999) << 20};
   context_->rowCounts[0] = capacity - 1;
   current_ = context_->rows[0].intervals + capacity - 1;
   ASSERT_EQ(Span(4, 10, 0), 1);

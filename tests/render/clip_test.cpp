@@ -303,8 +303,8 @@ TEST_F(WorldClip, WithoutObstaclesOrPlanesThePolygonStays) {
 }
 
 TEST_F(WorldClip, ObstaclesCutTheFarSideAwayAndTheResultStaysInLitVertices) {
-  Plane wall{kPlane, 1, 0, 0, 0};        // keeps x >= 0
-  Edge2D line{kEdge2DLine, 0, 1, 0.5f};  // keeps y >= -0.5, whatever z
+  Plane wall{kPlane, 1, 0, 0, 0};                             // keeps x >= 0
+  Edge2D line{kEdge2DLine, 0, 1, 0.5f, nullptr, nullptr, 0};  // keeps y >= -0.5, whatever z
   Vector3 corner{0, 0, 0};
   Obstacle obstacles[3] = {MakeObstacle(kObstaclePlane, &wall),
                            MakeObstacle(kObstacle2DLine, &line),

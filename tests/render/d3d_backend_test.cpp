@@ -272,8 +272,11 @@ TEST_F(D3DBackEndTest, EvictionFreesTheFifthFromTheFrontOrTheNearestResident) {
       EXPECT_EQ(victim->textureNode->texture, nullptr);
       EXPECT_EQ(victim->textureNode->handle, 0u);
       EXPECT_EQ(Order().back(), victim) << "moved to the back";
-      for (int32_t i : c.resident)
-        if (i != c.evicted) EXPECT_NE(list[i]->textureNode->surface, nullptr) << i;
+      for (int32_t i : c.resident) {
+        if (i != c.evicted) {
+          EXPECT_NE(list[i]->textureNode->surface, nullptr) << i;
+        }
+      }
     }
     for (BMInfo* bitmap : list) EXPECT_EQ(_vxeD3DRemoveTextureNode(b, bitmap), 0);
     EXPECT_EQ(b->front, nullptr);

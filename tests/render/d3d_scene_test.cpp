@@ -18,6 +18,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
+#include "tests/render/clip_point.h"
 #include "tests/render/d3d_fixture.h"
 #include "tests/support/test_world.h"
 
@@ -276,8 +277,8 @@ TEST_F(D3DSceneTest, PointsAreDrawnByTheBackEndOnly) {
   EXPECT_EQ(DrawTableSprite[kPointsFull], nullptr);
 
   ASSERT_EQ(Begin(), 0);
-  context_->clipVertices[0] = ClipVertex{0.0f, 0.0f, 10.0f};
-  context_->clipVertices[1] = ClipVertex{-5.0f, 5.0f, 10.0f};
+  context_->clipVertices[0] = testing::ClipPoint(0.0f, 0.0f, 10.0f);
+  context_->clipVertices[1] = testing::ClipPoint(-5.0f, 5.0f, 10.0f);
   ASSERT_EQ(Submit(2, kPointsFull), 1);
   const h3d::Execution& e = Last();
   EXPECT_EQ(e.points, (std::vector<h3d::Points>{{2, 0}}));
@@ -292,7 +293,7 @@ TEST_F(D3DSceneTest, PointsAreDrawnByTheBackEndOnly) {
   EXPECT_EQ(Submit(0, kPointsFull), 0) << "no points";
 
   // Large dots: four vertices per point, clamped at the edges, never textured.
-  context_->clipVertices[0] = ClipVertex{9.99f, -9.99f, 10.0f};
+  context_->clipVertices[0] = testing::ClipPoint(9.99f, -9.99f, 10.0f);
   ASSERT_EQ(Submit(1, kPointsFull | 0x100), 1);
   const auto& v = Last().vertices;
   ASSERT_EQ(v.size(), 4u);
@@ -328,7 +329,7 @@ TEST_F(D3DSceneTest, PointsInFogFadeWithTheirOwnDepth) {
     ASSERT_EQ(Begin(), 0);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.z);
-      context_->clipVertices[0] = ClipVertex{0.0f, 0.0f, c.z};
+      context_->clipVertices[0] = testing::ClipPoint(0.0f, 0.0f, c.z);
       ASSERT_EQ(Submit(1, kPointsFull), 1);
       const platform::TLVertex& v = Last().vertices[0];
       if (rgb) {

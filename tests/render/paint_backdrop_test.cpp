@@ -8,6 +8,7 @@
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/region.h"
 #include "engine/scene/simple_sprite.h"
+#include "tests/render/clip_point.h"
 #include "tests/render/paint_fixture.h"
 
 namespace vxe::testing {
@@ -92,7 +93,8 @@ TEST_F(PaintBackdropTest, GradientsGiveTheTexelOfEachPixel) {
   std::memcpy(info.uvOrigin, O, sizeof O);
   std::memcpy(info.uAxis, U, sizeof U);
   std::memcpy(info.vAxis, V, sizeof V);
-  ClipVertex quad[4] = {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}};
+  ClipVertex quad[4] = {ClipPoint(-1, -1, 1), ClipPoint(-1, 1, 1), ClipPoint(1, 1, 1),
+                        ClipPoint(1, -1, 1)};
   ASSERT_EQ(_vxeSetupScreenPoly(context_, quad, 4, &info), 1);
   for (float x : {0.0f, 5.0f, 16.0f}) {
     for (float y : {0.0f, 9.0f, 16.0f}) {
@@ -105,10 +107,10 @@ TEST_F(PaintBackdropTest, GradientsGiveTheTexelOfEachPixel) {
       EXPECT_NEAR((context_->gradTX * x + context_->gradTY * y + context_->gradT0) / d, v, 1e-4f);
     }
   }
-  ClipVertex flat[2] = {{0, 0, 0.0f}, {0, 0, -0.0f}};
+  ClipVertex flat[2] = {ClipPoint(0, 0, 0.0f), ClipPoint(0, 0, -0.0f)};
   EXPECT_EQ(_vxeSetupScreenPoly(context_, flat, 2, &info), kErrScreenPolyZeroDepthFirst);
   EXPECT_EQ(_vxeSetupScreenPoly(context_, quad, 1, &info), 1);
-  ClipVertex later[2] = {{0, 0, 1}, {0, 0, -0.0f}};
+  ClipVertex later[2] = {ClipPoint(0, 0, 1), ClipPoint(0, 0, -0.0f)};
   EXPECT_EQ(_vxeSetupScreenPoly(context_, later, 2, &info), kErrScreenPolyZeroDepthOther);
 }
 

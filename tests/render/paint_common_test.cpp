@@ -34,7 +34,9 @@ TEST_F(PaintCommonTest, SphereInViewCullsAndNamesTheCrossedPlanes) {
     SCOPED_TRACE(c.name);
     context_->clipMask = 0xABCD;
     EXPECT_EQ(_vxeSphereInView(context_, c.x, c.y, c.z, c.radius), c.result);
-    if (c.result == 1) EXPECT_EQ(context_->clipMask, c.mask);
+    if (c.result == 1) {
+      EXPECT_EQ(context_->clipMask, c.mask);
+    }
   }
   // A sphere exactly touching a side plane ((w - y)^2 equal to A) crosses
   // it: with t / aspect = 0.75, depth 4 and y = 8, w - y = -5 and A = 4^2 x

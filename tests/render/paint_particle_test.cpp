@@ -8,6 +8,7 @@
 #include "engine/render/palette.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/particle_sprite.h"
+#include "tests/render/clip_point.h"
 #include "tests/render/paint_fixture.h"
 
 namespace vxe::testing {
@@ -63,9 +64,11 @@ TEST_F(PaintParticleTest, VisibilityIsStrictAtTheNearDistanceAndTheSides) {
     bool drawn;
   };
   const Case cases[] = {
-      {"inside", {0.0f, 0.0f, 1.0f}, true},          {"at near", {0.0f, 0.0f, 0.25f}, false},
-      {"at far", {0.0f, 0.0f, 100.0f}, false},       {"x equal to z", {1.0f, 0.0f, 1.0f}, false},
-      {"-y equal to z", {0.0f, -2.0f, 2.0f}, false},
+      {"inside", ClipPoint(0.0f, 0.0f, 1.0f), true},
+      {"at near", ClipPoint(0.0f, 0.0f, 0.25f), false},
+      {"at far", ClipPoint(0.0f, 0.0f, 100.0f), false},
+      {"x equal to z", ClipPoint(1.0f, 0.0f, 1.0f), false},
+      {"-y equal to z", ClipPoint(0.0f, -2.0f, 2.0f), false},
   };
   const uint8_t pen = 'q';
   for (const Case& c : cases) {
@@ -79,13 +82,13 @@ TEST_F(PaintParticleTest, VisibilityIsStrictAtTheNearDistanceAndTheSides) {
 
 TEST_F(PaintParticleTest, LargeDotsAtTheFrameEdgeDropTheColumnOutside) {
   const uint8_t pen = 'L';
-  const ClipVertex right{0.99f, 0.0f, 1.0f};
+  const ClipVertex right = ClipPoint(0.99f, 0.0f, 1.0f);
   RenderInfo info{};
   EXPECT_EQ(_vxeDrawParticlePoints(context_, &info, &right, 1, &pen, 1), 1);
   EXPECT_EQ(PixelsNot(), 2);  // one column, two rows
   EXPECT_EQ(Pixel(15, 7), 'L');
   EXPECT_EQ(Pixel(15, 8), 'L');
-  const ClipVertex middle{0.0f, 0.0f, 1.0f};
+  const ClipVertex middle = ClipPoint(0.0f, 0.0f, 1.0f);
   SetScreen(16, 16);
   EXPECT_EQ(_vxeDrawParticlePoints(context_, &info, &middle, 1, &pen, 1), 1);
   EXPECT_EQ(PixelsNot(), 4);
@@ -97,7 +100,7 @@ TEST_F(PaintParticleTest, CoveredPixelIsNotDrawnNorCounted) {
   context_->rows[7].intervals[0] = {0, 8 << 20};
   context_->rowCounts[7] = 1;
   const uint8_t pens[2] = {'a', 'b'};
-  const ClipVertex points[2] = {{-0.5625f, 0.0f, 1.0f}, {0.5f, 0.0f, 1.0f}};
+  const ClipVertex points[2] = {ClipPoint(-0.5625f, 0.0f, 1.0f), ClipPoint(0.5f, 0.0f, 1.0f)};
   RenderInfo info{};
   EXPECT_EQ(_vxeDrawParticlePoints(context_, &info, points, 2, pens, 0), 1);
   EXPECT_EQ(PixelsNot(), 1);
@@ -164,11 +167,11 @@ TEST_F(PaintParticleTest, FogFollowsTheFoggedPenArrayWhateverTheFogMode) {
   const uint8_t pen = 'a';
   RenderInfo info{};
   // Depth 3: two units past the start, fog 0.5: level 8, full light.
-  const ClipVertex far{0.0f, 0.0f, 3.0f};
+  const ClipVertex far = ClipPoint(0.0f, 0.0f, 3.0f);
   EXPECT_EQ(_vxeDrawParticlePoints(context_, &info, &far, 1, &pen, 0), 1);
   EXPECT_EQ(Pixel(7, 7), static_cast<uint8_t>('a' + 15 + 16 * 8));
   // Nearer than the fog start: unfogged.
-  const ClipVertex near{0.0f, 0.2f, 0.5f};
+  const ClipVertex near = ClipPoint(0.0f, 0.2f, 0.5f);
   EXPECT_EQ(_vxeDrawParticlePoints(context_, &info, &near, 1, &pen, 0), 1);
   EXPECT_EQ(Pixel(7, 4), 'a');
   context_->penArray = nullptr;

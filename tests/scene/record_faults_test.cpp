@@ -313,8 +313,9 @@ TEST_F(RecordFaultsTest, EveryFailedStepLeavesTheWorldAsItWas) {
       testing::FailAllocationsAfter(step);
       instance = kind.create(definition);
       testing::ResetAllocationFaults();
-      if (instance == nullptr)
+      if (instance == nullptr) {
         EXPECT_EQ(TakeCensus(world_), defined) << "instance, allocation " << step;
+      }
     }
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(kind.deleteInstance(instance), 0);
