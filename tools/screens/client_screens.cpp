@@ -15,6 +15,7 @@
 #include "client/world_view.h"
 #include "engine/render/display.h"
 #include "engine/render/palette.h"
+#include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 
@@ -25,6 +26,8 @@ const char* const kScreenNames[6] = {"town", "chat", "inventory", "bags", "slide
 namespace {
 
 using namespace client;
+
+constexpr uint32_t kSettleMs = 1500;
 
 bool Capture(const char* name, std::vector<Shot>* shots) {
   vxe::vxeDisplay* display = WorldView != nullptr ? WorldView->display : nullptr;
@@ -159,7 +162,13 @@ std::vector<Shot> CaptureClientScreens(const std::string& asset_folder, std::str
   int step = 0;
   bool ok = true;
   CContainer* bags[2] = {};
+  uint32_t first_frame = 0;
   CWorldView::frame_hook = [&](CWorldView&) {
+    // The characters are placed above the ground and fall onto it on the
+    // input thread's ticks: the town is taken once they stand.
+    const uint32_t now = platform::TickCountMs();
+    if (first_frame == 0) first_frame = now == 0 ? 1 : now;
+    if (step == 0 && now - first_frame < kSettleMs) return;
     if (step < 6) ok = ok && Capture(kScreenNames[step], &shots);
     switch (step++) {
       case 0:  // chat: a line that wraps, and one being typed
