@@ -224,7 +224,9 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   }
   if (!SoloMode) Post(kNetLinkBoxId, MSG_IN_WORLD, 0, nullptr);
   if (SoloMode) {
-    // The merchant gets the merchant class so that trading works solo.
+    // The merchant gets the merchant class, so a double click on it asks for a
+    // trade; solo, nothing answers that request, so no trade opens (solo play
+    // has no items, coins or trading: the server hands them out).
     bool made = AddSoloCharacter("Tobin", 0, 10, 14, "MERCHANT_ACTORDEF", kMerchantClass) &&
                 AddSoloCharacter("Arlo", 10, 10, 14, "WARRIOR_ACTORDEF", 0) &&
                 AddSoloCharacter("Marek", -10, 10, 14, "WARRIOR_ACTORDEF", 0);

@@ -8,6 +8,7 @@ VXE_PACKAGES=(
   clang libclang-rt-14-dev clang-format
   bison
   libsdl2-dev libsdl2-ttf-dev fonts-liberation
+  libpng-dev
 )
 
 vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

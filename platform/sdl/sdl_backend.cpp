@@ -453,4 +453,22 @@ bool ReadWindowPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* he
   return g_backend != nullptr && g_backend->ReadBack(pixels, width, height);
 }
 
+namespace {
+bool g_fontsStarted = false;
+}
+
+std::unique_ptr<GlyphSource> OpenGameFont(const FontDesc& desc) {
+  if (TTF_WasInit() == 0) {
+    if (TTF_Init() != 0) return nullptr;
+    g_fontsStarted = true;
+  }
+  return TtfFont::Open(desc);
+}
+
+void CloseGameFonts() {
+  if (!g_fontsStarted) return;
+  g_fontsStarted = false;
+  TTF_Quit();
+}
+
 }  // namespace platform::sdl

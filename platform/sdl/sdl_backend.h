@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/display_backend.h"
 
 namespace platform::sdl {
 
@@ -18,5 +21,13 @@ void ShutdownSdlBackend();
 // What the window shows now (0x00RRGGBB), read back from the renderer; for
 // checking the back end by hand.
 bool ReadWindowPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height);
+
+// The game's font without a window, for programs that draw text into
+// pictures (the asset builders, the screenshot tool): starts SDL_ttf on first
+// use. Null when the font cannot be opened.
+std::unique_ptr<GlyphSource> OpenGameFont(const FontDesc& desc);
+// Stops SDL_ttf when OpenGameFont started it; every font it gave must be
+// gone by then.
+void CloseGameFonts();
 
 }  // namespace platform::sdl
