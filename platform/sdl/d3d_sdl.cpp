@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -26,18 +28,23 @@ struct Work {
 // Textures are uploaded as kTiles x kTiles copies of themselves: SDL's
 // renderer does not wrap texture coordinates, so each piece of a polygon is
 // shifted by whole repeats into that block.
-constexpr int32_t kTiles = 8;
+constexpr int32_t kTiles = 4;
 constexpr int32_t kMaxTiledSize = 2048;
+constexpr int32_t kSoftwareZoom = 4;
 // At most this many pieces along each edge of a triangle.
 constexpr int32_t kMaxSplit = 64;
 
-// The point with screen weights (a, b, c) of a triangle; a corner's own
-// weight 1 gives that corner bit for bit, so that pieces on both sides of an
-// edge share their corners.
-Work Blend(const Work (&p)[3], float a, float b, float c) {
-  auto m = [&](float Work::*f) { return a * (p[0].*f) + b * (p[1].*f) + c * (p[2].*f); };
-  return Work{m(&Work::x), m(&Work::y), m(&Work::w), m(&Work::U),   m(&Work::V),
-              m(&Work::r), m(&Work::g), m(&Work::b), m(&Work::keep)};
+// The point of a triangle with screen weights and surface weights:
+// position, w, U and V go linearly on the screen, colour and fog on the
+// surface (fog follows depth). A corner's own weight 1 gives that corner bit
+// for bit, so that pieces on both sides of an edge share their corners.
+Work Blend(const Work (&p)[3], const float (&screen)[3], const float (&surface)[3]) {
+  auto m = [&](const float(&k)[3], float Work::*f) {
+    return k[0] * (p[0].*f) + k[1] * (p[1].*f) + k[2] * (p[2].*f);
+  };
+  return Work{m(screen, &Work::x),  m(screen, &Work::y),  m(screen, &Work::w),
+              m(screen, &Work::U),  m(screen, &Work::V),  m(surface, &Work::r),
+              m(surface, &Work::g), m(surface, &Work::b), m(surface, &Work::keep)};
 }
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
@@ -77,6 +84,44 @@ SDL_Color Fogged(const Work& p, const Rgb& fog) {
                    Byte(p.b * k + fog.b * (1.0f - k)), 255};
 }
 
+// Where the renderer samples a pixel's texture, from its corner.
+constexpr float kSampleOffset = -0.5f;
+
+// U, V and w of a triangle as planes over the screen, to find the texture
+// coordinates at any point of it.
+struct ScreenPlanes {
+  float x0 = 0, y0 = 0;
+  float a[3] = {}, dx[3] = {}, dy[3] = {};  // w, U, V
+  bool ok = false;
+
+  void Set(const Work (&p)[3]) {
+    x0 = p[0].x;
+    y0 = p[0].y;
+    const float ex1 = p[1].x - x0, ey1 = p[1].y - y0, ex2 = p[2].x - x0, ey2 = p[2].y - y0;
+    const float area = ex1 * ey2 - ex2 * ey1;
+    ok = std::fabs(area) > 1e-3f;
+    if (!ok) return;
+    const float f0[3] = {p[0].w, p[0].U, p[0].V}, f1[3] = {p[1].w, p[1].U, p[1].V},
+                f2[3] = {p[2].w, p[2].U, p[2].V};
+    for (int i = 0; i < 3; ++i) {
+      const float d1 = f1[i] - f0[i], d2 = f2[i] - f0[i];
+      a[i] = f0[i];
+      dx[i] = (d1 * ey2 - d2 * ey1) / area;
+      dy[i] = (d2 * ex1 - d1 * ex2) / area;
+    }
+  }
+  // False outside the part of the plane in front of the eye.
+  bool At(float x, float y, float* u, float* v) const {
+    if (!ok) return false;
+    const float ddx = x - x0, ddy = y - y0;
+    const float w = a[0] + dx[0] * ddx + dy[0] * ddy;
+    if (!(w > 0.0f)) return false;
+    *u = (a[1] + dx[1] * ddx + dy[1] * ddy) / w;
+    *v = (a[2] + dx[2] * ddx + dy[2] * ddy) / w;
+    return std::isfinite(*u) && std::isfinite(*v);
+  }
+};
+
 uint64_t Mix64(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
 
 // The colours a surface's pixels stand for.
@@ -113,7 +158,13 @@ class SdlDrawer : public Drawer3D {
     if (renderer_ == nullptr)
       renderer_ =
           SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-    return renderer_ != nullptr;
+    if (renderer_ == nullptr) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+      snap_ = true;
+      zoom_ = kSoftwareZoom;
+    }
+    return true;
   }
 
   int32_t BeginScene(Surface* target) override {
@@ -260,6 +311,7 @@ class SdlDrawer : public Drawer3D {
     SDL_Texture* mask = nullptr;  // white, transparent where the key is
     uint64_t stamp = 0;           // palette, key and size it was made for
     uint64_t scene = 0;           // the scene the stamp was last checked in
+    int32_t zoom = 1;             // texels of the texture per texel of the surface
   };
 
   static void Destroy(Cached& t) {
@@ -293,6 +345,19 @@ class SdlDrawer : public Drawer3D {
   // The texture of the state's surface, made or remade when its palette,
   // key or size changed; null when it cannot be made.
   SDL_Texture* TextureFor(const DrawState3D& s, SDL_Texture** mask) {
+    SDL_Texture* texture = CachedTexture(s, mask);
+    // The software renderer truncates coordinates to whole texels: half a
+    // texel more makes that a rounding.
+    roundU_ = roundV_ = 0.0f;
+    if (texture != nullptr && snap_) {
+      const int32_t zoom = textures_[s.textureKey].zoom;
+      roundU_ = 0.5f / static_cast<float>(s.texture->width() * kTiles * zoom);
+      roundV_ = 0.5f / static_cast<float>(s.texture->height() * kTiles * zoom);
+    }
+    return texture;
+  }
+
+  SDL_Texture* CachedTexture(const DrawState3D& s, SDL_Texture** mask) {
     Surface* surface = s.texture;
     if (surface->pixels() == nullptr || surface->width() <= 0 || surface->height() <= 0)
       return nullptr;
@@ -336,8 +401,8 @@ class SdlDrawer : public Drawer3D {
         alpha[at] = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
       }
     }
-    t.colour = MakeTiled(colour, w, h);
-    if (keyed && t.colour != nullptr) t.mask = MakeTiled(alpha, w, h);
+    t.colour = MakeTiled(colour, w, h, &t.zoom);
+    if (keyed && t.colour != nullptr) t.mask = MakeTiled(alpha, w, h, &t.zoom);
     t.stamp = stamp;
     *mask = t.mask;
     return t.colour;
@@ -345,13 +410,18 @@ class SdlDrawer : public Drawer3D {
 
   // kTiles x kTiles copies of the pixels in one texture; null when that
   // would be too large.
-  SDL_Texture* MakeTiled(const std::vector<uint32_t>& argb, int32_t w, int32_t h) {
-    if (w > kMaxTiledSize / kTiles || h > kMaxTiledSize / kTiles) return nullptr;
-    const int32_t tw = w * kTiles, th = h * kTiles;
+  SDL_Texture* MakeTiled(const std::vector<uint32_t>& argb, int32_t w, int32_t h, int32_t* zoomed) {
+    int32_t zoom = zoom_;
+    while (zoom > 1 && (w * kTiles * zoom > kMaxTiledSize || h * kTiles * zoom > kMaxTiledSize))
+      zoom /= 2;
+    if (w * kTiles * zoom > kMaxTiledSize || h * kTiles * zoom > kMaxTiledSize) return nullptr;
+    const int32_t tw = w * kTiles * zoom, th = h * kTiles * zoom;
+    *zoomed = zoom;
     tiled_.resize(static_cast<size_t>(tw) * th);
     for (int32_t y = 0; y < th; ++y)
       for (int32_t x = 0; x < tw; ++x)
-        tiled_[static_cast<size_t>(y) * tw + x] = argb[static_cast<size_t>(y % h) * w + x % w];
+        tiled_[static_cast<size_t>(y) * tw + x] =
+            argb[static_cast<size_t>(y / zoom % h) * w + x / zoom % w];
     SDL_Texture* t =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
     if (t == nullptr) return nullptr;
@@ -381,7 +451,7 @@ class SdlDrawer : public Drawer3D {
     const float texels = std::max((uMax - uMin) * texW, (vMax - vMin) * texH);
     const float ratio = wMax / wMin;
     if (!std::isfinite(range + texels + ratio)) return 0;
-    const float wrap = std::ceil(range / (kTiles / 2));
+    const float wrap = std::ceil(range / (kTiles / 2));  // pieces fit with room to spare
     const float perspective = std::ceil(std::sqrt((ratio - 1.0f) * texels * 0.5f));
     return static_cast<int32_t>(std::clamp(std::max(wrap, perspective), 1.0f, float{kMaxSplit}));
   }
@@ -390,16 +460,18 @@ class SdlDrawer : public Drawer3D {
   // screen), so that each spans at most 1/n of the texture range; each
   // piece's coordinates are shifted by whole repeats into the tiled texture.
   void AddTextured(const Work (&p)[3], int32_t n) {
+    plane_.Set(p);
     grid_.clear();
     const float fn = static_cast<float>(n);
     for (int32_t s = 0; s <= n; ++s) {
       for (int32_t j = 0; j <= s; ++j) {
-        // Surface weights, turned into screen weights by the depths.
-        const float a = static_cast<float>(n - s) / fn * p[0].w;
-        const float b = static_cast<float>(s - j) / fn * p[1].w;
-        const float c = static_cast<float>(j) / fn * p[2].w;
+        // Surface weights, turned into screen weights by the depths (z = 1 / w).
+        const float surface[3] = {static_cast<float>(n - s) / fn, static_cast<float>(s - j) / fn,
+                                  static_cast<float>(j) / fn};
+        const float a = surface[0] / p[0].w, b = surface[1] / p[1].w, c = surface[2] / p[2].w;
         const float sum = a + b + c;
-        grid_.push_back(Blend(p, a / sum, b / sum, c / sum));
+        const float screen[3] = {a / sum, b / sum, c / sum};
+        grid_.push_back(Blend(p, screen, surface));
       }
     }
     auto at = [&](int32_t s, int32_t j) -> const Work& { return grid_[s * (s + 1) / 2 + j]; };
@@ -414,22 +486,33 @@ class SdlDrawer : public Drawer3D {
   void Emit(const Work& a, const Work& b, const Work& c) {
     const Work* piece[3] = {&a, &b, &c};
     float u[3], v[3];
+    SDL_FPoint at[3];
     for (int k = 0; k < 3; ++k) {
-      u[k] = piece[k]->U / piece[k]->w;
-      v[k] = piece[k]->V / piece[k]->w;
+      const Work& q = *piece[k];
+      at[k] = SDL_FPoint{q.x, q.y};
+      u[k] = q.U / q.w;
+      v[k] = q.V / q.w;
+      if (!snap_) continue;
+      // The renderer places corners on whole pixels: the coordinates are
+      // those of the pixel the corner lands on.
+      at[k] = SDL_FPoint{std::floor(q.x + 0.5f), std::floor(q.y + 0.5f)};
+      float su, sv;
+      if (plane_.At(at[k].x + kSampleOffset, at[k].y + kSampleOffset, &su, &sv)) {
+        u[k] = su;
+        v[k] = sv;
+      }
     }
     const float baseU = std::floor(std::min({u[0], u[1], u[2]}));
     const float baseV = std::floor(std::min({v[0], v[1], v[2]}));
     const float scale = 1.0f / kTiles;
     for (int k = 0; k < 3; ++k) {
       const Work& q = *piece[k];
-      const SDL_FPoint tex{std::clamp((u[k] - baseU) * scale, 0.0f, 1.0f),
-                           std::clamp((v[k] - baseV) * scale, 0.0f, 1.0f)};
-      solid_.push_back(
-          SDL_Vertex{{q.x, q.y}, SDL_Color{Byte(q.r), Byte(q.g), Byte(q.b), 255}, tex});
+      const SDL_FPoint tex{std::clamp((u[k] - baseU) * scale + roundU_, 0.0f, 1.0f),
+                           std::clamp((v[k] - baseV) * scale + roundV_, 0.0f, 1.0f)};
+      solid_.push_back(SDL_Vertex{at[k], SDL_Color{Byte(q.r), Byte(q.g), Byte(q.b), 255}, tex});
       const uint32_t f = fogColour_;
       fogPass_.push_back(
-          SDL_Vertex{{q.x, q.y},
+          SDL_Vertex{at[k],
                      SDL_Color{static_cast<uint8_t>(f >> 16), static_cast<uint8_t>(f >> 8),
                                static_cast<uint8_t>(f), Byte(255.0f - q.keep)},
                      tex});
@@ -468,6 +551,13 @@ class SdlDrawer : public Drawer3D {
   std::vector<uint32_t> frame_;
   std::vector<SDL_Vertex> solid_, fogPass_;
   std::vector<Work> grid_;
+  ScreenPlanes plane_;  // of the triangle being cut into pieces
+  // SDL's software renderer puts corners on whole pixels and texture
+  // coordinates on whole texels: corners are snapped here, with their
+  // coordinates, and textures are uploaded enlarged (kSoftwareZoom).
+  bool snap_ = false;
+  float roundU_ = 0.0f, roundV_ = 0.0f;  // of the texture being drawn
+  int32_t zoom_ = 1;
   std::vector<uint32_t> tiled_;
 };
 

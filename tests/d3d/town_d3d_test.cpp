@@ -14,6 +14,12 @@
 #include "tests/d3d/png_file.h"
 #include "tests/d3d/town_scene.h"
 
+// SDL's offscreen video driver loads libraries that keep allocations of
+// their own to the end of the process; those libraries have no frame
+// pointers, so the allocations are traced the slow way to be recognised.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+
 namespace vxe::testing {
 namespace {
 

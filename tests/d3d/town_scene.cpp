@@ -9,6 +9,7 @@
 #include "engine/render/render_method.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/region.h"
+#include "engine/scene/sprite3d.h"
 #include "platform/display.h"
 #include "platform/display_headless.h"
 #include "platform/sdl/d3d_sdl.h"
@@ -19,7 +20,8 @@ namespace {
 constexpr float kEyeX = 0.0f, kEyeY = 10.0f, kEyeZ = 6.0f;
 constexpr uint8_t kColourKey = 11;  // the client's
 constexpr uint8_t kClearIndex = 0;
-constexpr float kFogDistance = 120.0f;
+// Fog complete far beyond the town: every surface is fogged a little.
+constexpr float kFogDistance = 400.0f;
 constexpr uint8_t kFogRed = 150, kFogGreen = 160, kFogBlue = 175;
 
 // Solid untextured methods the town does not use, given to some of its
@@ -43,8 +45,8 @@ bool Load(World* world, const std::string& dir, const char* archiveName, const c
   return ok;
 }
 
-// Every third untextured solid surface becomes Gouraud shaded and every
-// fifth a wire frame.
+// Every third untextured solid region surface becomes Gouraud shaded and
+// every fifth a wire frame.
 void VaryMethods(World* world) {
   int32_t solid = 0;
   for (int32_t r = 0; r < GetRegionCount(world); ++r) {
@@ -65,6 +67,23 @@ void VaryMethods(World* world) {
       }
     }
   }
+}
+
+// The crates' faces become wire frames, the barrels' Gouraud shaded.
+bool VarySprites(World* world) {
+  const struct {
+    const char* tag;
+    uint32_t method;
+  } kinds[] = {{"crate", kWireframeConstant}, {"barrel", kGouraudConstant}};
+  for (const auto& kind : kinds) {
+    void* object = FindEntryInDictionary(world, kind.tag);
+    if (ObjectTypeOf(object) != kSprite3DDefinition) return false;
+    auto* definition = static_cast<Sprite3DDefinition*>(object);
+    RenderInfo* infos = definition->defaultInstance->faceRenderInfos;
+    if (infos == nullptr) return false;
+    for (int32_t i = 0; i < definition->faceCount; ++i) infos[i].renderMethod = kind.method;
+  }
+  return true;
 }
 
 }  // namespace
@@ -121,6 +140,7 @@ bool TownScene::Open(const std::string& assetDir, std::string* error) {
   }
 
   VaryMethods(world);
+  if (!VarySprites(world)) return fail("sprite kinds");
   // Particle figures around the square, one in each direction from the eye.
   auto* particles =
       static_cast<ActorDefinition*>(FindEntryInDictionary(world, "COLLDISP_ACTORDEF"));
