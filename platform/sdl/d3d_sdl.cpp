@@ -276,7 +276,8 @@ class SdlDrawer : public Drawer3D {
       entries = EntriesOf(target, system_);
       const uint64_t stamp = PaletteStamp(entries);
       if (stamp != lutStamp_ || lut_.empty()) {
-        lut_.assign(size_t{1} << 18, -1);
+        lut_.resize(size_t{1} << 24);
+        lutKnown_.assign((size_t{1} << 24) / 64, 0);
         lutStamp_ = stamp;
       }
     }
@@ -287,7 +288,7 @@ class SdlDrawer : public Drawer3D {
         const uint32_t c = in[x];
         const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
         if (bytes == 1) {
-          row[x] = Index(entries, r, g, b);
+          row[x] = Index(entries, c & 0xFFFFFFu);
         } else if (bytes == 2) {
           const uint32_t v = ((r & 0xF8u) << 7) | ((g & 0xF8u) << 2) | (b >> 3);
           row[2 * x] = static_cast<uint8_t>(v);
@@ -320,17 +321,17 @@ class SdlDrawer : public Drawer3D {
     t = Cached{};
   }
 
-  // The palette index nearest to a colour, through a look-up of 6 bits per
-  // component filled as colours turn up.
-  uint8_t Index(const PaletteEntry* entries, uint32_t r, uint32_t g, uint32_t b) {
-    const uint32_t key = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2);
-    int16_t& slot = lut_[key];
-    if (slot < 0) {
-      slot = NearestPaletteIndex(entries, static_cast<uint8_t>((r & 0xFC) | 2),
-                                 static_cast<uint8_t>((g & 0xFC) | 2),
-                                 static_cast<uint8_t>((b & 0xFC) | 2));
+  // The palette index nearest to a colour, through a look-up of every
+  // colour filled as colours turn up (a frame holds few of them).
+  uint8_t Index(const PaletteEntry* entries, uint32_t rgb) {
+    uint64_t& known = lutKnown_[rgb >> 6];
+    const uint64_t bit = uint64_t{1} << (rgb & 63);
+    if ((known & bit) == 0) {
+      lut_[rgb] = NearestPaletteIndex(entries, static_cast<uint8_t>(rgb >> 16),
+                                      static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+      known |= bit;
     }
-    return static_cast<uint8_t>(slot);
+    return lut_[rgb];
   }
 
   static uint64_t TextureStamp(Surface* surface, const PaletteEntry* entries) {
@@ -545,7 +546,8 @@ class SdlDrawer : public Drawer3D {
   int32_t width_ = 0, height_ = 0;
   uint64_t scene_ = 0;
   std::unordered_map<const Texture3D*, Cached> textures_;
-  std::vector<int16_t> lut_;
+  std::vector<uint8_t> lut_;        // by 0xRRGGBB
+  std::vector<uint64_t> lutKnown_;  // which entries of lut_ are filled
   uint64_t lutStamp_ = 0;
   PaletteEntry system_[256] = {};
   std::vector<uint32_t> frame_;
