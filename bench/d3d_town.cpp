@@ -36,20 +36,20 @@ TownScene* Scene() {
 
 constexpr int64_t kPixels = int64_t{TownScene::kWidth} * TownScene::kHeight;
 
-void BM_TownFrameSoftware(benchmark::State& state) {
+// Frames through one path; items are the pixels of the frames drawn.
+void RenderFrames(benchmark::State& state, int32_t (TownScene::*render)(std::vector<uint8_t>*)) {
   TownScene* scene = Scene();
   if (scene == nullptr) return state.SkipWithError("the town did not load");
   std::vector<uint8_t> frame;
-  for (auto _ : state) benchmark::DoNotOptimize(scene->RenderSoftware(&frame));
+  for (auto _ : state) benchmark::DoNotOptimize((scene->*render)(&frame));
   state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
+void BM_TownFrameSoftware(benchmark::State& state) {
+  RenderFrames(state, &TownScene::RenderSoftware);
+}
 void BM_TownFrameDirect3D(benchmark::State& state) {
-  TownScene* scene = Scene();
-  if (scene == nullptr) return state.SkipWithError("the town did not load");
-  std::vector<uint8_t> frame;
-  for (auto _ : state) benchmark::DoNotOptimize(scene->RenderDirect3D(&frame));
-  state.SetItemsProcessed(state.iterations() * kPixels);
+  RenderFrames(state, &TownScene::RenderDirect3D);
 }
 
 // Each iteration draws the frame both ways; the counters are the mean time

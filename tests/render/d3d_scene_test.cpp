@@ -73,6 +73,16 @@ class D3DSceneTest : public D3DFixture {
   }
   int32_t Begin() { return _vxeD3DBeginScene(context_, camera_); }
   const h3d::Execution& Last() const { return h3d::Executions().back(); }
+  // A region quadrilateral facing the eye over `corners`, which are also
+  // its camera-space vertices (camera axes along the world's).
+  void RegionQuad(Vector3 (&corners)[4], IndexedPolygon* polygon) {
+    polygon->vertexCount = 4;
+    polygon->indices = quadIndices_;
+    polygon->vertices = corners;
+    polygon->normal = Vector3{0, 0, -1};
+    ASSERT_EQ(_vxeAllocViewVertices(context_, 4), 1);
+    for (int32_t k = 0; k < 4; ++k) context_->viewVertices[k] = corners[k];
+  }
   void Fog(float start, float distance) {
     fogTable_.assign(kFogTableSize, 0);
     context_->table = fogTable_.data();
@@ -86,6 +96,7 @@ class D3DSceneTest : public D3DFixture {
   RenderContext* context_ = nullptr;
   RenderInfo info_{};
   std::vector<uint8_t> fogTable_;
+  int32_t quadIndices_[4] = {0, 1, 2, 3};
 };
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -426,16 +437,10 @@ TEST_F(D3DSceneTest, RegionPolygonsAreLitClippedAndTextured) {
   ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
   info_.texture = bitmap;
   Vector3 corners[4] = {{-20, 4, 10}, {5, 4, 10}, {5, -4, 10}, {-20, -4, 10}};
-  int32_t indices[4] = {0, 1, 2, 3};
   float uvs[8] = {0, 0, 8, 0, 8, 8, 0, 8};
   info_.uvs = uvs;
   IndexedPolygon polygon{};
-  polygon.vertexCount = 4;
-  polygon.indices = indices;
-  polygon.vertices = corners;
-  polygon.normal = Vector3{0, 0, -1};
-  ASSERT_EQ(_vxeAllocViewVertices(context_, 4), 1);
-  for (int32_t k = 0; k < 4; ++k) context_->viewVertices[k] = corners[k];
+  ASSERT_NO_FATAL_FAILURE(RegionQuad(corners, &polygon));
   // Camera axes along the world's.
   const float lensX[3] = {1, 0, 0}, lensY[3] = {0, 1, 0}, depth[3] = {0, 0, 1};
   std::copy(lensX, lensX + 3, context_->lensX);
@@ -505,14 +510,8 @@ TEST_F(D3DSceneTest, RegionPolygonsWithoutCoordinatesTakeThemFromTheTexturePlane
   std::copy(vAxis, vAxis + 3, info_.vAxis);
   // A corner off the plane (z = 11) takes the coordinates of its foot on it.
   Vector3 corners[4] = {{-20, 4, 10}, {5, 4, 10}, {5, -4, 11}, {-20, -4, 10}};
-  int32_t indices[4] = {0, 1, 2, 3};
   IndexedPolygon polygon{};
-  polygon.vertexCount = 4;
-  polygon.indices = indices;
-  polygon.vertices = corners;
-  polygon.normal = Vector3{0, 0, -1};
-  ASSERT_EQ(_vxeAllocViewVertices(context_, 4), 1);
-  for (int32_t k = 0; k < 4; ++k) context_->viewVertices[k] = corners[k];
+  ASSERT_NO_FATAL_FAILURE(RegionQuad(corners, &polygon));
   context_->clipMask = 0;
   ASSERT_EQ(Begin(), 0);
   for (uint32_t method : {kAffineTextureFull, kAffineTextureFull - 4 + 64 + 16}) {
