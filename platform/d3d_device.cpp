@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 
 #include "platform/d3d_device_headless.h"
 
@@ -32,6 +33,8 @@ struct State3D {
   uint32_t nextHandle = 1;
   std::map<uint32_t, Material3D*> materials;
   std::map<uint32_t, Texture3D*> textures;
+  Drawer3DFactory drawerFactory = nullptr;
+  std::set<const Device3D*> liveDevices;
 };
 
 std::vector<OfferedDevice> StandardDevices() {
@@ -97,6 +100,7 @@ using headless3d::Op;
 
 // Lets the device code reach the private parts of the objects it joins.
 struct Headless3DAccess {
+  static Drawer3D* DrawerOf(const Device3D* d) { return d->drawer_; }
   template <typename T>
   static T* New() {
     return new (std::nothrow) T;
@@ -277,6 +281,14 @@ int32_t System3D::CreateDevice(Surface* surface, DeviceId3D id, Device3D** out) 
   if (found == nullptr) return kDisplayFailed;
   Device3D* device = Make<Device3D>();
   if (device == nullptr) return kDisplayOutOfMemory;
+  S().liveDevices.insert(device);
+  if (S().drawerFactory != nullptr) {
+    device->drawer_ = S().drawerFactory();
+    if (device->drawer_ == nullptr) {
+      device->Release();
+      return kDisplayFailed;
+    }
+  }
   device->system_ = this;
   device->surface_ = surface;
   device->colourModel_ = found->colourModel;
@@ -341,10 +353,15 @@ int32_t Viewport3D::Clear(const Rect& rect, uint32_t flags) {
   S().events.push_back(headless3d::Event{headless3d::EventKind::kClear, rect});
   auto it = S().materials.find(background_);
   Target t;
-  if ((flags & kClearTarget) == 0 || it == S().materials.end() || !S().rasterize ||
-      !TargetOf(surface, &t))
+  if ((flags & kClearTarget) == 0 || it == S().materials.end() ||
+      (Headless3DAccess::DrawerOf(device_) == nullptr &&
+       (!S().rasterize || !TargetOf(surface, &t))))
     return kDisplayOk;
   const Colour3D& c = Headless3DAccess::MaterialOf(it->second).diffuse;
+  if (Drawer3D* drawer = Headless3DAccess::DrawerOf(device_)) {
+    drawer->Clear(surface, rect, Component(c.r), Component(c.g), Component(c.b));
+    return kDisplayOk;
+  }
   const uint32_t value = t.FromRgb(Component(c.r), Component(c.g), Component(c.b));
   const int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
   const int32_t right = std::min(rect.right, t.width), bottom = std::min(rect.bottom, t.height);
@@ -427,6 +444,9 @@ int32_t ExecuteBuffer3D::SetExecuteData(const ExecuteData3D& data) {
 
 Texture3D::~Texture3D() {
   if (handle_ != 0) S().textures.erase(handle_);
+  // A drawer may hold a copy of the texture; the device may already be gone.
+  if (device_ != nullptr && S().liveDevices.count(device_) != 0 && device_->drawer_ != nullptr)
+    device_->drawer_->ForgetTexture(this);
   if (surface_ != nullptr) surface_->Release();
 }
 
@@ -470,6 +490,7 @@ namespace {
 
 // The device state that outlives one execute.
 struct DeviceState {
+  DrawCounts3D counts;
   uint32_t material = 0;
   std::map<uint32_t, uint32_t> render;
   uint32_t Render(uint32_t state) const {
@@ -482,10 +503,34 @@ std::map<const Device3D*, DeviceState>& States() {
   return *states;
 }
 
+// Adds what one execute draws to the device's counts.
+void Count(const headless3d::Execution& run, uint32_t colourModel, bool textured,
+           DrawCounts3D* counts) {
+  for (const headless3d::Points& p : run.points) counts->points += p.count;
+  for (const headless3d::Triangle& t : run.triangles) {
+    if (run.fillMode == kFillModeWireframe) {
+      for (uint16_t bit : {kTriangleEdge01, kTriangleEdge12, kTriangleEdge20})
+        if ((t.flags & bit) != 0) counts->wireframeEdges++;
+      continue;
+    }
+    if (run.fillMode != kFillModeSolid) continue;
+    counts->triangles++;
+    if (textured) counts->textured++;
+    if (textured && run.blendEnable != 0) counts->keyed++;
+    if (run.shadeMode == 2) counts->gouraud++;
+    bool inFog = colourModel == kColourModelMono;
+    for (uint16_t v : {t.v1, t.v2, t.v3})
+      if ((run.vertices[v].specular >> 24) != 255) inFog = true;
+    if (run.fogEnable != 0 && inFog) counts->fogged++;
+  }
+}
+
 }  // namespace
 
 Device3D::~Device3D() {
   States().erase(this);
+  S().liveDevices.erase(this);
+  delete drawer_;
   if (viewport_ != nullptr) viewport_->device_ = nullptr;
   if (surface_ != nullptr) surface_->Release();
 }
@@ -526,6 +571,9 @@ int32_t Device3D::CreateExecuteBuffer(uint32_t size, ExecuteBuffer3D** out) {
 int32_t Device3D::BeginScene() {
   if (int32_t e = Fault(Op::kBeginScene)) return e;
   if (inScene_) return kDisplayFailed;
+  if (drawer_ != nullptr) {
+    if (int32_t e = drawer_->BeginScene(surface_)) return e;
+  }
   inScene_ = true;
   S().events.push_back(headless3d::Event{headless3d::EventKind::kBeginScene, {}});
   return kDisplayOk;
@@ -535,6 +583,9 @@ int32_t Device3D::EndScene() {
   if (int32_t e = Fault(Op::kEndScene)) return e;
   if (!inScene_) return kDisplayFailed;
   inScene_ = false;
+  if (drawer_ != nullptr) {
+    if (int32_t e = drawer_->EndScene(surface_)) return e;
+  }
   S().events.push_back(headless3d::Event{headless3d::EventKind::kEndScene, {}});
   return kDisplayOk;
 }
@@ -626,7 +677,6 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
     at = body + uint64_t{size} * count;
   }
 
-  States()[this] = state;
   run.materialHandle = state.material;
   auto material = S().materials.find(state.material);
   if (material != S().materials.end())
@@ -636,14 +686,43 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
   run.textureHandle = state.Render(kRenderStateTextureHandle);
   run.blendEnable = state.Render(kRenderStateBlendEnable);
   run.fogEnable = state.Render(kRenderStateFogEnable);
+  Texture3D* texture = nullptr;
+  if (auto tex = S().textures.find(run.textureHandle);
+      run.textureHandle != 0 && tex != S().textures.end())
+    texture = tex->second;
+  Count(run, colourModel_, texture != nullptr, &state.counts);
+  States()[this] = state;
+
+  if (drawer_ != nullptr) {
+    Surface* textureSurface =
+        texture != nullptr ? Headless3DAccess::TextureSurface(texture) : nullptr;
+    const DrawState3D drawState{colourModel_,
+                                run.material,
+                                run.fillMode,
+                                run.shadeMode,
+                                run.blendEnable,
+                                run.fogEnable,
+                                state.Render(kRenderStateFogColour),
+                                textureSurface,
+                                texture};
+    triangles_.clear();
+    for (const headless3d::Triangle& t : run.triangles)
+      triangles_.push_back(DrawTriangle3D{t.v1, t.v2, t.v3, t.flags});
+    points_.clear();
+    for (const headless3d::Points& p : run.points)
+      points_.push_back(DrawPoints3D{p.count, p.first});
+    drawer_->Draw(surface_, drawState, run.vertices.data(), triangles_.data(), triangles_.size(),
+                  points_.data(), points_.size());
+    return kDisplayOk;
+  }
 
   Target target;
   if (S().rasterize && TargetOf(surface_, &target)) {
-    Surface* texture = nullptr;
-    auto tex = S().textures.find(run.textureHandle);
-    if (run.textureHandle != 0 && tex != S().textures.end()) {
-      Surface* s = Headless3DAccess::TextureSurface(tex->second);
-      if (s != nullptr && s->pixels() != nullptr && s->bytesPerPixel() == target.bytes) texture = s;
+    Surface* textureSurface = nullptr;
+    if (texture != nullptr) {
+      Surface* s = Headless3DAccess::TextureSurface(texture);
+      if (s != nullptr && s->pixels() != nullptr && s->bytesPerPixel() == target.bytes)
+        textureSurface = s;
     }
     for (const headless3d::Points& pts : run.points) {
       for (uint32_t i = 0; i < pts.count; ++i) {
@@ -657,7 +736,7 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
       for (const headless3d::Triangle& t : run.triangles) {
         const TLVertex& a = run.vertices[t.v1];
         FillTriangle(target, a, run.vertices[t.v2], run.vertices[t.v3],
-                     VertexValue(target, a, colourModel_, run.material), texture);
+                     VertexValue(target, a, colourModel_, run.material), textureSurface);
       }
     }
   }
@@ -665,5 +744,10 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
   S().events.push_back(headless3d::Event{headless3d::EventKind::kExecute, {}});
   return kDisplayOk;
 }
+
+const DrawCounts3D& Device3D::counts() const { return States()[this].counts; }
+void Device3D::ResetCounts() { States()[this].counts = DrawCounts3D{}; }
+
+void SetDrawer3DFactory(Drawer3DFactory factory) { S().drawerFactory = factory; }
 
 }  // namespace platform

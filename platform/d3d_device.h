@@ -6,19 +6,23 @@
 // buffers holding vertices and an instruction stream, textures made from
 // surfaces, and scenes.
 //
-// No 3D hardware exists here: the one implementation is headless. It checks
-// every call the way a device would (a scene must be begun before anything
-// is executed, instructions must lie inside the buffer and name processed
-// vertices, triangle data must be 8-byte aligned), records what was executed
-// for tests (d3d_device_headless.h), and rasterizes solid triangles and
-// points into the render surface so that a frame can be looked at. Faults
-// can be injected into every call.
+// The device checks every call the way a device would (a scene must be begun
+// before anything is executed, instructions must lie inside the buffer and
+// name processed vertices, triangle data must be 8-byte aligned) and hands
+// what each execute draws to a drawer (Drawer3D below). With no drawer
+// installed the device is headless: it records what was executed for tests
+// (d3d_device_headless.h) and rasterizes solid triangles and points into the
+// render surface so that a frame can be looked at. The real drawer draws
+// through SDL's renderer (platform/sdl/d3d_sdl.h). Faults can be injected
+// into every call.
 //
 // Every call answers kDisplayOk (0) or a negative error of platform/display.h
 // (kDisplayFailed for a refused call, kDisplayOutOfMemory, ...).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -134,8 +138,18 @@ struct ExecuteData3D {
   uint32_t instructionLength;
 };
 
+// Primitives of one execute, as a drawer receives them.
+struct DrawTriangle3D {
+  uint16_t v1, v2, v3, flags;
+};
+struct DrawPoints3D {
+  uint16_t count, first;
+};
+
 class System3D;
 class Device3D;
+class Drawer3D;
+struct DrawCounts3D;
 
 class Viewport3D {
  public:
@@ -228,6 +242,9 @@ class Device3D {
   int32_t Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_t flags);
   Surface* renderSurface() const { return surface_; }
   uint32_t colourModel() const { return colourModel_; }
+  // What the device has drawn since it was made or the counts were reset.
+  const DrawCounts3D& counts() const;
+  void ResetCounts();
 
  private:
   friend class System3D;
@@ -242,6 +259,9 @@ class Device3D {
   uint32_t colourModel_ = kColourModelRgb;
   bool inScene_ = false;
   Viewport3D* viewport_ = nullptr;
+  Drawer3D* drawer_ = nullptr;             // owned; null: headless
+  std::vector<DrawTriangle3D> triangles_;  // one execute's, handed to the drawer
+  std::vector<DrawPoints3D> points_;
 };
 
 // The 3D system of a display device.
@@ -262,5 +282,49 @@ class System3D {
   System3D() = default;
   ~System3D() = default;
 };
+
+// ------------------------------------------------------------ drawing
+
+// Primitives by kind, counted per execute as the device draws them.
+struct DrawCounts3D {
+  uint32_t triangles = 0;       // solid triangles
+  uint32_t textured = 0;        // solid triangles with a texture
+  uint32_t keyed = 0;           // textured with blending on (keyed texels transparent)
+  uint32_t gouraud = 0;         // solid triangles in the Gouraud shade mode
+  uint32_t fogged = 0;          // solid triangles with fog on and a vertex in fog
+  uint32_t wireframeEdges = 0;  // edges drawn as lines
+  uint32_t points = 0;
+};
+
+// The device state one execute draws in.
+struct DrawState3D {
+  uint32_t colourModel;
+  MaterialDesc3D material;  // mono: the ramp's colour
+  uint32_t fillMode, shadeMode, blendEnable, fogEnable, fogColour;
+  Surface* texture;             // null: untextured
+  const Texture3D* textureKey;  // the texture's identity, for caches
+};
+
+// Draws what a device executes into its render surface. Every drawing call
+// comes between BeginScene and EndScene; EndScene leaves the finished frame
+// in the surface's own pixels (palette indices on an 8-bit surface).
+class Drawer3D {
+ public:
+  virtual ~Drawer3D() = default;
+  virtual int32_t BeginScene(Surface* target) = 0;
+  virtual void Clear(Surface* target, const Rect& rect, uint8_t red, uint8_t green,
+                     uint8_t blue) = 0;
+  virtual void Draw(Surface* target, const DrawState3D& state, const TLVertex* vertices,
+                    const DrawTriangle3D* triangles, size_t triangleCount,
+                    const DrawPoints3D* points, size_t pointCount) = 0;
+  virtual int32_t EndScene(Surface* target) = 0;
+  // The texture is going away.
+  virtual void ForgetTexture(const Texture3D* texture) = 0;
+};
+
+// Makes the drawer of each new device; null makes devices headless. A
+// factory that returns null makes device creation fail.
+using Drawer3DFactory = Drawer3D* (*)();
+void SetDrawer3DFactory(Drawer3DFactory factory);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The back end's frame: the scene begin with the frame-start render states,
 // one execute per polygon, and the scene end.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/numeric.h"
@@ -186,11 +187,14 @@ bool Decode(const RenderContext* context, const RenderInfo* info, uint32_t metho
   return true;
 }
 
-// A polygon without u, v pairs samples texel (0, 0) at every vertex.
-void ClearUV(RenderContext* context, int32_t n) {
-  for (int32_t k = 0; k < n; ++k) {
-    context->clipVertices[k].u = 0.0f;
-    context->clipVertices[k].v = 0.0f;
+// A region polygon without u, v pairs takes them from its texture plane.
+void PlaneUV(RenderContext* context, const IndexedPolygon* polygon, const RenderInfo* info) {
+  if (polygon->vertices == nullptr) return;
+  for (int32_t k = 0; k < polygon->vertexCount; ++k) {
+    const Vector3& w = polygon->vertices[polygon->indices[k]];
+    const float p[3] = {w.x, w.y, w.z};
+    ClipVertex& c = context->clipVertices[k];
+    _vxeD3DPlaneUV(info->uvOrigin, info->uAxis, info->vAxis, p, &c.u, &c.v);
   }
 }
 
@@ -257,7 +261,7 @@ int32_t Prepare(RenderContext* context, IndexedPolygon* polygon, int32_t n, Rend
       prepared = uvs != nullptr
                      ? _vxeGatherPolyVerticesUV(context, context->viewVertices, polygon, uvs)
                      : _vxeGatherPolyVertices(context, context->viewVertices, polygon);
-      if (prepared >= 0 && d.textured && uvs == nullptr) ClearUV(context, n);
+      if (prepared >= 0 && d.textured && uvs == nullptr) PlaneUV(context, polygon, info);
     } else if (d.textured) {
       prepared = _vxeGatherPolyUV(context, n);
     }
@@ -280,7 +284,7 @@ int32_t Prepare(RenderContext* context, IndexedPolygon* polygon, int32_t n, Rend
     } else {
       lit = smooth ? _vxeLightPolyVerticesSmooth(context, view, world, polygon, d.light)
                    : _vxeLightPolyVertices(context, view, world, polygon, d.light);
-      if (lit >= 0 && d.textured) ClearUV(context, n);
+      if (lit >= 0 && d.textured) PlaneUV(context, polygon, info);
     }
   } else if (d.textured) {
     lit = smooth ? _vxeLightGatheredVerticesSmoothUV(context, n, d.light)
@@ -390,6 +394,15 @@ VertexColour FlatColour(const D3DBackEnd* b, const float c[3], float light, bool
   return {Argb(255, i, i, i), 0};
 }
 
+// Specular alpha of the fog at depth z: 255 before the fog start, 0 from
+// the fog distance on.
+uint32_t DepthFog(const RenderContext* context, float z) {
+  const float t = z - context->fogStart;
+  if (!(t > 0.0f)) return 255;
+  if (t >= context->fogDistance) return 0;
+  return ColourByte(255 - Trunc(255.0f * context->fogScale * t));
+}
+
 // Colour of a point in a fogged region by its depth.
 VertexColour FoggedPointColour(const D3DBackEnd* b, const RenderContext* context, const float c[3],
                                float light, float z) {
@@ -397,15 +410,8 @@ VertexColour FoggedPointColour(const D3DBackEnd* b, const RenderContext* context
   const float d = context->fogDistance;
   const float k = context->fogScale;
   if (b->rgbModel) {
-    uint32_t alpha;
-    if (!(t > 0.0f)) {
-      alpha = 255;
-    } else if (t >= d) {
-      alpha = 0;
-    } else {
-      alpha = ColourByte(255 - Trunc(255.0f * k * t));
-    }
-    return {Argb(255, Trunc(c[0] * light), Trunc(c[1] * light), Trunc(c[2] * light)), alpha << 24};
+    return {Argb(255, Trunc(c[0] * light), Trunc(c[1] * light), Trunc(c[2] * light)),
+            DepthFog(context, z) << 24};
   }
   int32_t i;
   if (!(t > 0.0f)) {
@@ -436,6 +442,36 @@ float ClampTo(float v, float high) {
 }
 
 }  // namespace
+
+void _vxeD3DPlaneUV(const float origin[3], const float uAxis[3], const float vAxis[3],
+                    const float p[3], float* u, float* v) {
+  // p - origin = s U + t V + k N with N = U x V: crossing with V (or U) and
+  // taking the part along N leaves s (or t) times N . N.
+  const double U[3] = {uAxis[0], uAxis[1], uAxis[2]};
+  const double V[3] = {vAxis[0], vAxis[1], vAxis[2]};
+  const double d[3] = {double{p[0]} - origin[0], double{p[1]} - origin[1],
+                       double{p[2]} - origin[2]};
+  auto cross = [](const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  auto dot = [](const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  };
+  double n[3], dv[3], ud[3];
+  cross(U, V, n);
+  cross(d, V, dv);
+  cross(U, d, ud);
+  const double nn = dot(n, n);
+  if (!(nn > 0.0) || !std::isfinite(nn)) {
+    *u = 0.0f;
+    *v = 0.0f;
+    return;
+  }
+  *u = static_cast<float>(dot(dv, n) / nn);
+  *v = static_cast<float>(dot(ud, n) / nn);
+}
 
 int32_t _vxeD3DBeginScene(RenderContext* context, Camera*) {
   D3DBackEnd* b = BackEndOf(context);
@@ -548,6 +584,10 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
       colour = FlatColour(b, c, v.light, d.fog, v.fog);
     } else {
       colour = FlatColour(b, c, d.light, d.fog, polygonFog);
+      // RGB fog lies in each vertex's specular alpha, which the device
+      // blends across the polygon: a flat polygon gets the fog of each
+      // vertex's depth, as the rasterizers fog large polygons.
+      if (d.fog && b->rgbModel) colour.specular = DepthFog(context, v.z) << 24;
     }
     if (d.largeDots) {
       const float right = std::min(sx + 1.0f, b->widthF);

@@ -21,4 +21,12 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
 // Ends the scene: 0, or -49858.
 int32_t _vxeD3DEndScene(RenderContext* context);
 
+// Texture coordinates (in texels) of point p from a texture plane: the
+// coordinates of p's projection onto the plane through `origin` spanned by
+// the two axes (one texel along each). For surfaces without per-vertex
+// coordinates, so that the back end maps them as the rasterizers do.
+// Degenerate axes give (0, 0).
+void _vxeD3DPlaneUV(const float origin[3], const float uAxis[3], const float vAxis[3],
+                    const float p[3], float* u, float* v);
+
 }  // namespace vxe

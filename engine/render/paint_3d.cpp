@@ -205,6 +205,20 @@ int32_t PaintFace(Walk& w, Sprite3DFace* face, int32_t kind) {
     if (r < 0) return r;
   }
 
+  // The Direct3D back end maps a face without u, v pairs from its texture
+  // plane, brought into the space of the painted vertices.
+  const bool planeUV = w.direct3D && paint::Textured(m) && info->uvs == nullptr;
+  float planeOrigin[3] = {}, planeU[3] = {}, planeV[3] = {};
+  if (planeUV) {
+    const float o[3] = {info->uvOrigin[0] + context->paintCentreOffset[0],
+                        info->uvOrigin[1] + context->paintCentreOffset[1],
+                        info->uvOrigin[2] + context->paintCentreOffset[2]};
+    paint::Apply(context->paintMatrix, o, planeOrigin);
+    for (int i = 0; i < 3; ++i) planeOrigin[i] += context->paintPosition[i];
+    paint::Apply(context->paintMatrix, info->uAxis, planeU);
+    paint::Apply(context->paintMatrix, info->vAxis, planeV);
+  }
+
   ClipVertex* lit = context->litVertices;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t k = reversed ? n - 1 - i : i;
@@ -233,6 +247,9 @@ int32_t PaintFace(Walk& w, Sprite3DFace* face, int32_t kind) {
     if (affine && info->uvs != nullptr) {
       v.u = info->uvs[2 * k];
       v.v = info->uvs[2 * k + 1];
+    } else if (planeUV) {
+      const float q[3] = {p.x, p.y, p.z};
+      _vxeD3DPlaneUV(planeOrigin, planeU, planeV, q, &v.u, &v.v);
     }
   }
 

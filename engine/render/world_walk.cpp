@@ -221,7 +221,13 @@ int32_t DrawRegionPolygons(Walk& walk, Region* region, RegionGeometry* geometry)
   }
 
   const int32_t polygonCount = geometry->polygons != nullptr ? geometry->polygonCount : 0;
-  for (int32_t p = 0; p < polygonCount; ++p) {
+  for (int32_t step = 0; step < polygonCount; ++step) {
+    // In software the first polygon to cover a pixel keeps it (the span
+    // buffer). The 3D device draws without a depth buffer, where the last
+    // one wins: it takes the region's polygons last to first, so that the
+    // same polygon ends up in front (a door before its wall, a house front
+    // before what lies behind it in the same region).
+    const int32_t p = walk.software ? step : polygonCount - 1 - step;
     RegionPolygon& polygon = geometry->polygons[p];
     RenderInfo& info = polygon.renderInfo;
     uint32_t method = info.renderMethod;

@@ -74,6 +74,16 @@ class D3DSceneTest : public D3DFixture {
   }
   int32_t Begin() { return _vxeD3DBeginScene(context_, camera_); }
   const h3d::Execution& Last() const { return h3d::Executions().back(); }
+  // A region quadrilateral facing the eye over `corners`, which are also
+  // its camera-space vertices (camera axes along the world's).
+  void RegionQuad(Vector3 (&corners)[4], IndexedPolygon* polygon) {
+    polygon->vertexCount = 4;
+    polygon->indices = quadIndices_;
+    polygon->vertices = corners;
+    polygon->normal = Vector3{0, 0, -1};
+    ASSERT_EQ(_vxeAllocViewVertices(context_, 4), 1);
+    for (int32_t k = 0; k < 4; ++k) context_->viewVertices[k] = corners[k];
+  }
   void Fog(float start, float distance) {
     fogTable_.assign(kFogTableSize, 0);
     context_->table = fogTable_.data();
@@ -87,6 +97,7 @@ class D3DSceneTest : public D3DFixture {
   RenderContext* context_ = nullptr;
   RenderInfo info_{};
   std::vector<uint8_t> fogTable_;
+  int32_t quadIndices_[4] = {0, 1, 2, 3};
 };
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -270,6 +281,32 @@ TEST_F(D3DSceneTest, FogSetsTheSpecularAlphaOrTheMonoIntensity) {
   }
 }
 
+TEST_F(D3DSceneTest, FlatPolygonsCarryTheFogOfEachVertexDepth) {
+  // RGB fog lies in each vertex's specular alpha; a flat polygon slanting
+  // away from the eye fogs more at its far side instead of one level for the
+  // whole polygon. Before the fog start nothing, from the fog distance on all.
+  Fog(10.0f, 20.0f);
+  const float k = 0.99999f / 20.0f;
+  const float depths[4] = {5.0f, 15.0f, 25.0f, 40.0f};
+  ASSERT_EQ(Begin(), 0);
+  for (int32_t i = 0; i < 4; ++i) {
+    ClipVertex v{};
+    v.x = i < 2 ? -1.0f : 1.0f;
+    v.y = i == 0 || i == 3 ? -1.0f : 1.0f;
+    v.z = depths[i];
+    context_->clipVertices[i] = v;
+  }
+  ASSERT_EQ(Submit(4, kSolidConstant), 1);
+  const auto& v = Last().vertices;
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0].specular >> 24, 255u);
+  EXPECT_EQ(v[1].specular >> 24, 255u - TruncToInt32(255.0f * k * 5.0f));
+  EXPECT_EQ(v[2].specular >> 24, 255u - TruncToInt32(255.0f * k * 15.0f));
+  EXPECT_EQ(v[3].specular >> 24, 0u);
+  for (const platform::TLVertex& vertex : v) EXPECT_EQ(vertex.colour, v[0].colour) << "flat";
+  ASSERT_EQ(_vxeD3DEndScene(context_), 0);
+}
+
 TEST_F(D3DSceneTest, PointsAreDrawnByTheBackEndOnly) {
   // Fill 1 has no software draw entry.
   EXPECT_FALSE(_vxeRenderMethodHasDrawEntry(kPointsFull));
@@ -401,16 +438,10 @@ TEST_F(D3DSceneTest, RegionPolygonsAreLitClippedAndTextured) {
   ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
   info_.texture = bitmap;
   Vector3 corners[4] = {{-20, 4, 10}, {5, 4, 10}, {5, -4, 10}, {-20, -4, 10}};
-  int32_t indices[4] = {0, 1, 2, 3};
   float uvs[8] = {0, 0, 8, 0, 8, 8, 0, 8};
   info_.uvs = uvs;
   IndexedPolygon polygon{};
-  polygon.vertexCount = 4;
-  polygon.indices = indices;
-  polygon.vertices = corners;
-  polygon.normal = Vector3{0, 0, -1};
-  ASSERT_EQ(_vxeAllocViewVertices(context_, 4), 1);
-  for (int32_t k = 0; k < 4; ++k) context_->viewVertices[k] = corners[k];
+  ASSERT_NO_FATAL_FAILURE(RegionQuad(corners, &polygon));
   // Camera axes along the world's.
   const float lensX[3] = {1, 0, 0}, lensY[3] = {0, 1, 0}, depth[3] = {0, 0, 1};
   std::copy(lensX, lensX + 3, context_->lensX);
@@ -464,6 +495,41 @@ TEST_F(D3DSceneTest, RegionPolygonsAreLitClippedAndTextured) {
   ASSERT_EQ(_vxeD3DEndScene(context_), 0);
   info_.texture = nullptr;
   info_.uvs = nullptr;
+}
+
+TEST_F(D3DSceneTest, RegionPolygonsWithoutCoordinatesTakeThemFromTheTexturePlane) {
+  // The rasterizers map such a polygon from its texture plane: origin and
+  // one texel along each axis. The back end gives each corner the texel
+  // coordinates of its place on that plane (over the bitmap's size).
+  BMInfo* bitmap = MakeBitmap(8, 4, 7);
+  ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
+  info_.texture = bitmap;
+  info_.uvs = nullptr;
+  const float origin[3] = {-20, -4, 10}, uAxis[3] = {0.5f, 0, 0}, vAxis[3] = {0, -2, 0};
+  std::copy(origin, origin + 3, info_.uvOrigin);
+  std::copy(uAxis, uAxis + 3, info_.uAxis);
+  std::copy(vAxis, vAxis + 3, info_.vAxis);
+  // A corner off the plane (z = 11) takes the coordinates of its foot on it.
+  Vector3 corners[4] = {{-20, 4, 10}, {5, 4, 10}, {5, -4, 11}, {-20, -4, 10}};
+  IndexedPolygon polygon{};
+  ASSERT_NO_FATAL_FAILURE(RegionQuad(corners, &polygon));
+  context_->clipMask = 0;
+  ASSERT_EQ(Begin(), 0);
+  for (uint32_t method : {kAffineTextureFull, kAffineTextureFull - 4 + 64 + 16}) {
+    SCOPED_TRACE(method);
+    context_->ambient = 1.0f;
+    ASSERT_EQ(_vxeD3DSubmitPolygon(context_, &polygon, 0, &info_, method), 1);
+    const auto& v = Last().vertices;
+    ASSERT_EQ(v.size(), 4u);
+    for (int32_t k = 0; k < 4; ++k) {
+      const float u = (corners[k].x - origin[0]) / uAxis[0];
+      const float t = (corners[k].y - origin[1]) / vAxis[1];
+      EXPECT_FLOAT_EQ(v[k].tu, u / 8.0f) << k;
+      EXPECT_FLOAT_EQ(v[k].tv, t / 4.0f) << k;
+    }
+  }
+  ASSERT_EQ(_vxeD3DEndScene(context_), 0);
+  info_.texture = nullptr;
 }
 
 TEST_F(D3DSceneTest, ExecuteBufferGrowsToTheRoomNeeded) {
@@ -544,6 +610,10 @@ TEST_F(D3DSceneTest, FrameOfTwoRoomsIsDrawnBackToFront) {
   EXPECT_EQ(pens.find_first_not_of("BF"), firstA) << pens;
   EXPECT_EQ(pens.find_first_not_of('A', firstA), std::string::npos) << pens;
   EXPECT_NE(pens.find('F'), std::string::npos) << pens;
+  // Without a depth buffer the last drawn stays on top: a region's polygons
+  // go from the last to the first, so that the first of the list wins as in
+  // software. The far wall is the far room's first polygon.
+  EXPECT_EQ(pens[firstA - 1], 'F') << pens;
 
   // The picture: the far wall through the portal at the centre, the camera
   // room's own walls at the sides and its floor at the bottom.

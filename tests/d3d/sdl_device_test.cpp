@@ -1,0 +1,184 @@
+// Single polygons through the Direct3D back end on SDL's renderer, read back
+// from the display's 8-bit back buffer: solid fills in the pen's colour,
+// colour-keyed texels left out only when the method asks, fog blended toward
+// the fog colour by each vertex's depth, wire frames as edges, points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/render/d3d_backend.h"
+#include "engine/render/draw_tables.h"
+#include "engine/render/gather.h"
+#include "engine/render/render_context.h"
+#include "platform/d3d_device.h"
+#include "platform/sdl/d3d_sdl.h"
+#include "tests/render/d3d_fixture.h"
+
+namespace vxe {
+namespace {
+
+constexpr uint32_t kSolidFull = 7;
+constexpr uint32_t kWireframeFull = 6;
+constexpr uint32_t kPointsFull = 5;
+constexpr uint32_t kTextureFull = 1031;       // TEXTURE4: u, v per vertex
+constexpr uint32_t kKeyedTextureFull = 1159;  // TRANSTEXTURE4
+constexpr uint8_t kPen = 100;
+constexpr uint8_t kBackground = 20;
+constexpr uint8_t kKey = 253;  // the display's key index
+constexpr int32_t kWidth = 64, kHeight = 48;
+
+class SdlDeviceTest : public testing::D3DFixture {
+ protected:
+  static void SetUpTestSuite() {
+    D3DFixture::SetUpTestSuite();
+    ASSERT_TRUE(platform::sdl::InstallSdl3DDevice("offscreen", "software"));
+  }
+  static void TearDownTestSuite() {
+    platform::sdl::UninstallSdl3DDevice();
+    D3DFixture::TearDownTestSuite();
+  }
+  void SetUp() override {
+    D3DFixture::SetUp();
+    ASSERT_EQ(Open(), 0);
+    context_ = CreateRenderContext(0, display_);
+    ASSERT_NE(context_, nullptr);
+    ASSERT_GE(_vxeReserveClipVertices(context_, 8), 0);
+    pens_ = vxeCreateFogPenArray(nullptr, &palette_, 200, 40, 10, nullptr);
+    ASSERT_NE(pens_, nullptr);
+    ASSERT_EQ(SetRenderContextPenArray(nullptr, context_, pens_, 0), 0);
+    SetRenderContextClearColor(context_, kBackground);
+    context_->activeRegionTable = context_->noFogRegionTable;
+    context_->clipMask = 0;
+    info_.type = kRenderInfo;
+    info_.pen = kPen;
+  }
+  void TearDown() override {
+    DestroyRenderContext(nullptr, context_, 1);
+    D3DFixture::TearDown();
+  }
+
+  // A square facing the eye at depth z covering the middle of the screen
+  // (x and y within +-half of the view), its corners' depths from `depths`
+  // when given; u, v from 0 to `repeats` texels.
+  void Square(float z, float half, float repeats, const float* depths = nullptr) {
+    const float xs[4] = {-1, 1, 1, -1}, ys[4] = {1, 1, -1, -1};
+    for (int32_t k = 0; k < 4; ++k) {
+      ClipVertex v{};
+      v.z = depths != nullptr ? depths[k] : z;
+      v.x = xs[k] * half * v.z;
+      v.y = ys[k] * half * v.z;
+      context_->clipVertices[k] = v;
+      v.u = xs[k] > 0 ? repeats : 0.0f;
+      v.v = ys[k] < 0 ? repeats : 0.0f;
+      context_->litVertices[k] = v;
+    }
+  }
+  // One frame of one polygon; the back buffer's pixels afterwards.
+  void Draw(int32_t n, uint32_t method) {
+    ASSERT_EQ(_vxeD3DBeginScene(context_, camera_), 0);
+    ASSERT_EQ(_vxeD3DSubmitPolygon(context_, nullptr, n, &info_, method), 1);
+    ASSERT_EQ(_vxeD3DEndScene(context_), 0);
+  }
+  uint8_t At(int32_t x, int32_t y) const {
+    platform::Surface* s = display_->backBuffer;
+    return s->pixels()[y * s->pitch() + x];
+  }
+  double Distance(uint8_t index, const double (&c)[3]) const {
+    const PaletteEntry& e = display_->entries[index];
+    return std::sqrt((e.red - c[0]) * (e.red - c[0]) + (e.green - c[1]) * (e.green - c[1]) +
+                     (e.blue - c[2]) * (e.blue - c[2]));
+  }
+  // Whether a pixel shows a colour as well as the palette can: no farther
+  // from it than its nearest entry, give or take the look-up's rounding.
+  bool Shows(uint8_t index, const double (&c)[3]) const {
+    double best = 1e30;
+    for (int32_t i = 0; i < kPaletteSize; ++i)
+      best = std::min(best, Distance(static_cast<uint8_t>(i), c));
+    return Distance(index, c) <= best + 6.0;
+  }
+
+  RenderContext* context_ = nullptr;
+  PenArray* pens_ = nullptr;
+  RenderInfo info_{};
+};
+
+TEST_F(SdlDeviceTest, SolidPolygonInItsPensColourOverTheBackground) {
+  Square(10.0f, 0.5f, 0.0f);
+  Draw(4, kSolidFull);
+  EXPECT_EQ(At(kWidth / 2, kHeight / 2), kPen);
+  EXPECT_EQ(At(2, 2), kBackground);
+  EXPECT_EQ(At(kWidth - 3, kHeight - 3), kBackground);
+}
+
+TEST_F(SdlDeviceTest, KeyedTexelsAreLeftOutOnlyWhenTheMethodAsks) {
+  // Columns 0-3 hold the key, columns 4-7 index 40; the square shows the
+  // bitmap once, its left half over the left half of the square.
+  BMInfo* bitmap = MakeBitmap(8, 8, 40);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 4; ++x) bitmap->pixels[y * 8 + x] = kKey;
+  ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
+  info_.texture = bitmap;
+  const struct {
+    uint32_t method;
+    uint8_t left;
+  } cases[] = {{kKeyedTextureFull, kBackground}, {kTextureFull, kKey}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    Square(10.0f, 0.5f, 8.0f);
+    Draw(4, c.method);
+    EXPECT_EQ(At(kWidth / 2 - 8, kHeight / 2), c.left);
+    EXPECT_EQ(At(kWidth / 2 + 8, kHeight / 2), 40);
+    EXPECT_EQ(At(2, 2), kBackground);
+  }
+  info_.texture = nullptr;
+}
+
+TEST_F(SdlDeviceTest, FogBlendsTowardTheFogColourByDepth) {
+  // Fog from depth 0, complete at 40. A square at depth 20 is half fogged;
+  // one leaning from depth 1 to 39 goes from nearly its own colour to nearly
+  // the fog's.
+  ASSERT_EQ(SetRenderContextFog(context_, 2, 40.0f), 0);
+  context_->activeRegionTable = context_->fogRegionTable;
+  const PaletteEntry& pen = display_->entries[kPen];
+  const double fog[3] = {200, 40, 10};
+  const double own[3] = {static_cast<double>(pen.red), static_cast<double>(pen.green),
+                         static_cast<double>(pen.blue)};
+  Square(20.0f, 0.5f, 0.0f);
+  Draw(4, kSolidFull);
+  const double keep = (255 - std::trunc(255.0 * 0.99999 / 40.0 * 20.0)) / 255.0;
+  double half[3];
+  for (int i = 0; i < 3; ++i) half[i] = own[i] * keep + fog[i] * (1 - keep);
+  EXPECT_TRUE(Shows(At(kWidth / 2, kHeight / 2), half)) << int(At(kWidth / 2, kHeight / 2));
+  EXPECT_NE(At(kWidth / 2, kHeight / 2), kPen);
+
+  const float depths[4] = {1.0f, 39.0f, 39.0f, 1.0f};  // left near, right far
+  Square(0.0f, 0.5f, 0.0f, depths);
+  Draw(4, kSolidFull);
+  const uint8_t nearSide = At(17, kHeight / 2), farSide = At(46, kHeight / 2);
+  EXPECT_LT(Distance(nearSide, own), Distance(farSide, own));
+  EXPECT_LT(Distance(farSide, fog), Distance(nearSide, fog));
+}
+
+TEST_F(SdlDeviceTest, WireFramesDrawTheOuterEdgesAndPointsTheirPixels) {
+  Square(10.0f, 0.5f, 0.0f);
+  Draw(4, kWireframeFull);
+  // Corners at x 16 and 48, y 12 and 36; the fan's inner edge is not drawn.
+  EXPECT_EQ(At(32, 12), kPen);
+  EXPECT_EQ(At(16, 24), kPen);
+  EXPECT_EQ(At(32, 24), kBackground);
+  EXPECT_EQ(At(28, 21), kBackground) << "diagonal of the fan";
+  EXPECT_GT(BackEnd()->device->counts().wireframeEdges, 0u);
+
+  ClipVertex point{};
+  point.x = 0.25f * 10.0f;  // x 40
+  point.z = 10.0f;
+  context_->clipVertices[0] = point;
+  Draw(1, kPointsFull);
+  EXPECT_EQ(At(40, 24), kPen);
+  EXPECT_EQ(At(32, 24), kBackground);
+}
+
+}  // namespace
+}  // namespace vxe
