@@ -245,14 +245,23 @@ void BM_SweepTiledRoomWithActors(benchmark::State& state) {
   Clock::duration bareTime{}, crowdedTime{};
   constexpr int32_t kBatch = 64;
   const uint64_t framesBefore = _vxeVolumeFramesBuilt();
-  for (auto _ : state) {
+  // Each room goes first in every other turn: the second batch of a turn
+  // runs measurably faster (about 10% in the 6-wall room), whatever it holds.
+  auto batch = [&](TiledRoom& room, Clock::duration& time) {
     const auto t0 = Clock::now();
-    for (int32_t i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(bare.Sweep());
-    const auto t1 = Clock::now();
-    for (int32_t i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(crowded.Sweep());
-    const auto t2 = Clock::now();
-    bareTime += t1 - t0;
-    crowdedTime += t2 - t1;
+    for (int32_t i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(room.Sweep());
+    time += Clock::now() - t0;
+  };
+  bool bareFirst = true;
+  for (auto _ : state) {
+    if (bareFirst) {
+      batch(bare, bareTime);
+      batch(crowded, crowdedTime);
+    } else {
+      batch(crowded, crowdedTime);
+      batch(bare, bareTime);
+    }
+    bareFirst = !bareFirst;
   }
   const double sweeps = static_cast<double>(state.iterations()) * kBatch;
   const double bareSeconds = std::chrono::duration<double>(bareTime).count();

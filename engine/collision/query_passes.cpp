@@ -3,6 +3,7 @@
 #include "engine/collision/orientation.h"
 #include "engine/collision/overlap.h"
 #include "engine/core/world.h"
+#include "engine/scene/polyhedron.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/sphere_list.h"
@@ -31,6 +32,31 @@ bool IsOwnersList(ActorInstance* owner, void* volume) {
 // The first member centre of the moving list.
 const void* FirstCentre(const CollisionQuery* query) {
   return &static_cast<SphereListInstance*>(query->volume)->definition->centres[0];
+}
+
+// The bounding radius of a polyhedron or sphere list times its instance
+// scale, as GetVolumeRadius gives it, read in place.
+template <typename Instance>
+float ListedBoundingRadius(const void* volume) {
+  const auto* v = static_cast<const Instance*>(volume);
+  return v->definition != nullptr ? v->definition->boundingRadius * v->scaleFactor : 0.0f;
+}
+
+// True when an actor's own polyhedron or sphere list fails the box of its
+// reach test (as in SweepPlaced: the move's box widened by the query's radius
+// + size x bounding radius). Every listed actor meets this on every sweep and
+// most fail it, so it reads the records in place of calling the type and
+// radius helpers. False for every other volume kind.
+bool OwnVolumeBeyondBox(const MoveBox& box, float radius, const ActorInstance* actor) {
+  const void* volume = actor->collisionVolume;
+  if (volume == nullptr) return false;
+  float bound;
+  switch (*static_cast<const int32_t*>(volume)) {
+    case kPolyhedronInstance: bound = ListedBoundingRadius<PolyhedronInstance>(volume); break;
+    case kSphereListInstance: bound = ListedBoundingRadius<SphereListInstance>(volume); break;
+    default: return false;
+  }
+  return !_vxeMoveBoxHolds(box, &actor->location.x, radius + actor->size * bound);
 }
 
 // The frame of an actor's own volume: its position and angles, scale the
@@ -176,9 +202,17 @@ RegionActors::RegionActors(World* world, Region* region)
   count = record->actorCount < record->actorCapacity ? record->actorCount : record->actorCapacity;
 }
 
+// GetItemListObject and the type read in place: this runs for every listed
+// actor of every query, and the calls cost more than the reject that follows.
 ActorInstance* RegionActors::At(int32_t i) const {
-  void* actor = GetItemListObject(list, dynamic->actors[i].actorIndex);
-  return ObjectTypeOf(actor) == kActorInstance ? static_cast<ActorInstance*>(actor) : nullptr;
+  const int32_t index = dynamic->actors[i].actorIndex;
+  if (list == nullptr || list->slots == nullptr || index < 0 || index >= list->capacity)
+    return nullptr;
+  void* actor = list->slots[index];
+  // A free slot holds a link of the free chain, marked by its low bit.
+  if (actor == nullptr || (reinterpret_cast<uintptr_t>(actor) & 1u) != 0) return nullptr;
+  return *static_cast<int32_t*>(actor) == kActorInstance ? static_cast<ActorInstance*>(actor)
+                                                         : nullptr;
 }
 
 int32_t _vxeDagSpriteVolume(const Dag* dag, void** volume) {
@@ -306,11 +340,17 @@ int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query,
                                  float entryDistance) {
   const RegionActors actors(query->world, region);
   ActorInstance* owner = ListOwner(query);
+  const MoveBox box = _vxeMoveBox(query->segment.start, query->segment.end);
   int32_t result = 1;
   for (int32_t i = 0; i < actors.count; ++i) {
     ActorInstance* actor = actors.At(i);
     if (actor == nullptr) return -1;
     void* volume = actor->collisionVolume;
+    // Out of reach: SweepPlaced would give 1 and no sprite pass (and result
+    // is 1 here already, since lower results end the pass).
+    if (!IsOwnersList(owner, volume) && OwnVolumeBeyondBox(box, query->segment.radius, actor)) {
+      continue;
+    }
     const int32_t kind = ObjectTypeOf(volume);
     if (IsOwnersList(owner, volume)) {
       // The list's own owner: two hits at the start, no sprite pass.

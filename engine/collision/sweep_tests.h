@@ -75,14 +75,28 @@ int32_t _vxeSweepBoxPrefilter3D(const float* point, const float* start, const fl
 // The same tests, inline for the loops over many actors: the box of the move
 // from start to end widened by radius holds point strictly on the first
 // `axes` axes. Plain comparisons (std::fmin and std::fmax are library calls).
-inline bool _vxeMoveBoxHolds(const float* point, const float* start, const float* end, float radius,
-                             int axes = 3) {
+// A loop over many points against one move finds the box's corners once.
+struct MoveBox {
+  float lo[3];
+  float hi[3];
+};
+inline MoveBox _vxeMoveBox(const float* start, const float* end, int axes = 3) {
+  MoveBox box{};
   for (int k = 0; k < axes; ++k) {
-    const float lo = (end[k] < start[k] ? end[k] : start[k]) - radius;
-    const float hi = (start[k] < end[k] ? end[k] : start[k]) + radius;
-    if (!(lo < point[k] && point[k] < hi)) return false;
+    box.lo[k] = end[k] < start[k] ? end[k] : start[k];
+    box.hi[k] = start[k] < end[k] ? end[k] : start[k];
+  }
+  return box;
+}
+inline bool _vxeMoveBoxHolds(const MoveBox& box, const float* point, float radius, int axes = 3) {
+  for (int k = 0; k < axes; ++k) {
+    if (!(box.lo[k] - radius < point[k] && point[k] < box.hi[k] + radius)) return false;
   }
   return true;
+}
+inline bool _vxeMoveBoxHolds(const float* point, const float* start, const float* end, float radius,
+                             int axes = 3) {
+  return _vxeMoveBoxHolds(_vxeMoveBox(start, end, axes), point, radius, axes);
 }
 int32_t _vxeSweepBoxPrefilterEdge(const float* start, const float* end, const float* v0,
                                   const float* v1, float radius);

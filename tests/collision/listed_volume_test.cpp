@@ -99,6 +99,98 @@ TEST_F(ListedVolumeTest, SweepsBuildAFrameOnlyForAVolumeWithinReach) {
   EXPECT_EQ(_vxeVolumeFramesBuilt(), before + 1);
 }
 
+// The actor pass drops an actor whose own volume lies outside the move's
+// box widened by size x instance scale x bounding radius before anything
+// else: volumes just inside that reach on each side are still met, at the
+// distance exact geometry gives, and one just outside is not. Whatever
+// changes between sweeps (place, size, scale) counts at once.
+TEST_F(ListedVolumeTest, VolumesJustWithinReachOnEverySideAreMet) {
+  // One member of radius 1 at the centre, bounding radius 1.
+  auto ball = [&](float scale) {
+    const Vector3 centre{0, 0, 0};
+    const float radius = 1;
+    SphereListDefinition* definition =
+        DefineSphereList(world_, nullptr, 1, 1, &centre, &radius, scale);
+    EXPECT_NE(definition, nullptr);
+    return CreateSphereList(world_, definition);
+  };
+  // First contact of a sphere of radius r moving from (2, 5, 5) along +x
+  // with a ball of radius R at c, or -1 for none within the move's 4.
+  auto contact = [](Vector3 c, double r, double R) {
+    const double dy = c.y - 5.0, dz = c.z - 5.0, reach = r + R;
+    const double side2 = dy * dy + dz * dz;
+    if (side2 >= reach * reach) return -1.0;
+    const double t = (c.x - 2.0) - std::sqrt(reach * reach - side2);
+    return t >= 0 && t <= 4 ? t : -1.0;
+  };
+  const struct {
+    const char* name;
+    bool box;  // else the ball
+    float size, scale;
+    Vector3 at;
+    double boxDistance;  // a box's expected contact
+  } cases[] = {
+      {"ball beyond the end, reached by size x scale", false, 2, 1.5f, {9.3f, 5, 5}, 0},
+      {"ball beyond the end, out of reach", false, 2, 1.5f, {9.6f, 5, 5}, 0},
+      {"ball beside the move, reached by scale", false, 1, 3, {4, 8.3f, 5}, 0},
+      {"ball below the move, reached by size", false, 3, 1, {4, 5, 1.7f}, 0},
+      {"ball beside the move, out of reach", false, 3, 1, {4, 1.4f, 5}, 0},
+      {"box beyond the end, reached by size", true, 2, 1, {8.3f, 5, 5}, 3.8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorInstance* actor = Holding(nullptr, c.at.x, c.at.y, c.at.z, c.size);
+    if (c.box) {
+      PolyhedronInstance* box = Box(1, 1, 1);
+      ASSERT_EQ(SetPolyhedronScaleFactor(box, c.scale), 0);
+      actor->collisionVolume = box;
+    } else {
+      actor->collisionVolume = ball(c.scale);
+    }
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+    const double expected = c.box ? c.boxDistance : contact(c.at, 0.5, c.size * c.scale);
+    const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+    if (expected < 0) {
+      EXPECT_TRUE(on.empty());
+    } else {
+      ASSERT_EQ(on.size(), 1u);
+      EXPECT_NEAR(on[0]->distance, expected, kNear);
+    }
+    Dynamic(0)->actorCount = 0;
+  }
+
+  // One ball moved and rescaled between sweeps.
+  ActorInstance* actor = Holding(nullptr, 9.3f, 5, 5, 2);
+  SphereListInstance* list = ball(1.5f);
+  actor->collisionVolume = list;
+  const struct {
+    const char* name;
+    Vector3 at;
+    float scale;
+    double distance;  // -1: not met
+  } steps[] = {
+      {"within reach", {9.3f, 5, 5}, 1.5f, 3.8},
+      {"moved away", {4, 1.4f, 5}, 1.5f, -1},
+      {"moved back beside the move", {4, 8.3f, 5}, 1.5f, contact({4, 8.3f, 5}, 0.5, 3)},
+      {"shrunk out of reach", {4, 8.3f, 5}, 1, -1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    actor->location.x = step.at.x;
+    actor->location.y = step.at.y;
+    actor->location.z = step.at.z;
+    ASSERT_EQ(SetSphereListScaleFactor(list, step.scale), 0);
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+    const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+    if (step.distance < 0) {
+      EXPECT_TRUE(on.empty());
+    } else {
+      ASSERT_EQ(on.size(), 1u);
+      EXPECT_NEAR(on[0]->distance, step.distance, kNear);
+    }
+  }
+}
+
 TEST_F(ListedVolumeTest, SweptSphereMeetsTheFacesOfATurnedScaledBox) {
   const struct {
     const char* name;
