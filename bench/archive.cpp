@@ -1,5 +1,6 @@
 // Resource archives and bitmap reading: member look-up (one binary search and
-// a scan of the handle table), member reads (one copy from the mapping) and
+// a scan of the handle table), member reads (one copy from the mapping, of
+// members spread over more memory than the caches hold) and
 // loading a 256 x 256 texture from a member.
 #include "engine/worldfile/archive.h"
 
@@ -97,17 +98,30 @@ void BM_OpenAndCloseMember(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndCloseMember);
 
+// Each read takes the next of the 1,000 members in a scattered order, so the
+// 64 MB of members come from memory, not from a cache that the previous
+// read warmed.
 void BM_ReadMember(benchmark::State& state) {
-  vxe::ResourceArchive* archive = vxe::OpenArchive(File().path(), 20);
-  vxe::ArchiveEntry* e = vxe::OpenArchiveEntry(archive, "m0500.dat");
+  vxe::ResourceArchive* archive = vxe::OpenArchive(File().path(), 1000);
+  std::vector<vxe::ArchiveEntry*> entries;
+  for (int i = 0; i < 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "m%04d.dat", (i * 7919) % 1000);
+    entries.push_back(vxe::OpenArchiveEntry(archive, name));
+    if (entries.back() == nullptr) state.SkipWithError("member missing");
+  }
   std::vector<uint8_t> buffer(65536);
+  size_t next = 0;
   for (auto _ : state) {
+    vxe::ArchiveEntry* e = entries[next];
+    next = next + 1 == entries.size() ? 0 : next + 1;
     vxe::SeekArchiveEntry(e, 0, 0);
     vxe::ReadArchiveEntry(e, buffer.data(), 65536);
     benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 65536);
-  vxe::CloseArchiveEntry(e);
+  for (vxe::ArchiveEntry* e : entries) vxe::CloseArchiveEntry(e);
   vxe::CloseArchive(archive);
 }
 BENCHMARK(BM_ReadMember);

@@ -123,13 +123,11 @@ inline float ScreenY(int32_t sy) {
   return (kHeight / 2.0f - static_cast<float>(sy)) / (kHeight / 2.0f);
 }
 
-// The pixels a frame drew as a counter; the items are the frame's pixels
-// (countFramePixels) or the pixels drawn.
-inline void ReportPixels(benchmark::State& state, const FrameBench& bench, bool countFramePixels) {
+// The pixels a frame drew as a counter, and as the items processed: a rate
+// counts what was really drawn, not the frame's size.
+inline void ReportPixels(benchmark::State& state, const FrameBench& bench) {
   state.counters["pixels/frame"] = bench.context->drawnPixels;
-  const int64_t items = countFramePixels ? static_cast<int64_t>(kWidth) * kHeight
-                                         : static_cast<int64_t>(bench.context->drawnPixels);
-  state.SetItemsProcessed(state.iterations() * items);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(bench.context->drawnPixels));
 }
 
 }  // namespace vxe::bench

@@ -45,7 +45,7 @@ void Run(benchmark::State& state, AffineRasterizer raster) {
     for (Polygon<3>& t : bench.triangles) raster(bench.context, t.data(), 3, &bench.info);
     benchmark::DoNotOptimize(bench.frame.data());
   }
-  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+  ReportPixels(state, bench);
 }
 
 void BM_AffineCopy(benchmark::State& s) { Run(s, _vxeRasterTexture4Copy); }

@@ -47,7 +47,7 @@ void BM_Divide(benchmark::State& state) {
     for (const auto& t : triangles) kRaster(bench.context, t.data(), 3, &bench.info);
     benchmark::DoNotOptimize(bench.frame.data());
   }
-  ReportPixels(state, bench, true);
+  ReportPixels(state, bench);
 }
 
 BENCHMARK(BM_Divide<_vxeRasterTexture1Copy>)->Name("ExactDivide/Copy");

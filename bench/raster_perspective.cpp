@@ -57,7 +57,7 @@ void BM_Perspective(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(bench.frame.data());
   }
-  ReportPixels(state, bench, false);
+  ReportPixels(state, bench);
 }
 
 BENCHMARK(BM_Perspective<_vxeSetupPerspective, _vxeRasterTexture5Copy>)->Arg(64)->Arg(32);

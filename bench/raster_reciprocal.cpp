@@ -75,7 +75,7 @@ void BM_Texture2(benchmark::State& state) {
     DrawQuads(bench, [&](ClipVertex* v) { kRaster(bench.context, v, 4, &bench.info); });
     benchmark::DoNotOptimize(bench.frame.data());
   }
-  ReportPixels(state, bench, false);
+  ReportPixels(state, bench);
 }
 
 template <int kPlane, int kOp>
@@ -96,7 +96,7 @@ void BM_Texture3(benchmark::State& state) {
     });
     benchmark::DoNotOptimize(bench.frame.data());
   }
-  ReportPixels(state, bench, false);
+  ReportPixels(state, bench);
   state.counters["other mode"] = static_cast<double>(modeMismatches);
 }
 

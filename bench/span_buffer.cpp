@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -91,22 +92,30 @@ void BM_SpanInsertRandom(benchmark::State& state) {
 BENCHMARK(BM_SpanInsertRandom)->Arg(16)->Arg(128);
 
 // A row holding n separate intervals receives a run that fills every gap,
-// the longest walk: every interval is visited and merged into one.
+// the longest walk: every interval is visited and merged into one. All rows
+// of the frame are set up in bulk, untimed, and then merged one after the
+// other under one timing (manual time: no pause and resume per merge).
 void BM_SpanMergeAcrossRow(benchmark::State& state) {
   SpanBench b;
   const int32_t n = static_cast<int32_t>(state.range(0));
+  int64_t merges = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    b.context->rowCounts[0] = 0;
-    for (int32_t k = 0; k < n; ++k) {
-      int32_t x = 4 * k + 1;
-      _vxeInsertOpaqueSpan(b.context, 0, x << 20, (x + 2) << 20, &b.context->drawnPixels, NoDraw{});
+    for (int32_t r = 0; r < kRows; ++r) {
+      CoveredInterval* list = b.context->rows[r].intervals;
+      for (int32_t k = 0; k < n; ++k) list[k] = {(4 * k + 1) << 20, (4 * k + 3) << 20};
+      b.context->rowCounts[r] = static_cast<uint32_t>(n);
     }
-    state.ResumeTiming();
-    _vxeInsertOpaqueSpan(b.context, 0, 0, (4 * n) << 20, &b.context->drawnPixels, NoDraw{});
-    benchmark::DoNotOptimize(b.context->rowCounts[0]);
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t r = 0; r < kRows; ++r) {
+      _vxeInsertOpaqueSpan(b.context, r, 0, (4 * n) << 20, &b.context->drawnPixels, NoDraw{});
+    }
+    benchmark::DoNotOptimize(b.context->rowCounts[kRows - 1]);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    merges += kRows;
   }
+  state.SetItemsProcessed(merges);
 }
-BENCHMARK(BM_SpanMergeAcrossRow)->Arg(16)->Arg(128);
+BENCHMARK(BM_SpanMergeAcrossRow)->Arg(16)->Arg(128)->UseManualTime();
 
 }  // namespace

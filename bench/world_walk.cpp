@@ -66,7 +66,8 @@ void RenderFrames(benchmark::State& state, float x, float heading) {
     benchmark::DoNotOptimize(RenderWorld(scene.world, scene.context, scene.camera));
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * width * height);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(scene.context->drawnPixels));
+  state.counters["pixels/frame"] = scene.context->drawnPixels;
   state.counters["regions"] = GetRegionsDrawn(scene.context);
   state.counters["polygons"] = GetPolygonsDrawn(scene.context);
 }

@@ -9,8 +9,8 @@
 #include "engine/core/math_tables.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/core/world.h"
-#include "engine/render/paint_internal.h"
 #include "engine/render/paint_sprites.h"
 #include "engine/render/render_context.h"
 #include "engine/scene/actor.h"
@@ -118,9 +118,9 @@ const VisibleList* VisibleFrom(const Region* region, const float* p) {
 void ToObjectSpace(const ActorInstance* actor, const float* c, const float* o, const float* d,
                    float* localOrigin, float* localDirection) {
   const float w[3] = {o[0] - actor->location.x, o[1] - actor->location.y, o[2] - actor->location.z};
-  paint::Apply(actor->inverseRotation, w, localOrigin);
+  Mat3Apply(actor->inverseRotation, w, localOrigin);
   for (int k = 0; k < 3; ++k) localOrigin[k] -= c[k];
-  paint::Apply(actor->inverseRotation, d, localDirection);
+  Mat3Apply(actor->inverseRotation, d, localDirection);
 }
 
 // A mesh posed by the scaled rotation M (1 / s^2 its inverse squared scale)
@@ -133,16 +133,16 @@ float PoseRayOrigin(const float* M, float inverseSquaredScale, const float* P, c
                     const float* c, const float* Sinv, const float* A, const float* o,
                     float* inverseMatrix, float* inverseTranslation, float* origin) {
   float Minv[9];
-  paint::TransposeScaled(M, inverseSquaredScale, Minv);
-  paint::Multiply(Minv, Sinv, inverseMatrix);
+  Mat3TransposeScaled(M, inverseSquaredScale, Minv);
+  Mat3Multiply(Minv, Sinv, inverseMatrix);
   const float Pc[3] = {P[0] + cs[0], P[1] + cs[1], P[2] + cs[2]};
   float a[3], b[3];
-  paint::Apply(Minv, Pc, a);
-  paint::Apply(inverseMatrix, A, b);
+  Mat3Apply(Minv, Pc, a);
+  Mat3Apply(inverseMatrix, A, b);
   for (int k = 0; k < 3; ++k) inverseTranslation[k] = -c[k] - a[k] - b[k];
-  paint::Apply(inverseMatrix, o, origin);
+  Mat3Apply(inverseMatrix, o, origin);
   for (int k = 0; k < 3; ++k) origin[k] += inverseTranslation[k];
-  return paint::Dot(origin, origin);
+  return Dot(origin, origin);
 }
 
 Dag* StackedNode(const DagStackEntry& entry) { return entry.dag; }
@@ -163,7 +163,7 @@ void* RayThroughSortTree(Node* first, Entry* stack, int32_t capacity, World* wor
     auto* node = static_cast<Node*>(StackedNode(stack[--sp]));
     if (ObjectTypeOf(node->sprite) == kSprite3DInstance) {
       float dl[3];
-      paint::Apply(node->inverseMatrix, d, dl);
+      Mat3Apply(node->inverseMatrix, d, dl);
       void* found =
           _vxeRayHitsSpriteBsp(world, context, actor, static_cast<Sprite3DInstance*>(node->sprite),
                                node->worldPosition, dl, distance, hit, filter, user);

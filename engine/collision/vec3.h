@@ -3,12 +3,11 @@
 #pragma once
 
 #include "engine/core/geometry.h"
+#include "engine/core/vec3.h"
 
 namespace vxe::collision {
 
-struct V3 {
-  float x, y, z;
-};
+using V3 = Vector3;
 
 inline V3 Load(const float* p) { return V3{p[0], p[1], p[2]}; }
 inline V3 Load(const Vector3* p) { return V3{p->x, p->y, p->z}; }
@@ -17,13 +16,8 @@ inline void Store(const V3& v, float* out) {
   out[1] = v.y;
   out[2] = v.z;
 }
-inline V3 operator+(const V3& a, const V3& b) { return V3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline V3 operator-(const V3& a, const V3& b) { return V3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline V3 operator*(const V3& a, float k) { return V3{a.x * k, a.y * k, a.z * k}; }
-inline float Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline V3 Cross(const V3& a, const V3& b) {
-  return V3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float LengthSquared(const V3& a) { return Dot(a, a); }
+using vxe::Cross;
+using vxe::Dot;
+using vxe::LengthSquared;
 
 }  // namespace vxe::collision

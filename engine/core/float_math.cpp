@@ -6,6 +6,7 @@
 #include "engine/core/math_tables.h"
 #include "engine/core/numeric.h"
 #include "engine/core/tangent_search.h"
+#include "engine/core/vec3.h"
 
 namespace vxe {
 namespace {
@@ -32,12 +33,6 @@ long double InvSqrtNewton(float x) {
   const long double lx = x;
   const long double y1 = y0 * (3.0L - y0 * y0 * lx) * 0.5L;
   return y1 * (3.0L - lx * y1 * y1) * 0.5L;
-}
-
-inline float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-inline Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.y * b.z - b.y * a.z, b.x * a.z - a.x * b.z, a.x * b.y - b.x * a.y};
 }
 
 inline Vector3 Rotate(const Vector3& v, const float* m) {

@@ -14,6 +14,11 @@ struct Quaternion {
   float w, x, y, z;
 };
 
+// The four-component dot product (w first).
+inline float Dot(const Quaternion& a, const Quaternion& b) {
+  return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
 // out = the unit quaternion of the three angles.
 void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out);
 // QuaternionFromEuler of angles given in degrees.

@@ -4,6 +4,7 @@
 
 #include "engine/core/float_math.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/render/gather.h"
 #include "engine/scene/light.h"
 
@@ -24,8 +25,6 @@ constexpr uint32_t kFifthBits = 0x3E4CCCCDu;
 constexpr uint32_t kSixthBits = 0x3E2AAAADu;
 
 float NearLimit() { return std::bit_cast<float>(kNearLimitBits); }
-
-float Dot(const float* a, float x, float y, float z) { return a[0] * x + a[1] * y + a[2] * z; }
 
 // Adds the region's point lights (and, for sprites, the headlight) to the
 // light slots of clipVertices, from the world positions in litVertices.
@@ -48,8 +47,8 @@ void AddPointLights(RenderContext* context, int32_t n, const float* normal, floa
       const float dz = light->z - lit[k].z;
       const float s = dx * dx + dy * dy + dz * dz;
       if (!(s > nearLimit)) continue;
-      const float nd =
-          kSmooth ? lit[k].nx * dx + lit[k].ny * dy + lit[k].nz * dz : Dot(normal, dx, dy, dz);
+      const float nd = kSmooth ? lit[k].nx * dx + lit[k].ny * dy + lit[k].nz * dz
+                               : Dot(normal, Vector3{dx, dy, dz});
       const float c = nd * vxeInvSqrt(s);
       if (c > 0.0f) out[k].light += K * c / (s + 1.0f);
     }
@@ -64,8 +63,8 @@ void AddPointLights(RenderContext* context, int32_t n, const float* normal, floa
         const float ez = lit[k].z + context->eyeOffset[2];
         const float s = ex * ex + ey * ey + ez * ez;
         if (!(s > nearLimit)) continue;
-        const float ne =
-            kSmooth ? lit[k].nx * ex + lit[k].ny * ey + lit[k].nz * ez : Dot(normal, ex, ey, ez);
+        const float ne = kSmooth ? lit[k].nx * ex + lit[k].ny * ey + lit[k].nz * ez
+                                 : Dot(normal, Vector3{ex, ey, ez});
         const float c = -ne * vxeInvSqrt(s);
         if (c > 0.0f) out[k].light += H * c / (s + 1.0f);
       }
@@ -148,9 +147,9 @@ void HeadlightOne(ClipVertex& p, const float* cameraNormal, float H, float nearL
 
 // A world-space direction in lens-scaled camera axes.
 void ToCamera(const RenderContext* context, float x, float y, float z, float* out) {
-  out[0] = Dot(context->lensX, x, y, z);
-  out[1] = Dot(context->lensY, x, y, z);
-  out[2] = Dot(&context->viewMatrix[6], x, y, z);
+  out[0] = Dot(context->lensX, Vector3{x, y, z});
+  out[1] = Dot(context->lensY, Vector3{x, y, z});
+  out[2] = Dot(&context->viewMatrix[6], Vector3{x, y, z});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/raster/reciprocal/const_depth_horizontal.h"
 #include "engine/render/paint_internal.h"
 #include "engine/render/paint_sprites.h"
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/shade_tables.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/camera.h"
@@ -23,7 +24,6 @@ namespace vxe {
 
 namespace {
 
-constexpr float kFixedOne = 1048576.0f;  // 2^20
 constexpr int32_t kPixel = 1 << 20;
 
 // The bottom-left, top-left, top-right and bottom-right corners of the view.
@@ -152,19 +152,19 @@ int32_t _vxeSetupScreenPoly(RenderContext* context, const ClipVertex* vertices, 
                             const RenderInfo* info) {
   if (n <= 0) return 1;
   if (n > context->clipCapacity || context->screenVertices == nullptr) return kErrGeneral;
-  const float W = static_cast<float>(context->halfWidth) / kFixedOne;
-  const float H = static_cast<float>(context->halfHeight) / kFixedOne;
+  const float W = static_cast<float>(context->halfWidth) / kF1220Scale;
+  const float H = static_cast<float>(context->halfHeight) / kF1220Scale;
   ScreenVertex* screen = context->screenVertices;
   int32_t top = 0;
   int32_t minX = 0, maxX = 0, maxY = 0;
   for (int32_t i = 0; i < n; ++i) {
     const ClipVertex& v = vertices[i];
     if ((std::bit_cast<uint32_t>(v.z) & 0x7FFFFFFFu) == 0)
-      return i == 0 ? kErrScreenPolyZeroDepthFirst : kErrScreenPolyZeroDepthOther;
+      return i == 0 ? kErrTextureZeroDepthFirst : kErrTextureZeroDepthOther;
     ScreenVertex& s = screen[i];
     s = ScreenVertex{};
-    s.x = TruncToInt32((W * v.x / v.z + W - 0.5f) * kFixedOne);
-    s.y = TruncToInt32((H - 0.5f - H * v.y / v.z) * kFixedOne);
+    s.x = TruncToInt32((W * v.x / v.z + W - 0.5f) * kF1220Scale);
+    s.y = TruncToInt32((H - 0.5f - H * v.y / v.z) * kF1220Scale);
     if (i == 0 || s.y < screen[top].y) top = i;
     if (i == 0 || s.x < minX) minX = s.x;
     if (i == 0 || s.x > maxX) maxX = s.x;
@@ -209,8 +209,8 @@ int32_t _vxeSetupScreenPoly(RenderContext* context, const ClipVertex* vertices, 
   context->gradW0 = dC;
   float least = 0.0f, greatest = 0.0f;
   for (int32_t i = 0; i < n; ++i) {
-    const float term = dY * (static_cast<float>(screen[i].y) / kFixedOne) +
-                       dX * (static_cast<float>(screen[i].x) / kFixedOne);
+    const float term = dY * (static_cast<float>(screen[i].y) / kF1220Scale) +
+                       dX * (static_cast<float>(screen[i].x) / kF1220Scale);
     if (i == 0 || term < least) least = term;
     if (i == 0 || term > greatest) greatest = term;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/geometry.h"
+#include "engine/core/vec3.h"
 #include "engine/render/d3d_scene.h"
 #include "engine/render/draw_tables.h"
 #include "engine/render/render_context.h"
@@ -17,25 +18,11 @@ struct ActorInstance;
 struct RegionActorEntry;
 namespace paint {
 
-// Matrices: nine floats; a point (x, y, z) maps to
-// (m0 x + m3 y + m6 z, m1 x + m4 y + m7 z, m2 x + m5 y + m8 z).
-inline void Apply(const float* m, const float* v, float* out) {
-  const float x = v[0], y = v[1], z = v[2];
-  out[0] = m[0] * x + m[3] * y + m[6] * z;
-  out[1] = m[1] * x + m[4] * y + m[7] * z;
-  out[2] = m[2] * x + m[5] * y + m[8] * z;
-}
-// out = a b (b applied first). out may not alias a or b.
-inline void Multiply(const float* a, const float* b, float* out) {
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r)
-      out[c * 3 + r] = a[r] * b[c * 3] + a[3 + r] * b[c * 3 + 1] + a[6 + r] * b[c * 3 + 2];
-}
-inline void TransposeScaled(const float* m, float s, float* out) {
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) out[c * 3 + r] = m[r * 3 + c] * s;
-}
-inline float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+// Matrices in the painters' layout (engine/core/vec3.h).
+inline void Apply(const float* m, const float* v, float* out) { Mat3Apply(m, v, out); }
+inline void Multiply(const float* a, const float* b, float* out) { Mat3Multiply(a, b, out); }
+inline void TransposeScaled(const float* m, float s, float* out) { Mat3TransposeScaled(m, s, out); }
+using vxe::Dot;
 
 // The viewer's world position (the eye offset is its negative).
 inline void Viewer(const RenderContext* context, float* out) {

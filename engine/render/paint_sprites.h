@@ -15,6 +15,7 @@
 
 #include "engine/core/geometry.h"
 #include "engine/render/painters.h"
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/render_context.h"
 
 namespace vxe {
@@ -38,9 +39,8 @@ constexpr int32_t kErrPaintParticleLight = -9874;  // particle light source 3, 6
 constexpr int32_t kErrPaintParticleList = -9875;   // particle list cannot grow
 constexpr int32_t kErrPaintNormalCache = -10;      // vertex-normal cache cannot grow
 constexpr int32_t kErrPaintPlaneStack = -1;        // clip-plane stack cannot grow
-// Backdrop set-up: zero depth at the first vertex / at a later one.
-constexpr int32_t kErrScreenPolyZeroDepthFirst = -9984;
-constexpr int32_t kErrScreenPolyZeroDepthOther = -9985;
+// Backdrop set-up: zero depth gives kErrTextureZeroDepthFirst / Other
+// (raster_vocabulary.h).
 
 using SpritePainter = int32_t (*)(World* world, RenderContext* context, RegionActorEntry* entry);
 

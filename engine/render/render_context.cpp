@@ -9,6 +9,7 @@
 #include "engine/core/types.h"
 #include "engine/render/display.h"
 #include "engine/render/palette.h"
+#include "engine/render/raster_vocabulary.h"
 #include "engine/scene/camera.h"
 
 namespace vxe {
@@ -233,10 +234,9 @@ int32_t ProjectPoint(const RenderContext* context, const Vector3* point, float* 
   if (!(z > context->nearDistance)) return kErrGeneral;
   float sx = q[0] * context->screenX[0] + q[1] * context->screenX[1] + q[2] * context->screenX[2];
   float sy = q[0] * context->screenY[0] + q[1] * context->screenY[1] + q[2] * context->screenY[2];
-  constexpr float kF1220 = 1.0f / 1048576.0f;
   constexpr float kF16 = 1.0f / 65536.0f;
-  *x = static_cast<float>(context->halfWidth) * kF1220 + sx * kF16 / z;
-  *y = static_cast<float>(context->halfHeight) * kF1220 - sy * kF16 / z;
+  *x = static_cast<float>(context->halfWidth) * kF1220Unit + sx * kF16 / z;
+  *y = static_cast<float>(context->halfHeight) * kF1220Unit - sy * kF16 / z;
   return 0;
 }
 

@@ -318,4 +318,10 @@ int32_t _vxeFreeSortNodes(RenderContext* context);
 int32_t _vxeAllocDagStack(RenderContext* context, uint32_t count);
 int32_t _vxeFreeDagStack(RenderContext* context);
 
+// Address of the context's drawn-pixel counter (the colour-keyed spans add
+// the pixels they write through it).
+inline uint32_t* _vxeSpanPixelCounter(RenderContext* context) { return &context->drawnPixels; }
+// The colour-key byte.
+inline uint8_t _vxeSpanColorKey(const RenderContext* context) { return context->colourKey; }
+
 }  // namespace vxe

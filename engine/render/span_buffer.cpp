@@ -119,27 +119,4 @@ int32_t _vxeGrowRowIntervals(RenderContext* context, SpanRowHead* row) {
   return 1;
 }
 
-uint32_t* _vxeSpanPixelCounter(RenderContext* context) { return &context->drawnPixels; }
-
-uint8_t _vxeSpanColorKey(const RenderContext* context) { return context->colourKey; }
-
-int32_t _vxeSpanRunStart(int32_t x, CoveredInterval** cursor) {
-  (*cursor)->x0 = x;
-  return 1;
-}
-
-int32_t _vxeSpanRunClose(RenderContext* context, SpanRowHead* row, int32_t x, uint32_t* count,
-                         CoveredInterval** cursor) {
-  (*cursor)->x1 = x;
-  *count += 1;
-  int32_t result = 1;
-  if (row->capacity <= *count) {
-    std::ptrdiff_t index = *cursor - row->intervals;
-    result = _vxeGrowRowIntervals(context, row);
-    *cursor = row->intervals + index;
-  }
-  *cursor += 1;
-  return result;
-}
-
 }  // namespace vxe

@@ -4,6 +4,7 @@
 // spans and merges what it wrote into the row's list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -58,18 +59,32 @@ int32_t _vxeFreeRowIntervals(RenderContext* context);
 // arrays are stale afterwards: callers re-base them by index.
 int32_t _vxeGrowRowIntervals(RenderContext* context, SpanRowHead* row);
 
-// Address of the context's drawn-pixel counter.
-uint32_t* _vxeSpanPixelCounter(RenderContext* context);
-// The colour-key byte.
-uint8_t _vxeSpanColorKey(const RenderContext* context);
+// _vxeSpanPixelCounter and _vxeSpanColorKey, the context's drawn-pixel
+// counter and colour key for the colour-keyed spans, are inline in
+// render_context.h, beside the fields they read.
 
-// Opens a run: x0 of the interval under the cursor = x; 1.
-int32_t _vxeSpanRunStart(int32_t x, CoveredInterval** cursor);
+// Opens a run: x0 of the interval under the cursor = x; 1. (Inline: the
+// colour-keyed spans call it wherever a run of written pixels begins.)
+inline int32_t _vxeSpanRunStart(int32_t x, CoveredInterval** cursor) {
+  (*cursor)->x0 = x;
+  return 1;
+}
 // Closes a run: x1 of the interval under the cursor = x and count + 1; when
 // the row is then full it grows (the cursor follows into the new array). The
 // cursor always advances by one slot. 1, or the growth's code.
-int32_t _vxeSpanRunClose(RenderContext* context, SpanRowHead* row, int32_t x, uint32_t* count,
-                         CoveredInterval** cursor);
+inline int32_t _vxeSpanRunClose(RenderContext* context, SpanRowHead* row, int32_t x,
+                                uint32_t* count, CoveredInterval** cursor) {
+  (*cursor)->x1 = x;
+  *count += 1;
+  int32_t result = 1;
+  if (row->capacity <= *count) {
+    const std::ptrdiff_t index = *cursor - row->intervals;
+    result = _vxeGrowRowIntervals(context, row);
+    *cursor = row->intervals + index;
+  }
+  *cursor += 1;
+  return result;
+}
 
 // Opaque span insertion into row `rowIndex` of the context's span buffer:
 // adds the run [g, i) (12.20 pixel boundaries) to the row's list and calls

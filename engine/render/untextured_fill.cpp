@@ -7,16 +7,15 @@
 #include "engine/core/fixed.h"
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/span_buffer.h"
 
 namespace vxe {
 
 namespace {
 
-constexpr int32_t kHalfPixel = 0x80000;
 constexpr int32_t kWidening = 0x30000;     // 3/16 pixel on each side
 constexpr int64_t kNarrowestRow = 0x1000;  // 1/256 pixel
-constexpr double kFixedOne = 1048576.0;
 
 int32_t Add32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -29,6 +28,26 @@ int32_t MulShift(int64_t a, int64_t b) { return Low32((a * b) >> 20); }
 // floor(x) + 1 pixel, as 12.20.
 int64_t NextPixel(int64_t x) { return ((x >> 20) + 1) * kSpanPixel; }
 
+// Unaligned 8- and 4-byte stores into the frame.
+using Wide64 = uint64_t __attribute__((may_alias, aligned(1)));
+using Wide32 = uint32_t __attribute__((may_alias, aligned(1)));
+
+// Fills pixels [0, n) with the colour eight bytes at a time, the last eight
+// overlapping those before when n is not a multiple of eight: wide writes
+// without a library call per run, which would cost more than a short run.
+inline void FillRun(uint8_t* pixels, size_t n, uint64_t wide) {
+  if (n >= 8) {
+    uint8_t* const last = pixels + n - 8;
+    for (; pixels < last; pixels += 8) *reinterpret_cast<Wide64*>(pixels) = wide;
+    *reinterpret_cast<Wide64*>(last) = wide;
+  } else if (n >= 4) {
+    *reinterpret_cast<Wide32*>(pixels) = static_cast<uint32_t>(wide);
+    *reinterpret_cast<Wide32*>(pixels + n - 4) = static_cast<uint32_t>(wide);
+  } else {
+    for (size_t k = 0; k < n; ++k) pixels[k] = static_cast<uint8_t>(wide);
+  }
+}
+
 // The polygon projected into the context's screen vertices.
 struct Projection {
   int32_t top;  // index of the topmost vertex (least y, the first of equals)
@@ -37,20 +56,10 @@ struct Projection {
 
 template <bool kLight, bool kFog>
 int32_t Project(RenderContext* context, const ClipVertex* vertices, int32_t n, Projection* p) {
-  const int32_t hw = context->halfWidth;
-  const int32_t hh = context->halfHeight;
-  const double fhw = static_cast<double>(static_cast<float>(hw));
-  const double fhh = static_cast<double>(static_cast<float>(hh));
-  ScreenVertex* sv = context->screenVertices;
-  for (int32_t k = 0; k < n; ++k) {
-    const ClipVertex& v = vertices[k];
-    if (v.z == 0.0f) return k == 0 ? kErrZeroDepthFirst : kErrZeroDepthOther;
-    const double inverse = 1.0 / static_cast<double>(v.z);
-    sv[k].x = Add32(TruncToInt32(static_cast<double>(v.x) * inverse * fhw), hw - kHalfPixel);
-    sv[k].y = Sub32(hh - kHalfPixel, TruncToInt32(static_cast<double>(v.y) * inverse * fhh));
-    if constexpr (kLight) sv[k].light = TruncToInt32(static_cast<double>(v.light) * kFixedOne);
-    if constexpr (kFog) sv[k].fog = TruncToInt32(static_cast<double>(v.fog) * kFixedOne);
-  }
+  const int32_t projected = ProjectVerticesExact<kLight, kFog>(
+      context, vertices, n, kErrFillZeroDepthFirst, kErrFillZeroDepthOther);
+  if (projected < 0) return projected;
+  const ScreenVertex* sv = context->screenVertices;
   p->top = 0;
   p->ymin = sv[0].y;
   p->ymax = sv[0].y;
@@ -72,6 +81,7 @@ struct Chain {
   int32_t n;
   int32_t cur;
   bool started = false;
+  int32_t lowerY = 0;  // y of the current edge's lower vertex
   int32_t x = 0, dx = 0;
   int32_t light = 0, dlight = 0;
   int32_t fog = 0, dfog = 0;
@@ -84,6 +94,13 @@ struct Chain {
   // Positions the chain at row r: a new edge when the next vertex lies above
   // the row (an edge serves the rows in (upper y, lower y]), else one step.
   void AdvanceTo(int32_t r) {
+    if (started && lowerY >= r) {
+      // Still on the same edge: one step.
+      x = Add32(x, dx);
+      if constexpr (kLight) light = Add32(light, dlight);
+      if constexpr (kFog) fog = Add32(fog, dfog);
+      return;
+    }
     int32_t next = Next(cur);
     bool moved = !started;
     for (int32_t guard = 0; sv[next].y < r && guard < n; ++guard) {
@@ -100,6 +117,7 @@ struct Chain {
     }
     const ScreenVertex& upper = sv[cur];
     const ScreenVertex& lower = sv[next];
+    lowerY = lower.y;
     const int32_t dy = Sub32(lower.y, upper.y);
     const int64_t along = static_cast<int64_t>(r) - upper.y;
     dx = F1220Div(Sub32(lower.x, upper.x), dy);
@@ -184,12 +202,13 @@ int32_t RowStep(int32_t difference, int64_t w) {
 
 int32_t _vxeRasterSolidFill(RenderContext* context, const ClipVertex* vertices, int32_t n,
                             uint8_t colour) {
+  const uint64_t wide = 0x0101010101010101ull * colour;
   return FillPolygon<false, false>(
       context, vertices, n,
       [&](int32_t row, uint8_t* pixels, int64_t, int64_t, int32_t g, int32_t i, auto&, auto&,
           uint32_t* drawn) {
         return _vxeInsertOpaqueSpan(context, row, g, i, drawn, [&](int32_t a, int32_t b) {
-          std::memset(pixels + (a >> 20), colour, static_cast<size_t>((b - a) >> 20));
+          FillRun(pixels + (a >> 20), static_cast<size_t>((b - a) >> 20), wide);
         });
       });
 }

@@ -12,13 +12,13 @@
 
 #include <cstdint>
 
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/render_context.h"
 
 namespace vxe {
 
-// Zero depth at the first vertex, and at any other vertex.
-constexpr int32_t kErrZeroDepthFirst = -9728;
-constexpr int32_t kErrZeroDepthOther = -9729;
+// Zero depth at the first vertex, and at any other vertex:
+// kErrFillZeroDepthFirst / Other (raster_vocabulary.h).
 
 // Each takes the polygon's n vertices (z > 0 after clipping; light and fog
 // where the fill uses them) and a colour: final for the flat fill and the

@@ -9,6 +9,7 @@
 #include "engine/core/numeric.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/core/world.h"
 #include "engine/render/d3d_scene.h"
 #include "engine/render/draw_tables.h"
@@ -42,8 +43,6 @@ constexpr float kNoDistance = 1e30f;
 const int32_t kNoDistanceBits = static_cast<int32_t>(FloatBits(kNoDistance));
 
 int32_t SignedBits(float x) { return static_cast<int32_t>(FloatBits(x)); }
-
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The squared distance between two points, 1e30 when larger (or not a number).
 float SquaredDistance(const float* a, const float* b) {

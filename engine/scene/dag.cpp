@@ -15,10 +15,6 @@ namespace {
 constexpr float kCloseness = 0.0001f;
 constexpr float kQuarterTurn = 128.0f;
 
-float Dot(const Quaternion& a, const Quaternion& b) {
-  return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 // out = w1 a + w2 b, componentwise.
 void Blend(const Quaternion& a, float w1, const Quaternion& b, float w2, Quaternion* out) {
   out->w = w1 * a.w + w2 * b.w;

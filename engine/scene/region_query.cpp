@@ -9,6 +9,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/record_fields.h"
@@ -746,8 +747,6 @@ struct ViewCone {
   float sine;
   float cosine;
 };
-
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool OutsideCone(const ViewCone& cone, const float* centre, float radius) {
   const float v[3] = {centre[0] - cone.viewpoint[0], centre[1] - cone.viewpoint[1],

@@ -171,10 +171,10 @@ TEST_F(ConstDepthTest, ZeroDepthStopsTheSetupBeforeAnyField) {
   std::vector<ClipVertex> bad = poly;
   bad[2].z = -0.0f;
   info_.uAxis[2] = 0.0f;  // would change the gradients and the mode
-  EXPECT_EQ(_vxeSetupConstZ(context_, bad.data(), 4, &info_), kErrConstZZeroDepthOther);
-  EXPECT_EQ(_vxeSetupConstZLightFog(context_, bad.data(), 4, &info_), kErrConstZZeroDepthOther);
+  EXPECT_EQ(_vxeSetupConstZ(context_, bad.data(), 4, &info_), kErrTextureZeroDepthOther);
+  EXPECT_EQ(_vxeSetupConstZLightFog(context_, bad.data(), 4, &info_), kErrTextureZeroDepthOther);
   bad[0].z = 0.0f;
-  EXPECT_EQ(_vxeSetupConstZ(context_, bad.data(), 4, &info_), kErrConstZZeroDepthFirst);
+  EXPECT_EQ(_vxeSetupConstZ(context_, bad.data(), 4, &info_), kErrTextureZeroDepthFirst);
   EXPECT_EQ(context_->constZMode, mode);
   EXPECT_EQ(context_->gradWX, gradWX);
 }

@@ -277,8 +277,8 @@ TEST_F(PerspectiveRaster, TexturesItCannotAddressAreReportedAndSkipped) {
     const char* message;
   };
   const Case cases[] = {
-      {&notAnInstance, "_vxeRasterTexture5Copy: unexpected texture kind 5\n"},
-      {nullptr, "_vxeRasterTexture5Copy: unexpected texture kind 0\n"},
+      {&notAnInstance, "_vxeRasterTexture5Copy: texture is neither a bitmap nor a simple sprite\n"},
+      {nullptr, "_vxeRasterTexture5Copy: texture is neither a bitmap nor a simple sprite\n"},
       {&sixWide.bitmap, "_vxeRasterTexture5Copy: texture is not a power-of-two bitmap\n"},
       {&tooTall.bitmap, "_vxeRasterTexture5Copy: texture is not a power-of-two bitmap\n"},
   };

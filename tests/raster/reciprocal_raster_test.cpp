@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,37 @@ TEST_F(Texture2Test, PolygonOffTheFrameDrawsNothing) {
   EXPECT_EQ(_vxeRasterTexture2Copy(context_, above.data(), 4, &info_), 1);
   EXPECT_EQ(_vxeRasterTexture2Copy(context_, below.data(), 4, &info_), 1);
   EXPECT_EQ(PixelsNot(), 0);
+}
+
+// Sides of 2048 texels: the frame shows texels beyond the 1024th column
+// (or row), opaque and colour-keyed alike.
+TEST_F(Texture2Test, TexturesOf2048TexelsASideAreDrawn) {
+  struct Case {
+    int32_t w, h;
+    float du, dv;
+  };
+  for (const Case& c : {Case{2048, 16, 1500.0f, 3.0f}, Case{16, 2048, 5.0f, 1500.0f}}) {
+    std::vector<uint8_t> texels(static_cast<size_t>(c.w) * c.h);
+    std::mt19937 random(static_cast<uint32_t>(c.w));
+    for (uint8_t& t : texels) {
+      do t = static_cast<uint8_t>(random());
+      while (t == context_->colourKey);
+    }
+    FrameTexture texture(c.w, c.h, texels);
+    info_.texture = &texture.bitmap;
+    for (const OpCase& op : {kAll[0], kAll[4]}) {
+      SetScreen(8, 8);
+      ScreenAligned(2.0f, c.du, c.dv);
+      std::vector<ClipVertex> rect = Rect(-0.5f, -0.5f, 7.5f, 7.5f, 2.0f);
+      ASSERT_EQ(op.raster(context_, rect.data(), 4, &info_), 1) << op.name;
+      for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+          ASSERT_EQ(Pixel(x, y),
+                    texture.At(x + static_cast<int64_t>(c.du), y + static_cast<int64_t>(c.dv)))
+              << op.name << " " << c.w << "x" << c.h << " at " << x << "," << y;
+      EXPECT_EQ(context_->drawnPixels, 64u) << op.name;
+    }
+  }
 }
 
 TEST_F(Texture2Test, SimpleSpriteTextureUsesItsCurrentBitmap) {

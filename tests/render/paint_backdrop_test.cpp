@@ -108,10 +108,10 @@ TEST_F(PaintBackdropTest, GradientsGiveTheTexelOfEachPixel) {
     }
   }
   ClipVertex flat[2] = {ClipPoint(0, 0, 0.0f), ClipPoint(0, 0, -0.0f)};
-  EXPECT_EQ(_vxeSetupScreenPoly(context_, flat, 2, &info), kErrScreenPolyZeroDepthFirst);
+  EXPECT_EQ(_vxeSetupScreenPoly(context_, flat, 2, &info), kErrTextureZeroDepthFirst);
   EXPECT_EQ(_vxeSetupScreenPoly(context_, quad, 1, &info), 1);
   ClipVertex later[2] = {ClipPoint(0, 0, 1), ClipPoint(0, 0, -0.0f)};
-  EXPECT_EQ(_vxeSetupScreenPoly(context_, later, 2, &info), kErrScreenPolyZeroDepthOther);
+  EXPECT_EQ(_vxeSetupScreenPoly(context_, later, 2, &info), kErrTextureZeroDepthOther);
 }
 
 TEST_F(PaintBackdropTest, SkyRepeatsEveryQuarterTurnOfHeading) {

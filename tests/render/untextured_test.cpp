@@ -180,10 +180,10 @@ TEST_F(UntexturedFill, ZeroDepthFailsBeforeDrawing) {
     float zero;
     int32_t expected;
   };
-  const Case cases[] = {{0, 0.0f, kErrZeroDepthFirst},
-                        {1, 0.0f, kErrZeroDepthOther},
-                        {2, -0.0f, kErrZeroDepthOther},
-                        {0, -0.0f, kErrZeroDepthFirst}};
+  const Case cases[] = {{0, 0.0f, kErrFillZeroDepthFirst},
+                        {1, 0.0f, kErrFillZeroDepthOther},
+                        {2, -0.0f, kErrFillZeroDepthOther},
+                        {0, -0.0f, kErrFillZeroDepthFirst}};
   const FillFn fills[] = {&_vxeRasterSolidFill, &_vxeRasterSolidFillLight,
                           &_vxeRasterSolidFillLightFog, &_vxeRasterWireframe};
   context_->drawnPixels = 7;
@@ -401,7 +401,7 @@ TEST_F(UntexturedEntries, PolygonCrossingTheNearPlaneIsClippedNotRefused) {
   // One corner behind the eye: unclipped it would be a zero or negative depth.
   PutSpriteTriangle();
   context_->clipVertices[1].z = 0.0f;
-  EXPECT_EQ(DrawTableSprite[7](context_, 3, &info_), kErrZeroDepthOther);
+  EXPECT_EQ(DrawTableSprite[7](context_, 3, &info_), kErrFillZeroDepthOther);
   PutSpriteTriangle();
   context_->clipVertices[1].z = 0.0f;
   context_->clipMask = 1u << 4;

@@ -10,6 +10,8 @@
 #include "engine/core/types.h"
 #include "engine/raster/affine/affine_span.h"
 #include "engine/raster/raster_shared.h"
+#include "engine/render/draw_entries.h"
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/bitmap_info.h"
@@ -21,17 +23,16 @@ namespace vxe {
 
 namespace {
 
-enum class Op { kCopy, kRemap, kLight, kLightFog };
+using drawentry::PixelOp;
 
 constexpr int32_t kPixel = 1 << 20;
-constexpr int32_t kHalfPixel = 0x80000;
 // Each edge is moved outwards by 3/16 pixel when it is entered.
 constexpr int32_t kEdgeWidening = 0x30000;
 // Rows narrower than 1/256 pixel keep the left edge's light and fog.
 constexpr int32_t kNarrowRow = 0x1000;
-constexpr float kTwo20 = 1048576.0f;
+constexpr float kTwo20 = kF1220Scale;
 constexpr float kTwo40 = 1099511627776.0f;
-constexpr float kTwoMinus20 = 1.0f / 1048576.0f;
+constexpr float kTwoMinus20 = kF1220Unit;
 // The 12.20 v mask holds heights up to 2048; the v shift widths up to 2^20.
 constexpr int32_t kMaxTextureHeight = 2048;
 constexpr int32_t kMaxTextureWidth = 1 << 20;
@@ -54,20 +55,9 @@ struct Texture {
 // The bitmap behind the render info's texture; false (after the debug line
 // of an internal fault) when there is none to sample.
 bool ResolveTexture(const RenderInfo* info, const char* who, Texture* out) {
-  const void* texture = info != nullptr ? info->texture : nullptr;
-  const int32_t type = texture != nullptr ? *static_cast<const int32_t*>(texture) : -1;
-  const BMInfo* bitmap = nullptr;
-  if (type == kSimpleSpriteInstance) {
-    bitmap = BMInfoOf(static_cast<const SimpleSpriteInstance*>(texture)->currentBitmap);
-  } else if (type == kBMInfo) {
-    bitmap = static_cast<const BMInfo*>(texture);
-  } else {
-    platform::DebugPrintf("%s: texture of type %d is neither a simple sprite nor a bitmap\n", who,
-                          type);
-    return false;
-  }
-  if (bitmap == nullptr || bitmap->header.type != kBMInfo || bitmap->pixels == nullptr ||
-      bitmap->width <= 0 || bitmap->height <= 0) {
+  const BMInfo* bitmap = raster::TextureBitmap(info, who);
+  if (bitmap == nullptr) return false;
+  if (bitmap->pixels == nullptr || bitmap->width <= 0 || bitmap->height <= 0) {
     platform::DebugPrintf("%s: the texture has no pixels\n", who);
     return false;
   }
@@ -203,19 +193,19 @@ Row MakeRow(const Edge& left, const Edge& right, int32_t L, int32_t R) {
 
 // The span routine chosen for the polygon and the values that every call
 // of it shares.
-template <Op kOp, bool kKeyed>
+template <PixelOp kOp, bool kKeyed>
 struct Spans {
   static auto Pick(int32_t sizeClass) {
     if constexpr (!kKeyed) {
-      if constexpr (kOp == Op::kCopy) return kAffineSpansCopy[sizeClass];
-      if constexpr (kOp == Op::kRemap) return kAffineSpansRemap[sizeClass];
-      if constexpr (kOp == Op::kLight) return kAffineSpansLight[sizeClass];
-      if constexpr (kOp == Op::kLightFog) return kAffineSpansLightFog[sizeClass];
+      if constexpr (kOp == PixelOp::kCopy) return kAffineSpansCopy[sizeClass];
+      if constexpr (kOp == PixelOp::kRemap) return kAffineSpansRemap[sizeClass];
+      if constexpr (kOp == PixelOp::kLight) return kAffineSpansLight[sizeClass];
+      if constexpr (kOp == PixelOp::kLightFog) return kAffineSpansLightFog[sizeClass];
     } else {
-      if constexpr (kOp == Op::kCopy) return kAffineKeyedSpansCopy[sizeClass];
-      if constexpr (kOp == Op::kRemap) return kAffineKeyedSpansRemap[sizeClass];
-      if constexpr (kOp == Op::kLight) return kAffineKeyedSpansLight[sizeClass];
-      if constexpr (kOp == Op::kLightFog) return kAffineKeyedSpansLightFog[sizeClass];
+      if constexpr (kOp == PixelOp::kCopy) return kAffineKeyedSpansCopy[sizeClass];
+      if constexpr (kOp == PixelOp::kRemap) return kAffineKeyedSpansRemap[sizeClass];
+      if constexpr (kOp == PixelOp::kLight) return kAffineKeyedSpansLight[sizeClass];
+      if constexpr (kOp == PixelOp::kLightFog) return kAffineKeyedSpansLightFog[sizeClass];
     }
   }
   using Fn = decltype(Pick(0));
@@ -226,18 +216,18 @@ struct Spans {
 };
 
 // Opaque span over [a, b) of the row whose first pixel is at `line`.
-template <Op kOp>
+template <PixelOp kOp>
 void DrawOpaque(const Spans<kOp, false>& s, const Row& row, uint8_t* line, int32_t a, int32_t b) {
   uint8_t* destination = line + (a >> 20);
   uint8_t* end = line + (b >> 20);
   const Texture& t = s.texture;
   const float u = row.UAt(a);
   const float v = row.VAt(a);
-  if constexpr (kOp == Op::kCopy) {
+  if constexpr (kOp == PixelOp::kCopy) {
     s.span(destination, end, t.texels, t.uMask, t.vMask, t.vShift, u, v, row.du, row.dv);
-  } else if constexpr (kOp == Op::kRemap) {
+  } else if constexpr (kOp == PixelOp::kRemap) {
     s.span(destination, end, t.texels, t.uMask, t.vMask, t.vShift, u, v, row.du, row.dv, s.table);
-  } else if constexpr (kOp == Op::kLight) {
+  } else if constexpr (kOp == PixelOp::kLight) {
     s.span(destination, end, t.texels, t.uMask, t.vMask, t.vShift, u, v, row.du, row.dv, s.table,
            row.LightAt(a), TimesSixteen(row.lightStep));
   } else {
@@ -255,7 +245,7 @@ struct KeyedRowState {
   int32_t endedInsideRun;
 };
 
-template <Op kOp>
+template <PixelOp kOp>
 int32_t DrawKeyed(const Spans<kOp, true>& s, const Row& row, uint8_t* line, KeyedRowState& k,
                   int32_t a, int32_t b, int32_t continueRun) {
   uint8_t* destination = line + (a >> 20);
@@ -263,14 +253,14 @@ int32_t DrawKeyed(const Spans<kOp, true>& s, const Row& row, uint8_t* line, Keye
   const Texture& t = s.texture;
   const float u = row.UAt(a);
   const float v = row.VAt(a);
-  if constexpr (kOp == Op::kCopy) {
+  if constexpr (kOp == PixelOp::kCopy) {
     return s.span(destination, end, t.texels, t.uMask, t.vMask, t.vShift, u, v, row.du, row.dv,
                   k.context, k.head, k.count, &k.current, &k.endedInsideRun, a, continueRun);
-  } else if constexpr (kOp == Op::kRemap) {
+  } else if constexpr (kOp == PixelOp::kRemap) {
     return s.span(destination, end, t.texels, t.uMask, t.vMask, t.vShift, u, v, row.du, row.dv,
                   k.context, k.head, k.count, &k.current, &k.endedInsideRun, a, continueRun,
                   s.table);
-  } else if constexpr (kOp == Op::kLight) {
+  } else if constexpr (kOp == PixelOp::kLight) {
     return s.span(destination, end, t.texels, t.uMask, t.vMask, t.vShift, u, v, row.du, row.dv,
                   k.context, k.head, k.count, &k.current, &k.endedInsideRun, a, continueRun,
                   s.table, row.LightAt(a), TimesSixteen(row.lightStep));
@@ -292,7 +282,7 @@ int32_t EnsureSlot(RenderContext* context, SpanRowHead* head, uint32_t count) {
 // where the runs go (the intervals from there on set aside in the scratch
 // array) and joined again afterwards, merging a run with the interval it
 // touches on either side.
-template <Op kOp>
+template <PixelOp kOp>
 int32_t KeyedRow(RenderContext* context, int32_t y, const Spans<kOp, true>& s, const Row& row,
                  uint8_t* line) {
   KeyedRowState k{context, &context->rows[y], &context->rowCounts[y], nullptr, 0};
@@ -378,19 +368,17 @@ int32_t KeyedRow(RenderContext* context, int32_t y, const Spans<kOp, true>& s, c
   return 1;
 }
 
-template <Op kOp, bool kKeyed>
+template <PixelOp kOp, bool kKeyed>
 int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, RenderInfo* info,
                      const char* who) {
-  constexpr bool kLight = kOp == Op::kLight || kOp == Op::kLightFog;
-  constexpr bool kFog = kOp == Op::kLightFog;
+  constexpr bool kLight = kOp == PixelOp::kLight || kOp == PixelOp::kLightFog;
+  constexpr bool kFog = kOp == PixelOp::kLightFog;
   if (n < 3) return 1;
   if (context->screenVertices == nullptr || n > context->clipCapacity) return kErrGeneral;
 
   // 1. Projection; pixel centres on whole 12.20 numbers.
   const int32_t hw = context->halfWidth;
   const int32_t hh = context->halfHeight;
-  const auto hwf = static_cast<float>(hw);
-  const auto hhf = static_cast<float>(hh);
   ScreenVertex* sv = context->screenVertices;
   int32_t top = 0;
   int32_t leastY = 0;
@@ -398,12 +386,10 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
   for (int32_t i = 0; i < n; ++i) {
     const ClipVertex& c = vertices[i];
     if ((std::bit_cast<uint32_t>(c.z) & 0x7FFFFFFFu) == 0) {
-      return i == 0 ? kErrAffineZeroDepthFirst : kErrAffineZeroDepthLater;
+      return i == 0 ? kErrTextureZeroDepthFirst : kErrTextureZeroDepthOther;
     }
-    const float r = 1.0f / c.z;
     ScreenVertex& p = sv[i];
-    p.x = raster::Add32(vxeFloatToInt(c.x * r * hwf), raster::Sub32(hw, kHalfPixel));
-    p.y = raster::Sub32(raster::Sub32(hh, kHalfPixel), vxeFloatToInt(c.y * r * hhf));
+    ProjectToScreen<float>(c, hw, hh, vxeFloatToInt, &p.x, &p.y);
     p.u = c.u * kTwo20;
     p.v = c.v * kTwo20;
     if constexpr (kLight) p.light = vxeFloatToInt(c.light * kTwo20);
@@ -430,9 +416,9 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
   Spans<kOp, kKeyed> spans{};
   if (!ResolveTexture(info, who, &spans.texture)) return 1;
   spans.span = Spans<kOp, kKeyed>::Pick(spans.texture.sizeClass);
-  if constexpr (kOp == Op::kRemap) spans.table = info->remapRow;
+  if constexpr (kOp == PixelOp::kRemap) spans.table = info->remapRow;
   if constexpr (kLight) spans.table = context->table;
-  if constexpr (kOp != Op::kCopy) {
+  if constexpr (kOp != PixelOp::kCopy) {
     if (spans.table == nullptr) {
       platform::DebugPrintf("%s: no shade table\n", who);
       return kErrNoPenArrayTable;
@@ -482,14 +468,14 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
   int32_t name(RenderContext* context, ClipVertex* vertices, int32_t n, RenderInfo* info) { \
     return RasterAffine<op, keyed>(context, vertices, n, info, #name);                      \
   }
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Copy, Op::kCopy, false)
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Remap, Op::kRemap, false)
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Light, Op::kLight, false)
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4LightFog, Op::kLightFog, false)
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4Copy, Op::kCopy, true)
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4Remap, Op::kRemap, true)
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4Light, Op::kLight, true)
-VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4LightFog, Op::kLightFog, true)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Copy, PixelOp::kCopy, false)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Remap, PixelOp::kRemap, false)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4Light, PixelOp::kLight, false)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTexture4LightFog, PixelOp::kLightFog, false)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4Copy, PixelOp::kCopy, true)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4Remap, PixelOp::kRemap, true)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4Light, PixelOp::kLight, true)
+VXE_DEFINE_AFFINE_RASTERIZER(_vxeRasterTransTexture4LightFog, PixelOp::kLightFog, true)
 #undef VXE_DEFINE_AFFINE_RASTERIZER
 
 }  // namespace vxe

@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "engine/render/raster_vocabulary.h"
+
 namespace vxe {
 
 struct RenderContext;
@@ -50,8 +52,6 @@ int32_t _vxeRasterTransTexture4Light(RenderContext* context, ClipVertex* vertice
 int32_t _vxeRasterTransTexture4LightFog(RenderContext* context, ClipVertex* vertices, int32_t n,
                                         RenderInfo* info);
 
-// Zero-depth codes of the rasterizers that project their own vertices.
-constexpr int32_t kErrAffineZeroDepthFirst = -9984;
-constexpr int32_t kErrAffineZeroDepthLater = -9985;
+// Zero depth gives kErrTextureZeroDepthFirst / Other (raster_vocabulary.h).
 
 }  // namespace vxe

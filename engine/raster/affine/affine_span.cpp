@@ -4,13 +4,15 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/raster/keyed_runs.h"
+#include "engine/render/draw_entries.h"
 #include "engine/render/render_context.h"
 
 namespace vxe {
 
 namespace {
 
-enum class Op { kCopy, kRemap, kLight, kLightFog };
+using drawentry::PixelOp;
 
 constexpr int32_t kBlock = 16;
 
@@ -33,25 +35,33 @@ struct Addressing {
       vShift = 20 - std::countr_zero(static_cast<uint32_t>(kWidth));
     }
   }
-  // (v's texel row mod height) x width + (u's texel column mod width).
+  // (v's texel row mod height) x width + (u's texel column mod width); the
+  // sized classes address with constants.
   int32_t Index(uint32_t u, uint32_t v) const {
+    if constexpr (kWidth != 0) {
+      constexpr int32_t kUMask = kWidth - 1;
+      constexpr uint32_t kVMask = static_cast<uint32_t>(kHeight - 1) << 20;
+      constexpr int32_t kVShift = 20 - std::countr_zero(static_cast<uint32_t>(kWidth));
+      return ((static_cast<int32_t>(u) >> 20) & kUMask) +
+             (static_cast<int32_t>(v & kVMask) >> kVShift);
+    }
     return ((static_cast<int32_t>(u) >> 20) & uMask) +
            (static_cast<int32_t>(v & static_cast<uint32_t>(vMask)) >> vShift);
   }
 };
 
 // The part of the table a block reads: light band x 256 (+ fog band x 4096).
-template <Op kOp>
+template <PixelOp kOp>
 const uint8_t* BandBase(const uint8_t* table, uint32_t light, uint32_t fog) {
-  if constexpr (kOp == Op::kLight) return table + ((light >> 16) & 15) * 256;
-  if constexpr (kOp == Op::kLightFog)
+  if constexpr (kOp == PixelOp::kLight) return table + ((light >> 16) & 15) * 256;
+  if constexpr (kOp == PixelOp::kLightFog)
     return table + ((fog >> 16) & 15) * 4096 + ((light >> 16) & 15) * 256;
   return table;
 }
 
-template <Op kOp>
+template <PixelOp kOp>
 uint8_t Apply(const uint8_t* base, uint8_t texel) {
-  if constexpr (kOp == Op::kCopy) {
+  if constexpr (kOp == PixelOp::kCopy) {
     (void)base;
     return texel;
   } else {
@@ -61,7 +71,7 @@ uint8_t Apply(const uint8_t* base, uint8_t texel) {
 
 // Everything one span routine needs besides the pixels: the stepping state
 // of u, v, light and fog.
-template <Op kOp, int32_t kWidth, int32_t kHeight>
+template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 struct Walker {
   Addressing<kWidth, kHeight> at;
   const uint8_t* texels;
@@ -77,7 +87,7 @@ struct Walker {
     return texel;
   }
   void EndBlock() {
-    if constexpr (kOp == Op::kLight || kOp == Op::kLightFog) {
+    if constexpr (kOp == PixelOp::kLight || kOp == PixelOp::kLightFog) {
       light += lightStep;
       fog += fogStep;
       base = BandBase<kOp>(table, light, fog);
@@ -85,7 +95,7 @@ struct Walker {
   }
 };
 
-template <Op kOp, int32_t kWidth, int32_t kHeight>
+template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 Walker<kOp, kWidth, kHeight> MakeWalker(const uint8_t* texels, int32_t uMask, int32_t vMask,
                                         int32_t vShift, float u, float v, int32_t du, int32_t dv,
                                         const uint8_t* table, int32_t light, int32_t lightStep,
@@ -106,7 +116,7 @@ Walker<kOp, kWidth, kHeight> MakeWalker(const uint8_t* texels, int32_t uMask, in
   return w;
 }
 
-template <Op kOp, int32_t kWidth, int32_t kHeight>
+template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 int32_t SpanOpaque(uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask,
                    int32_t vMask, int32_t vShift, float u, float v, int32_t du, int32_t dv,
                    const uint8_t* table, int32_t light, int32_t lightStep, int32_t fog,
@@ -124,73 +134,34 @@ int32_t SpanOpaque(uint8_t* destination, uint8_t* end, const uint8_t* texels, in
   return 1;
 }
 
-template <Op kOp, int32_t kWidth, int32_t kHeight>
+template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 int32_t SpanKeyed(uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask,
                   int32_t vMask, int32_t vShift, float u, float v, int32_t du, int32_t dv,
                   RenderContext* context, SpanRowHead* row, uint32_t* rowCount,
                   CoveredInterval** current, int32_t* endedInsideRun, int32_t x,
                   int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep,
                   int32_t fog, int32_t fogStep) {
-  uint32_t* counter = _vxeSpanPixelCounter(context);
-  uint32_t drawn = *counter;
-  const uint8_t key = _vxeSpanColorKey(context);
+  raster::KeyedRuns runs(context, row, rowCount, current, x, continueRun);
   auto w = MakeWalker<kOp, kWidth, kHeight>(texels, uMask, vMask, vShift, u, v, du, dv, table,
                                             light, lightStep, fog, fogStep);
-  bool inside = continueRun != 0;
-  uint32_t column = static_cast<uint32_t>(x);
-  int32_t status = 1;
-
-  // One pixel; false when closing a run failed to grow the row.
-  auto pixel = [&](uint8_t* out) {
-    const uint8_t texel = w.NextTexel();
-    if (texel == key) {
-      if (inside) {
-        inside = false;
-        const int32_t closed =
-            _vxeSpanRunClose(context, row, static_cast<int32_t>(column), rowCount, current);
-        if (closed < 0) {
-          status = closed;
-          return false;
-        }
-      }
-    } else {
-      *out = Apply<kOp>(w.base, texel);
-      ++drawn;
-      if (!inside) {
-        _vxeSpanRunStart(static_cast<int32_t>(column), current);
-        inside = true;
-      }
-    }
-    column += static_cast<uint32_t>(kSpanPixel);
-    return true;
+  auto fetch = [&]() __attribute__((always_inline)) { return w.NextTexel(); };
+  auto write = [&](uint8_t * pixel, uint8_t texel) __attribute__((always_inline)) {
+    *pixel = Apply<kOp>(w.base, texel);
   };
 
   const std::ptrdiff_t n = end - destination;
   uint8_t* out = destination;
+  uint32_t column = static_cast<uint32_t>(x);
   for (std::ptrdiff_t block = n / kBlock; block > 0; --block) {
-    for (int32_t k = 0; k < kBlock; ++k) {
-      if (!pixel(out + k)) {
-        *counter = drawn;
-        return status;
-      }
-    }
+    if (!runs.Block16(out, column, fetch, write)) return runs.Failed();
     out += kBlock;
+    column += static_cast<uint32_t>(kBlock) << 20;
     w.EndBlock();
   }
-  for (std::ptrdiff_t k = n % kBlock; k > 0; --k) {
-    if (!pixel(out++)) {
-      *counter = drawn;
-      return status;
-    }
-  }
-  if (inside) {
-    status = _vxeSpanRunClose(context, row, static_cast<int32_t>(column), rowCount, current);
-    if (status >= 0) *endedInsideRun = 1;
-  } else {
-    *endedInsideRun = 0;
-  }
-  *counter = drawn;
-  return status;
+  const int32_t rest = static_cast<int32_t>(n % kBlock);
+  if (!runs.Block(out, rest, column, fetch, write)) return runs.Failed();
+  column += static_cast<uint32_t>(rest) << 20;
+  return runs.Finish(column, endedInsideRun);
 }
 
 }  // namespace
@@ -222,55 +193,55 @@ int32_t _vxeAffineSizeClass(int32_t width, int32_t height) {
   int32_t _vxeSpanTexture4Copy_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,   \
                                       int32_t uMask, int32_t vMask, int32_t vShift, float u,       \
                                       float v, int32_t du, int32_t dv) {                           \
-    return SpanOpaque<Op::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,   \
-                                       dv, nullptr, 0, 0, 0, 0);                                   \
+    return SpanOpaque<PixelOp::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,  \
+                                            du, dv, nullptr, 0, 0, 0, 0);                          \
   }                                                                                                \
   int32_t _vxeSpanTexture4Remap_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,  \
                                        int32_t uMask, int32_t vMask, int32_t vShift, float u,      \
                                        float v, int32_t du, int32_t dv, const uint8_t* table) {    \
-    return SpanOpaque<Op::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,  \
-                                        dv, table, 0, 0, 0, 0);                                    \
+    return SpanOpaque<PixelOp::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, \
+                                             du, dv, table, 0, 0, 0, 0);                           \
   }                                                                                                \
   int32_t _vxeSpanTexture4Light_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,  \
                                        int32_t uMask, int32_t vMask, int32_t vShift, float u,      \
                                        float v, int32_t du, int32_t dv, const uint8_t* table,      \
                                        int32_t light, int32_t lightStep) {                         \
-    return SpanOpaque<Op::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,  \
-                                        dv, table, light, lightStep, 0, 0);                        \
+    return SpanOpaque<PixelOp::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, \
+                                             du, dv, table, light, lightStep, 0, 0);               \
   }                                                                                                \
   int32_t _vxeSpanTexture4LightFog_##size(                                                         \
       uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
       int32_t vShift, float u, float v, int32_t du, int32_t dv, const uint8_t* table,              \
       int32_t light, int32_t lightStep, int32_t fog, int32_t fogStep) {                            \
-    return SpanOpaque<Op::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,   \
-                                           du, dv, table, light, lightStep, fog, fogStep);         \
+    return SpanOpaque<PixelOp::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u, \
+                                                v, du, dv, table, light, lightStep, fog, fogStep); \
   }                                                                                                \
   int32_t _vxeSpanTransTexture4Copy_##size(                                                        \
       uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
       int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
       SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
       int32_t x, int32_t continueRun) {                                                            \
-    return SpanKeyed<Op::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,    \
-                                      dv, context, row, rowCount, current, endedInsideRun, x,      \
-                                      continueRun, nullptr, 0, 0, 0, 0);                           \
+    return SpanKeyed<PixelOp::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,   \
+                                           du, dv, context, row, rowCount, current,                \
+                                           endedInsideRun, x, continueRun, nullptr, 0, 0, 0, 0);   \
   }                                                                                                \
   int32_t _vxeSpanTransTexture4Remap_##size(                                                       \
       uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
       int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
       SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
       int32_t x, int32_t continueRun, const uint8_t* table) {                                      \
-    return SpanKeyed<Op::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,   \
-                                       dv, context, row, rowCount, current, endedInsideRun, x,     \
-                                       continueRun, table, 0, 0, 0, 0);                            \
+    return SpanKeyed<PixelOp::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,  \
+                                            du, dv, context, row, rowCount, current,               \
+                                            endedInsideRun, x, continueRun, table, 0, 0, 0, 0);    \
   }                                                                                                \
   int32_t _vxeSpanTransTexture4Light_##size(                                                       \
       uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
       int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
       SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
       int32_t x, int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep) {    \
-    return SpanKeyed<Op::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, du,   \
-                                       dv, context, row, rowCount, current, endedInsideRun, x,     \
-                                       continueRun, table, light, lightStep, 0, 0);                \
+    return SpanKeyed<PixelOp::kLight, w, h>(                                                       \
+        destination, end, texels, uMask, vMask, vShift, u, v, du, dv, context, row, rowCount,      \
+        current, endedInsideRun, x, continueRun, table, light, lightStep, 0, 0);                   \
   }                                                                                                \
   int32_t _vxeSpanTransTexture4LightFog_##size(                                                    \
       uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
@@ -278,9 +249,9 @@ int32_t _vxeAffineSizeClass(int32_t width, int32_t height) {
       SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
       int32_t x, int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep,      \
       int32_t fog, int32_t fogStep) {                                                              \
-    return SpanKeyed<Op::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,    \
-                                          du, dv, context, row, rowCount, current, endedInsideRun, \
-                                          x, continueRun, table, light, lightStep, fog, fogStep);  \
+    return SpanKeyed<PixelOp::kLightFog, w, h>(                                                    \
+        destination, end, texels, uMask, vMask, vShift, u, v, du, dv, context, row, rowCount,      \
+        current, endedInsideRun, x, continueRun, table, light, lightStep, fog, fogStep);           \
   }
 VXE_AFFINE_SIZE_CLASSES(VXE_DEFINE_AFFINE_SPANS)
 #undef VXE_DEFINE_AFFINE_SPANS

@@ -53,7 +53,7 @@ int32_t SpanKeyed(RenderContext* context, SpanRowHead* row, uint32_t* count,
       const int32_t closed = _vxeSpanRunClose(context, row, x, count, &cursor);
       if (closed < 0) return finish(closed);
     }
-    x = divide::Add32(x, divide::kOne);
+    x = divide::Add32(x, kF1220One);
     s = divide::Add32(s, sStep);
     t = divide::Add32(t, tStep);
     w = divide::Add32(w, wStep);
@@ -291,7 +291,7 @@ template <typename Keyed>
 int32_t RasterKeyed(RenderContext* context, const ClipVertex* vertices, int32_t n,
                     const RenderInfo* info, const char* caller, const Keyed& keyed) {
   return divide::WalkPolygon<Keyed::kCarry, GradientForm::kEngine>(
-      context, vertices, n, info, caller, kErrDivideZeroDepthFirst, kErrDivideZeroDepthOther,
+      context, vertices, n, info, caller, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       [&](const PolygonSetup& setup, const RowRun& run) {
         return KeyedRow<Keyed>(context, setup, run, keyed).Draw();
       });

@@ -55,7 +55,7 @@ int32_t RasterOpaque(RenderContext* context, const ClipVertex* vertices, int32_t
 int32_t _vxeRasterTexture1Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                RenderInfo* info) {
   return RasterOpaque<GradientForm::kInteger>(context, vertices, n, info, "_vxeRasterTexture1Copy",
-                                              kErrDivideZeroDepthFirst, kErrDivideZeroDepthOther,
+                                              kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
                                               CopyOp{});
 }
 
@@ -65,24 +65,24 @@ int32_t _vxeRasterTexture1Remap(RenderContext* context, const ClipVertex* vertic
   const uint8_t* row = info != nullptr ? info->remapRow : nullptr;
   if (row == nullptr) return kErrNoPenArrayTable;
   return RasterOpaque<GradientForm::kInteger>(context, vertices, n, info, "_vxeRasterTexture1Remap",
-                                              kErrDivideRemapZeroDepthFirst,
-                                              kErrDivideRemapZeroDepthOther, RemapOp{row});
+                                              kErrRemapZeroDepthFirst, kErrRemapZeroDepthOther,
+                                              RemapOp{row});
 }
 
 int32_t _vxeRasterTexture1Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                 RenderInfo* info) {
   if (context->table == nullptr) return kErrNoPenArrayTable;
   return RasterOpaque<GradientForm::kEngine>(context, vertices, n, info, "_vxeRasterTexture1Light",
-                                             kErrDivideZeroDepthFirst, kErrDivideZeroDepthOther,
+                                             kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
                                              LightOp{context->table});
 }
 
 int32_t _vxeRasterTexture1LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                    RenderInfo* info) {
   if (context->table == nullptr) return kErrNoPenArrayTable;
-  return RasterOpaque<GradientForm::kEngine>(context, vertices, n, info,
-                                             "_vxeRasterTexture1LightFog", kErrDivideZeroDepthFirst,
-                                             kErrDivideZeroDepthOther, LightFogOp{context->table});
+  return RasterOpaque<GradientForm::kEngine>(
+      context, vertices, n, info, "_vxeRasterTexture1LightFog", kErrTextureZeroDepthFirst,
+      kErrTextureZeroDepthOther, LightFogOp{context->table});
 }
 
 }  // namespace vxe

@@ -31,19 +31,16 @@
 
 #include <cstdint>
 
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {
 
-// Zero depth at the first vertex and at a later one (Copy, Light, LightFog
-// and every colour-keyed rasterizer) ...
-constexpr int32_t kErrDivideZeroDepthFirst = -9984;
-constexpr int32_t kErrDivideZeroDepthOther = -9985;
-// ... and in the opaque Remap rasterizer.
-constexpr int32_t kErrDivideRemapZeroDepthFirst = -10000;
-constexpr int32_t kErrDivideRemapZeroDepthOther = -10001;
+// Zero depth at the first vertex and at a later one: kErrTextureZeroDepth*
+// (Copy, Light, LightFog and every colour-keyed rasterizer), and
+// kErrRemapZeroDepth* in the opaque Remap rasterizer (raster_vocabulary.h).
 
 int32_t _vxeRasterTexture1Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                RenderInfo* info);

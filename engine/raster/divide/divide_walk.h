@@ -19,10 +19,8 @@
 
 namespace vxe::divide {
 
-constexpr int32_t kHalfPixel = 0x80000;
 constexpr int32_t kWidening = 0x30000;     // 3/16 pixel on each side
 constexpr int64_t kNarrowestRow = 0x1000;  // 1/256 pixel
-constexpr int32_t kOne = 0x100000;         // 1.0 in 12.20
 
 using raster::Add32;
 using raster::Sub32;
@@ -126,7 +124,7 @@ struct Edge {
     if constexpr (kCarry == Carry::kLight) {
       dlight = F1220Div(Sub32(b.light, a.light), dy);
     } else if constexpr (kCarry == Carry::kLightFog) {
-      const int32_t r = F1220Div(kOne, dy);
+      const int32_t r = F1220Div(kF1220One, dy);
       dlight = MulShift(Sub32(b.light, a.light), r, 20);
       dfog = MulShift(Sub32(b.fog, a.fog), r, 20);
       fog = Add32(a.fog, MulShift(along, dfog, 20));
@@ -140,23 +138,8 @@ struct Edge {
 template <Carry kCarry>
 int32_t Project(RenderContext* context, const ClipVertex* vertices, int32_t n, int32_t zeroFirst,
                 int32_t zeroOther) {
-  const int32_t hw = context->halfWidth;
-  const int32_t hh = context->halfHeight;
-  const double fhw = static_cast<double>(static_cast<float>(hw));
-  const double fhh = static_cast<double>(static_cast<float>(hh));
-  ScreenVertex* sv = context->screenVertices;
-  for (int32_t k = 0; k < n; ++k) {
-    const ClipVertex& v = vertices[k];
-    if (v.z == 0.0f) return k == 0 ? zeroFirst : zeroOther;
-    const double inverse = 1.0 / static_cast<double>(v.z);
-    sv[k].x = Add32(TruncToInt32(static_cast<double>(v.x) * inverse * fhw), hw - kHalfPixel);
-    sv[k].y = Sub32(hh - kHalfPixel, TruncToInt32(static_cast<double>(v.y) * inverse * fhh));
-    if constexpr (kCarry != Carry::kNone)
-      sv[k].light = TruncToInt32(static_cast<double>(v.light) * 1048576.0);
-    if constexpr (kCarry == Carry::kLightFog)
-      sv[k].fog = TruncToInt32(static_cast<double>(v.fog) * 1048576.0);
-  }
-  return 1;
+  return ProjectVerticesExact<kCarry != Carry::kNone, kCarry == Carry::kLightFog>(
+      context, vertices, n, zeroFirst, zeroOther);
 }
 
 // The pixel operations: what a texel becomes, and the interpolants they
@@ -264,7 +247,7 @@ int32_t WalkPolygon(RenderContext* context, const ClipVertex* vertices, int32_t 
   const int32_t firstY = static_cast<int32_t>(first << 20);
   const int32_t lastY = static_cast<int32_t>(last << 20);
   const int32_t x0 =
-      Sub32(Add32(static_cast<int32_t>(static_cast<uint32_t>(xmin) & 0xFFF00000u), kOne), hw);
+      Sub32(Add32(static_cast<int32_t>(static_cast<uint32_t>(xmin) & 0xFFF00000u), kF1220One), hw);
   const int32_t x1 = Sub32(static_cast<int32_t>(static_cast<uint32_t>(xmax) & 0xFFF00000u), hw);
   _vxeFixedGradients(planes, x0, x1, Sub32(firstY, hh), Sub32(lastY, hh), &setup.g);
   const int32_t p = setup.g.precision;
@@ -303,7 +286,7 @@ int32_t WalkPolygon(RenderContext* context, const ClipVertex* vertices, int32_t 
           run.lightStep = W >= kNarrowestRow ? F1220Div(Sub32(right.light, left.light), w32) : 1;
         } else {
           if (W >= kNarrowestRow) {
-            const int32_t r = F1220Div(kOne, w32);
+            const int32_t r = F1220Div(kF1220One, w32);
             run.lightStep = MulShift(Sub32(right.light, left.light), r, 20);
             run.fogStep = MulShift(Sub32(right.fog, left.fog), r, 20);
           } else {

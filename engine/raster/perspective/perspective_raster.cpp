@@ -10,6 +10,8 @@
 #include "engine/core/types.h"
 #include "engine/raster/perspective/perspective_span.h"
 #include "engine/raster/raster_shared.h"
+#include "engine/render/draw_entries.h"
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/bitmap_info.h"
@@ -21,7 +23,7 @@ namespace vxe {
 
 namespace {
 
-enum class Op { kCopy, kRemap, kLight, kLightFog };
+using drawentry::PixelOp;
 
 constexpr int32_t kPixel = 0x100000;
 constexpr uint32_t kPixelMask = 0xFFF00000u;
@@ -32,17 +34,17 @@ constexpr int32_t kMaxTextureWidth = 1 << 20;
 
 // The span routines of one operation and kind, by texture size (any,
 // 64 x 64, 64 x 128, 128 x 128, 256 x 256).
-template <Op kOp, bool kKeyed>
+template <PixelOp kOp, bool kKeyed>
 struct Spans;
 #define VXE_T5_SPAN_TABLE(op, opaqueType, keyedType)                                             \
   template <>                                                                                    \
-  struct Spans<Op::k##op, false> {                                                               \
+  struct Spans<PixelOp::k##op, false> {                                                          \
     static constexpr opaqueType kBySize[5] = {                                                   \
         _vxeSpanTexture5##op##_Any, _vxeSpanTexture5##op##_64x64, _vxeSpanTexture5##op##_64x128, \
         _vxeSpanTexture5##op##_128x128, _vxeSpanTexture5##op##_256x256};                         \
   };                                                                                             \
   template <>                                                                                    \
-  struct Spans<Op::k##op, true> {                                                                \
+  struct Spans<PixelOp::k##op, true> {                                                           \
     static constexpr keyedType kBySize[5] = {                                                    \
         _vxeSpanTransTexture5##op##_Any, _vxeSpanTransTexture5##op##_64x64,                      \
         _vxeSpanTransTexture5##op##_64x128, _vxeSpanTransTexture5##op##_128x128,                 \
@@ -65,20 +67,11 @@ struct Texture {
 // The bitmap of the RenderInfo's texture. Bitmaps come from files: a size
 // that the masks cannot address inside the pixels is refused here.
 bool TextureOf(const RenderInfo* info, const char* name, Texture* out) {
-  const void* texture = info->texture;
-  const int32_t kind = texture != nullptr ? *static_cast<const int32_t*>(texture) : 0;
-  const BMInfo* bitmap = nullptr;
-  if (kind == kSimpleSpriteInstance) {
-    bitmap = BMInfoOf(static_cast<const SimpleSpriteInstance*>(texture)->currentBitmap);
-  } else if (kind == kBMInfo) {
-    bitmap = static_cast<const BMInfo*>(texture);
-  } else {
-    platform::DebugPrintf("%s: unexpected texture kind %d\n", name, kind);
-    return false;
-  }
-  if (bitmap == nullptr || bitmap->header.type != kBMInfo || bitmap->pixels == nullptr ||
-      !raster::PowerOfTwo(bitmap->width) || !raster::PowerOfTwo(bitmap->height) ||
-      bitmap->width > kMaxTextureWidth || bitmap->height > kMaxTextureHeight) {
+  const BMInfo* bitmap = raster::TextureBitmap(info, name);
+  if (bitmap == nullptr) return false;
+  if (bitmap->pixels == nullptr || !raster::PowerOfTwo(bitmap->width) ||
+      !raster::PowerOfTwo(bitmap->height) || bitmap->width > kMaxTextureWidth ||
+      bitmap->height > kMaxTextureHeight) {
     platform::DebugPrintf("%s: texture is not a power-of-two bitmap\n", name);
     return false;
   }
@@ -112,14 +105,14 @@ struct Edge {
 
 // Moves the edge to row y. false when no vertex reaches the row, which a
 // well-formed set-up never leaves (the polygon is then abandoned).
-template <Op kOp>
+template <PixelOp kOp>
 bool StepEdge(Edge& e, const ScreenVertex* v, int32_t count, int32_t y, int32_t direction,
               int32_t widen) {
   if (y <= e.endY) {
     e.x = raster::Add32(e.x, e.slope);
-    if constexpr (kOp == Op::kLight || kOp == Op::kLightFog)
+    if constexpr (kOp == PixelOp::kLight || kOp == PixelOp::kLightFog)
       e.light = raster::Add32(e.light, e.lightSlope);
-    if constexpr (kOp == Op::kLightFog) e.fog = raster::Add32(e.fog, e.fogSlope);
+    if constexpr (kOp == PixelOp::kLightFog) e.fog = raster::Add32(e.fog, e.fogSlope);
     return true;
   }
   int32_t p = e.vertex;
@@ -138,10 +131,10 @@ bool StepEdge(Edge& e, const ScreenVertex* v, int32_t count, int32_t y, int32_t 
   e.endY = b.y;
   e.slope = F1220Div(raster::Sub32(b.x, a.x), dy);
   e.x = raster::Add32(raster::Add32(a.x, Wrap((down * e.slope) >> 20)), widen);
-  if constexpr (kOp == Op::kLight) {
+  if constexpr (kOp == PixelOp::kLight) {
     e.lightSlope = F1220Div(raster::Sub32(b.light, a.light), dy);
     e.light = raster::Add32(a.light, Wrap((down * e.lightSlope) >> 20));
-  } else if constexpr (kOp == Op::kLightFog) {
+  } else if constexpr (kOp == PixelOp::kLightFog) {
     const int64_t r = F1220Div(kPixel, dy);
     e.lightSlope = Wrap((static_cast<int64_t>(raster::Sub32(b.light, a.light)) * r) >> 20);
     e.fogSlope = Wrap((static_cast<int64_t>(raster::Sub32(b.fog, a.fog)) * r) >> 20);
@@ -162,7 +155,7 @@ struct RowState {
   int32_t fog, fogStep;
 };
 
-template <Op kOp, bool kKeyed>
+template <PixelOp kOp, bool kKeyed>
 class Rasterizer {
  public:
   Rasterizer(RenderContext* context, const Texture& texture, const uint8_t* lookup)
@@ -181,7 +174,7 @@ class Rasterizer {
         static_cast<float>(static_cast<int64_t>(aligned) * kPixel - context_->halfWidth);
     const float s = row.sRow + gradSX_ * offset;
     const float t = row.tRow + gradTX_ * offset;
-    const float w = row.wRow + gradWX_ * (offset * (1.0f / 1048576.0f));
+    const float w = row.wRow + gradWX_ * (offset * kF1220Unit);
     uint8_t* base = row.base;
     const auto fn = Spans<kOp, kKeyed>::kBySize[texture_.sizeIndex];
     const int32_t lead = aligned - grid;
@@ -191,14 +184,14 @@ class Rasterizer {
     const uint32_t fog = static_cast<uint32_t>(raster::Add32(row.fog, Mul(lead, row.fogStep)));
     const int32_t fogStep = Mul(row.fogStep, 16);
     auto call = [&](auto... keyed) {
-      if constexpr (kOp == Op::kCopy) {
+      if constexpr (kOp == PixelOp::kCopy) {
         return fn(base + first, base + stop, base + aligned, texture_.texels, texture_.uMask,
                   texture_.vMask, texture_.vShift, s, t, w, sStep_, tStep_, wStep_, keyed...);
-      } else if constexpr (kOp == Op::kRemap) {
+      } else if constexpr (kOp == PixelOp::kRemap) {
         return fn(base + first, base + stop, base + aligned, texture_.texels, texture_.uMask,
                   texture_.vMask, texture_.vShift, s, t, w, sStep_, tStep_, wStep_, keyed...,
                   lookup_);
-      } else if constexpr (kOp == Op::kLight) {
+      } else if constexpr (kOp == PixelOp::kLight) {
         return fn(base + first, base + stop, base + aligned, texture_.texels, texture_.uMask,
                   texture_.vMask, texture_.vShift, s, t, w, sStep_, tStep_, wStep_, keyed...,
                   lookup_, light, lightStep);
@@ -234,7 +227,7 @@ class Rasterizer {
   int32_t endFlag_ = 0;
 };
 
-template <Op kOp, bool kKeyed>
+template <PixelOp kOp, bool kKeyed>
 int32_t Rasterizer<kOp, kKeyed>::DrawKeyedRow(const RowState& state, int32_t nrow, int32_t o) {
   SpanRowHead* row = &context_->rows[state.rowIndex];
   uint32_t& n = context_->rowCounts[state.rowIndex];
@@ -327,7 +320,7 @@ int32_t Rasterizer<kOp, kKeyed>::DrawKeyedRow(const RowState& state, int32_t nro
   return 1;
 }
 
-template <Op kOp, bool kKeyed>
+template <PixelOp kOp, bool kKeyed>
 int32_t Rasterizer<kOp, kKeyed>::Draw(ScreenVertex* vertices, int32_t count) {
   RenderContext* c = context_;
   const ScreenVertex* top = c->topVertex;
@@ -345,13 +338,13 @@ int32_t Rasterizer<kOp, kKeyed>::Draw(ScreenVertex* vertices, int32_t count) {
   sStep_ = c->gradSX * 16777216.0f;
   tStep_ = c->gradTX * 16777216.0f;
   wStep_ = c->gradWX * 16.0f;
-  const float sDown = c->gradSY * 1048576.0f;
-  const float tDown = c->gradTY * 1048576.0f;
+  const float sDown = c->gradSY * kF1220Scale;
+  const float tDown = c->gradTY * kF1220Scale;
   const float wDown = c->gradWY;
-  const float y0 = static_cast<float>(firstRow - c->halfHeight) * (1.0f / 1048576.0f);
+  const float y0 = static_cast<float>(firstRow - c->halfHeight) * kF1220Unit;
   RowState row{};
-  row.sRow = (c->gradS0 + c->gradSY * y0) * 1048576.0f;
-  row.tRow = (c->gradT0 + c->gradTY * y0) * 1048576.0f;
+  row.sRow = (c->gradS0 + c->gradSY * y0) * kF1220Scale;
+  row.tRow = (c->gradT0 + c->gradTY * y0) * kF1220Scale;
   row.wRow = c->gradW0 + c->gradWY * y0;
   row.rowIndex = static_cast<int32_t>(firstRow >> 20);
   row.base = c->frameBase + static_cast<int64_t>(row.rowIndex) * c->pitch;
@@ -375,11 +368,11 @@ int32_t Rasterizer<kOp, kKeyed>::Draw(ScreenVertex* vertices, int32_t count) {
     if (o > width) o = width;
     if (o > nrow) {
       row.nrow = static_cast<int32_t>(nrow);
-      if constexpr (kOp == Op::kLight || kOp == Op::kLightFog) {
+      if constexpr (kOp == PixelOp::kLight || kOp == PixelOp::kLightFog) {
         const int64_t across = static_cast<int64_t>(right.x) - left.x;
         int32_t lightStep = 1, fogStep = 1;
         if (across >= kNarrowRow) {
-          if constexpr (kOp == Op::kLight) {
+          if constexpr (kOp == PixelOp::kLight) {
             lightStep =
                 F1220Div(raster::Sub32(right.light, left.light), raster::Sub32(right.x, left.x));
           } else {
@@ -409,18 +402,18 @@ int32_t Rasterizer<kOp, kKeyed>::Draw(ScreenVertex* vertices, int32_t count) {
   return result < 0 ? result : 1;
 }
 
-template <Op kOp, bool kKeyed>
+template <PixelOp kOp, bool kKeyed>
 int32_t Raster(RenderContext* context, ScreenVertex* vertices, int32_t count, RenderInfo* info,
                const char* name) {
   int32_t result = 1;
   Texture texture{};
   const uint8_t* lookup = nullptr;
-  if constexpr (kOp == Op::kRemap) {
+  if constexpr (kOp == PixelOp::kRemap) {
     lookup = info->remapRow;
-  } else if constexpr (kOp != Op::kCopy) {
+  } else if constexpr (kOp != PixelOp::kCopy) {
     lookup = context->table;
   }
-  if (kOp != Op::kCopy && lookup == nullptr) {
+  if (kOp != PixelOp::kCopy && lookup == nullptr) {
     platform::DebugPrintf("%s: no shade table\n", name);
   } else if (TextureOf(info, name, &texture)) {
     Rasterizer<kOp, kKeyed> rasterizer(context, texture, lookup);
@@ -434,36 +427,40 @@ int32_t Raster(RenderContext* context, ScreenVertex* vertices, int32_t count, Re
 
 int32_t _vxeRasterTexture5Copy(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                RenderInfo* info) {
-  return Raster<Op::kCopy, false>(context, vertices, count, info, "_vxeRasterTexture5Copy");
+  return Raster<PixelOp::kCopy, false>(context, vertices, count, info, "_vxeRasterTexture5Copy");
 }
 int32_t _vxeRasterTexture5Remap(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                 RenderInfo* info) {
-  return Raster<Op::kRemap, false>(context, vertices, count, info, "_vxeRasterTexture5Remap");
+  return Raster<PixelOp::kRemap, false>(context, vertices, count, info, "_vxeRasterTexture5Remap");
 }
 int32_t _vxeRasterTexture5Light(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                 RenderInfo* info) {
-  return Raster<Op::kLight, false>(context, vertices, count, info, "_vxeRasterTexture5Light");
+  return Raster<PixelOp::kLight, false>(context, vertices, count, info, "_vxeRasterTexture5Light");
 }
 int32_t _vxeRasterTexture5LightFog(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                    RenderInfo* info) {
-  return Raster<Op::kLightFog, false>(context, vertices, count, info, "_vxeRasterTexture5LightFog");
+  return Raster<PixelOp::kLightFog, false>(context, vertices, count, info,
+                                           "_vxeRasterTexture5LightFog");
 }
 int32_t _vxeRasterTransTexture5Copy(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                     RenderInfo* info) {
-  return Raster<Op::kCopy, true>(context, vertices, count, info, "_vxeRasterTransTexture5Copy");
+  return Raster<PixelOp::kCopy, true>(context, vertices, count, info,
+                                      "_vxeRasterTransTexture5Copy");
 }
 int32_t _vxeRasterTransTexture5Remap(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                      RenderInfo* info) {
-  return Raster<Op::kRemap, true>(context, vertices, count, info, "_vxeRasterTransTexture5Remap");
+  return Raster<PixelOp::kRemap, true>(context, vertices, count, info,
+                                       "_vxeRasterTransTexture5Remap");
 }
 int32_t _vxeRasterTransTexture5Light(RenderContext* context, ScreenVertex* vertices, int32_t count,
                                      RenderInfo* info) {
-  return Raster<Op::kLight, true>(context, vertices, count, info, "_vxeRasterTransTexture5Light");
+  return Raster<PixelOp::kLight, true>(context, vertices, count, info,
+                                       "_vxeRasterTransTexture5Light");
 }
 int32_t _vxeRasterTransTexture5LightFog(RenderContext* context, ScreenVertex* vertices,
                                         int32_t count, RenderInfo* info) {
-  return Raster<Op::kLightFog, true>(context, vertices, count, info,
-                                     "_vxeRasterTransTexture5LightFog");
+  return Raster<PixelOp::kLightFog, true>(context, vertices, count, info,
+                                          "_vxeRasterTransTexture5LightFog");
 }
 
 }  // namespace vxe

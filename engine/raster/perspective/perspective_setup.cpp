@@ -12,7 +12,6 @@ namespace vxe {
 
 namespace {
 
-constexpr int32_t kHalfPixel = 0x80000;
 constexpr int32_t kPixel = 0x100000;
 constexpr uint32_t kPixelMask = 0xFFF00000u;
 constexpr float kOneOver65536 = 1.0f / 65536.0f;
@@ -30,19 +29,6 @@ void Project(const RenderContext* context, const float a[3], float out[3]) {
 }
 
 bool IsZero(float z) { return (std::bit_cast<uint32_t>(z) & 0x7FFFFFFFu) == 0; }
-
-// Screen position of a vertex in 12.20. Sums wrap: the clipper keeps the
-// vertices inside the view, and anything else must not be undefined.
-void ProjectVertex(const ClipVertex& v, double hw, double hh, int32_t halfWidth, int32_t halfHeight,
-                   int32_t* x, int32_t* y) {
-  const double r = 1.0 / static_cast<double>(v.z);
-  const int32_t tx = TruncToInt32(static_cast<double>(v.x) * r * hw);
-  const int32_t ty = TruncToInt32(static_cast<double>(v.y) * r * hh);
-  *x = static_cast<int32_t>(static_cast<uint32_t>(tx) + static_cast<uint32_t>(halfWidth) -
-                            static_cast<uint32_t>(kHalfPixel));
-  *y = static_cast<int32_t>(static_cast<uint32_t>(halfHeight) - static_cast<uint32_t>(kHalfPixel) -
-                            static_cast<uint32_t>(ty));
-}
 
 template <Carry kCarry>
 int32_t Setup(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info) {
@@ -69,22 +55,24 @@ int32_t Setup(RenderContext* context, ClipVertex* vertices, int32_t count, Rende
 
   const int32_t halfWidth = context->halfWidth;
   const int32_t halfHeight = context->halfHeight;
-  const double hw = static_cast<double>(halfWidth);
-  const double hh = static_cast<double>(halfHeight);
   ScreenVertex* screen = context->screenVertices;
 
   int32_t leastX = 0, greatestX = 0, leastY = 0, greatestY = 0;
   int32_t top = 0;
   for (int32_t k = 0; k < count; ++k) {
     const ClipVertex& c = vertices[k];
-    if (IsZero(c.z))
-      return k == 0 ? kErrPerspectiveFirstVertexDepth : kErrPerspectiveLaterVertexDepth;
+    if (IsZero(c.z)) return k == 0 ? kErrTextureZeroDepthFirst : kErrTextureZeroDepthOther;
     int32_t x, y;
-    ProjectVertex(c, hw, hh, halfWidth, halfHeight, &x, &y);
+    // Sums wrap: the clipper keeps the vertices inside the view, and
+    // anything else must not be undefined.
+    ProjectToScreen<double>(
+        c, halfWidth, halfHeight, [](auto t) { return TruncToInt32(t); }, &x, &y);
     screen[k].x = x;
     screen[k].y = y;
-    if constexpr (kCarry != Carry::kNone) screen[k].light = TruncToInt32(c.light * 1048576.0f);
-    if constexpr (kCarry == Carry::kLightFog) screen[k].fog = TruncToInt32(c.fog * 1048576.0f);
+    if constexpr (kCarry != Carry::kNone)
+      screen[k].light = TruncToInt32(c.light * static_cast<float>(kF1220One));
+    if constexpr (kCarry == Carry::kLightFog)
+      screen[k].fog = TruncToInt32(c.fog * static_cast<float>(kF1220One));
     if (k == 0) {
       leastX = greatestX = x;
       leastY = greatestY = y;

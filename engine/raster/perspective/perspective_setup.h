@@ -8,15 +8,15 @@
 
 #include <cstdint>
 
+#include "engine/render/raster_vocabulary.h"
+
 namespace vxe {
 
 struct RenderContext;
 struct ClipVertex;
 struct RenderInfo;
 
-// Zero-depth codes of the set-ups.
-constexpr int32_t kErrPerspectiveFirstVertexDepth = -9984;
-constexpr int32_t kErrPerspectiveLaterVertexDepth = -9985;
+// Zero depth gives kErrTextureZeroDepthFirst / Other (raster_vocabulary.h).
 
 // Each takes the count clipped vertices (lens-scaled camera space) and the
 // polygon's RenderInfo (its UV origin and axes) and writes the context's

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/raster/keyed_runs.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 
@@ -85,71 +86,40 @@ struct LightFogOp {
 
 // Opaque runs: every pixel is written.
 struct OpaqueWriter {
-  template <typename Op>
-  bool Put(uint8_t* pixel, uint8_t t, const Op& op) {
-    *pixel = op(t);
+  template <typename Fetch, typename Write>
+  [[gnu::always_inline]] bool Block16(uint8_t* out, int32_t, Fetch&& fetch, Write&& write) {
+    for (int32_t k = 0; k < kBlock; ++k) write(out + k, fetch());
     return true;
   }
-  int32_t Finish() { return 1; }
+  template <typename Fetch, typename Write>
+  [[gnu::always_inline]] bool Block(uint8_t* out, int32_t n, int32_t, Fetch&& fetch,
+                                    Write&& write) {
+    for (int32_t k = 0; k < n; ++k) write(out + k, fetch());
+    return true;
+  }
+  int32_t Finish(int32_t) { return 1; }
   int32_t Failure() const { return 1; }
 };
 
-// Colour-keyed runs: a key texel is skipped and ends the open run; a written
-// pixel opens one when none is open.
+// Colour-keyed runs; `xAligned` is the 12.20 column of the aligned start A.
 struct KeyedWriter {
-  RenderContext* context;
-  SpanRowHead* row;
-  uint32_t* count;
-  CoveredInterval** cursor;
+  raster::KeyedRuns runs;
+  uint32_t xAligned;
   int32_t* endFlag;
-  uint32_t x;
-  bool open;
-  uint8_t key;
-  uint32_t* counter;
-  uint32_t drawn;
-  int32_t failure = 1;
 
-  template <typename Op>
-  bool Put(uint8_t* pixel, uint8_t t, const Op& op) {
-    if (t == key) {
-      if (open) {
-        open = false;
-        const int32_t r = _vxeSpanRunClose(context, row, static_cast<int32_t>(x), count, cursor);
-        if (r < 0) {
-          failure = r;
-          return false;
-        }
-      }
-    } else {
-      *pixel = op(t);
-      ++drawn;
-      if (!open) {
-        _vxeSpanRunStart(static_cast<int32_t>(x), cursor);
-        open = true;
-      }
-    }
-    x += static_cast<uint32_t>(kSpanPixel);
-    return true;
+  template <typename Fetch, typename Write>
+  [[gnu::always_inline]] bool Block16(uint8_t* out, int32_t at, Fetch&& fetch, Write&& write) {
+    return runs.Block16(out, xAligned + (static_cast<uint32_t>(at) << 20), fetch, write);
   }
-  int32_t Finish() {
-    if (open) {
-      const int32_t r = _vxeSpanRunClose(context, row, static_cast<int32_t>(x), count, cursor);
-      if (r < 0) {
-        failure = r;
-        return Failure();
-      }
-      *endFlag = 1;
-    } else {
-      *endFlag = 0;
-    }
-    *counter = drawn;
-    return 1;
+  template <typename Fetch, typename Write>
+  [[gnu::always_inline]] bool Block(uint8_t* out, int32_t n, int32_t at, Fetch&& fetch,
+                                    Write&& write) {
+    return runs.Block(out, n, xAligned + (static_cast<uint32_t>(at) << 20), fetch, write);
   }
-  // Stops at once: the pixels so far counted, the end flag left alone.
-  int32_t Failure() {
-    *counter = drawn;
-    return failure;
+  int32_t Finish(int32_t stop) {
+    return runs.Finish(xAligned + (static_cast<uint32_t>(stop) << 20), endFlag);
   }
+  int32_t Failure() { return runs.Failed(); }
 };
 
 inline int32_t StepOf(int32_t to, int32_t from) {
@@ -181,9 +151,17 @@ int32_t Span(uint8_t* start, uint8_t* end, uint8_t* aligned, const uint8_t* texe
   int32_t p = 0;
   int32_t blockEnd = kBlock;
 
-  auto put = [&](int32_t at, uint32_t u, uint32_t v) {
-    return writer.Put(aligned + at, texels[addr(static_cast<int32_t>(u), static_cast<int32_t>(v))],
-                      op);
+  // Pixels [at, at + n) of the current block, from u, v on.
+  auto block = [&](int32_t at, int32_t n, uint32_t u, uint32_t v) __attribute__((always_inline)) {
+    auto fetch = [&]() __attribute__((always_inline)) {
+      const uint8_t t = texels[addr(static_cast<int32_t>(u), static_cast<int32_t>(v))];
+      u += static_cast<uint32_t>(du);
+      v += static_cast<uint32_t>(dv);
+      return t;
+    };
+    auto write = [&](uint8_t * pixel, uint8_t t) __attribute__((always_inline)) { *pixel = op(t); };
+    if (n == kBlock) return writer.Block16(aligned + at, at, fetch, write);
+    return writer.Block(aligned + at, n, at, fetch, write);
   };
 
   if (first > 0) {
@@ -198,14 +176,10 @@ int32_t Span(uint8_t* start, uint8_t* end, uint8_t* aligned, const uint8_t* texe
         static_cast<uint32_t>(vc) + static_cast<uint32_t>(first) * static_cast<uint32_t>(dv);
     p = first;
     op.BeginBlock();
-    for (;;) {
-      if (p >= stop) return writer.Finish();
-      if (p >= blockEnd) break;
-      if (!put(p, u, v)) return writer.Failure();
-      u += static_cast<uint32_t>(du);
-      v += static_cast<uint32_t>(dv);
-      ++p;
-    }
+    const int32_t last = stop < blockEnd ? stop : blockEnd;
+    if (!block(p, last - p, u, v)) return writer.Failure();
+    if (stop <= blockEnd) return writer.Finish(stop);
+    p = blockEnd;
     uc = ue;
     vc = ve;
     blockEnd += kBlock;
@@ -222,23 +196,15 @@ int32_t Span(uint8_t* start, uint8_t* end, uint8_t* aligned, const uint8_t* texe
     uint32_t v = static_cast<uint32_t>(vc);
     if (blockEnd >= stop) {
       // The last block: no further division; the full block's step serves.
-      for (; p < stop; ++p) {
-        if (!put(p, u, v)) return writer.Failure();
-        u += static_cast<uint32_t>(du);
-        v += static_cast<uint32_t>(dv);
-      }
-      return writer.Finish();
+      if (!block(p, stop - p, u, v)) return writer.Failure();
+      return writer.Finish(stop);
     }
     // The reciprocal one block ahead comes before the block's pixels.
     a += da;
     b += db;
     c += dc;
     const double ahead = 1.0 / c;
-    for (int32_t k = 0; k < kBlock; ++k) {
-      if (!put(p + k, u, v)) return writer.Failure();
-      u += static_cast<uint32_t>(du);
-      v += static_cast<uint32_t>(dv);
-    }
+    if (!block(p, kBlock, u, v)) return writer.Failure();
     uc = ue;
     vc = ve;
     ue = _vxePerspectiveRound(a * ahead);
@@ -260,12 +226,9 @@ int32_t Opaque(VXE_T5_SPAN_ARGS, Op op) {
 
 template <uint32_t kW, uint32_t kH, typename Op>
 int32_t Keyed(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS, Op op) {
-  uint32_t* counter = _vxeSpanPixelCounter(context);
-  KeyedWriter writer{context,   row,
-                     count,     cursor,
-                     endFlag,   static_cast<uint32_t>(x),
-                     open != 0, _vxeSpanColorKey(context),
-                     counter,   *counter};
+  const int32_t first = static_cast<int32_t>(start - aligned);
+  KeyedWriter writer{raster::KeyedRuns(context, row, count, cursor, x, open),
+                     static_cast<uint32_t>(x) - (static_cast<uint32_t>(first) << 20), endFlag};
   return Span(start, end, aligned, texels, MakeAddress<kW, kH>(uMask, vMask, vShift), uOverZ,
               vOverZ, oneOverZ, uOverZStep, vOverZStep, oneOverZStep, op, writer);
 }

@@ -20,14 +20,13 @@
 
 #include "engine/raster/reciprocal/const_depth_horizontal.h"
 #include "engine/render/line_records.h"
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/render_context.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {
 
-// Zero depth at the first vertex and at a later one.
-constexpr int32_t kErrConstZZeroDepthFirst = -9984;
-constexpr int32_t kErrConstZZeroDepthOther = -9985;
+// Zero depth gives kErrTextureZeroDepthFirst / Other (raster_vocabulary.h).
 
 constexpr int32_t kConstZSteep = 1;
 constexpr int32_t kConstZShallow = 2;

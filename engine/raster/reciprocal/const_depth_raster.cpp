@@ -9,6 +9,7 @@
 #include "engine/core/types.h"
 #include "engine/raster/reciprocal/const_depth.h"
 #include "engine/raster/reciprocal/raster_common.h"
+#include "engine/render/raster_vocabulary.h"
 
 namespace vxe {
 
@@ -63,7 +64,7 @@ int32_t Prepare(const RenderContext* context, const ScreenVertex* vertices, int3
                 const RenderInfo* info, const char* name, Texture* texture, const uint8_t** table,
                 int32_t* top) {
   if (n < 1 || vertices == nullptr) return 0;
-  if (!ResolveTexture(info, name, texture)) return 0;
+  if (!ResolveTexture(info, name, kConstDepthMaxSide, texture)) return 0;
   *table = TableOf<kOp>(context, info);
   if constexpr (kOp != PixelOp::kCopy) {
     if (*table == nullptr) return kErrNoPenArrayTable;
@@ -170,7 +171,7 @@ SegmentValues ValuesAt(const ConstZLineRecord& g, int32_t t1220) {
   if (t1220 == 0)
     return {TruncToInt32(g.u),  TruncToInt32(g.v),   TruncToInt32(g.du),
             TruncToInt32(g.dv), TruncToInt32(g.ddu), TruncToInt32(g.ddv)};
-  const float t = static_cast<float>(t1220) * (1.0f / 1048576.0f);
+  const float t = static_cast<float>(t1220) * kF1220Unit;
   const float tt = t * t;
   return {TruncToInt32(g.u + g.uLin * t + g.uQuad * tt),
           TruncToInt32(g.v + g.vLin * t + g.vQuad * tt),
@@ -365,7 +366,7 @@ int32_t AddColumnRuns(ColumnSpanList* first, ColumnSpanList* end, int32_t row, u
 template <PixelOp kOp>
 int32_t DrawColumns(RenderContext* context, RenderInfo* info, const char* name) {
   Texture texture;
-  if (!ResolveTexture(info, name, &texture)) return 1;
+  if (!ResolveTexture(info, name, kConstDepthMaxSide, &texture)) return 1;
   const uint8_t* table = TableOf<kOp>(context, info);
   if constexpr (kOp != PixelOp::kCopy) {
     if (table == nullptr) return kErrNoPenArrayTable;

@@ -8,6 +8,7 @@
 #include "engine/core/types.h"
 #include "engine/raster/reciprocal/const_depth.h"
 #include "engine/raster/reciprocal/raster_common.h"
+#include "engine/render/raster_vocabulary.h"
 
 namespace vxe {
 
@@ -42,8 +43,8 @@ int32_t SetupConstZ(RenderContext* context, const ClipVertex* vertices, int32_t 
   CameraVector(context, origin, o);
   CameraVector(context, info->uAxis, u);
   CameraVector(context, info->vAxis, v);
-  const float hw = static_cast<float>(context->halfWidth) * (1.0f / 1048576.0f);
-  const float hh = static_cast<float>(context->halfHeight) * (1.0f / 1048576.0f);
+  const float hw = static_cast<float>(context->halfWidth) * kF1220Unit;
+  const float hh = static_cast<float>(context->halfHeight) * kF1220Unit;
 
   const float gradSX = o[1] * v[2] - o[2] * v[1];
   const float gradSY = o[0] * v[2] - o[2] * v[0];
@@ -61,15 +62,15 @@ int32_t SetupConstZ(RenderContext* context, const ClipVertex* vertices, int32_t 
   for (int32_t i = 0; i < n; ++i) {
     const ClipVertex& c = vertices[i];
     if ((FloatBits(c.z) & 0x7FFFFFFFu) == 0)
-      return i == 0 ? kErrConstZZeroDepthFirst : kErrConstZZeroDepthOther;
+      return i == 0 ? kErrTextureZeroDepthFirst : kErrTextureZeroDepthOther;
     const float r = 1.0f / c.z;
     const float x = c.x * r * hw + (hw - 0.5f);
     const float y = (hh - 0.5f) - c.y * r * hh;
     ScreenVertex& s = screen[i];
-    s.x = TruncToInt32(x * 1048576.0f);
-    s.y = TruncToInt32(y * 1048576.0f);
-    s.light = TruncToInt32(c.light * 1048576.0f);
-    if constexpr (kFog) s.fog = TruncToInt32(c.fog * 1048576.0f);
+    s.x = TruncToInt32(x * kF1220Scale);
+    s.y = TruncToInt32(y * kF1220Scale);
+    s.light = TruncToInt32(c.light * kF1220Scale);
+    if constexpr (kFog) s.fog = TruncToInt32(c.fog * kF1220Scale);
     const float wValue = gradWX * x + gradWY * y;
     if (i == 0) {
       minX = maxX = s.x;
@@ -134,7 +135,7 @@ int32_t SetupConstZ(RenderContext* context, const ClipVertex* vertices, int32_t 
   if (slope >= -7.0L && static_cast<int32_t>(FloatBits(slopeFloat)) <= 0x40E00000) {
     context->constZMode = kConstZSteep;
     context->steepSlope = slopeFloat;
-    const int32_t fixed = TruncToInt32(slopeFloat * 1048576.0f);
+    const int32_t fixed = TruncToInt32(slopeFloat * kF1220Scale);
     context->steepSlopeFixed = fixed;
     // Where the line of constant w through a vertex crosses firstRow, 16.16.
     auto cross = [&](const ScreenVertex& s) {
@@ -150,7 +151,7 @@ int32_t SetupConstZ(RenderContext* context, const ClipVertex* vertices, int32_t 
   context->constZMode = kConstZShallow;
   const float shallow = -gradWX / gradWY;
   context->shallowSlope = shallow;
-  const int32_t fixed = TruncToInt32(shallow * 1048576.0f);
+  const int32_t fixed = TruncToInt32(shallow * kF1220Scale);
   context->shallowSlopeFixed = fixed;
   auto cross = [&](const ScreenVertex& s) {
     return static_cast<int64_t>(s.y) +

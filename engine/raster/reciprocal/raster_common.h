@@ -29,7 +29,13 @@ struct Texture {
 // instance's current bitmap). Any other kind, or sizes that are not powers
 // of two, is an internal fault: a debugger line naming the caller, and false
 // (the caller then skips the polygon without reading a texel).
-bool ResolveTexture(const RenderInfo* info, const char* caller, Texture* out);
+// Masks address the texels only for power-of-two sizes, of at most
+// maxSide texels a side: the constant-depth v mask ((height - 1) << 22)
+// needs sides of at most 2^10; the reciprocal-table index ((v AND v mask)
+// << log2 width) + (u AND u mask) only has to stay within 32 bits.
+bool ResolveTexture(const RenderInfo* info, const char* caller, int32_t maxSide, Texture* out);
+constexpr int32_t kConstDepthMaxSide = 1024;
+constexpr int32_t kReciprocalMaxSide = 1 << 15;
 
 // Wrapping 32-bit arithmetic.
 using raster::Add32;

@@ -8,6 +8,7 @@
 #include "engine/core/fixed.h"
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/raster/divide/texture_setup.h"
 #include "engine/raster/reciprocal/raster_common.h"
 
@@ -48,8 +49,6 @@ FXValue Cofactor(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
   return out;
 }
-
-float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The planes from the texture origin and axes: cofactors of the matrix
 // whose columns carry texel coordinates (u, v, 1) to the view.
@@ -101,17 +100,14 @@ int32_t Project(RenderContext* context, const ClipVertex* vertices, int32_t n, i
   ScreenVertex* screen = context->screenVertices;
   const int32_t hw = context->halfWidth;
   const int32_t hh = context->halfHeight;
-  const float hwf = static_cast<float>(hw);
-  const float hhf = static_cast<float>(hh);
   for (int32_t i = 0; i < n; ++i) {
     const ClipVertex& v = vertices[i];
     if ((FloatBits(v.z) & 0x7FFFFFFFu) == 0) return i == 0 ? zeroFirst : zeroOther;
-    const float r = 1.0f / v.z;
     ScreenVertex& s = screen[i];
-    s.x = Add32(hw - 0x80000, TruncToInt32(v.x * r * hwf));
-    s.y = Sub32(hh - 0x80000, TruncToInt32(v.y * r * hhf));
-    if constexpr (HasLight(kOp)) s.light = TruncToInt32(v.light * 1048576.0f);
-    if constexpr (HasFog(kOp)) s.fog = TruncToInt32(v.fog * 1048576.0f);
+    ProjectToScreen<float>(
+        v, hw, hh, [](auto t) { return TruncToInt32(t); }, &s.x, &s.y);
+    if constexpr (HasLight(kOp)) s.light = TruncToInt32(v.light * static_cast<float>(kF1220One));
+    if constexpr (HasFog(kOp)) s.fog = TruncToInt32(v.fog * static_cast<float>(kF1220One));
     if (i == 0) {
       *out = {0, s.x, s.x, s.y, s.y};
       continue;
@@ -301,7 +297,7 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
   if (y1 < y0) return 1;
 
   Texture texture;
-  if (!ResolveTexture(info, name, &texture)) return 1;
+  if (!ResolveTexture(info, name, kReciprocalMaxSide, &texture)) return 1;
   const uint8_t* table = nullptr;
   if constexpr (kOp == PixelOp::kRemap) table = info->remapRow;
   if constexpr (HasLight(kOp)) table = context->table;
@@ -407,49 +403,49 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
 int32_t _vxeRasterTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                RenderInfo* info) {
   return RasterTexture2<PixelOp::kCopy, false, Cofactors::kBlockFloat>(
-      context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
+      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       "_vxeRasterTexture2Copy");
 }
 int32_t _vxeRasterTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                 RenderInfo* info) {
   return RasterTexture2<PixelOp::kRemap, false, Cofactors::kBlockFloat>(
-      context, vertices, n, info, kErrTexture2RemapZeroDepthFirst, kErrTexture2RemapZeroDepthOther,
+      context, vertices, n, info, kErrRemapZeroDepthFirst, kErrRemapZeroDepthOther,
       "_vxeRasterTexture2Remap");
 }
 int32_t _vxeRasterTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                 RenderInfo* info) {
   return RasterTexture2<PixelOp::kLight, false, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
+      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       "_vxeRasterTexture2Light");
 }
 int32_t _vxeRasterTexture2LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                    RenderInfo* info) {
   return RasterTexture2<PixelOp::kLightFog, false, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
+      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       "_vxeRasterTexture2LightFog");
 }
 int32_t _vxeRasterTransTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                     RenderInfo* info) {
   return RasterTexture2<PixelOp::kCopy, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
+      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       "_vxeRasterTransTexture2Copy");
 }
 int32_t _vxeRasterTransTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                      RenderInfo* info) {
   return RasterTexture2<PixelOp::kRemap, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
+      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       "_vxeRasterTransTexture2Remap");
 }
 int32_t _vxeRasterTransTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
                                      RenderInfo* info) {
   return RasterTexture2<PixelOp::kLight, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
+      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       "_vxeRasterTransTexture2Light");
 }
 int32_t _vxeRasterTransTexture2LightFog(RenderContext* context, const ClipVertex* vertices,
                                         int32_t n, RenderInfo* info) {
   return RasterTexture2<PixelOp::kLightFog, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTexture2ZeroDepthFirst, kErrTexture2ZeroDepthOther,
+      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
       "_vxeRasterTransTexture2LightFog");
 }
 

@@ -17,18 +17,16 @@
 
 #include <cstdint>
 
+#include "engine/render/raster_vocabulary.h"
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {
 
-// Zero depth at the first vertex and at a later one ...
-constexpr int32_t kErrTexture2ZeroDepthFirst = -9984;
-constexpr int32_t kErrTexture2ZeroDepthOther = -9985;
-// ... and in the opaque Remap rasterizer.
-constexpr int32_t kErrTexture2RemapZeroDepthFirst = -10000;
-constexpr int32_t kErrTexture2RemapZeroDepthOther = -10001;
+// Zero depth at the first vertex and at a later one: kErrTextureZeroDepth*,
+// and kErrRemapZeroDepth* in the opaque Remap rasterizer
+// (raster_vocabulary.h).
 
 // Opaque span routines: draw [dest, end) of one frame row (nothing when end
 // is not above dest). s, t, w are the planes at the first pixel and sStep,

@@ -1,0 +1,169 @@
+// Colour-keyed span routines against their opaque twins on the same spans:
+// a 640 x 480 frame of 32-pixel spans over a texture without key texels,
+// drawn by the opaque routine and then by the keyed one in every iteration,
+// each timed on its own. The counter keyed/opaque is the ratio of the two
+// times from this one run (the goal is at most 1.2); the items are the
+// pixels both wrote.
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "engine/raster/affine/affine_span.h"
+#include "engine/raster/perspective/perspective_span.h"
+
+namespace {
+
+using namespace vxe;
+using namespace vxe::bench;
+
+constexpr int32_t kSpan = 32;
+constexpr uint8_t kKey = 253;
+
+struct SpanBench : FrameBench {
+  explicit SpanBench(int32_t textureSize) {
+    context->colourKey = kKey;
+    SetTexture(textureSize, std::countr_zero(static_cast<uint32_t>(textureSize)), [](int32_t i) {
+      const auto t = static_cast<uint8_t>(i * 13 + i / 7);
+      return t == kKey ? static_cast<uint8_t>(1) : t;
+    });
+    size = textureSize;
+  }
+  int32_t size;
+};
+
+// Per-row interpolants of a plane receding toward the top of the frame.
+struct Row {
+  float uOverZ, vOverZ, oneOverZ, uStep, vStep, zStep;  // perspective, per 16 pixels
+  float u, v;                                           // affine, texels x 2^20
+  int32_t du, dv;
+};
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    const float z = 1.0f + 3.0f * static_cast<float>(kHeight - y) / kHeight;
+    const float fix = 1048576.0f;
+    Row r{};
+    r.oneOverZ = 1.0f / z;
+    r.uOverZ = 3.0f * fix / z;
+    r.vOverZ = static_cast<float>(y) * 0.5f * fix / z;
+    r.uStep = 16.0f * 0.7f * fix / z;
+    r.vStep = 16.0f * 0.2f * fix / z;
+    r.zStep = -0.001f;
+    r.u = 0.25f * fix;
+    r.v = static_cast<float>(y) * 0.75f * fix;
+    r.du = static_cast<int32_t>(0.7f * fix);
+    r.dv = static_cast<int32_t>(0.2f * fix);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Draws the frame's spans: draw(pixel, end, row index, x in pixels, row).
+template <typename Draw>
+void Frame(SpanBench& bench, const std::vector<Row>& rows, Draw&& draw) {
+  bench.StartFrame();
+  for (int32_t y = 0; y < kHeight; ++y) {
+    uint8_t* line = bench.frame.data() + static_cast<size_t>(y) * kWidth;
+    for (int32_t x = 0; x < kWidth; x += kSpan) draw(line + x, line + x + kSpan, y, x, rows[y]);
+  }
+}
+
+template <typename Opaque, typename Keyed>
+void Compare(benchmark::State& state, SpanBench& bench, Opaque&& opaque, Keyed&& keyed) {
+  const std::vector<Row> rows = Rows();
+  double opaqueSeconds = 0, keyedSeconds = 0;
+  int64_t pixels = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Frame(bench, rows, opaque);
+    benchmark::ClobberMemory();
+    const auto t1 = std::chrono::steady_clock::now();
+    Frame(bench, rows, keyed);
+    benchmark::ClobberMemory();
+    const auto t2 = std::chrono::steady_clock::now();
+    opaqueSeconds += std::chrono::duration<double>(t1 - t0).count();
+    keyedSeconds += std::chrono::duration<double>(t2 - t1).count();
+    pixels += static_cast<int64_t>(kWidth) * kHeight + bench.context->drawnPixels;
+  }
+  if (bench.context->drawnPixels != static_cast<uint32_t>(kWidth * kHeight)) {
+    state.SkipWithError("the keyed spans did not write every pixel");
+  }
+  state.SetItemsProcessed(pixels);
+  state.counters["keyed/opaque"] = opaqueSeconds > 0 ? keyedSeconds / opaqueSeconds : 0;
+  state.counters["opaque ns/px"] = 1e9 * opaqueSeconds / (static_cast<double>(pixels) / 2);
+  state.counters["keyed ns/px"] = 1e9 * keyedSeconds / (static_cast<double>(pixels) / 2);
+}
+
+// The keyed routines' span-buffer side for one row: a fresh run each span.
+struct Cursor {
+  Cursor(SpanBench& bench, int32_t y)
+      : row(&bench.context->rows[y]),
+        count(&bench.context->rowCounts[y]),
+        at(row->intervals + *count) {}
+  SpanRowHead* row;
+  uint32_t* count;
+  CoveredInterval* at;
+  int32_t ended = 0;
+};
+
+// One comparison: kPerspective picks the family's arguments, kLightFog adds
+// the fog table with light and fog varying across the frame.
+template <auto kOpaque, auto kKeyed, bool kPerspective, bool kLightFog>
+void BM_KeyedSpan(benchmark::State& state) {
+  SpanBench bench(static_cast<int32_t>(state.range(0)));
+  const uint8_t* texels = bench.texels.data();
+  const uint8_t* table = bench.table.data();
+  const int32_t s = bench.size, um = s - 1, vm = (s - 1) << 20,
+                vs = 20 - std::countr_zero(static_cast<uint32_t>(s));
+  // Calls `span` with the family's first arguments, then `rest`.
+  auto call = [&](auto span, uint8_t* p, uint8_t* e, const Row& r, auto... rest) {
+    if constexpr (kPerspective) {
+      span(p, e, p, texels, um, vm, vs, r.uOverZ, r.vOverZ, r.oneOverZ, r.uStep, r.vStep, r.zStep,
+           rest...);
+    } else {
+      span(p, e, texels, um, vm, vs, r.u, r.v, r.du, r.dv, rest...);
+    }
+  };
+  auto opaque = [&](uint8_t* p, uint8_t* e, int32_t y, int32_t x, const Row& r) {
+    if constexpr (kLightFog) {
+      call(kOpaque, p, e, r, table, x << 10, 0x8000, y << 11, 0x100);
+    } else {
+      call(kOpaque, p, e, r);
+    }
+  };
+  auto keyed = [&](uint8_t* p, uint8_t* e, int32_t y, int32_t x, const Row& r) {
+    Cursor c(bench, y);
+    if constexpr (kLightFog) {
+      call(kKeyed, p, e, r, bench.context, c.row, c.count, &c.at, &c.ended, x << 20, 0, table,
+           x << 10, 0x8000, y << 11, 0x100);
+    } else {
+      call(kKeyed, p, e, r, bench.context, c.row, c.count, &c.at, &c.ended, x << 20, 0);
+    }
+  };
+  Compare(state, bench, opaque, keyed);
+}
+
+BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5Copy_64x64, _vxeSpanTransTexture5Copy_64x64, true, false>)
+    ->Name("KeyedSpan/PerspectiveCopy64x64")
+    ->Arg(64);
+BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5Copy_Any, _vxeSpanTransTexture5Copy_Any, true, false>)
+    ->Name("KeyedSpan/PerspectiveCopyAny")
+    ->Arg(32);
+BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5LightFog_Any, _vxeSpanTransTexture5LightFog_Any, true, true>)
+    ->Name("KeyedSpan/PerspectiveLightFogAny")
+    ->Arg(32);
+BENCHMARK(BM_KeyedSpan<_vxeSpanTexture4Copy_64x64, _vxeSpanTransTexture4Copy_64x64, false, false>)
+    ->Name("KeyedSpan/AffineCopy64x64")
+    ->Arg(64);
+BENCHMARK(BM_KeyedSpan<_vxeSpanTexture4Copy_Any, _vxeSpanTransTexture4Copy_Any, false, false>)
+    ->Name("KeyedSpan/AffineCopyAny")
+    ->Arg(32);
+BENCHMARK(
+    BM_KeyedSpan<_vxeSpanTexture4LightFog_Any, _vxeSpanTransTexture4LightFog_Any, false, true>)
+    ->Name("KeyedSpan/AffineLightFogAny")
+    ->Arg(32);
+
+}  // namespace
