@@ -400,7 +400,7 @@ TEST_F(OnlineAppTest, ABurstInGameLosesNoLetter) {
 TEST_F(OnlineAppTest, AStreamLeavesTheGameResponsive) {
   platform::ScriptDialogs({LoginAs("knight")});
   CPlayerClient* app = MakeApp();
-  constexpr size_t kBlocks = 1000;
+  constexpr size_t kBlocks = 5000;  // far more than the socket buffers hold
   std::vector<std::vector<uint8_t>> block(
       60, ServerFrame(kApplicationBoxId, kSrv | 1037, std::vector<uint8_t>(200, 0)));
   std::atomic<bool> streaming{false}, update_while_streaming{false}, finished{false};
@@ -443,7 +443,7 @@ TEST_F(OnlineAppTest, AStreamLeavesTheGameResponsive) {
 TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
   platform::ScriptDialogs({LoginAs("knight")});
   CPlayerClient* app = MakeApp();
-  app->login_wait_ms = 200;
+  app->login_wait_ms = 1000;  // the go-ahead comes at once; the own record never
   serve = std::thread([this] {
     peer = server.AcceptLogin();
     if (peer == nullptr) return;
