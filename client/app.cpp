@@ -10,6 +10,7 @@
 #include "client/wire_bodies.h"
 #include "client/wire_bytes.h"
 #include "client/world_view.h"
+#include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/dialog.h"
 #include "platform/message_box.h"
@@ -167,6 +168,28 @@ void CPlayerClient::Run(platform::WindowHandle window) {
 
   int32_t solo = Login();
   LoginDialog.ClearPassword();
+  if (solo == kLoginQuit) return;  // nothing has been loaded yet
+  if (!solo) {
+    SoloMode = 0;
+    platform::SetWindowTitle(window, "Connected to network, getting players info...");
+    switch (WaitForServer([this] {
+      if (!HandleSessionLetters()) return -1;
+      CPlayer* own = PlayerList != nullptr ? FindPlayerByName(LoginDialog.login) : nullptr;
+      if (own == nullptr) return 0;
+      LocalPlayer = own;
+      return 1;
+    })) {
+      case WaitEnd::kDone: break;
+      case WaitEnd::kQuit: return;
+      case WaitEnd::kFailed: FailAndQuit(); return;
+      case WaitEnd::kTimedOut:
+        // As when the server does not answer the login: play solo.
+        platform::DebugWrite("No player record from the server\n");
+        GoOffline();
+        solo = 1;
+        break;
+    }
+  }
   if (solo) {
     SoloMode = 1;
     if (std::strcmp(LoginDialog.login, "solo") != 0) {
@@ -189,30 +212,6 @@ void CPlayerClient::Run(platform::WindowHandle window) {
       platform::DebugWrite("LocalPlayer is NULL\n");
       failed = 1;
       return;
-    }
-  } else {
-    SoloMode = 0;
-    platform::SetWindowTitle(window, "Connected to network, getting players info...");
-    for (;;) {
-      platform::Message message;
-      bool had_message = platform::PeekMessage(&message);
-      if (had_message) {
-        if (message.type == platform::kMsgQuit) return;
-        platform::DispatchMessage(message);
-      }
-      NetLink->Pump();
-      if (!HandleSessionLetters()) {
-        FailAndQuit();
-        return;
-      }
-      if (PlayerList != nullptr) {
-        if (CPlayer* own = FindPlayerByName(LoginDialog.login)) {
-          LocalPlayer = own;
-          break;
-        }
-      }
-      // The wait has nothing else to do: rest on the socket, not the CPU.
-      if (!had_message) NetLink->socket.WaitReadable(10);
     }
   }
 
@@ -274,6 +273,38 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   UnloadAndDestroy();
 }
 
+CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& check) {
+  const uint32_t start = platform::TickCountMs();
+  for (;;) {
+    platform::Message message;
+    const bool had_message = platform::PeekMessage(&message);
+    if (had_message) {
+      if (message.type == platform::kMsgQuit) return WaitEnd::kQuit;
+      platform::DispatchMessage(message);
+    }
+    NetLink->Pump();
+    const int answer = check();
+    if (answer > 0) return WaitEnd::kDone;
+    if (answer < 0) return WaitEnd::kFailed;
+    if (platform::TickCountMs() - start >= login_wait_ms) return WaitEnd::kTimedOut;
+    // Nothing else to do: rest on the socket, not the CPU.
+    if (!had_message) NetLink->socket.WaitReadable(10);
+  }
+}
+
+void CPlayerClient::GoOffline() {
+  if (NetLink != nullptr && NetLink->connected) {
+    NetLink->SendType(MSG_LOGOUT);
+    NetLink->Close();
+  }
+  Purge();
+  std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
+  LocalPlayer = TargetPlayer = MerchantPlayer = nullptr;
+  while (PlayerList != nullptr) delete PlayerList;
+  while (GroundItemList != nullptr) delete GroundItemList;
+  while (GroundMoneyList != nullptr) delete GroundMoneyList;
+}
+
 void CPlayerClient::UnloadAndDestroy() {
   chat_active = 0;
   WorldView->UnloadWorld();
@@ -312,7 +343,7 @@ void CPlayerClient::CarryOutPendingAction(int32_t action) {
           std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
           body = WritePlayerBody(*LocalPlayer);
         }
-        Post(kNetLinkBoxId, kMsgPlayerUpdate, static_cast<int32_t>(body.size()), body.data());
+        Post(kNetLinkBoxId, MSG_PLAYER_UPDATE, static_cast<int32_t>(body.size()), body.data());
       }
       break;
     case kActionTargetJump: MakeTargetJump(); break;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -31,7 +32,8 @@ class CPlayerClient : public CMailBox {
   void Run(platform::WindowHandle window);
 
   // Game letters and login (game_letters.cpp, login.cpp).
-  // 1: play solo; 0: logged in.
+  // 1: play solo; 0: logged in; kLoginQuit: the quit message came while
+  // waiting for the server (the window was closed, or a signal asked).
   int32_t Login();
   // 1 when the application's box is empty; 0 when a fatal letter or an
   // allocation failure ends the run.
@@ -87,11 +89,26 @@ class CPlayerClient : public CMailBox {
   // Where Login connects; tests give their own port.
   const char* server_address = kServerAddress;
   uint16_t login_port = kLoginPort;
-  // Login gives up on a server that sends no go-ahead within this time.
+  // Each wait on the server (for the login's go-ahead, then for the own
+  // player record) gives up after this time.
   uint32_t login_wait_ms = 30000;
 
  private:
+  enum class WaitEnd { kDone, kQuit, kFailed, kTimedOut };
+  // Pumps the link, handling window messages meanwhile, until `check`
+  // answers 1 (done) or -1 (failed), the quit message comes, or
+  // login_wait_ms have passed.
+  WaitEnd WaitForServer(const std::function<int()>& check);
+  // Gives the online session up before it began: logs out, and forgets the
+  // records the server sent so far.
+  void GoOffline();
   int32_t HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size);
+  int32_t HandleSessionEndLetter(uint16_t type);
+  int32_t HandleChatLetter(const uint8_t* data, size_t size);
+  int32_t HandlePlayerLetter(uint16_t type, const uint8_t* data, size_t size);
+  int32_t HandleItemLetter(uint16_t type, const uint8_t* data, size_t size);
+  int32_t HandleGroundLetter(uint16_t type, const uint8_t* data, size_t size);
+  int32_t HandleMerchantLetter(uint16_t type, const uint8_t* data, size_t size);
   int32_t ItemAllocationFailed();
   void RetireItem(CItem* item);
   // Stores `item` in the slot; the item it replaces is retired.
@@ -104,11 +121,14 @@ class CPlayerClient : public CMailBox {
   // The end of a run: the world unloaded, the overlays destroyed.
   void UnloadAndDestroy();
 
-  // Items replaced by letters, freed with the application object.
+  // Items replaced by letters that a window still showed; freed once none
+  // does, or with the application object.
   std::vector<CItem*> retired_items;
 };
 
 constexpr int kMaxChatLine = 79;
+
+constexpr int32_t kLoginQuit = -1;
 
 // Pending key actions the input thread leaves for the main loop.
 enum PendingActionCode : int32_t {
@@ -121,13 +141,6 @@ enum PendingActionCode : int32_t {
   kActionSendUpdate = 8,
   kActionTargetJump = 9,
 };
-
-// Letter types the application itself sends.
-constexpr uint16_t kMsgLogin = 257;
-constexpr uint16_t kMsgSay = 769;
-constexpr uint16_t kMsgPlayerUpdate = 1026;
-constexpr uint16_t kMsgSaveCharacter = 1028;
-constexpr uint16_t kMsgInWorld = 1046;
 
 // Process-wide state.
 extern CPlayerClient* PlayerClient;

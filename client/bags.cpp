@@ -58,8 +58,6 @@ void SaveQuietly() {
   if (PlayerClient != nullptr) PlayerClient->SaveCharacter(0);
 }
 
-const char* MerchantName() { return MerchantPlayer != nullptr ? MerchantPlayer->name : ""; }
-
 void UpdateBags() {
   if (OverlayBag1 != nullptr) OverlayBag1->Update();
   if (OverlayBag2 != nullptr) OverlayBag2->Update();
@@ -195,7 +193,7 @@ void CBag::OnButton(int16_t kind, int16_t id) {
       const CItem* item = shown->contents[p];
       char text[400];
       std::snprintf(text, sizeof text, "%s tells you, 'I'll pay %d Gold for that %.*s.'",
-                    MerchantName(), item->price,
+                    TradePartnerName(), item->price,
                     static_cast<int>(strnlen(item->name, sizeof item->name)), item->name);
       Print(text);
     }
@@ -315,6 +313,20 @@ void ForgetItem(const CItem* item) {
       bag->Hide();
     }
   }
+}
+
+bool ItemInView(const CItem* item) {
+  if (item == nullptr) return false;
+  if (item->GetType() == 3) {
+    for (const CItem* held : static_cast<const CContainer*>(item)->contents) {
+      if (ItemInView(held)) return true;
+    }
+  }
+  if (OverlayInventory != nullptr && OverlayInventory->inspected == item) return true;
+  for (const CBag* bag : {OverlayBag1, OverlayBag2}) {
+    if (bag != nullptr && bag->container == item) return true;
+  }
+  return false;
 }
 
 // ---- Cursor item -------------------------------------------------------------

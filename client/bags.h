@@ -70,6 +70,10 @@ void ToggleContainerBag(CContainer* container);
 // at it (or at what it holds) let it go.
 void ForgetItem(const CItem* item);
 
+// Whether a window still shows the item or something it holds: a bag shows
+// it, or the inventory inspects it.
+bool ItemInView(const CItem* item);
+
 // Draws the panels shown, the merchant, the inventory sheet, the bags and
 // the coin slider again (over the previous cursor image).
 void RedrawItemWindows();

@@ -53,6 +53,15 @@ CChatWindow::~CChatWindow() {
 
 void CChatWindow::AddText(const char* text) {
   std::string whole = text != nullptr ? text : "";
+  // Texts come from the server too. A line break would draw below the text
+  // area, where no redraw clears it, and other control bytes draw as boxes:
+  // every control character shows as a blank. A single line break at the
+  // end draws nothing and stays (the command answers end with one).
+  const size_t end = !whole.empty() && whole.back() == '\n' ? whole.size() - 1 : whole.size();
+  for (size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(whole[i]);
+    if (c < 0x20 || c == 0x7F) whole[i] = ' ';
+  }
   int16_t width = Width(overlay, whole);
   if (width >= 2 * kChatWrapWidth) {
     PushLine(kTooLong);

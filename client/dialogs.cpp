@@ -75,7 +75,7 @@ intptr_t CChatDialog::ChatDialogHandler(platform::Dialog* dialog, platform::Dial
     size_t n = platform::GetDialogItemText(dialog, kChatEditId, text, sizeof text);
     // The say letter of this dialog goes without its terminator.
     if (PlayerClient != nullptr) {
-      PlayerClient->Post(kNetLinkBoxId, kMsgSay, static_cast<int32_t>(n), text);
+      PlayerClient->Post(kNetLinkBoxId, MSG_SAY, static_cast<int32_t>(n), text);
     }
     return 1;
   }

@@ -74,11 +74,15 @@ void CPlayerClient::Tell(const char* name, const char* text) {
   if (SoloMode) return;
   if (name == nullptr) name = "";
   if (text == nullptr) text = "";
-  // A longer name cannot be sent, so nobody by it can be told anything.
-  CPlayer* target =
-      strnlen(name, kTellNameMax + 1) <= kTellNameMax ? FindPlayerByName(name) : nullptr;
+  CPlayer* target = FindPlayerByName(name);
   if (target == nullptr) {
     AddAndRedraw("Nobody by that name here...");
+    return;
+  }
+  // The tell's name field cannot carry a longer name whole, and a cut name
+  // would reach nobody or somebody else.
+  if (strnlen(name, kTellNameMax + 1) > kTellNameMax) {
+    AddAndRedraw("That name is too long for a tell...");
     return;
   }
   if (target == LocalPlayer) {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "client/app.h"
+#include "client/bags.h"
 #include "client/ui_stub.h"
 #include "client/wire_bodies.h"
 #include "client/wire_bytes.h"
@@ -57,10 +58,17 @@ CContainer* AsContainer(CItem* item) {
 
 }  // namespace
 
-// An item that a letter replaces may still be shown by an overlay (a bag
-// shows an open container): it is kept until the application goes away.
+// An item that a letter replaces may still be shown by a window (a bag shows
+// an open container, the inventory inspects an item): it is kept until no
+// window shows it any more, and freed at the next replacement after that.
+// So memory follows what the player holds and sees, not the letters read.
 void CPlayerClient::RetireItem(CItem* item) {
   if (item != nullptr) retired_items.push_back(item);
+  std::erase_if(retired_items, [](CItem* retired) {
+    if (ItemInView(retired)) return false;
+    delete retired;
+    return true;
+  });
 }
 
 void CPlayerClient::PutItem(CItem** slot, CItem* item) {
@@ -80,30 +88,40 @@ int32_t CPlayerClient::HandleSessionLetters() {
   return 1;
 }
 
-int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size) {
-  if (CharRecord == nullptr || WorldView == nullptr) return 1;
+// The server refuses the login or ends the session: fatal.
+int32_t CPlayerClient::HandleSessionEndLetter(uint16_t type) {
   switch (type) {
     case MSG_INVALID_LOGIN: platform::ShowMessageBox("Invalid Login", "Error"); return 0;
+
     case MSG_INVALID_PASSWORD: platform::ShowMessageBox("Invalid Password", "Error"); return 0;
+
     case MSG_LOGOUT:
       platform::ShowMessageBox("Logout", "Window");
       platform::DestroyWindow(main_window);
       return 0;
 
-    case MSG_SAY: {
-      if (ChatWindow == nullptr) {
-        platform::DebugWrite("Chat text before the chat window exists; dropped\n");
-        return 1;
-      }
-      // The text ends at its terminator or at the end of the data.
-      char text[kMaxWireData + 1];
-      size_t n = std::min(size, sizeof text - 1);
-      if (n > 0) std::memcpy(text, data, n);
-      text[n] = 0;
-      PrintToChat(text);
-      return 1;
-    }
+    default: return 1;
+  }
+}
 
+// Text from the server for the chat window.
+int32_t CPlayerClient::HandleChatLetter(const uint8_t* data, size_t size) {
+  if (ChatWindow == nullptr) {
+    platform::DebugWrite("Chat text before the chat window exists; dropped\n");
+    return 1;
+  }
+  // The text ends at its terminator or at the end of the data.
+  char text[kMaxWireData + 1];
+  size_t n = std::min(size, sizeof text - 1);
+  if (n > 0) std::memcpy(text, data, n);
+  text[n] = 0;
+  PrintToChat(text);
+  return 1;
+}
+
+// Players entering, leaving and moving.
+int32_t CPlayerClient::HandlePlayerLetter(uint16_t type, const uint8_t* data, size_t size) {
+  switch (type) {
     case MSG_PLAYER_ENTER: {
       if (!LongEnough(type, size, kPlayerBodySize)) return 1;
       CPlayer* player;
@@ -172,6 +190,13 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
       return 1;
     }
 
+    default: return 1;
+  }
+}
+
+// The own character, its items and what the cursor holds.
+int32_t CPlayerClient::HandleItemLetter(uint16_t type, const uint8_t* data, size_t size) {
+  switch (type) {
     case MSG_CHARACTER: {
       if (!LongEnough(type, size, kCharacterBodySize)) return 1;
       for (CItem*& item : CharRecord->items) PutItem(&item, nullptr);
@@ -224,32 +249,6 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
       return 1;
     }
 
-    case MSG_GROUND_ITEM: {
-      if (!LongEnough(type, size, kGroundItemBodySize)) return 1;
-      auto* ground = new (std::nothrow) CGroundItem;
-      if (ground == nullptr) {
-        platform::DebugWrite("Couldn't create a new item list member!\n");
-        failed = 1;
-        return 0;
-      }
-      ReadGroundItemBody(data, size, ground);
-      WorldView->AddItemActor(ground);
-      return 1;
-    }
-
-    case MSG_GROUND_ITEM_GONE: {
-      if (!LongEnough(type, size, kGroundItemIdOffset + 4)) return 1;
-      int32_t id = WireReader(data, size).I32(kGroundItemIdOffset);
-      CGroundItem* ground = FindGroundItemById(id);
-      if (ground == nullptr) {
-        platform::DebugWrite("Couldn't find item list member specified in delete data letter\n");
-        return 1;
-      }
-      WorldView->DeleteItemActor(ground);
-      delete ground;
-      return 1;
-    }
-
     case MSG_CURSOR_CONTAINER: {
       if (!LongEnough(type, size, kContainerBodySize)) return 1;
       WorldView->cursor_item = 1;
@@ -287,6 +286,52 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
       return 1;
     }
 
+    case MSG_CURSOR_COINS: {
+      if (!LongEnough(type, size, 8)) return 1;
+      WireReader r(data, size);
+      for (int i = 0; i < 4; ++i) {
+        CharRecord->coins_on_cursor[i] = r.I16(2 * i);
+        // The last kind with a positive count gives the icon.
+        if (CharRecord->coins_on_cursor[i] > 0) {
+          WorldView->cursor_coins = static_cast<uint8_t>(kCoinImagePlatinum + i);
+        }
+      }
+      return 1;
+    }
+
+    default: return 1;
+  }
+}
+
+// Items and money lying in the world.
+int32_t CPlayerClient::HandleGroundLetter(uint16_t type, const uint8_t* data, size_t size) {
+  switch (type) {
+    case MSG_GROUND_ITEM: {
+      if (!LongEnough(type, size, kGroundItemBodySize)) return 1;
+      auto* ground = new (std::nothrow) CGroundItem;
+      if (ground == nullptr) {
+        platform::DebugWrite("Couldn't create a new item list member!\n");
+        failed = 1;
+        return 0;
+      }
+      ReadGroundItemBody(data, size, ground);
+      WorldView->AddItemActor(ground);
+      return 1;
+    }
+
+    case MSG_GROUND_ITEM_GONE: {
+      if (!LongEnough(type, size, kGroundItemIdOffset + 4)) return 1;
+      int32_t id = WireReader(data, size).I32(kGroundItemIdOffset);
+      CGroundItem* ground = FindGroundItemById(id);
+      if (ground == nullptr) {
+        platform::DebugWrite("Couldn't find item list member specified in delete data letter\n");
+        return 1;
+      }
+      WorldView->DeleteItemActor(ground);
+      delete ground;
+      return 1;
+    }
+
     case MSG_GROUND_MONEY: {
       if (!LongEnough(type, size, kGroundMoneyBodySize)) return 1;
       auto* money = new (std::nothrow) CGroundMoney;
@@ -313,19 +358,13 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
       return 1;
     }
 
-    case MSG_CURSOR_COINS: {
-      if (!LongEnough(type, size, 8)) return 1;
-      WireReader r(data, size);
-      for (int i = 0; i < 4; ++i) {
-        CharRecord->coins_on_cursor[i] = r.I16(2 * i);
-        // The last kind with a positive count gives the icon.
-        if (CharRecord->coins_on_cursor[i] > 0) {
-          WorldView->cursor_coins = static_cast<uint8_t>(kCoinImagePlatinum + i);
-        }
-      }
-      return 1;
-    }
+    default: return 1;
+  }
+}
 
+// The merchant's stock and answer.
+int32_t CPlayerClient::HandleMerchantLetter(uint16_t type, const uint8_t* data, size_t size) {
+  switch (type) {
     case MSG_SND_MERCHANT_EQ: {
       platform::DebugWrite("Got MSG_SND_MERCHANT_EQ\n");
       if (!LongEnough(type, size, kItemBodySize)) return 1;
@@ -353,6 +392,34 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
       return 1;
     }
 
+    default: return 1;
+  }
+}
+
+// Each letter family has its handler; the lists and windows they change
+// must exist (the constructor made them).
+int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size) {
+  if (CharRecord == nullptr || WorldView == nullptr) return 1;
+  switch (type) {
+    case MSG_INVALID_LOGIN:
+    case MSG_INVALID_PASSWORD:
+    case MSG_LOGOUT: return HandleSessionEndLetter(type);
+    case MSG_SAY: return HandleChatLetter(data, size);
+    case MSG_PLAYER_ENTER:
+    case MSG_PLAYER_LEAVE:
+    case MSG_PLAYER_UPDATE: return HandlePlayerLetter(type, data, size);
+    case MSG_CHARACTER:
+    case MSG_CONTAINER_EQ:
+    case MSG_ITEM_EQ:
+    case MSG_CURSOR_CONTAINER:
+    case MSG_CURSOR_ITEM:
+    case MSG_CURSOR_COINS: return HandleItemLetter(type, data, size);
+    case MSG_GROUND_ITEM:
+    case MSG_GROUND_ITEM_GONE:
+    case MSG_GROUND_MONEY:
+    case MSG_GROUND_MONEY_GONE: return HandleGroundLetter(type, data, size);
+    case MSG_SND_MERCHANT_EQ:
+    case MSG_LOCKED_MERCHANT: return HandleMerchantLetter(type, data, size);
     default:
       for (uint16_t hold : kCursorHoldTypes) {
         if (type == hold) WorldView->cursor_item = 1;

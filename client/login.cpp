@@ -7,7 +7,6 @@
 #include "client/app.h"
 #include "client/dialogs.h"
 #include "client/game_letters.h"
-#include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/dialog.h"
 
@@ -39,22 +38,21 @@ int32_t CPlayerClient::Login() {
   NetLink->id = kNetLinkBoxId;
   if (!NetLink->Connect(server_address, login_port)) return 1;
 
-  uint32_t start = platform::TickCountMs();
-  for (;;) {
-    NetLink->Pump();
-    if (TookGoAhead(*this)) break;
-    // A server that closes the link or never answers leaves the client to
-    // play solo rather than waiting for ever.
-    if (!NetLink->connected || NetLink->broken) {
+  // A server that closes the link or never answers leaves the client to play
+  // solo rather than waiting for ever.
+  switch (WaitForServer([this] {
+    if (TookGoAhead(*this)) return 1;
+    return !NetLink->connected || NetLink->broken ? -1 : 0;
+  })) {
+    case WaitEnd::kDone: break;
+    case WaitEnd::kQuit: return kLoginQuit;
+    case WaitEnd::kFailed:
       platform::DebugWrite("Login: the server closed the connection\n");
       return 1;
-    }
-    if (platform::TickCountMs() - start >= login_wait_ms) {
+    case WaitEnd::kTimedOut:
       platform::DebugWrite("Login: no answer from the server\n");
       NetLink->Close();
       return 1;
-    }
-    NetLink->socket.WaitReadable(10);
   }
 
   char text[kLoginTextSize];

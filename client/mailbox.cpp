@@ -22,7 +22,20 @@ std::thread::id g_owner_thread;
 // Bodies carry two spare bytes after the data.
 constexpr int32_t kBodySlack = 2;
 
+// The box that receives posts to `destination`: the first from the head.
+CMailBox* FindBox(int16_t destination) {
+  for (CMailBox* box = MailRegistry.head; box != nullptr; box = box->next) {
+    if (box->id == destination) return box;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool BoxIsFull(int16_t destination) {
+  const CMailBox* box = FindBox(destination);
+  return box != nullptr && box->count >= kMaxLettersPerBox;
+}
 
 uint16_t LetterSender(const uint8_t* body) {
   return static_cast<uint16_t>(body[0] | (body[1] << 8));
@@ -106,11 +119,9 @@ void CMailBox::Post(int16_t destination, uint16_t type, int32_t length, const vo
     platform::DebugPrintf("Post: bad letter length %d dropped\n", length);
     return;
   }
-  for (CMailBox* box = MailRegistry.head; box != nullptr; box = box->next) {
-    if (box->id == destination) {
-      Queue(box, type, length, data);
-      return;
-    }
+  if (CMailBox* box = FindBox(destination)) {
+    Queue(box, type, length, data);
+    return;
   }
   platform::DebugPrintf("Missed Mail box (Id:0x%X->0x%X [0x%X])\n", static_cast<uint16_t>(id),
                         static_cast<uint16_t>(destination), type);

@@ -15,6 +15,8 @@ constexpr int16_t kApplicationBoxId = 0x200;  // 512
 constexpr int16_t kNetLinkBoxId = 0x101;      // 257
 
 // A box never holds more letters than this: the next post empties it first.
+// A sender that can wait (the network link) checks BoxIsFull and holds its
+// letter back instead, so only boxes without a reader are ever emptied.
 constexpr int32_t kMaxLettersPerBox = 200;
 
 // A letter body as Take hands it out: sender id (u16) at 0, letter type (u16)
@@ -68,6 +70,10 @@ class CMailBox {
  private:
   void Queue(CMailBox* box, uint16_t type, int32_t length, const void* data);
 };
+
+// True when the box that a post to `destination` would reach already holds
+// kMaxLettersPerBox letters; false when no box has that id.
+bool BoxIsFull(int16_t destination);
 
 // Accessors of a letter body.
 uint16_t LetterSender(const uint8_t* body);

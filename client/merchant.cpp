@@ -10,6 +10,7 @@
 #include "client/inventory.h"
 #include "client/screens.h"
 #include "client/wire_bodies.h"
+#include "client/wire_bytes.h"
 #include "client/world_view.h"
 #include "platform/diagnostics.h"
 
@@ -18,13 +19,13 @@ namespace {
 
 constexpr int kGold = 1;  // money in a trade is the carried gold
 
-const char* MerchantName() { return MerchantPlayer != nullptr ? MerchantPlayer->name : ""; }
+const char* MerchantName() { return TradePartnerName(); }
 
 // The merchant's name with its terminator, as the trade letters carry it.
 void PostMerchantName(uint16_t type) {
   if (PlayerClient == nullptr) return;
   const char* name = MerchantName();
-  const size_t length = strnlen(name, sizeof MerchantPlayer->name - 1);
+  const size_t length = strnlen(name, sizeof CPlayer::name - 1);
   PlayerClient->Post(kNetLinkBoxId, type, static_cast<int32_t>(length + 1), name);
 }
 
@@ -54,6 +55,11 @@ int NameLength(const CItem* item) {
 bool IsContainer(const CItem* item) { return item != nullptr && item->GetType() == 3; }
 
 }  // namespace
+
+const char* TradePartnerName() {
+  if (MerchantPlayer != nullptr) return MerchantPlayer->name;
+  return OverlayMerchant != nullptr ? OverlayMerchant->partner_name : "";
+}
 
 void MerchantCellRect(int16_t column, int16_t row, OverlayRect* rect) {
   if (rect == nullptr) return;
@@ -183,6 +189,7 @@ void CMerchant::OnLockReply(uint8_t answer) {
     return;
   }
   if (answer == 1) {
+    CopyTextField(partner_name, sizeof partner_name, MerchantPlayer->name);
     PostMerchantName(MSG_ENTER_MERCHANT);
     if (PlayerClient != nullptr) PlayerClient->ShowScreen(kScreenMerchant);
     MerchantSays("%s tells you, 'Welcome to my shop.'");
@@ -208,6 +215,7 @@ void CMerchant::EndTrade() {
     }
   }
   PostMerchantName(MSG_UNLOCK_MERCHANT);
+  partner_name[0] = 0;
 }
 
 }  // namespace client

@@ -16,6 +16,11 @@ constexpr int kMerchantButtons = 32;
 constexpr int16_t kFirstMerchantCharacterButton = 24;  // character slots 21 to 28
 constexpr int kFirstSellableMerchantSlot = 8;
 
+// The name of the merchant traded with: MerchantPlayer's, or, once that
+// record has gone (the merchant left the game), the name kept by the
+// merchant window until the trade has ended; "" when there is no trade.
+const char* TradePartnerName();
+
 // The 42 x 42 merchant cell in column c, row r.
 void MerchantCellRect(int16_t column, int16_t row, OverlayRect* rect);
 
@@ -36,6 +41,9 @@ class CMerchant : public COverlayWindow {
 
   OverlayRect cell_rects[kMerchantButtons] = {};
   CItem* items[24] = {};  // owned
+  // The merchant's name from the accepted request to the end of the trade:
+  // the end letters carry it even when the merchant has left meanwhile.
+  char partner_name[sizeof CPlayer::name] = {};
 };
 
 }  // namespace client

@@ -32,7 +32,7 @@ CNetConnection::CNetConnection() {
 
 CNetConnection::~CNetConnection() {
   if (connected) {
-    SendType(kMsgLogout);
+    SendType(MSG_LOGOUT);
     Close();
   }
   socket.Close();
@@ -132,10 +132,10 @@ void CNetConnection::Pump() {
     uint16_t full_type = LetterType(body);
     const uint8_t* data = LetterData(body);
     switch (full_type & kLetterTypeMask) {
-      case kMsgConnect: HandleConnectLetter(data, length); break;
-      case kMsgDisconnect:
+      case MSG_CONNECT: HandleConnectLetter(data, length); break;
+      case MSG_DISCONNECT:
         if (connected) {
-          SendType(kMsgLogout);
+          SendType(MSG_LOGOUT);
           Close();
         }
         break;
@@ -150,32 +150,36 @@ void CNetConnection::Pump() {
     FreeLetterBody(body);
   }
 
-  while (connected && !broken) {
+  for (int32_t handled = 0; handled < kMaxMessagesPerPump && connected && !broken; ++handled) {
     if (!header_done && !ReadHeader()) return;
     if (!data_done && !ReadData()) return;
-    HandleMessage();
+    if (!HandleMessage()) return;
     if (!connected) return;  // a logout closed the link
     ResetReader();
   }
 }
 
-void CNetConnection::HandleMessage() {
+bool CNetConnection::HandleMessage() {
   WireHeader h = ReadWireHeader(rx_buffer);
-  if ((h.type & kServerTypeBit) == 0) return;
+  if ((h.type & kServerTypeBit) == 0) return true;
   uint16_t type = h.type & kLetterTypeMask;
   const uint8_t* data = rx_buffer + kWireHeaderSize;
   auto destination = static_cast<int16_t>(h.destination);
-  if (type == kMsgLogout) {
+  // Letters are never thrown away because the game has not taken the
+  // earlier ones yet: TCP holds the rest until the box has room.
+  if (type != MSG_CONNECTION_ID && BoxIsFull(destination)) return false;
+  if (type == MSG_LOGOUT) {
     Post(destination, type, h.length, data);
     Close();
-  } else if (type == kMsgConnectionId) {
+  } else if (type == MSG_CONNECTION_ID) {
     uint32_t value = 0;
     for (int i = 0; i < std::min<int>(4, h.length); ++i) value |= uint32_t{data[i]} << (8 * i);
     connection_id = value;
-    SendType(kMsgConnectionAck);
+    SendType(MSG_CONNECTION_ACK);
   } else {
     Post(destination, type, h.length, data);
   }
+  return true;
 }
 
 int32_t CNetConnection::ReadPart(const char* error_text, const char* closed_text) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "client/letter_types.h"
 #include "client/mailbox.h"
 #include "platform/socket.h"
 
@@ -35,13 +36,6 @@ constexpr uint16_t kLetterTypeMask = 0x0FFF;
 void WriteWireHeader(const WireHeader& header, uint8_t* out);  // 6 bytes
 WireHeader ReadWireHeader(const uint8_t* in);                  // 6 bytes
 
-// Letter types the link itself handles or sends.
-constexpr uint16_t kMsgLogout = 260;
-constexpr uint16_t kMsgConnect = 262;
-constexpr uint16_t kMsgDisconnect = 263;
-constexpr uint16_t kMsgConnectionAck = 264;
-constexpr uint16_t kMsgConnectionId = 265;
-
 // The link's last failure.
 enum NetStatus : int32_t {
   kNetOk = 0,
@@ -59,6 +53,10 @@ enum NetStatus : int32_t {
 constexpr size_t kMaxPendingSend = 256 * 1024;
 // Close reads and drops at most this much of what is still arriving.
 constexpr size_t kMaxCloseDrain = 64 * 1024;
+// One pump hands on at most this many server messages, so that a server
+// that never stops sending cannot keep the main loop from its frames, window
+// messages and keys; the rest waits in the socket for the next pump.
+constexpr int32_t kMaxMessagesPerPump = 100;
 
 class CNetConnection : public CMailBox {
  public:
@@ -69,7 +67,9 @@ class CNetConnection : public CMailBox {
   int32_t Connect(const char* address, uint16_t port);
   // Drops what is still arriving (up to a cap), closes, resets the reader.
   void Close();
-  // One pass: letters of box 257 out, complete messages in.
+  // One pass: letters of box 257 out, then at most kMaxMessagesPerPump
+  // complete messages in. A message for a box that is full stays read but
+  // undelivered until a later pump finds room for it.
   void Pump();
   // Non-blocking reads of the current message: 1 when the part is complete.
   int32_t ReadHeader();
@@ -107,7 +107,8 @@ class CNetConnection : public CMailBox {
   int32_t ReadPart(const char* error_text, const char* closed_text);
   void FlushPending();
   void HandleConnectLetter(const uint8_t* data, int32_t length);
-  void HandleMessage();
+  // false: the message's box is full, the message waits in rx_buffer.
+  bool HandleMessage();
 };
 
 // The process's link; created and deleted by the program entry.

@@ -17,7 +17,7 @@ void CPlayerClient::MakeTargetJump() {
     body = WritePlayerBody(*TargetPlayer);
   }
   if (!SoloMode)
-    Post(kNetLinkBoxId, kMsgPlayerUpdate, static_cast<int32_t>(body.size()), body.data());
+    Post(kNetLinkBoxId, MSG_PLAYER_UPDATE, static_cast<int32_t>(body.size()), body.data());
 }
 
 }  // namespace client

@@ -165,13 +165,13 @@ int32_t StepPosition(uint32_t raw, uint32_t step, uint32_t steps) {
 
 void PollKeyboard(InputState* state) {
   uint16_t mods = 0;
-  if (platform::IsKeyDown(platform::kVkShift)) mods |= INPUT_MOD_SHIFT;
-  if (platform::IsKeyDown(platform::kVkControl)) mods |= INPUT_MOD_CTRL;
+  if (platform::PollKeyDown(platform::kVkShift)) mods |= INPUT_MOD_SHIFT;
+  if (platform::PollKeyDown(platform::kVkControl)) mods |= INPUT_MOD_CTRL;
   state->modifiers.store(mods, std::memory_order_relaxed);
 
   if (state->key_table == nullptr) return;
   for (InputKeyEntry* entry = state->key_table; entry->key != 0; ++entry) {
-    const bool down = platform::IsKeyDown(entry->key);
+    const bool down = platform::PollKeyDown(entry->key);
     if (down && entry->down == 0) {
       _InputPostEvent(INPUT_EVENT_KEY, static_cast<uint16_t>(entry->key), 0);
       entry->down = 1;

@@ -31,6 +31,12 @@ constexpr int kVkCount = 256;
 // Whether the key is held now. Safe from any thread.
 bool IsKeyDown(int vk);
 
+// Whether the key is held now or has gone down since the last PollKeyDown
+// of it, like a keyboard's "pressed since last asked" flag; forgets that
+// press. A key pressed and released between two polls thus reads as down
+// once. Safe from any thread; meant for one poller per key.
+bool PollKeyDown(int vk);
+
 // Records a key going down or up (codes outside 0-255 are ignored). The
 // event pump calls it; in headless runs tests call it directly.
 void SetKeyDown(int vk, bool down);

@@ -6,6 +6,7 @@
 
 #include "platform/display_state.h"
 #include "platform/keys.h"
+#include "platform/termination.h"
 
 namespace platform {
 namespace detail {
@@ -345,6 +346,11 @@ bool PeekMessage(Message* out) {
   if (out == nullptr) return false;
   Pump();
   WindowSystem& ws = Windows();
+  // SIGTERM and SIGINT end the program as a quit does.
+  if (TakeTerminationRequest()) {
+    ws.quitPending = true;
+    ws.quitCode = 0;
+  }
   if (!ws.queue.empty()) {
     *out = ws.queue.front();
     ws.queue.pop_front();

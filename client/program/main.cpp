@@ -5,8 +5,11 @@
 #include "client/net_connection.h"
 #include "platform/sdl/dialog_sdl.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/termination.h"
 
 int main() {
+  // Before SDL starts, so that SDL keeps these handlers instead of its own.
+  platform::InstallTerminationHandlers();
   // Without SDL the headless back end stays: the run then ends at the
   // login dialog, which nobody can answer.
   const bool sdl = platform::sdl::InstallSdlBackend();

@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/joystick_sdl.h"
+#include "platform/termination.h"
 
 namespace platform::sdl {
 namespace {
@@ -414,6 +415,9 @@ MessageBoxAnswer ShowSdlMessageBox(const MessageBoxRecord& box) {
       flags,       nullptr, box.title.c_str(), box.text.c_str(), static_cast<int>(data.size()),
       data.data(), nullptr};
   int chosen = 0;
+  // SDL may show the box from a helper process; a termination request
+  // ends it, and it dies with the program.
+  ModalChildScope helper;
   if (SDL_ShowMessageBox(&message, &chosen) != 0 || chosen < 0 ||
       chosen >= static_cast<int>(buttons.size()))
     chosen = static_cast<int>(buttons.size()) - 1;  // like Esc

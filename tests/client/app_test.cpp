@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -10,7 +12,10 @@
 #include <vector>
 
 #include "client/game_letters.h"
+#include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "platform/keys.h"
+#include "platform/termination.h"
 #include "tests/client/app_fixture.h"
 #include "tests/support/fake_server.h"
 
@@ -200,17 +205,31 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
 // client sends until it closes.
 class OnlineAppTest : public AppTest {
  protected:
-  void Serve(std::vector<uint8_t> after_enter) {
-    serve = std::thread([this, after_enter] {
-      peer = server.AcceptLogin();
-      if (peer == nullptr) return;
-      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
-      ClientFrame login;
-      if (!peer->ReadFrame(&login)) return;
-      frames.push_back(login);
-      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight")));
-      if (!after_enter.empty()) peer->Send(after_enter);
+  // `at_login` (by default the own record alone) follows the login letter;
+  // `in_game` follows the client's letter that it is in the world.
+  void Serve(std::vector<uint8_t> in_game, std::vector<uint8_t> at_login = {}) {
+    if (at_login.empty()) {
+      at_login = ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight"));
+    }
+    serve = std::thread([this, in_game, at_login] {
+      if (!LogIn(at_login)) return;
+      if (!in_game.empty()) peer->Send(in_game);
     });
+  }
+  // The server's side up to the client's in-world letter.
+  bool LogIn(const std::vector<uint8_t>& at_login) {
+    peer = server.AcceptLogin();
+    if (peer == nullptr) return false;
+    peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
+    ClientFrame login;
+    if (!peer->ReadFrame(&login)) return false;
+    frames.push_back(login);
+    peer->Send(at_login);
+    for (ClientFrame f; peer->ReadFrame(&f, 30000);) {
+      frames.push_back(f);
+      if (f.letter == MSG_IN_WORLD) return true;
+    }
+    return false;
   }
   void Finish() {
     if (serve.joinable()) serve.join();
@@ -248,7 +267,7 @@ TEST_F(OnlineAppTest, LogsInWaitsForItsRecordAndEntersTheWorld) {
   EXPECT_EQ(app->failed, 0);
   // Login, in the world, the movement update, and the logout at the end.
   EXPECT_EQ(Letters(),
-            (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_PLAYER_UPDATE, kMsgLogout}));
+            (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_PLAYER_UPDATE, MSG_LOGOUT}));
 }
 
 TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
@@ -279,6 +298,180 @@ TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
   EXPECT_EQ(WorldView->IsWorldLoaded(), 0);
   EXPECT_EQ(WorldView->frames_rendered, 0);
   EXPECT_EQ(app->failed, 0);
+}
+
+// The own record followed by 250 other players and 249 updates in one
+// write: more than the application's box holds, so the link must hold the
+// rest back rather than purge the box with the own record in it.
+TEST_F(OnlineAppTest, ABurstAtLoginLosesNoLetter) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  std::vector<std::vector<uint8_t>> burst = {
+      ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight"))};
+  for (int i = 0; i < 250; ++i) {
+    burst.push_back(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER,
+                                PlayerBody(("p" + std::to_string(i)).c_str())));
+  }
+  for (int i = 1; i < 250; ++i) {
+    burst.push_back(
+        ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_UPDATE, PlayerBody("p0", i, 0)));
+  }
+  burst.push_back(
+      ServerFrame(kApplicationBoxId, kSrv | MSG_SAY, testing_support::TextBytes("done")));
+  Serve({}, testing_support::JoinFrames(burst));
+  std::vector<std::string> names;
+  float p0_x = 0;
+  const uint32_t start = platform::TickCountMs();
+  CWorldView::frame_hook = [&](CWorldView&) {
+    // What came after the own record arrives in the game.
+    const bool done = ChatWindow != nullptr && std::strcmp(ChatWindow->lines[0], "done") == 0;
+    if (!done && platform::TickCountMs() - start < 60000) return;  // bail-out only
+    names = Names();
+    if (CPlayer* p0 = FindPlayerByName("p0")) p0_x = p0->x;
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(SoloMode, 0);
+  ASSERT_EQ(names.size(), 251u);
+  EXPECT_EQ(names.front(), "p249");  // each record goes to the head of the list
+  EXPECT_EQ(names.back(), "knight");
+  EXPECT_EQ(p0_x, 249);  // the last update came last
+}
+
+// 500 letters in one write while in the world: all arrive, in order.
+TEST_F(OnlineAppTest, ABurstInGameLosesNoLetter) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  std::vector<std::vector<uint8_t>> burst;
+  for (int id = 1; id <= 500; ++id) {
+    auto* ground = new CGroundItem;
+    ground->id = id;
+    auto body = WriteGroundItemBody(*ground);
+    delete ground;
+    burst.push_back(ServerFrame(kApplicationBoxId, kSrv | MSG_GROUND_ITEM,
+                                std::vector<uint8_t>(body.begin(), body.end())));
+  }
+  burst.push_back(
+      ServerFrame(kApplicationBoxId, kSrv | MSG_SAY, testing_support::TextBytes("done")));
+  Serve(testing_support::JoinFrames(burst));
+  std::vector<int32_t> ids;
+  const uint32_t start = platform::TickCountMs();
+  CWorldView::frame_hook = [&](CWorldView&) {
+    const bool done = ChatWindow != nullptr && std::strcmp(ChatWindow->lines[0], "done") == 0;
+    if (!done && platform::TickCountMs() - start < 60000) return;  // bail-out only
+    for (CGroundItem* g = GroundItemList; g != nullptr; g = g->next) ids.push_back(g->id);
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  ASSERT_EQ(ids.size(), 500u);
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(ids[i], 500 - i) << i;
+}
+
+// A server that sends without pause: frames keep coming, and an arrow key
+// held meanwhile produces its movement letter while the stream still runs.
+TEST_F(OnlineAppTest, AStreamLeavesTheGameResponsive) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  constexpr size_t kBlocks = 5000;  // far more than the socket buffers hold
+  std::vector<std::vector<uint8_t>> block(
+      60, ServerFrame(kApplicationBoxId, kSrv | 1037, std::vector<uint8_t>(200, 0)));
+  std::atomic<bool> streaming{false}, update_while_streaming{false}, finished{false};
+  serve = std::thread([&] {
+    if (!LogIn(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight")))) {
+      finished = true;
+      return;
+    }
+    testing_support::FakeStream stream(*peer, testing_support::JoinFrames(block), kBlocks);
+    streaming = true;
+    for (ClientFrame f; peer->ReadFrame(&f, 30000);) {
+      if (f.letter == MSG_PLAYER_UPDATE) {
+        update_while_streaming = stream.blocks() < kBlocks;
+        break;
+      }
+    }
+    stream.Stop();
+    finished = true;
+  });
+  int frames_while_streaming = 0;
+  const uint32_t start = platform::TickCountMs();
+  CWorldView::frame_hook = [&](CWorldView&) {
+    if (streaming && !finished && ++frames_while_streaming == 3) {
+      platform::SetKeyDown(platform::kVkUp, true);
+    }
+    if (finished || platform::TickCountMs() - start > 60000) {
+      platform::SetKeyDown(platform::kVkUp, false);
+      platform::PostQuitMessage(0);
+    }
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_GE(frames_while_streaming, 3);
+  EXPECT_TRUE(update_while_streaming);
+}
+
+// A server that accepts the login and then says nothing: the wait for the
+// own record ends at the login wait's limit, with its message, and the
+// client logs out and plays solo.
+TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  app->login_wait_ms = 1000;  // the go-ahead comes at once; the own record never
+  serve = std::thread([this] {
+    peer = server.AcceptLogin();
+    if (peer == nullptr) return;
+    peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
+    ClientFrame login;
+    if (peer->ReadFrame(&login)) frames.push_back(login);
+  });
+  CWorldView::frame_hook = [&](CWorldView&) { platform::PostQuitMessage(0); };
+  app->Run(MainWindow);
+  Finish();
+  auto boxes = platform::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
+  EXPECT_EQ(SoloMode, 1);
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_LOGOUT}));
+}
+
+// A close request or a signal ends the run at any time: while waiting for
+// the login's go-ahead (the window was ignored there), and in the game,
+// where the client logs out on the way.
+TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
+  platform::InstallTerminationHandlers();
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "signal" : "close");
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    serve = std::thread([this] { peer = server.AcceptLogin(); });  // never a go-ahead
+    if (by_signal) {
+      std::raise(SIGTERM);
+    } else {
+      platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
+    }
+    app->Run(MainWindow);
+    EXPECT_EQ(WorldView->frames_rendered, 0);
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());  // no solo fallback
+    Finish();
+    EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGOUT}));
+    frames.clear();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    peer.reset();
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
+
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  Serve({});
+  CWorldView::frame_hook = [](CWorldView&) { std::raise(SIGINT); };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
 }
 
 TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
@@ -376,7 +569,7 @@ TEST_F(ChatLineTest, TheEightiethKeySaysTheLine) {
   EXPECT_EQ(std::string(ChatWindow->lines[0]), said.substr(0, 79));
   auto letters = TakeLetters(link_box);
   ASSERT_EQ(letters.size(), 1u);
-  EXPECT_EQ(letters[0].type, kMsgSay);
+  EXPECT_EQ(letters[0].type, MSG_SAY);
   EXPECT_EQ(letters[0].data.size(), 80u);  // the text and its terminator
 }
 
@@ -476,7 +669,7 @@ TEST_F(ChatLineTest, UpdatesAndJumpsGoOutOnlyOnline) {
       EXPECT_TRUE(letters.empty());
     } else {
       ASSERT_EQ(letters.size(), 2u);
-      EXPECT_EQ(letters[0].type, kMsgPlayerUpdate);
+      EXPECT_EQ(letters[0].type, MSG_PLAYER_UPDATE);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(letters[0].data.data()) + 10), "target");
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(letters[1].data.data()) + 10), "me");
       EXPECT_EQ(letters[1].data.size(), kPlayerBodySize);

@@ -36,12 +36,17 @@ TEST_F(EmotesTest, SayIsSentOnlyOnlineAndAlwaysEchoed) {
 
 TEST_F(EmotesTest, Tells) {
   AddPlayer("bob", 0, 0);
+  const std::string long_name(30, 'l');
+  AddPlayer(long_name.c_str(), 0, 0);
   app->Tell("nobody", "hi");
   app->Tell("me", "hi");
-  app->Tell("Bob", "hi");                         // names compare with case
-  app->Tell(std::string(24, 'n').c_str(), "hi");  // longer than the name field
+  app->Tell("Bob", "hi");                            // names compare with case
+  app->Tell(std::string(24, 'n').c_str(), "hi");     // longer than the name field, absent
+  app->Tell(long_name.c_str(), "hi");                // present, but the field cannot carry it
+  app->Tell(long_name.substr(0, 23).c_str(), "hi");  // its first 23 letters name nobody
   EXPECT_TRUE(TakeLetters(link_box).empty());
   EXPECT_EQ(Chat(), (std::vector<std::string>{
+                        "Nobody by that name here...", "That name is too long for a tell...",
                         "Nobody by that name here...", "Nobody by that name here...",
                         "Talking to yourself again?", "Nobody by that name here..."}));
 
@@ -61,7 +66,7 @@ TEST_F(EmotesTest, Tells) {
   SoloMode = 1;  // silent
   app->Tell("bob", "psst");
   EXPECT_TRUE(TakeLetters(link_box).empty());
-  EXPECT_EQ(Chat().size(), 5u);
+  EXPECT_EQ(Chat().size(), 7u);
 }
 
 TEST_F(EmotesTest, SocialsAloneAndAtTheTarget) {

@@ -123,6 +123,32 @@ TEST_F(ChatWindowTest, Scrolling) {
   EXPECT_EQ(ChatWindow->visible_lines[0], ChatWindow->lines[0]);
 }
 
+// Server text with line breaks, tabs and other control bytes: it shows as
+// blanks and stays inside the text area, which every redraw clears.
+TEST_F(ChatWindowTest, ControlCharactersNeverDrawOutsideTheTextArea) {
+  auto outside = [&] {
+    std::vector<uint8_t> pixels;
+    const platform::Rect& r = ChatWindow->text_rect;
+    for (int32_t y = 0; y < 150; ++y) {
+      for (int32_t x = 0; x < 400; ++x) {
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) {
+          pixels.push_back(OverlayPixel(panel, x, y));
+        }
+      }
+    }
+    return pixels;
+  };
+  const std::vector<uint8_t> before = outside();
+  const char* texts[] = {"one\ntwo\nthree", "\ttab\rreturn\x01\x1b\x7f", "\n\n\nlast\n"};
+  for (const char* text : texts) {
+    ChatWindow->AddText(text);
+    EXPECT_EQ(outside(), before) << text;
+  }
+  EXPECT_STREQ(ChatWindow->lines[0], "   last\n");  // a last line break draws nothing
+  EXPECT_STREQ(ChatWindow->lines[1], " tab return   ");
+  EXPECT_STREQ(ChatWindow->lines[2], "one two three");
+}
+
 TEST_F(ChatWindowTest, PrintingRedrawsTheChatPanel) {
   app->CreateOverlays();
   LoadOverlayBitmaps();

@@ -6,11 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "client/bags.h"
 #include "platform/diagnostics.h"
 #include "tests/client/app_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count of the bytes allocated now.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace client {
 namespace {
+
+// Bytes the process holds from the heap now.
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 class GameLettersTest : public AppFixture {
  protected:
@@ -349,6 +366,49 @@ TEST_F(GameLettersTest, CharacterLetterReplacesTheRecordAndEmptiesItsSlots) {
   EXPECT_STREQ(CharRecord->first_name, "Iris");
   EXPECT_EQ(CharRecord->item_ids[3], 17);
   for (CItem* item : CharRecord->items) EXPECT_EQ(item, nullptr);
+}
+
+// Items that letters replace are freed, except while a window still shows
+// them: a bag keeps showing its container and the inventory its inspected
+// item until they let go.
+TEST_F(GameLettersTest, ReplacedItemsAreFreedOnceNoWindowShowsThem) {
+  EnterWorld();
+  Deliver(MSG_CONTAINER_EQ, ContainerBody(21, 300));
+  Deliver(MSG_ITEM_EQ, ItemBody(30, 1));
+  Deliver(MSG_ITEM_EQ, ItemBody(5, 2));
+  ASSERT_EQ(Handle(), 1);
+  auto* shown = static_cast<CContainer*>(CharRecord->items[21]);
+  CItem* inspected = CharRecord->items[5];
+  ToggleContainerBag(shown);
+  ASSERT_EQ(OverlayBag1->container, shown);
+  OverlayInventory->inspected = inspected;
+
+  Deliver(MSG_CONTAINER_EQ, ContainerBody(21, 301));
+  Deliver(MSG_ITEM_EQ, ItemBody(5, 3));
+  ASSERT_EQ(Handle(), 1);
+  // Still shown, so still there (the sanitizer catches a use after free).
+  EXPECT_EQ(OverlayBag1->container->id, 300);
+  EXPECT_NE(OverlayBag1->container->contents[0], nullptr);
+  EXPECT_EQ(OverlayInventory->inspected->id, 2);
+  OverlayBag1->Update();
+
+  // Once let go, the next replacement frees them, and replacing an item
+  // again and again no longer adds to what the client holds.
+  OverlayBag1->Hide();
+  OverlayInventory->inspected = nullptr;
+  const auto body = ItemBody(5, 4);
+  auto replace = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      Deliver(MSG_ITEM_EQ, body);
+      ASSERT_EQ(Handle(), 1);
+    }
+  };
+  replace(1000);
+  const size_t before = AllocatedBytes();
+  replace(100000);
+  const size_t after = AllocatedBytes();
+  EXPECT_LT(after, before + 64 * 1024) << "grew from " << before << " to " << after;
+  EXPECT_EQ(CharRecord->items[5]->id, 4);
 }
 
 class SaveCharacterTest : public GameLettersTest {

@@ -318,7 +318,8 @@ TEST_F(MerchantTest, TheFrameEndsATradeBeyondReachOrWithoutItsMerchant) {
   EXPECT_EQ(TakeLetters(link_box).size(), 25u);
 
   // The merchant leaves the game during a trade: its letter clears the
-  // merchant, and the next frame ends the trade.
+  // merchant, and the next frame ends the trade. The end letters still name
+  // the merchant, so the server knows whose stock comes back.
   tobin->y = 10;
   StartTrade();
   Deliver(MSG_SND_MERCHANT_EQ, MerchantItem(3, 71, "Sword", 30));
@@ -330,6 +331,17 @@ TEST_F(MerchantTest, TheFrameEndsATradeBeyondReachOrWithoutItsMerchant) {
   EXPECT_FALSE(merchant->IsVisible());
   EXPECT_EQ(merchant->items[3], nullptr);
   EXPECT_TRUE(Overlay3DView->IsVisible());
+  auto letters = TakeLetters(link_box);
+  ASSERT_EQ(letters.size(), 25u);
+  for (int s = 0; s < 24; ++s) {
+    ASSERT_EQ(letters[s].data.size(), 24u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(letters[s].data.data())), "Tobin") << s;
+  }
+  EXPECT_EQ(WireReader(letters[3].data.data(), 24).I16(22), 71);
+  EXPECT_EQ(letters[24].type, MSG_UNLOCK_MERCHANT);
+  EXPECT_EQ(letters[24].data, (std::vector<uint8_t>{'T', 'o', 'b', 'i', 'n', 0}));
+  // The trade is over: the kept name is gone with it.
+  EXPECT_STREQ(TradePartnerName(), "");
 }
 
 }  // namespace

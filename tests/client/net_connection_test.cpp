@@ -147,6 +147,61 @@ TEST_F(NetLinkTest, SeveralMessagesInOneWriteAreHandledInOnePassAndUnmarkedOnesD
   EXPECT_EQ(letters[2].data.size(), 8u);
 }
 
+// More messages than a box holds, in one write: the link delivers a bounded
+// number per pump, stops while the box is full and reads on once the game
+// has taken letters; none is lost and the order holds.
+TEST_F(NetLinkTest, ABurstBeyondTheBoxIsHeldBackNotPurged) {
+  auto peer = ConnectToLogin();
+  ASSERT_NE(peer, nullptr);
+  constexpr int kBurst = 500;
+  std::vector<std::vector<uint8_t>> frames;
+  for (int i = 0; i < kBurst; ++i) {
+    frames.push_back(
+        ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes(std::to_string(i).c_str())));
+  }
+  ASSERT_TRUE(peer->Send(testing_support::JoinFrames(frames)));
+
+  ASSERT_TRUE(link.socket.WaitReadable(5000));
+  link.Pump();
+  EXPECT_LE(app.count, kMaxMessagesPerPump);
+  // Nobody takes: the box fills up to its limit and stays there.
+  ASSERT_TRUE(PumpUntil([&] { return app.count == kMaxLettersPerBox; }));
+  for (int i = 0; i < 5; ++i) link.Pump();
+  EXPECT_EQ(app.count, kMaxLettersPerBox);
+
+  std::vector<Taken> all = TakeAll(app);
+  ASSERT_TRUE(PumpUntil([&] {
+    auto more = TakeAll(app);
+    all.insert(all.end(), more.begin(), more.end());
+    return all.size() >= kBurst;
+  }));
+  ASSERT_EQ(all.size(), static_cast<size_t>(kBurst));
+  for (int i = 0; i < kBurst; ++i) {
+    EXPECT_EQ(all[i].data, TextBytes(std::to_string(i).c_str())) << i;
+  }
+  EXPECT_EQ(trace.Text().find("Purge"), std::string::npos);
+}
+
+// A server that never pauses: every pump still returns with a bounded
+// number of letters, so the main loop keeps its turn.
+TEST_F(NetLinkTest, APumpReturnsWhileTheServerKeepsSending) {
+  auto peer = ConnectToLogin();
+  ASSERT_NE(peer, nullptr);
+  std::vector<std::vector<uint8_t>> frames(2000, ServerFrame(kApplicationBoxId, kSrv | 1037));
+  testing_support::FakeStream stream(*peer, testing_support::JoinFrames(frames));
+  ASSERT_TRUE(link.socket.WaitReadable(5000));
+  int32_t delivered = 0;
+  for (int pass = 0; pass < 20; ++pass) {
+    link.Pump();
+    EXPECT_LE(app.count, kMaxMessagesPerPump);
+    delivered += app.count;
+    TakeAll(app);
+  }
+  stream.Stop();
+  EXPECT_GT(delivered, 0);
+  EXPECT_EQ(trace.Text().find("Purge"), std::string::npos);
+}
+
 TEST_F(NetLinkTest, ConnectionIdIsKeptAndAnsweredWithoutALetter) {
   auto peer = ConnectToLogin();
   ASSERT_NE(peer, nullptr);

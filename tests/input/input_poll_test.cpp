@@ -163,13 +163,30 @@ TEST_F(KeyPolling, KeyHeldAtOpenGivesAPressOnTheFirstPass) {
   EXPECT_EQ(seen[0], (Seen{0, INPUT_EVENT_KEY, kDown, 0, 0, 0, 0}));
 }
 
-TEST_F(KeyPolling, KeyDownAndUpBetweenTwoPassesGivesNoEvent) {
+// A tap shorter than one period is not lost: the key reads as down at the
+// next pass and as up at the one after, and a Shift held only around the
+// tap still marks it.
+TEST_F(KeyPolling, KeyDownAndUpBetweenTwoPassesReadsAsDownOnce) {
   OpenKeys(false);
+  platform::SetKeyDown(platform::kVkShift, true);
   platform::SetKeyDown(kUp, true);
   platform::SetKeyDown(kUp, false);
+  platform::SetKeyDown(platform::kVkShift, false);
+  timer_.Wake();
+  auto seen = log_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].code, kUp);
+  EXPECT_EQ(seen[0].modifiers, INPUT_MOD_SHIFT);
+  EXPECT_EQ(keys_[0].down, 1);
+  timer_.Wake();
+  seen = log_.Take();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].code, kUp + INPUT_KEY_UP);
+  EXPECT_EQ(seen[0].modifiers, 0);
+  EXPECT_EQ(keys_[0].down, 0);
+  // Read once only: nothing more comes.
   timer_.Wake();
   EXPECT_TRUE(log_.Take().empty());
-  EXPECT_EQ(keys_[0].down, 0);
 }
 
 TEST_F(KeyPolling, EventsCarryTheShiftAndCtrlStateOfTheirPass) {

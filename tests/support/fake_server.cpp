@@ -39,6 +39,22 @@ std::vector<uint8_t> TextBytes(const char* text) {
   return std::vector<uint8_t>(text, text + std::strlen(text) + 1);
 }
 
+std::vector<uint8_t> JoinFrames(const std::vector<std::vector<uint8_t>>& frames) {
+  std::vector<uint8_t> out;
+  for (const auto& f : frames) out.insert(out.end(), f.begin(), f.end());
+  return out;
+}
+
+FakeStream::FakeStream(FakePeer& peer, std::vector<uint8_t> block, size_t max_blocks)
+    : thread_([this, &peer, block = std::move(block), max_blocks] {
+        while (!stop_ && blocks_ < max_blocks && peer.Send(block)) ++blocks_;
+      }) {}
+
+void FakeStream::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
 FakePeer::FakePeer(platform::TcpSocket socket) : socket_(std::move(socket)) {
   socket_.SetTimeouts(kPeerTimeoutMs);
 }

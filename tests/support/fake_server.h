@@ -5,9 +5,11 @@
 // and can close in the middle of a message. Every wait is bounded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "platform/socket.h"
@@ -32,6 +34,8 @@ std::vector<uint8_t> ServerFrameWithLength(uint16_t destination, uint16_t type, 
                                            const std::vector<uint8_t>& data = {});
 // Bytes of a text with its terminator.
 std::vector<uint8_t> TextBytes(const char* text);
+// Frames joined into one block, to be sent in one write (a burst).
+std::vector<uint8_t> JoinFrames(const std::vector<std::vector<uint8_t>>& frames);
 
 // The server's end of one connection. May be used from a thread of the
 // test's own (the client's objects stay on the test's main thread).
@@ -69,6 +73,27 @@ class FakePeer {
   bool ReadExactly(uint8_t* out, size_t size, int timeout_ms);
   bool FinishFrame(const uint8_t* header, ClientFrame* frame, int timeout_ms);
   platform::TcpSocket socket_;
+};
+
+// Sends one block again and again, without pause, from a thread of its own,
+// until stopped, after `max_blocks`, or when a send times out (the client
+// stopped reading). Only whole blocks are sent, so a block of whole frames
+// keeps the stream framed.
+class FakeStream {
+ public:
+  FakeStream(FakePeer& peer, std::vector<uint8_t> block, size_t max_blocks = 1000);
+  ~FakeStream() { Stop(); }
+  FakeStream(const FakeStream&) = delete;
+  FakeStream& operator=(const FakeStream&) = delete;
+
+  void Stop();
+  // Blocks sent so far.
+  size_t blocks() const { return blocks_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> blocks_{0};
+  std::thread thread_;
 };
 
 class FakeServer {

@@ -1,0 +1,118 @@
+// Ending the program from outside: SIGTERM and SIGINT become the quit
+// message, a modal helper process ends with the request, and children never
+// outlive the process that forked them.
+#include "platform/termination.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/clock.h"
+#include "platform/window.h"
+
+namespace platform {
+namespace {
+
+// Waits (bounded) for a child of this process to end; its status, or -1.
+int WaitForChild(pid_t pid, int timeout_ms = 5000) {
+  const uint32_t start = TickCountMs();
+  for (;;) {
+    int status = 0;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 || TickCountMs() - start > static_cast<uint32_t>(timeout_ms)) break;
+    SleepMs(5);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(Termination, SignalsBecomeTheQuitMessageOnce) {
+  InstallTerminationHandlers();
+  for (int signal : {SIGTERM, SIGINT}) {
+    std::raise(signal);
+    Message m;
+    bool quit = false;
+    while (PeekMessage(&m)) quit |= m.type == kMsgQuit;
+    EXPECT_TRUE(quit) << signal;
+    EXPECT_FALSE(PeekMessage(&m));
+  }
+}
+
+TEST(Termination, ARequestEndsTheModalHelperProcess) {
+  InstallTerminationHandlers();
+  pid_t helper = 0;
+  {
+    ModalChildScope scope;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    helper = fork();
+    if (helper == 0) {
+      const char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    ASSERT_GT(helper, 0);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);  // the helper runs: it is known
+    close(ready[0]);
+    close(ready[1]);
+    std::raise(SIGTERM);
+    const int status = WaitForChild(helper);
+    ASSERT_NE(status, -1) << "the helper outlived the request";
+    EXPECT_TRUE(WIFSIGNALED(status));
+  }
+  EXPECT_TRUE(TakeTerminationRequest());
+  // Outside a modal scope a child is left alone.
+  pid_t other = fork();
+  if (other == 0) {
+    pause();
+    _exit(0);
+  }
+  std::raise(SIGTERM);
+  EXPECT_EQ(waitpid(other, nullptr, WNOHANG), 0);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  EXPECT_TRUE(TakeTerminationRequest());
+}
+
+// A process killed outright takes its helper processes with it.
+TEST(Termination, ChildrenDieWithTheirProcess) {
+  InstallTerminationHandlers();
+  // Orphans come back to this process, so that their end can be seen.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t middle = fork();
+  if (middle == 0) {
+    if (fork() == 0) {
+      // Running here means the fork hook is done with this helper.
+      const pid_t self = getpid();
+      if (write(pipe_fds[1], &self, sizeof self) != sizeof self) _exit(1);
+      pause();
+      _exit(0);
+    }
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(middle, 0);
+  pid_t helper = 0;
+  ASSERT_EQ(read(pipe_fds[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  kill(middle, SIGKILL);
+  EXPECT_NE(WaitForChild(middle), -1);
+  const int status = WaitForChild(helper);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_NE(status, -1) << "the helper outlived its process";
+  EXPECT_TRUE(WIFSIGNALED(status)) << "status " << status;
+}
+
+}  // namespace
+}  // namespace platform
