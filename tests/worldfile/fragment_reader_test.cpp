@@ -176,7 +176,9 @@ TEST_F(FragmentReader, RegionsGoOnlyIntoAWorldWithoutRegions) {
   const Bytes bytes = writer.Bytes();
   // A world with a region already: refused before anything is read.
   ASSERT_EQ(LoadFile(kLampFile), 0);
-  ASSERT_NE(_vxeCreateRegionBlock(world_, 1), nullptr);
+  Region* held = _vxeCreateRegionBlock(world_, 1);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(AddItemToList(world_, held), 0);
   EXPECT_EQ(LoadFile(bytes), kErrGeneral);
   EXPECT_EQ(GetRegionCount(world_), 1);
   // An empty world: the unused block goes again.
