@@ -98,7 +98,10 @@ std::string AsciiWorld(int32_t regions) {
     for (int w = 0; w < 5; ++w) {
       t += "  WALL " + std::to_string(w + 1) + (w == 0 ? " FLOOR" : "") +
            " NUMVERTICES 4 VERTEXLIST";
-      for (int k : kWalls[w]) t += " " + std::to_string(k);
+      for (int k : kWalls[w]) {
+        t += ' ';
+        t += static_cast<char>('0' + k);
+      }
       if (w < 3) {
         t += " RENDERMETHOD TEXTURE1 RENDERINFO BRIGHTNESS 0.75\n"
              "    SIMPLESPRITEINST DEFINITION \"stone\" ENDSIMPLESPRITEINST\n" +
