@@ -50,7 +50,7 @@ void TakeOutOfDictionary(World* world, void* object) {
 
 // Deletion of a kind that has registered no operations: what every Delete
 // function does for the head. Regions stay listed and in their reader's block,
-// which DeleteItemList frees afterwards.
+// which the world frees when it is destroyed.
 int32_t DeleteGenerically(World* world, int32_t type, void* object) {
   if (type == kBMInfo) object = *static_cast<void**>(object);
   if (object == nullptr) return kErrGeneral;
@@ -133,6 +133,11 @@ void* GetItemListObject(const ItemList* list, int32_t index) {
     return nullptr;
   void* value = list->slots[index];
   return IsFreeSlotValue(value) ? nullptr : value;
+}
+
+bool _vxeIsObjectListed(World* world, int32_t type, const void* object) {
+  if (!IsListedType(type) || ObjectTypeOf(object) != type) return false;
+  return GetItemListObject(GetItemList(world, type), Head(object)->listIndex) == object;
 }
 
 ItemList* GetItemList(World* world, int32_t type) {
@@ -251,7 +256,6 @@ int32_t DeleteItemList(World* world, int32_t type) {
   ItemList* list = GetItemList(world, type);
   if (list == nullptr || list->slots == nullptr) return 0;
   int32_t capacity = list->capacity;
-  void* regionBlock = type == kRegion ? GetItemListObject(list, 0) : nullptr;
   int32_t result = 0;
 
   // Deleting one object may delete another of the same list (a nested sprite
@@ -280,11 +284,9 @@ int32_t DeleteItemList(World* world, int32_t type) {
     }
   }
 
-  if (type == kRegion) {
-    // The readers allocate the regions of a file as one block; region 0 is its start.
-    _vxeFree(regionBlock);
-    list->count = 0;
-  }
+  // Regions stay listed when taken apart; their records go with the blocks
+  // the world owns.
+  if (type == kRegion) list->count = 0;
   if (list->count == 0) {
     _vxeFree(list->slots);
     list->slots = nullptr;

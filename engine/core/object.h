@@ -92,6 +92,11 @@ constexpr int32_t kBMInfoListCapacity = 800;
 bool IsFreeSlotValue(const void* slotValue);
 void* GetItemListObject(const ItemList* list, int32_t index);
 
+// True when `object` is listed in the world's list of `type`, found through
+// the object's own slot index in constant time. `object` must be null, a
+// shared marker or a live record: its first words are read.
+bool _vxeIsObjectListed(World* world, int32_t type, const void* object);
+
 // The world's list of a type 1-33, or null for another type or a null world.
 ItemList* GetItemList(World* world, int32_t type);
 

@@ -150,6 +150,7 @@ int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz
 
   // 8. The sub-nodes, in list order.
   for (int32_t k = 0; k < dag->subDagCount; ++k) {
+    if (dag->subDags[k] == nullptr) continue;  // a null child
     _vxeHierarchicalSpriteProcessDags(dag->subDags[k], position[0], position[1], position[2], r.w,
                                       r.x, r.y, r.z, worldScale, time, frozenTracks);
   }

@@ -87,18 +87,17 @@ bool TreeIsWellFormed(int32_t dagCount, const Dag* dags) {
   return ok;
 }
 
-// An owned list of the non-null sub-nodes of `node`, mapped from the array
-// `from` onto the array `to`. Null when memory runs out.
+// An owned copy of the sub-node list of `node`, mapped from the array `from`
+// onto the array `to`; a null entry (a number that named no node) stays a
+// null child in its place. Null when memory runs out.
 Dag** CopySubDags(const Dag& node, const Dag* from, Dag* to, int32_t* count) {
-  int32_t kept = 0;
-  for (int32_t k = 0; k < node.subDagCount; ++k) kept += node.subDags[k] != nullptr ? 1 : 0;
-  auto* list = static_cast<Dag**>(_vxeMalloc(static_cast<int32_t>(sizeof(Dag*)) * kept));
+  const int32_t n = node.subDagCount;
+  auto* list = static_cast<Dag**>(_vxeMalloc(static_cast<int32_t>(sizeof(Dag*)) * n));
   if (list == nullptr) return nullptr;
-  int32_t next = 0;
-  for (int32_t k = 0; k < node.subDagCount; ++k) {
-    if (node.subDags[k] != nullptr) list[next++] = to + (node.subDags[k] - from);
+  for (int32_t k = 0; k < n; ++k) {
+    list[k] = node.subDags[k] != nullptr ? to + (node.subDags[k] - from) : nullptr;
   }
-  *count = kept;
+  *count = n;
   return list;
 }
 
@@ -332,7 +331,9 @@ void _vxeSetNestedSpriteParent(Dag* dag, Dag* parent) {
   if (ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) {
     static_cast<HierarchicalSpriteInstance*>(dag->sprite)->parent = parent;
   }
-  for (int32_t k = 0; k < dag->subDagCount; ++k) _vxeSetNestedSpriteParent(dag->subDags[k], dag);
+  for (int32_t k = 0; k < dag->subDagCount; ++k) {
+    if (dag->subDags[k] != nullptr) _vxeSetNestedSpriteParent(dag->subDags[k], dag);
+  }
 }
 
 Dag* GetHierarchicalSpriteDag(HierarchicalSpriteInstance* instance, int32_t i) {

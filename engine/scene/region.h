@@ -25,7 +25,6 @@ struct ActiveAIListNode;
 struct LightInstance;
 struct PointLight;
 struct SoundInstance;
-struct RegionBlock;
 
 // The regions visible from one cell of a region's visibility tree.
 struct VisibleList {
@@ -186,7 +185,6 @@ struct Region {
   void* dynamic;      // RegionDynamicInfo, or the null object for a backdrop
   void* userData;     // owned, or null
   ActiveAIListNode* aiNode;
-  RegionBlock* block;  // the block this record was allocated in
 };
 
 // A node of the world plane tree. leaf = region index + 1 at a leaf, 0 at an

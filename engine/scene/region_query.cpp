@@ -16,13 +16,6 @@
 
 namespace vxe {
 
-// The regions of one world file, allocated together.
-struct RegionBlock {
-  Region* regions;  // the block itself
-  int32_t count;
-  int32_t pending;  // regions not yet taken apart by DeleteRegion
-};
-
 namespace {
 
 ActiveAIListNode** RegionAINode(void* object) { return &static_cast<Region*>(object)->aiNode; }
@@ -96,26 +89,16 @@ ActorInstance* LiveActor(World* world, int32_t index) {
   return ObjectTypeOf(object) == kActorInstance ? static_cast<ActorInstance*>(object) : nullptr;
 }
 
-// True when `object` is still held by one of the world's lists of `type`.
-// Compares addresses only, so it is safe for an object already freed.
-bool IsListed(World* world, int32_t type, const void* object) {
-  const ItemList* list = GetItemList(world, type);
-  if (list == nullptr || list->slots == nullptr || object == nullptr) return false;
-  for (int32_t i = 0; i < list->capacity; ++i) {
-    if (GetItemListObject(list, i) == object) return true;
-  }
-  return false;
-}
-
-// Releases a region's reference on its ambient light. While a world is torn
-// down its lights may already be gone; a light no longer listed is left alone.
+// Releases a region's reference on its ambient light; a light no longer
+// listed is left alone. The reference keeps the light alive (a referenced
+// instance refuses deletion), so its slot can be read.
 void ReleaseAmbientLight(World* world, LightInstance* light) {
-  if (light != nullptr && IsListed(world, kLightInstance, light)) _vxeDecrementRefCount(light);
+  if (_vxeIsObjectListed(world, kLightInstance, light)) _vxeDecrementRefCount(light);
 }
 
 // Releases a texture reference held by a region's render info.
 void ReleaseTexture(World* world, RenderInfo* info) {
-  if (info->texture != nullptr && IsListed(world, kSimpleSpriteInstance, info->texture)) {
+  if (_vxeIsObjectListed(world, kSimpleSpriteInstance, info->texture)) {
     _vxeDecrementRefCount(info->texture);
   }
   info->texture = nullptr;
@@ -133,30 +116,95 @@ Region* _vxeCreateRegionBlock(World* world, int32_t count) {
   if (world == nullptr || count <= 0 || count > INT32_MAX / static_cast<int32_t>(sizeof(Region))) {
     return nullptr;
   }
-  RegionBlock* block = _vxeNew<RegionBlock>();
-  Region* regions = static_cast<Region*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Region))));
-  if (block == nullptr || regions == nullptr) {
-    _vxeFree(block);
+  auto* owned = _vxeNew<WorldOwnedBlock>();
+  auto* regions = static_cast<Region*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Region))));
+  if (owned == nullptr || regions == nullptr) {
+    _vxeFree(owned);
     _vxeFree(regions);
     return nullptr;
   }
-  block->regions = regions;
-  block->count = count;
-  block->pending = count;
   for (int32_t i = 0; i < count; ++i) {
-    Region* region = &regions[i];
-    region->header.type = kRegion;
-    region->boundingSphere.type = kOffsetSphereVolume;
-    region->block = block;
-    if (AddItemToList(world, region) != 0) {
-      // Undo in reverse so the freed slots are handed out again in order.
-      for (int32_t j = i - 1; j >= 0; --j) RemoveItemFromList(world, &regions[j]);
-      _vxeFree(regions);
-      _vxeFree(block);
-      return nullptr;
+    regions[i].header.type = kRegion;
+    regions[i].boundingSphere.type = kOffsetSphereVolume;
+  }
+  // Records of regions that are listed and records never used alike go with
+  // the world, after every region has been taken apart.
+  owned->block = regions;
+  owned->next = world->ownedBlocks;
+  world->ownedBlocks = owned;
+  return regions;
+}
+
+void _vxeDropRegionBlock(World* world, Region* regions) {
+  if (world == nullptr || regions == nullptr) return;
+  for (WorldOwnedBlock** link = &world->ownedBlocks; *link != nullptr; link = &(*link)->next) {
+    WorldOwnedBlock* owned = *link;
+    if (owned->block != regions) continue;
+    *link = owned->next;
+    _vxeFree(owned->block);
+    _vxeFree(owned);
+    return;
+  }
+}
+
+int32_t _vxeFindMissingRegionNumber(World* world) {
+  const int32_t count = GetRegionCount(world);
+  auto missing = [count](int64_t index) { return index < 0 || index >= count; };
+  for (int32_t r = 0; r < count; ++r) {
+    const Region* region = static_cast<const Region*>(GetRegion(world, r));
+    if (region == nullptr) continue;
+    if (const CollisionInfo* info = Collision(region)) {
+      for (int32_t i = 0; info->obstacles != nullptr && i < info->obstacleCount; ++i) {
+        const int32_t next = info->obstacles[i].nextRegion;
+        if (missing(next)) return next + 1;
+      }
+      for (int32_t i = 0; info->proximalRegions != nullptr && i < info->proximalRegionCount; ++i) {
+        const int32_t near = info->proximalRegions[i].region;
+        if (missing(near)) return near + 1;
+      }
+    }
+    if (const RegionGeometry* geometry = Geometry(region)) {
+      for (int32_t i = 0; geometry->visibleLists != nullptr && i < geometry->visibleListCount;
+           ++i) {
+        const VisibleList& list = geometry->visibleLists[i];
+        for (int32_t j = 0; list.regions != nullptr && j < list.count; ++j) {
+          if (missing(list.regions[j])) return list.regions[j] + 1;
+        }
+      }
     }
   }
-  return regions;
+  // The plane tree: the readers refuse cycles, so a walk with a stack ends.
+  if (world == nullptr || world->worldTree == nullptr) return 0;
+  int32_t capacity = 64;
+  int32_t depth = 0;
+  auto** stack = static_cast<const WorldTreeNode**>(
+      _vxeMalloc(capacity * static_cast<int32_t>(sizeof(WorldTreeNode*))));
+  if (stack == nullptr) return 0;
+  int32_t result = 0;
+  stack[depth++] = world->worldTree;
+  while (depth > 0 && result == 0) {
+    const WorldTreeNode* node = stack[--depth];
+    while (node != nullptr) {
+      if (node->leaf != 0) {
+        if (missing(static_cast<int64_t>(node->leaf) - 1)) result = node->leaf;
+        break;
+      }
+      if (node->back != nullptr) {
+        if (depth == capacity) {
+          if (capacity > INT32_MAX / 2 / static_cast<int32_t>(sizeof(WorldTreeNode*))) break;
+          capacity *= 2;
+          auto** grown = static_cast<const WorldTreeNode**>(
+              _vxeRealloc(stack, capacity * static_cast<int32_t>(sizeof(WorldTreeNode*))));
+          if (grown == nullptr) break;
+          stack = grown;
+        }
+        stack[depth++] = node->back;
+      }
+      node = node->front;
+    }
+  }
+  _vxeFree(stack);
+  return result;
 }
 
 int32_t FindRegionIndex(World* world, const float* point) {
@@ -320,18 +368,6 @@ int32_t DeleteRegion(World* world, Region* region) {
   _vxeFree(region->userData);
   region->userData = nullptr;
 
-  // The record itself goes with its block, once every region of the block is
-  // taken apart. The world's region-list teardown frees the block that starts
-  // at region 0 itself.
-  RegionBlock* block = region->block;
-  region->block = nullptr;
-  if (block != nullptr && --block->pending == 0) {
-    const ItemList* list = GetItemList(world, kRegion);
-    const bool freedByWorld =
-        list != nullptr && list->slots != nullptr && GetItemListObject(list, 0) == block->regions;
-    if (!freedByWorld) _vxeFree(block->regions);
-    _vxeFree(block);
-  }
   return 0;
 }
 

@@ -22,11 +22,21 @@ struct ActorDefinition;
 struct Location;
 
 // Region blocks. A world file's regions are allocated as one block of `count`
-// zero-filled Region records (type 23, no parts yet), entered in the world's
-// region list in order; the first is returned, the others follow it. Null
-// with nothing listed when memory runs out or count is not positive. Each
-// block is freed once, after DeleteRegion has run for all of its regions.
+// zero-filled Region records (type 23, no parts yet); the first is returned,
+// the others follow it. A record enters the world's region list only when its
+// region has been read (AddItemToList), so the world never holds a region
+// that a file announced but did not give. The world owns the block and frees
+// it when it is destroyed, after every listed region has been taken apart.
+// Null when memory runs out or count is not positive.
 Region* _vxeCreateRegionBlock(World* world, int32_t count);
+// Frees at once a block none of whose records was ever listed.
+void _vxeDropRegionBlock(World* world, Region* regions);
+
+// The first region number (counted from 1) that the world's plane tree, or an
+// obstacle, proximal entry or visible list of a listed region, names beyond
+// the world's regions; 0 when every number names a listed region. A file that
+// announces more regions than it gives must not leave such names behind.
+int32_t _vxeFindMissingRegionNumber(World* world);
 
 // Point location. `point` is three floats x, y, z (a Location or any record
 // that begins with them). -1 when the world has no plane tree, the descent

@@ -57,10 +57,20 @@ void FreeActionTable(ActorAction* actions, uint32_t count) {
 
 }  // namespace
 
-ObjectCallback parFindCallback(ParserContext* context, const char* name) {
+namespace {
+
+// The function of the named callback, or null; a name of another kind of
+// object counts as none.
+ObjectCallback LookUpCallback(ParserContext* context, const char* name) {
   void* object = name != nullptr ? FindEntryInDictionary(context->world, name) : nullptr;
-  // A name of another kind of object counts as none.
   if (ObjectTypeOf(object) == kNamedCallback) return static_cast<NamedCallback*>(object)->function;
+  return nullptr;
+}
+
+}  // namespace
+
+ObjectCallback parFindCallback(ParserContext* context, const char* name) {
+  if (ObjectCallback function = LookUpCallback(context, name)) return function;
   if (!context->callbackWarningShown) {
     parError(context, "could not find callback: %s\nAdditional warnings will be suppressed",
              name != nullptr ? name : "(null)");
@@ -100,8 +110,8 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag, int
     return result;
   };
   if (parEndActionList(context, state, 0)) return done(1);
-  ObjectCallback callback =
-      callbackName != nullptr ? parFindCallback(context, callbackName) : nullptr;
+  // A missing callback was reported on the CALLBACK line itself.
+  ObjectCallback callback = LookUpCallback(context, callbackName);
 
   // A definition of this tag already made is kept as it is; the statement's
   // parts are not taken over.

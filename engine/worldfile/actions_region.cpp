@@ -2,8 +2,8 @@
 // walls, obstacles, visibility trees and action lists, and WORLDTREE.
 //
 // A region's parts are collected in the parse state and handed to its record
-// only at ENDREGION, once every part exists; a region that fails keeps an
-// empty record (no parts), which every region query treats as no region.
+// only at ENDREGION, once every part exists, and the region enters the world
+// then; a region that fails never enters it.
 #include <cmath>
 #include <cstring>
 
@@ -28,9 +28,12 @@ namespace {
 // is allocated for them.
 constexpr int32_t kMaxRegionsPerStatement = 65536;
 
-// 1..count of the world's regions, else reported.
-bool RegionNumberValid(ParserContext* context, int32_t number) {
-  const int32_t count = GetRegionCount(context->world);
+// 1..count of the world's regions, counting those the region list being
+// read announces (regions may name regions given later), else reported.
+bool RegionNumberValid(ParserContext* context, const ParseState* state, int32_t number) {
+  const int32_t count = state->regionBlock != nullptr
+                            ? state->regionsBefore + state->regionBlockCount
+                            : GetRegionCount(context->world);
   if (number >= 1 && number <= count) return true;
   parError(context, "region number out of range: %d", number);
   return false;
@@ -144,6 +147,7 @@ int32_t parBeginRegionList(ParserContext* context, ParseState* state, int32_t co
   parFreeRegionBuild(context, &state->region);
   state->regionBlock = nullptr;
   state->regionBlockCount = 0;
+  state->regionsBefore = GetRegionCount(context->world);
   state->nextRegionNumber = 1;
   if (count < 0) {
     parError(context, "invalid count for %s: %d", "NUMREGIONS", count);
@@ -160,6 +164,19 @@ int32_t parBeginRegionList(ParserContext* context, ParseState* state, int32_t co
     return 1;
   }
   state->regionBlockCount = count;
+  return 0;
+}
+
+int32_t parEndRegionList(ParserContext* context, ParseState* state) {
+  state->regionBlock = nullptr;
+  state->regionBlockCount = 0;
+  // Only the regions given are in the world: a name of one that was
+  // announced and never came would lead nowhere.
+  const int32_t missing = _vxeFindMissingRegionNumber(context->world);
+  if (missing != 0) {
+    parError(context, "region number out of range: %d", missing);
+    return 1;
+  }
   return 0;
 }
 
@@ -209,7 +226,7 @@ int32_t parBeginProximalRegions(ParserContext* context, ParseState* state, int32
 
 int32_t parAddProximalRegion(ParserContext* context, ParseState* state, int32_t number,
                              float distance) {
-  if (!RegionNumberValid(context, number)) return 1;
+  if (!RegionNumberValid(context, state, number)) return 1;
   auto* entry = static_cast<ProximalRegionEntry*>(
       parNextItem(context, &state->region.proximal, "NUMPROXIMALREGIONS"));
   if (entry == nullptr) return 1;
@@ -433,7 +450,7 @@ int32_t parDefineObstacle(ParserContext* context, ParseState* state, ObstacleTem
   int32_t nextRegion = context->currentRegionIndex - 1;
   int32_t nextRegionFlag = 0;
   if (t->nextRegion != 0) {
-    if (!RegionNumberValid(context, t->nextRegion)) return fail();
+    if (!RegionNumberValid(context, state, t->nextRegion)) return fail();
     nextRegion = t->nextRegion - 1;
     nextRegionFlag = -1;
   }
@@ -500,7 +517,7 @@ int32_t parBeginVisibleList(ParserContext* context, ParseState* state, int32_t r
 }
 
 int32_t parAddVisibleRegion(ParserContext* context, ParseState* state, int32_t number) {
-  if (!RegionNumberValid(context, number)) return 1;
+  if (!RegionNumberValid(context, state, number)) return 1;
   auto* entry = static_cast<uint16_t*>(parNextItem(context, &state->region.listRegions, "RANGE"));
   if (entry == nullptr) return 1;
   *entry = static_cast<uint16_t>(number - 1);
@@ -581,10 +598,13 @@ int32_t parComputeVertexNormals(ParserContext* context, RegionGeometry* geometry
 
 int32_t parAddRegionToWorld(ParserContext* context, Region* region) {
   World* world = context->world;
-  // Regions of a region block are listed when the block is made.
+  // A region enters the world when it has been read whole.
   if (GetItemListObject(GetItemList(world, kRegion), region->header.listIndex) != region &&
       AddItemToList(world, region) != 0) {
     parError(context, "could not add region to list");
+    DeleteRegion(world, region);
+    *region = Region{};
+    region->header.type = kRegion;
     return 1;
   }
   if (region->header.tag == nullptr) return 0;

@@ -652,12 +652,12 @@ int32_t parAddSphere(ParserContext* context, ParseState* state, float x, float y
 
 int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag,
                             float boundingRadius, float scaleFactor) {
-  // The spheres given: announced ones never given would be zero spheres.
-  SphereListDefinition* definition =
-      DefineSphereList(context->world, tag, boundingRadius,
-                       static_cast<uint32_t>(parArrayCount(&state->sphereCentres)),
-                       static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
-                       static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
+  // The announced count: spheres announced and never given are zero spheres
+  // (the arrays are zero-filled).
+  SphereListDefinition* definition = DefineSphereList(
+      context->world, tag, boundingRadius, static_cast<uint32_t>(state->sphereCentres.capacity),
+      static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
+      static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
   if (definition == nullptr) parError(context, "cannot define sphere list: %s", tag);
   parArrayFree(&state->sphereCentres);
   parArrayFree(&state->sphereRadii);

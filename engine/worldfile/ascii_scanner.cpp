@@ -229,6 +229,142 @@ int32_t Overflow(AsciiScanner* s) {
 
 ParserValue& Value(AsciiScanner* s) { return s->head.context->tokenValue; }
 
+bool IsBlank(int32_t c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == ',';
+}
+
+// The fast path of the normal condition. Most of a world file is blanks,
+// keywords, names, numbers and strings that lie wholly inside the read
+// buffer: those are matched there directly, with no look-ahead held, and
+// the token is copied into the text buffer once. Anything else (the end of
+// the buffer or of the file, look-ahead already held, a token the patterns
+// below do not settle by themselves) is left to the general matcher, which
+// gives the same tokens, only slower. Returns the token's length (the token
+// is then accepted; *isFloat tells a float from an integer), or 0 to fall
+// back; blanks, newlines and comments before it are consumed either way.
+int32_t FastToken(AsciiScanner* s, bool* isFloat) {
+  if (s->textCount != 0) return 0;
+  const uint8_t* buffer = s->readBuffer;
+  const int32_t end = s->readEnd;
+  int32_t i = s->readPos;
+  for (;;) {
+    if (i >= end) {
+      s->readPos = i;
+      return 0;
+    }
+    const int32_t c = buffer[i];
+    if (IsBlank(c)) {
+      ++i;
+    } else if (c == '\n') {
+      ++i;
+      s->head.line += 1;
+    } else if (c == '/' && i + 1 < end && buffer[i + 1] == '/') {
+      const void* newline = std::memchr(buffer + i + 2, '\n', static_cast<size_t>(end - i - 2));
+      if (newline == nullptr) {
+        s->readPos = i;
+        return 0;
+      }
+      i = static_cast<int32_t>(static_cast<const uint8_t*>(newline) - buffer) + 1;
+      s->head.line += 1;
+    } else {
+      break;
+    }
+  }
+  s->readPos = i;
+  const int32_t start = i;
+  const int32_t c = buffer[i];
+  if (IsLetter(c)) {
+    ++i;
+    while (i < end && IsNameChar(buffer[i])) ++i;
+    if (i >= end) return 0;  // the name may go on in the next buffer
+  } else if (c == '"') {
+    ++i;
+    while (i < end && buffer[i] != '"' && buffer[i] != '\\') ++i;
+    if (i >= end || buffer[i] != '"') return 0;
+    ++i;
+  } else if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+    if (c == '+' || c == '-') ++i;
+    int32_t digits = 0;
+    while (i < end && IsDigit(buffer[i])) ++i, ++digits;
+    *isFloat = false;
+    if (i < end && buffer[i] == '.') {
+      ++i;
+      *isFloat = true;
+      while (i < end && IsDigit(buffer[i])) ++i, ++digits;
+    }
+    if (digits == 0) return 0;
+    if (i < end && (buffer[i] == 'e' || buffer[i] == 'E')) {
+      ++i;
+      *isFloat = true;
+      if (i < end && (buffer[i] == '+' || buffer[i] == '-')) ++i;
+      int32_t exponent = 0;
+      while (i < end && IsDigit(buffer[i])) ++i, ++exponent;
+      if (exponent == 0) return 0;
+    }
+    // Settled only when a blank or newline follows: anything else may make a
+    // longer number, a digit keyword or a float of another shape.
+    if (i >= end || !(IsBlank(buffer[i]) || buffer[i] == '\n')) return 0;
+  } else {
+    return 0;
+  }
+  const int32_t length = i - start;
+  if (length >= kAsciiTokenLimit) return 0;
+  for (int32_t k = 0; k < length; ++k) s->text[k] = static_cast<char>(buffer[start + k]);
+  s->textCount = length;
+  s->readPos = i;
+  Accept(s, length);
+  return length;
+}
+
+// The action of a name-shaped token (keyword, USERDATA, render method or
+// name) already accepted; false when it returns no token (USERDATA).
+bool NameAction(AsciiScanner* s, int32_t length, int32_t* token) {
+  int32_t code;
+  uint32_t method;
+  if (parLookupKeyword(s->text, length, &code)) {
+    if (code == kTokenEnd) s->gaveUp = 1;  // ENDFILE: nothing after it is read
+    if (code == kTokenUserDefined) Value(s).w[0].u = kUserDefinedMethodBase;
+    *token = code;
+    return true;
+  }
+  if (length == 8 && std::memcmp(s->text, "USERDATA", 8) == 0) {
+    s->startCondition = kAsciiUserData;
+    s->userDataFlag = 0;
+    return false;
+  }
+  if (parLookupRenderMethod(s->text, length, &method)) {
+    Value(s).w[0].u = method;
+    *token = kTokenRenderMethod;
+    return true;
+  }
+  char* copy = parAsciiTokenText(s);
+  if (copy == nullptr) {
+    *token = kTokenError;
+    return true;
+  }
+  Value(s).w[0].s = copy;
+  *token = kTokenName;
+  return true;
+}
+
+// The action of a number already accepted.
+int32_t NumberAction(AsciiScanner* s, bool isFloat) {
+  if (isFloat) {
+    Value(s).w[0].f = ConvertFloat(s->text);
+    return kTokenFloat;
+  }
+  Value(s).w[0].i = ConvertInteger(s->text);
+  return kTokenInteger;
+}
+
+// The action of a quoted string already accepted.
+int32_t QuotedAction(AsciiScanner* s, int32_t token) {
+  char* copy = parAsciiQuotedString(s);
+  if (copy == nullptr) return kTokenError;
+  Value(s).w[0].s = copy;
+  return token;
+}
+
 }  // namespace
 
 WldScanner* parCreateAsciiScanner(ParserContext* context, FileSource* source) {
@@ -337,6 +473,20 @@ int32_t parAsciiNextToken(WldScanner* scanner) {
   if (s->gaveUp) return kTokenEnd;
   for (;;) {
     Release(s);
+    if (s->startCondition == kAsciiNormal) {
+      bool isFloat = false;
+      const int32_t length = FastToken(s, &isFloat);
+      if (length > 0) {
+        const int32_t first = static_cast<uint8_t>(s->text[0]);
+        int32_t token;
+        if (IsLetter(first)) {
+          if (NameAction(s, length, &token)) return token;
+          continue;
+        }
+        if (first == '"') return QuotedAction(s, kTokenQuotedString);
+        return NumberAction(s, isFloat);
+      }
+    }
     int32_t c = Peek(s, 0);
     if (c < 0) return kTokenEnd;
 
@@ -367,10 +517,7 @@ int32_t parAsciiNextToken(WldScanner* scanner) {
           Accept(s, m.length);
           s->userDataFlag = 0;
           s->startCondition = kAsciiNormal;
-          char* copy = parAsciiQuotedString(s);
-          if (copy == nullptr) return kTokenError;
-          Value(s).w[0].s = copy;
-          return kTokenUserData;
+          return QuotedAction(s, kTokenUserData);
         }
       }
       // Anything else between USERDATA and its data is passed through.
@@ -389,29 +536,9 @@ int32_t parAsciiNextToken(WldScanner* scanner) {
       Match m = MatchName(s);
       if (m.progress >= kAsciiTokenLimit) return Overflow(s);
       Accept(s, m.length);
-      int32_t code;
-      uint32_t method;
-      if (parLookupKeyword(s->text, m.length, &code)) {
-        if (code == kTokenEnd) {
-          s->gaveUp = 1;  // ENDFILE: nothing after it is read
-          return kTokenEnd;
-        }
-        if (code == kTokenUserDefined) Value(s).w[0].u = kUserDefinedMethodBase;
-        return code;
-      }
-      if (m.length == 8 && std::memcmp(s->text, "USERDATA", 8) == 0) {
-        s->startCondition = kAsciiUserData;
-        s->userDataFlag = 0;
-        continue;
-      }
-      if (parLookupRenderMethod(s->text, m.length, &method)) {
-        Value(s).w[0].u = method;
-        return kTokenRenderMethod;
-      }
-      char* copy = parAsciiTokenText(s);
-      if (copy == nullptr) return kTokenError;
-      Value(s).w[0].s = copy;
-      return kTokenName;
+      int32_t token;
+      if (NameAction(s, m.length, &token)) return token;
+      continue;
     }
     if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
       bool isFloat;
@@ -425,22 +552,14 @@ int32_t parAsciiNextToken(WldScanner* scanner) {
       }
       if (number.length > 0) {
         Accept(s, number.length);
-        if (isFloat) {
-          Value(s).w[0].f = ConvertFloat(s->text);
-          return kTokenFloat;
-        }
-        Value(s).w[0].i = ConvertInteger(s->text);
-        return kTokenInteger;
+        return NumberAction(s, isFloat);
       }
     } else if (c == '"') {
       Match m = MatchQuoted(s);
       if (m.progress >= kAsciiTokenLimit) return Overflow(s);
       if (m.length > 0) {
         Accept(s, m.length);
-        char* copy = parAsciiQuotedString(s);
-        if (copy == nullptr) return kTokenError;
-        Value(s).w[0].s = copy;
-        return kTokenQuotedString;
+        return QuotedAction(s, kTokenQuotedString);
       }
     } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == ',') {
       Accept(s, 1);

@@ -18,6 +18,48 @@ char* CopyName(const char* name) {
   return copy;
 }
 
+// Reads n bytes from a disk source through its buffer. Requests of at least
+// a buffer's size go to the file directly once the buffer is drained.
+int32_t ReadDisk(FileSource* source, uint8_t* out, int32_t n) {
+  if (source->buffer == nullptr) {
+    source->buffer = static_cast<uint8_t*>(_vxeMalloc(kDiskSourceBufferSize));
+    if (source->buffer == nullptr) {
+      // No memory for the buffer: read unbuffered.
+      int64_t count = platform::ReadFile(source->file, out, n);
+      return count < 0 ? 0 : static_cast<int32_t>(count);
+    }
+  }
+  int32_t done = 0;
+  while (done < n) {
+    int32_t held = source->bufferEnd - source->bufferNext;
+    if (held == 0) {
+      const int32_t wanted = n - done;
+      const bool direct = wanted >= kDiskSourceBufferSize;
+      int64_t count = platform::ReadFile(source->file, direct ? out + done : source->buffer,
+                                         direct ? wanted : kDiskSourceBufferSize);
+      // A failed read counts as the end of the file.
+      if (count <= 0) break;
+      if (direct) {
+        done += static_cast<int32_t>(count);
+        continue;
+      }
+      source->bufferNext = 0;
+      source->bufferEnd = static_cast<int32_t>(count);
+      held = source->bufferEnd;
+    }
+    const int32_t take = held < n - done ? held : n - done;
+    std::memcpy(out + done, source->buffer + source->bufferNext, static_cast<size_t>(take));
+    source->bufferNext += take;
+    done += take;
+  }
+  return done;
+}
+
+void DropDiskBuffer(FileSource* source) {
+  source->bufferNext = 0;
+  source->bufferEnd = 0;
+}
+
 }  // namespace
 
 FileSource* parOpenSource(const char* fileName, ResourceArchive* archive) {
@@ -88,9 +130,7 @@ int32_t parReadSource(FileSource* source, void* buffer, int32_t n) {
     }
     case kSourceDisk: {
       if (source->file == nullptr) return -1;
-      int64_t count = platform::ReadFile(source->file, buffer, n);
-      // A failed read counts as the end of the file.
-      return count < 0 ? 0 : static_cast<int32_t>(count);
+      return ReadDisk(source, static_cast<uint8_t*>(buffer), n);
     }
     case kSourceStream:
       if (source->stream == nullptr) return -1;
@@ -114,6 +154,7 @@ int32_t parSeekSource(FileSource* source, int32_t position, int32_t whence) {
       return 1;
     case kSourceDisk:
       if (source->file == nullptr) return 0;
+      DropDiskBuffer(source);
       return platform::SeekFile(source->file, position, platform::SeekFrom::Start) == position;
     case kSourceStream:
       if (source->stream == nullptr) return 0;
@@ -130,6 +171,8 @@ int32_t parTellSource(FileSource* source) {
     case kSourceDisk:
       if (source->file == nullptr) return -1;
       position = platform::TellFile(source->file);
+      // The file stands after the buffered bytes that were not handed out.
+      if (position >= 0) position -= source->bufferEnd - source->bufferNext;
       break;
     case kSourceStream:
       if (source->stream == nullptr) return -1;
@@ -150,6 +193,7 @@ void parCloseSource(FileSource* source) {
     case kSourceDisk:
       platform::CloseFile(source->file);
       source->file = nullptr;
+      DropDiskBuffer(source);
       break;
     case kSourceStream:
       if (source->stream != nullptr) std::fclose(source->stream);
@@ -161,6 +205,7 @@ void parCloseSource(FileSource* source) {
 
 void parFreeSource(FileSource* source) {
   if (source == nullptr) return;
+  _vxeFree(source->buffer);
   _vxeFree(source->name);
   _vxeFree(source);
 }

@@ -29,7 +29,14 @@ struct FileSource {
   char* name;                 // owned copy
   int32_t size;               // kind 0
   int32_t position;           // kind 0, relative to the member's start
+  // Kind 1 reads the file in large pieces: the binary scanner asks for a few
+  // bytes at a time, and one system call per token would dominate a load.
+  uint8_t* buffer;     // kDiskSourceBufferSize bytes, allocated at the first read
+  int32_t bufferNext;  // next unread byte of the buffer
+  int32_t bufferEnd;   // bytes held in the buffer
 };
+
+constexpr int32_t kDiskSourceBufferSize = 65536;
 
 // Opens a file: a member of `archive` when one is given (no fall-back to
 // disk), else a disk file. Null on any failure.
@@ -39,7 +46,9 @@ FileSource* parOpenSource(const char* fileName, ResourceArchive* archive);
 FileSource* parOpenStreamSource(std::FILE* stream, const char* name);
 
 // The number of bytes read (at most n), 0 at the end (and after a failed disk
-// read), -1 for a source that cannot be read.
+// read), -1 for a source that cannot be read. A disk source gives the bytes
+// of the file in order, as one read of n bytes would: n unless the file ends
+// (or a read fails) first.
 int32_t parReadSource(FileSource* source, void* buffer, int32_t n);
 
 // Moves to `position` from the start (whence 0 only); 1, or 0 on failure.
@@ -51,7 +60,7 @@ int32_t parTellSource(FileSource* source);
 // Closes the handle (archive entry, disk file or stream); the record stays.
 void parCloseSource(FileSource* source);
 
-// Frees the name copy and the record without closing anything.
+// Frees the name copy, the read buffer and the record without closing anything.
 void parFreeSource(FileSource* source);
 
 // The name, for messages (may be null).

@@ -354,7 +354,10 @@ void* _vxeFragWorldTree(FragmentLoader* loader) {
       static_cast<WorldTreeNode*>(_vxeMalloc(static_cast<int32_t>(count * sizeof(WorldTreeNode))));
   auto* links =
       static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(count * 2 * sizeof(int32_t))));
-  const uint32_t regions = static_cast<uint32_t>(GetRegionCount(loader->world));
+  // Leaves may name regions whose fragments follow; the load checks at its
+  // end that every one of them came.
+  uint32_t regions = static_cast<uint32_t>(GetRegionCount(loader->world));
+  if (loader->regions != nullptr) regions += loader->regionCount - loader->regionsMade;
   bool good = nodes != nullptr && links != nullptr;
   for (uint32_t i = 0; good && i < count; ++i) {
     WorldTreeNode& node = nodes[i];

@@ -180,11 +180,7 @@ bool RecordFragment(FragmentLoader* loader, void* object, uint32_t type) {
 // A region block whose regions were never filled goes again.
 void DropUnusedRegions(FragmentLoader* loader) {
   if (loader->regions == nullptr || loader->regionsMade != 0) return;
-  for (int64_t i = static_cast<int64_t>(loader->regionCount) - 1; i >= 0; --i) {
-    RemoveItemFromList(loader->world, &loader->regions[i]);
-  }
-  for (uint32_t i = 0; i < loader->regionCount; ++i)
-    DeleteRegion(loader->world, &loader->regions[i]);
+  _vxeDropRegionBlock(loader->world, loader->regions);
   loader->regions = nullptr;
 }
 
@@ -207,7 +203,9 @@ int32_t LoadFragments(FragmentLoader* loader) {
        ++loader->fragmentNumber) {
     if (_vxeLoadFragment(loader) == nullptr) return kErrGeneral;
   }
-  return 0;
+  // The world holds the regions given, which may be fewer than the header
+  // announced: nothing may name one that never came.
+  return _vxeFindMissingRegionNumber(loader->world) == 0 ? 0 : kErrGeneral;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/region.h"
+#include "engine/scene/region_query.h"
 #include "engine/worldfile/fragment.h"
 #include "engine/worldfile/fragment_tree.h"
 #include "engine/worldfile/statement_actions.h"
@@ -161,6 +162,14 @@ void* Finish(FragmentLoader* loader, Region* region, RegionParts& parts, void* g
   }
   if (parts.ambientLight != nullptr) _vxeIncrementRefCount(parts.ambientLight);
   parts = RegionParts{};
+  // The region enters the world only now that it is whole.
+  if (AddItemToList(loader->world, region) != 0) {
+    DeleteRegion(loader->world, region);
+    *region = Region{};
+    region->header.type = kRegion;
+    region->boundingSphere.type = kOffsetSphereVolume;
+    return nullptr;
+  }
   if (region->header.tag != nullptr) AddEntryToDictionary(loader->world, region);
   loader->regionsMade += 1;
   return region;
@@ -351,7 +360,9 @@ void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
     FreeParts(parts);
     return nullptr;
   }
-  const int32_t ownIndex = region->header.listIndex;
+  // The index the region takes when it enters the world: the world held no
+  // regions before the file, and the file's regions enter in order.
+  const int32_t ownIndex = static_cast<int32_t>(loader->regionsMade);
   const uint32_t flags = body->U32();
   bool good = ReadAmbientLight(loader, body, &parts);
   const uint32_t vertexCount = body->U32();

@@ -117,6 +117,7 @@ struct ParseState {
   // Region-list statement.
   Region* regionBlock;
   int32_t regionBlockCount;
+  int32_t regionsBefore;  // regions the world held when the statement began
   int32_t nextRegionNumber;
   RegionBuild region;
   ActionListBuild actions;
@@ -266,6 +267,9 @@ int32_t _vxeCompute3DSpritePlane(ParserContext* context, IndexedPolygon* face);
 // --- Regions and the world tree --------------------------------------------
 
 int32_t parBeginRegionList(ParserContext* context, ParseState* state, int32_t count);
+// After the last region of the list: every region number named must name a
+// region given. 0, or 1 after reporting.
+int32_t parEndRegionList(ParserContext* context, ParseState* state);
 // REGIONTAG of a REGION (kRegionDynamicInfo), ACTIVEGEOMETRYREGION
 // (kRegionDynamicInfoActive) or SKYREGION (0).
 int32_t parBeginRegion(ParserContext* context, ParseState* state, int32_t dynamicKind, char* tag);

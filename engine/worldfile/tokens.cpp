@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vxe {
 
@@ -225,21 +227,6 @@ const int32_t kWldKeywordCount = static_cast<int32_t>(std::size(kWldKeywords));
 
 namespace {
 
-struct SortedKeywords {
-  std::array<WldKeyword, std::size(kWldKeywords)> entries;
-  SortedKeywords() {
-    std::copy(std::begin(kWldKeywords), std::end(kWldKeywords), entries.begin());
-    std::sort(entries.begin(), entries.end(), [](const WldKeyword& a, const WldKeyword& b) {
-      return std::strcmp(a.spelling, b.spelling) < 0;
-    });
-  }
-};
-
-const SortedKeywords& Sorted() {
-  static const SortedKeywords sorted;
-  return sorted;
-}
-
 // Render-method stems: fill, texture method and colour-key bit.
 struct Stem {
   std::string_view text;
@@ -282,44 +269,89 @@ constexpr Ending kEndings[] = {
     {"SCALEDAMBIENTGOURAUD2", 5, 0x60, false},
 };
 
+// Every keyword spelling, plain and render method, in one open-addressing
+// table: the scanner looks a name up once per token.
+struct KeywordTable {
+  struct Entry {
+    std::string_view text;  // empty: a free slot
+    int32_t code;           // plain keywords
+    uint32_t method;        // render methods
+    bool isMethod;
+  };
+  static constexpr uint32_t kSize = 1024;  // a power of two, over twice the spellings
+  std::array<Entry, kSize> slots{};
+  std::vector<std::string> methodNames;
+
+  static uint32_t Hash(std::string_view text) {
+    uint32_t h = 2166136261u;
+    for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
+  }
+  void Insert(std::string_view text, int32_t code, uint32_t method, bool isMethod) {
+    uint32_t i = Hash(text) & (kSize - 1);
+    while (!slots[i].text.empty()) i = (i + 1) & (kSize - 1);
+    slots[i] = Entry{text, code, method, isMethod};
+  }
+  const Entry* Find(std::string_view text) const {
+    for (uint32_t i = Hash(text) & (kSize - 1);; i = (i + 1) & (kSize - 1)) {
+      const Entry& e = slots[i];
+      if (e.text.empty()) return nullptr;
+      if (e.text.size() != text.size()) continue;
+      size_t k = 0;
+      while (k < text.size() && e.text[k] == text[k]) ++k;
+      if (k == text.size()) return &e;
+    }
+  }
+
+  KeywordTable() {
+    for (int32_t k = 0; k < kWldKeywordCount; ++k) {
+      Insert(kWldKeywords[k].spelling, kWldKeywords[k].code, 0, false);
+    }
+    // Render methods: TRANSPARENT and every stem with each ending it takes.
+    // The names are stored first so that the views into them stay valid.
+    methodNames.emplace_back("TRANSPARENT");
+    std::vector<uint32_t> values{0};
+    for (const Stem& stem : kStems) {
+      for (const Ending& ending : kEndings) {
+        if (stem.wireFrameEndings && !ending.wireFrame) continue;
+        uint32_t value = stem.fill | (ending.light << 2) | ending.gouraud | stem.colourKey |
+                         (stem.textureMethod << 8);
+        // An unlit texture is drawn as a plain solid fill; the colour-keyed
+        // stems keep their texture bits.
+        if (ending.text == "ZEROINTENSITY" && stem.textureMethod != 0 && stem.colourKey == 0) {
+          value = 3;
+        }
+        methodNames.push_back(std::string(stem.text) + std::string(ending.text));
+        values.push_back(value);
+      }
+    }
+    for (size_t i = 0; i < methodNames.size(); ++i) Insert(methodNames[i], 0, values[i], true);
+  }
+};
+
+const KeywordTable& Keywords() {
+  static const KeywordTable table;
+  return table;
+}
+
 }  // namespace
 
 int32_t parLookupKeyword(const char* text, int32_t length, int32_t* code) {
   if (text == nullptr || length <= 0) return 0;
-  std::string_view key(text, static_cast<size_t>(length));
-  const auto& table = Sorted().entries;
-  auto it =
-      std::lower_bound(table.begin(), table.end(), key,
-                       [](const WldKeyword& k, std::string_view v) { return k.spelling < v; });
-  if (it == table.end() || it->spelling != key) return 0;
-  if (code != nullptr) *code = it->code;
+  const KeywordTable::Entry* e =
+      Keywords().Find(std::string_view(text, static_cast<size_t>(length)));
+  if (e == nullptr || e->isMethod) return 0;
+  if (code != nullptr) *code = e->code;
   return 1;
 }
 
 int32_t parLookupRenderMethod(const char* text, int32_t length, uint32_t* method) {
   if (text == nullptr || length <= 0) return 0;
-  std::string_view key(text, static_cast<size_t>(length));
-  if (key == "TRANSPARENT") {
-    if (method != nullptr) *method = 0;
-    return 1;
-  }
-  for (const Stem& stem : kStems) {
-    if (!key.starts_with(stem.text)) continue;
-    std::string_view rest = key.substr(stem.text.size());
-    for (const Ending& ending : kEndings) {
-      if (rest != ending.text || (stem.wireFrameEndings && !ending.wireFrame)) continue;
-      uint32_t value = stem.fill | (ending.light << 2) | ending.gouraud | stem.colourKey |
-                       (stem.textureMethod << 8);
-      // An unlit texture is drawn as a plain solid fill; the colour-keyed
-      // stems keep their texture bits.
-      if (ending.text == "ZEROINTENSITY" && stem.textureMethod != 0 && stem.colourKey == 0) {
-        value = 3;
-      }
-      if (method != nullptr) *method = value;
-      return 1;
-    }
-  }
-  return 0;
+  const KeywordTable::Entry* e =
+      Keywords().Find(std::string_view(text, static_cast<size_t>(length)));
+  if (e == nullptr || !e->isMethod) return 0;
+  if (method != nullptr) *method = e->method;
+  return 1;
 }
 
 }  // namespace vxe

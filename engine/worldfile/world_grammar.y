@@ -644,9 +644,10 @@ volume
 
 /* ---- Regions and the world tree ---------------------------------------- */
 
-/* NUMREGIONS int region+: one block of region records for the statement. */
+/* NUMREGIONS int region+: one block of region records for the statement;
+   each region enters the world when it has been read. */
 region_list
-  : region_list_head regions
+  : region_list_head regions { if (vxe::parEndRegionList(context, state)) YYABORT; }
   ;
 
 region_list_head
@@ -1465,7 +1466,11 @@ opt_activegeometry
 
 opt_callback
   : %empty                        { $$.w[0].p = nullptr; }
-  | CALLBACK name                 { $$ = $2; }
+  | CALLBACK name                 {
+      /* Looked up here, so that a missing one is reported on this line. */
+      vxe::parFindCallback(context, $2.w[0].s);
+      $$ = $2;
+    }
   ;
 
 /* LOCATION region x y z heading pitch roll: kept in the state. */

@@ -248,13 +248,17 @@ TEST_F(ItemListTest, DeletingAListPassesOverObjectsDeletedOnTheWay) {
   }
 }
 
-TEST_F(ItemListTest, DeletingTheRegionListFreesTheReadersBlock) {
+TEST_F(ItemListTest, DeletingTheRegionListLeavesTheRecordsToTheWorldsBlock) {
   // Bare headers stand in for regions here, which only the generic teardown
   // can take; with the region module linked in, its own tests cover this.
   if (GetObjectKindOps(kRegion).deleteObject != nullptr) GTEST_SKIP();
-  // The readers allocate a file's regions as one block; region 0 starts it.
+  // The readers allocate a file's regions as one block that the world owns.
   auto* block =
       static_cast<ObjectHeader*>(_vxeMalloc(3 * static_cast<int32_t>(sizeof(ObjectHeader))));
+  auto* owned = _vxeNew<WorldOwnedBlock>();
+  owned->block = block;
+  owned->next = world_->ownedBlocks;
+  world_->ownedBlocks = owned;
   const char* tags[] = {"hall", nullptr, "cellar"};
   for (int i = 0; i < 3; ++i) {
     block[i].type = kRegion;
@@ -270,7 +274,9 @@ TEST_F(ItemListTest, DeletingTheRegionListFreesTheReadersBlock) {
   EXPECT_EQ(GetRegionCount(world_), 0);
   EXPECT_EQ(GetItemList(world_, kRegion)->slots, nullptr);
   EXPECT_EQ(FindEntryInDictionary(world_, "cellar"), nullptr);
-  // The sanitizer's leak check sees the block and the tags freed.
+  // The records stay readable until the world goes; the sanitizer's leak
+  // check then sees the block and the tags freed once.
+  EXPECT_EQ(block[2].type, kRegion);
 }
 
 }  // namespace

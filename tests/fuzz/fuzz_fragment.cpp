@@ -1,9 +1,12 @@
 // Fragment world files from untrusted bytes, read by the reader thread and
 // the fragment handlers through LoadFragmentWorld. The first byte of an input
 // picks the source (odd: a resource archive member, even: a disk file); the
-// rest is the file.
+// rest is the file. Beside it in the archive lie a small bitmap "a.bmp" and a
+// small wave "s.wav", for the bitmap and wave fragments.
 // Seeds: tests/fuzz/make_fragment_seeds.py.
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math_tables.h"
@@ -37,22 +40,45 @@ std::vector<uint8_t> TinyBitmap() {
   return out;
 }
 
-// An archive of the members "w.frg" (the input) and "a.bmp".
+// A RIFF wave of 32 samples, 8-bit mono at 11,025 Hz, so that the seeds'
+// wave fragments load.
+std::vector<uint8_t> TinyWave() {
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+  PutInt32(out, 4 + 8 + 16 + 8 + 32);
+  for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) out.push_back(static_cast<uint8_t>(c));
+  PutInt32(out, 16);
+  PutInt32(out, 1 | (1u << 16));  // PCM, mono
+  PutInt32(out, 11025);
+  PutInt32(out, 11025);
+  PutInt32(out, 1 | (8u << 16));  // block align, bits per sample
+  for (char c : {'d', 'a', 't', 'a'}) out.push_back(static_cast<uint8_t>(c));
+  PutInt32(out, 32);
+  for (int i = 0; i < 32; ++i) out.push_back(static_cast<uint8_t>(128 + (i % 8) * 8));
+  return out;
+}
+
+// An archive of the members "a.bmp", "s.wav" and "w.frg" (the input), in the
+// name order that member look-up relies on.
 std::vector<uint8_t> Pack(const uint8_t* data, size_t size) {
   static const std::vector<uint8_t> bitmap = TinyBitmap();
+  static const std::vector<uint8_t> wave = TinyWave();
+  const std::vector<uint8_t> input(data, data + size);
+  const std::pair<const char*, const std::vector<uint8_t>*> members[] = {
+      {"a.bmp", &bitmap}, {"s.wav", &wave}, {"w.frg", &input}};
   std::vector<uint8_t> out;
-  const uint32_t start = 4 + 17 * 3;
-  PutInt32(out, 3);
-  PutInt32(out, start);
-  const char frg[13] = "w.frg";
-  out.insert(out.end(), frg, frg + 13);
-  PutInt32(out, static_cast<uint32_t>(start + size));
-  const char bmp[13] = "a.bmp";
-  out.insert(out.end(), bmp, bmp + 13);
-  PutInt32(out, static_cast<uint32_t>(start + size + bitmap.size()));
+  const uint32_t count = static_cast<uint32_t>(std::size(members)) + 1;
+  uint32_t offset = 4 + 17 * count;
+  PutInt32(out, count);
+  for (const auto& m : members) {
+    PutInt32(out, offset);
+    char name[13] = {};
+    std::snprintf(name, sizeof name, "%s", m.first);
+    out.insert(out.end(), name, name + 13);
+    offset += static_cast<uint32_t>(m.second->size());
+  }
+  PutInt32(out, offset);
   out.insert(out.end(), 13, 0);
-  out.insert(out.end(), data, data + size);
-  out.insert(out.end(), bitmap.begin(), bitmap.end());
+  for (const auto& m : members) out.insert(out.end(), m.second->begin(), m.second->end());
   return out;
 }
 
@@ -67,7 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ScratchPath scratch(".frg");
-  World* world = CreateWorld(nullptr, 0, nullptr);
+  // Sound channels, so that sound definitions and instances are made.
+  World* world = CreateWorld(nullptr, 4, nullptr);
   if (world == nullptr) return 0;
   if (size == 0) {
     DestroyWorld(world);

@@ -3,7 +3,8 @@
 reach every handler (see engine/worldfile/fragment.h for the layout). Inputs
 start with a byte that picks the source (odd: an archive member, even: a
 disk file); each file is written once for each, except those that need the
-bitmap "a.bmp" that the harness packs beside the file (archive only). Run from
+bitmap "a.bmp" or the wave "s.wav" that the harness packs beside the file
+(archive only). Run from
 anywhere; writes tests/fuzz/corpus/fuzz_fragment/."""
 import os
 import struct
@@ -192,10 +193,22 @@ def seeds():
 
 
 
+def sounds(f):
+    """A wave from the harness's "s.wav", a sound definition with a wet wave,
+    voices, volume and end time, and an instance with a position, a base
+    volume and every setting."""
+    wave = f.add(30, w(f.name("humwave")) + struct.pack("<H", 6) + scramble(b"s.wav\0"))
+    d = f.add(31, w(f.name("hum"), 0x80 | 0x100 | 0x4 | 0x20, 0x200, wave, wave, 2, 0.5, 100))
+    f.add(32, w(f.name("hum1"), d, 0x1 | 0x4, 0x3FF, 0x202, 1.0, 2.0, 3.0, 0.75))
+
+
 def archive_seeds():
     flat = File()
     sprite_defs(flat, True)
     yield "sprite2d_archive", flat.bytes()
+    sound = File()
+    sounds(sound)
+    yield "sounds_archive", sound.bytes()
 
 
 os.makedirs(OUT, exist_ok=True)

@@ -27,6 +27,8 @@ class RegionTest : public ::testing::Test {
 
   void TearDown() override {
     if (world_ == nullptr) return;
+    // Regions release their references while the stand-ins they hold exist.
+    DeleteItemList(world_, kRegion);
     // Last made, first gone, so that list slots come back in order.
     for (auto it = fakes_.rbegin(); it != fakes_.rend(); ++it) {
       RemoveItemFromList(world_, *it);

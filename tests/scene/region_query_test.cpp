@@ -258,22 +258,29 @@ TEST_F(RegionQueryTest, DeleteRegionReleasesItsReferences) {
   EXPECT_EQ(texture->count, 0);
 }
 
-// A world of several blocks (one per world file) frees every block once.
+// A world of several blocks (one per world file) frees every block once,
+// whether all, some or none of its records were listed.
 TEST(RegionBlockTest, EveryBlockIsFreedOnce) {
   World* world = CreateWorld(nullptr, 0, nullptr);
   ASSERT_NE(world, nullptr);
   Region* first = _vxeCreateRegionBlock(world, 3);
   Region* second = _vxeCreateRegionBlock(world, 2);
+  Region* unused = _vxeCreateRegionBlock(world, 4);
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(GetRegionCount(world), 5);
+  ASSERT_NE(unused, nullptr);
+  EXPECT_EQ(GetRegionCount(world), 0);  // a record is listed only once read
+  for (Region* region : {&first[0], &first[1], &first[2], &second[0]}) {
+    ASSERT_EQ(AddItemToList(world, region), 0);
+  }
+  EXPECT_EQ(GetRegionCount(world), 4);
   EXPECT_EQ(GetRegion(world, 0), &first[0]);
   EXPECT_EQ(GetRegion(world, 3), &second[0]);
-  EXPECT_EQ(GetRegionIndex(&second[1]), 4);
-  EXPECT_EQ(GetRegion(world, 5), nullptr);
+  EXPECT_EQ(GetRegionIndex(&second[0]), 3);
+  EXPECT_EQ(GetRegion(world, 4), nullptr);
   EXPECT_EQ(GetRegion(world, -1), nullptr);
   EXPECT_EQ(_vxeCreateRegionBlock(world, 0), nullptr);
-  EXPECT_EQ(GetRegionCount(world), 5);
+  EXPECT_EQ(GetRegionCount(world), 4);
   DestroyWorld(world);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/world.h"
+#include "engine/scene/dag.h"
 #include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/sprite4d.h"
 #include "platform/diagnostics.h"
@@ -195,13 +196,25 @@ TEST_F(HierarchicalSpriteTest, MalformedNodeTreesAreRefused) {
   EXPECT_EQ(GetItemListCount(world_, kHierarchicalSpriteDefinition), 0);
   EXPECT_EQ(GetItemListCount(world_, kHierarchicalSpriteInstance), 0);
 
-  // Null entries (a child number beyond the array) are dropped.
+  // Null entries (a child number beyond the array) stay null children in
+  // their places; posing passes over them.
   dags = Nodes({"a", "b"}, {nullptr, nullptr}, {walk_, walk_}, {{-1, 1, -1}, {}});
   HierarchicalSpriteDefinition* ok =
       DefineHierarchicalSprite(world_, "ok", 2, dags, nullptr, nullptr, 1.0f);
   ASSERT_NE(ok, nullptr);
-  ASSERT_EQ(GetDagSubDagCount(&dags[0]), 1);
-  EXPECT_EQ(GetDagSubDagList(&dags[0])[0], &dags[1]);
+  ASSERT_EQ(GetDagSubDagCount(&dags[0]), 3);
+  EXPECT_EQ(GetDagSubDagList(&dags[0])[0], nullptr);
+  EXPECT_EQ(GetDagSubDagList(&dags[0])[1], &dags[1]);
+  EXPECT_EQ(GetDagSubDagList(&dags[0])[2], nullptr);
+  EXPECT_EQ(dags[1].parent, &dags[0]);
+  HierarchicalSpriteInstance* copy = CreateHierarchicalSpriteInstance(world_, ok, nullptr);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(GetDagSubDagCount(&copy->dags[0]), 3);
+  EXPECT_EQ(GetDagSubDagList(&copy->dags[0])[1], &copy->dags[1]);
+  EXPECT_EQ(GetDagSubDagList(&copy->dags[0])[2], nullptr);
+  EXPECT_EQ(_vxeHierarchicalSpriteProcessDags(&copy->dags[0], 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                              0.0f, 1.0f, 0, 0),
+            3);
 }
 
 // A hierarchical sprite whose node carries a 4D sprite whose frames are 3D

@@ -158,6 +158,12 @@ World* TestWorldBuilder::Build() const {
     DestroyWorld(world);
     return nullptr;
   }
+  for (int32_t i = 0; i < count; ++i) {
+    if (AddItemToList(world, &regions[i]) != 0) {
+      DestroyWorld(world);
+      return nullptr;
+    }
+  }
   bool failed = false;
   std::vector<RoomSpec> rooms(entries_.size());
   std::vector<int32_t> roomSet;

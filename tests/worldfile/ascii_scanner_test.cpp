@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,76 @@ TEST(AsciiScanner, LookAheadSurvivesBufferRefills) {
   ScanResult r = Scan(text);
   EXPECT_EQ(r.tokens, (Tokens{"kw:252", "float:1.5", "name:e", "kw:78"}));
   EXPECT_EQ(r.detail.back().line, 2);
+}
+
+// Tokens that lie wholly inside the read buffer and tokens that cross its
+// end take different ways through the scanner; they must read the same.
+// Seeded soups of token pieces are placed so that each piece crosses the
+// buffer's end at some shift, and every shift must give the tokens, values,
+// lines and messages of the soup read on its own.
+TEST(AsciiScanner, TokensReadTheSameWhereverTheReadBufferEnds) {
+  const char* const pieces[] = {"REGION",
+                                "REGIONTAG",
+                                "regiontag",
+                                "_name_1",
+                                "TEXTURE1GOURAUD2",
+                                "TRANSPARENT",
+                                "2DSPRITEDEF",
+                                "2D",
+                                "3DSPRITE",
+                                "12",
+                                "-12",
+                                "+7",
+                                "1.5",
+                                "-.5",
+                                ".5",
+                                "1.",
+                                "1.e5",
+                                "1e5",
+                                "1e",
+                                "1e+",
+                                "2.5E-3",
+                                "1.5.3",
+                                "0x12",
+                                "\"a b\"",
+                                "\"q\\\"x\"",
+                                "\"open",
+                                "-",
+                                ".",
+                                "+.",
+                                "a,b",
+                                ",",
+                                " ",
+                                "\t",
+                                "\n",
+                                "\r\n",
+                                "// note\n",
+                                "/",
+                                ";",
+                                "\xff",
+                                "USERDATA 2 ABCD",
+                                "USERDATA 1 \"ud\"",
+                                "ENDWALL 3"};
+  std::mt19937 random(15);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1);
+  for (int soupNumber = 0; soupNumber < 24; ++soupNumber) {
+    std::string soup;
+    while (soup.size() < 90) {
+      soup += pieces[pick(random)];
+      soup += (random() % 3 == 0) ? "\n" : " ";
+    }
+    const ScanResult alone = Scan(soup);
+    for (size_t shift = 0; shift < soup.size() + 2; shift += 1) {
+      // Blanks before the soup put its byte `shift` at the buffer's end.
+      const size_t pad = static_cast<size_t>(kAsciiReadBufferSize) - shift;
+      const ScanResult placed = Scan(std::string(pad, ' ') + soup);
+      ASSERT_EQ(placed.tokens, alone.tokens) << soup << " shift " << shift;
+      ASSERT_EQ(placed.messages, alone.messages) << soup << " shift " << shift;
+      for (size_t i = 0; i < alone.detail.size(); ++i) {
+        ASSERT_EQ(placed.detail[i].line, alone.detail[i].line) << soup << " shift " << shift;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/worldfile/file_source.h"
+#include "tests/support/archive_writer.h"
 #include "tests/support/binary_token_writer.h"
 #include "tests/worldfile/token_capture.h"
 
@@ -174,6 +176,78 @@ TEST(BinaryScanner, FailedSignatureIsReadAsAsciiFromTheFirstByte) {
   ScanResult r = Scan(ToBytes("REGION ON"), "a.wld");
   EXPECT_EQ(r.tokens, (Tokens{"kw:83", "kw:79"}));
   EXPECT_EQ(r.detail[0].line, 1);
+}
+
+// The number of read system calls this process has made so far.
+int64_t ReadCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") return value;
+  }
+  return -1;
+}
+
+// A disk file gives the scanner the bytes a stream gives, with the same
+// errors at its end, while reading the file in large pieces: a binary file
+// of some 45,000 tokens (several buffers long) may not take a system call
+// per token.
+TEST(BinaryScanner, DiskFilesGiveTheStreamsTokensThroughFewReads) {
+  BinaryTokenWriter writer;
+  for (int32_t i = 0; i < 15000; ++i) {
+    writer.Keyword(83).Integer(i).QuotedString("wall" + std::to_string(i % 97));
+  }
+  Bytes bytes = writer.bytes();
+  for (const Bytes& ending : {Bytes{}, Bytes{0x0A, 0x01, 0x02}, Bytes{0x10, 0x05, 0x41}}) {
+    Bytes file = bytes;
+    file.insert(file.end(), ending.begin(), ending.end());  // whole, cut in a number, in a string
+    ASSERT_GT(file.size(), static_cast<size_t>(2 * kDiskSourceBufferSize));
+    const ScanResult fromStream = Scan(file, "b.wld");
+    ScratchFile scratch(file, ".wld");
+    FileSource* disk = parOpenSource(scratch.path(), nullptr);
+    ASSERT_NE(disk, nullptr);
+    const int64_t before = ReadCalls();
+    const ScanResult fromDisk = ScanSource(disk);
+    const int64_t reads = ReadCalls() - before;
+    EXPECT_EQ(fromDisk.tokens, fromStream.tokens);
+    ASSERT_EQ(fromDisk.messages.size(), fromStream.messages.size());
+    for (size_t i = 0; i < fromDisk.messages.size(); ++i) {
+      // Only the file name differs.
+      const std::string& m = fromStream.messages[i];
+      EXPECT_EQ(fromDisk.messages[i].substr(0, fromDisk.messages[i].find("file:")),
+                m.substr(0, m.find("file:")));
+    }
+    if (before >= 0) EXPECT_LT(reads, 100);
+  }
+}
+
+// Telling and seeking on a disk source count the bytes handed out, not those
+// read ahead into its buffer.
+TEST(BinaryScanner, DiskSourcePositionsCountTheBytesHandedOut) {
+  Bytes file(3 * kDiskSourceBufferSize + 17);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  ScratchFile scratch(file, ".wld");
+  FileSource* disk = parOpenSource(scratch.path(), nullptr);
+  ASSERT_NE(disk, nullptr);
+  uint8_t piece[10];
+  ASSERT_EQ(parReadSource(disk, piece, 10), 10);
+  EXPECT_EQ(parTellSource(disk), 10);
+  Bytes big(static_cast<size_t>(kDiskSourceBufferSize) + 5);
+  ASSERT_EQ(parReadSource(disk, big.data(), static_cast<int32_t>(big.size())),
+            static_cast<int32_t>(big.size()));
+  EXPECT_EQ(Bytes(big.begin(), big.end()),
+            Bytes(file.begin() + 10, file.begin() + 10 + big.size()));
+  EXPECT_EQ(parTellSource(disk), static_cast<int32_t>(10 + big.size()));
+  ASSERT_EQ(parSeekSource(disk, 3, 0), 1);
+  ASSERT_EQ(parReadSource(disk, piece, 4), 4);
+  EXPECT_EQ(Bytes(piece, piece + 4), Bytes(file.begin() + 3, file.begin() + 7));
+  // The end: what is left, then nothing.
+  ASSERT_EQ(parSeekSource(disk, static_cast<int32_t>(file.size()) - 6, 0), 1);
+  EXPECT_EQ(parReadSource(disk, piece, 10), 6);
+  EXPECT_EQ(parReadSource(disk, piece, 10), 0);
+  parCloseSource(disk);
+  parFreeSource(disk);
 }
 
 }  // namespace

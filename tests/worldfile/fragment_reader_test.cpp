@@ -22,6 +22,7 @@
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/fragment_writer.h"
+#include "tests/support/wave_writer.h"
 
 namespace vxe::testing {
 namespace {
@@ -54,18 +55,21 @@ class FragmentReader : public ::testing::Test {
   }
   int32_t LoadMember(const Bytes& bytes) {
     if (archive_ != nullptr) CloseArchive(archive_);
-    // The bitmap that the fuzz harness packs beside the file, for seeds with
-    // 2D sprites.
+    // The bitmap and the wave that the fuzz harness packs beside the file,
+    // for seeds with 2D sprites and sounds.
     const Bytes bitmap =
         BuildBmp(Bmp8(4, 4, [](int x, int y) { return static_cast<uint8_t>(4 * y + x); }));
-    archiveFile_ =
-        std::make_unique<ScratchFile>(BuildArchive({{"w.frg", bytes}, {"a.bmp", bitmap}}), ".vxe");
+    WaveSpec wave;
+    wave.rate = 11025;
+    wave.data = RampBytes(32, 128);
+    archiveFile_ = std::make_unique<ScratchFile>(
+        BuildArchive({{"w.frg", bytes}, {"a.bmp", bitmap}, {"s.wav", BuildWave(wave)}}), ".vxe");
     archive_ = OpenArchive(archiveFile_->path(), 20);
     return LoadFragmentWorld("w.frg", world_, archive_);
   }
-  void NewWorld() {
+  void NewWorld(int32_t soundChannels = 0) {
     DestroyWorld(world_);
-    world_ = CreateWorld(nullptr, 0, nullptr);
+    world_ = CreateWorld(nullptr, soundChannels, nullptr);
   }
 
   World* world_ = nullptr;
@@ -176,7 +180,9 @@ TEST_F(FragmentReader, RegionsGoOnlyIntoAWorldWithoutRegions) {
   const Bytes bytes = writer.Bytes();
   // A world with a region already: refused before anything is read.
   ASSERT_EQ(LoadFile(kLampFile), 0);
-  ASSERT_NE(_vxeCreateRegionBlock(world_, 1), nullptr);
+  Region* held = _vxeCreateRegionBlock(world_, 1);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(AddItemToList(world_, held), 0);
   EXPECT_EQ(LoadFile(bytes), kErrGeneral);
   EXPECT_EQ(GetRegionCount(world_), 1);
   // An empty world: the unused block goes again.
@@ -211,7 +217,7 @@ TEST_F(FragmentReader, FuzzSeedsLoadCleanly) {
     std::ifstream in(entry.path(), std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
-    NewWorld();
+    NewWorld(4);  // as the fuzz harness makes its worlds
     DefineCallback(world_, "SPRITECALLBACK", [](const int32_t*, World*, void*) { return 0; });
     const Bytes file(bytes.begin() + 1, bytes.end());
     EXPECT_EQ((bytes[0] & 1) ? LoadMember(file) : LoadFile(file), 0) << entry.path();

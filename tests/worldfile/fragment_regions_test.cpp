@@ -187,7 +187,7 @@ TEST_F(FragmentRegions, RegionsWithPolygonsObstaclesAndVisibility) {
   EXPECT_EQ(skyGeometry->lodSets[1].entries[0].renderInfoIndex, 1);
 }
 
-TEST_F(FragmentRegions, BadRegionBodiesLeaveTheRecordEmpty) {
+TEST_F(FragmentRegions, BadRegionBodiesNeverEnterTheWorld) {
   auto with = [](auto change) {
     Room room;
     change(room);
@@ -224,11 +224,12 @@ TEST_F(FragmentRegions, BadRegionBodiesLeaveTheRecordEmpty) {
     w.Add(kFragRegion, good.Body(w, light));
     w.Add(kFragRegion, c.room.Body(w, light));
     ASSERT_EQ(Load(w), kErrGeneral) << c.what;
-    // The first region stays; the second record is empty, nothing leaked
-    // (the leak checker watches), and its light reference was not taken.
-    ASSERT_EQ(GetRegionCount(world_), 2) << c.what;
+    // The first region stays; the second never enters the world, nothing
+    // leaked (the leak checker watches), and its light reference was not
+    // taken.
+    ASSERT_EQ(GetRegionCount(world_), 1) << c.what;
     EXPECT_EQ(IsRegion(GetRegion(world_, 0)), 1) << c.what;
-    EXPECT_EQ(GetRegion(world_, 1)->geometry, nullptr) << c.what;
+    EXPECT_EQ(GetRegion(world_, 1), nullptr) << c.what;
     auto* geometry = static_cast<RegionGeometry*>(GetRegion(world_, 0)->geometry);
     EXPECT_EQ(GetObjectRefCount(geometry->ambientLight), 1) << c.what;
   }
@@ -246,6 +247,45 @@ TEST_F(FragmentRegions, RegionFragmentsBeyondTheHeadersCountFail) {
   EXPECT_EQ(Load(w), kErrGeneral);
   EXPECT_EQ(GetRegionCount(world_), 1);
   EXPECT_EQ(FindEntryInDictionary(world_, "other"), nullptr);
+}
+
+// A header that announces more regions than the file gives: the world holds
+// the regions given; a tree leaf or a visible list naming one never given
+// fails the load.
+TEST_F(FragmentRegions, AnnouncedRegionsThatNeverComeAreNotInTheWorld) {
+  auto tree = [](uint32_t leaf) {
+    return FragmentBody().U32(0).U32(1).Floats({0, 0, 0, 0}).Words({leaf, 0, 0});
+  };
+  struct Case {
+    const char* what;
+    uint32_t leaf;           // of the one-node world tree, 0: no tree
+    bool treeFirst;          // the tree comes before the regions
+    uint32_t visibleRegion;  // of the second room
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"two of three given", 2, false, 0, 0},
+      {"a tree before the regions it names", 2, true, 1, 0},
+      {"a leaf naming the third", 3, false, 0, kErrGeneral},
+      {"a tree first naming the third", 3, true, 0, kErrGeneral},
+      {"a visible list naming the third", 0, false, 2, kErrGeneral},
+  };
+  for (const Case& c : cases) {
+    FragmentWriter w;
+    const int32_t light = AddLight(w);
+    if (c.leaf != 0 && c.treeFirst) w.Add(kFragWorldTree, tree(c.leaf));
+    Room room;
+    w.Add(kFragRegion, room.Body(w, light));
+    Room other;
+    other.tag = "other";
+    other.visibleRegion = c.visibleRegion;
+    w.Add(kFragRegion, other.Body(w, light));
+    if (c.leaf != 0 && !c.treeFirst) w.Add(kFragWorldTree, tree(c.leaf));
+    w.regionCount = 3;
+    EXPECT_EQ(Load(w), c.result) << c.what;
+    EXPECT_EQ(GetRegionCount(world_), 2) << c.what;
+    EXPECT_EQ(GetRegion(world_, 2), nullptr) << c.what;
+  }
 }
 
 TEST_F(FragmentRegions, BadSkyBodies) {

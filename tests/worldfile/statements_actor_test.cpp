@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,23 @@ TEST_F(ActorStatements, UnknownCallbacksWarnOnceAndDoNotFailTheLoad) {
       Load(Scene() + GuardDef("NOSUCHCALLBACK", "") + "ACTORINST DEFINITION \"x\" ENDACTORINST\n"),
       kErrGeneral);
   EXPECT_EQ(messages_.size(), 2u);
+}
+
+// The warning names the CALLBACK line, not the line where the definition
+// ends (eight lines further down).
+TEST_F(ActorStatements, MissingCallbackIsReportedOnTheCallbackLine) {
+  const std::string scene = Scene();
+  const auto callbackLine = std::count(scene.begin(), scene.end(), '\n') + 1;
+  TakeMessages();
+  std::FILE* stream = StreamOf(ToBytes(scene + GuardDef("NOSUCHCALLBACK", "")));
+  ASSERT_EQ(LoadWorldFromStream(stream, world_, nullptr), 0);
+  std::fclose(stream);
+  const std::vector<std::string> shown = TakeMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0],
+            "could not find callback: NOSUCHCALLBACK\nAdditional warnings will be suppressed\n"
+            "file: (unknown)\nline: " +
+                std::to_string(callbackLine) + "\n");
 }
 
 TEST_F(ActorStatements, InstancePlacedInARegion) {

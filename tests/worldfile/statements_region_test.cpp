@@ -207,9 +207,59 @@ TEST_F(RegionStatements, VisibilityTreeLinksForwardAndRefusesCycles) {
       "ENDVISTREE\n";
   EXPECT_EQ(Load(room.Text()), kErrGeneral);
   EXPECT_EQ(messages_, Messages{"visibility tree has a cycle"});
-  // The region that failed keeps an empty record.
-  EXPECT_EQ(IsRegion(RegionAt(0)), 0);
-  EXPECT_EQ(RegionAt(0)->geometry, nullptr);
+  // The region that failed never enters the world.
+  EXPECT_EQ(GetRegionCount(world_), 0);
+  EXPECT_EQ(RegionAt(0), nullptr);
+}
+
+// A region list that announces more regions than it gives: the world holds
+// the regions given, and a name of one never given is an error of the file.
+TEST_F(RegionStatements, AnnouncedRegionsThatNeverComeAreNotInTheWorld) {
+  RoomText first;
+  RoomText second;
+  second.tag = "\"room2\"";
+  const std::string leaf =
+      "WORLDTREE NUMWORLDNODES 1 WORLDNODE 1 NORMALABCD 0.0 0.0 0.0 0.0 WORLDREGIONTAG %d "
+      "FRONTTREE 0 BACKTREE 0 ENDWORLDNODE 1 ENDWORLDTREE\n";
+  auto tree = [&](int region) {
+    std::string text = leaf;
+    text.replace(text.find("%d"), 2, std::to_string(region));
+    return text;
+  };
+  RoomText seesThird = second;
+  seesThird.visTree =
+      "VISTREE NUMVISNODE 1 NUMVISLIST 1\n"
+      "VISNODE 1 NORMALABCD 0.0 0.0 0.0 0.0 VISLISTINDEX 1 FRONTTREE 0 BACKTREE 0 ENDVISNODE 1\n"
+      "VISIBLELIST 1 RANGE 1 3 ENDVISIBLELIST 1\n"
+      "ENDVISTREE\n";
+  struct Case {
+    std::string text;
+    int32_t regions;      // in the world afterwards
+    const char* message;  // null: loads
+  };
+  const Case cases[] = {
+      {first.prefix + "NUMREGIONS 3\n" + first.Region() + second.Region() + tree(2), 2, nullptr},
+      {first.prefix + "NUMREGIONS 60000\n" + first.Region() + tree(1), 1, nullptr},
+      {first.prefix + "NUMREGIONS 3\n" + first.Region() + second.Region() + tree(3), 2,
+       "region number out of range: 3"},
+      {first.prefix + "NUMREGIONS 3\n" + first.Region() + seesThird.Region(), 2,
+       "region number out of range: 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(c.text.size() - 60));
+    DestroyWorld(world_);
+    world_ = CreateWorld(nullptr, 0, nullptr);
+    const int32_t result = Load(c.text);
+    EXPECT_EQ(GetRegionCount(world_), c.regions);
+    EXPECT_EQ(RegionAt(c.regions), nullptr);
+    for (int32_t i = 0; i < c.regions; ++i) EXPECT_EQ(IsRegion(RegionAt(i)), 1);
+    if (c.message == nullptr) {
+      EXPECT_EQ(result, 0) << messages_[0];
+    } else {
+      EXPECT_EQ(result, kErrGeneral);
+      EXPECT_EQ(messages_, Messages{c.message});
+    }
+  }
 }
 
 TEST_F(RegionStatements, WorldTreeIsCheckedAndReplacesTheWorldsTree) {

@@ -178,7 +178,10 @@ TEST_F(SpriteStatements, HierarchicalSpriteOverTracks) {
   ASSERT_EQ(ObjectTypeOf(body), kHierarchicalSpriteDefinition);
   HierarchicalSpriteInstance* initial = body->defaultInstance;
   ASSERT_EQ(initial->dagCount, 2);
-  // DAG 3 is beyond the two given: no child there.
+  // DAG 3 is beyond the two given: a null child there.
+  ASSERT_EQ(initial->dags[0].subDagCount, 2);
+  EXPECT_EQ(initial->dags[0].subDags[0], &initial->dags[1]);
+  EXPECT_EQ(initial->dags[0].subDags[1], nullptr);
   EXPECT_EQ(initial->dags[1].parent, &initial->dags[0]);
   EXPECT_EQ(initial->dags[1].sprite, &_vxeNullObject);
   EXPECT_EQ(ObjectTypeOf(initial->dags[0].sprite), kSprite3DInstance);
@@ -187,7 +190,11 @@ TEST_F(SpriteStatements, HierarchicalSpriteOverTracks) {
   auto* blob = static_cast<SphereListInstance*>(initial->collisionVolume);
   ASSERT_EQ(ObjectTypeOf(blob), kSphereListInstance);
   EXPECT_EQ(blob->scaleFactor, Find<SphereListDefinition>("blob")->defaultInstance->scaleFactor);
-  EXPECT_EQ(Find<SphereListDefinition>("blob")->sphereCount, 2u);
+  // NUMSPHERES 3 with two SPHERE lines: the third is a zero sphere.
+  auto* blobDefinition = Find<SphereListDefinition>("blob");
+  ASSERT_EQ(blobDefinition->sphereCount, 3u);
+  EXPECT_EQ(blobDefinition->radii[1], 0.5f);
+  EXPECT_EQ(blobDefinition->radii[2], 0.0f);
 
   struct Case {
     std::string text;

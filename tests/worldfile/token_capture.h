@@ -80,14 +80,14 @@ struct ScanResult {
   std::vector<std::string> messages;
 };
 
-// Runs the scanner that the token source picks for `bytes` (read as a file
-// named `name`) until the end of the file or a negative code. User data and
-// blobs keep their first `dataLength` bytes.
-inline ScanResult Scan(const Bytes& bytes, const char* name = "test.wld", size_t dataLength = 0) {
+// Runs the scanner that the token source picks for the source (closed and
+// freed at the end) until the end of the file or a negative code. User data
+// and blobs keep their first `dataLength` bytes. Scan reads `bytes` as a file
+// named `name`.
+inline ScanResult ScanSource(FileSource* source, size_t dataLength = 0) {
   ScanResult result;
   TakeMessages();
   ParserContext* context = parCreateContext(nullptr, nullptr);
-  FileSource* source = parOpenStreamSource(StreamOf(bytes), name);
   TokenSource* tokens = parCreateTokenSource(context, source);
   context->tokenSource = tokens;
   for (int guard = 0; guard < 100000; ++guard) {
@@ -110,6 +110,10 @@ inline ScanResult Scan(const Bytes& bytes, const char* name = "test.wld", size_t
   parDestroyContext(context);
   result.messages = TakeMessages();
   return result;
+}
+
+inline ScanResult Scan(const Bytes& bytes, const char* name = "test.wld", size_t dataLength = 0) {
+  return ScanSource(parOpenStreamSource(StreamOf(bytes), name), dataLength);
 }
 
 inline ScanResult Scan(const std::string& text, const char* name = "test.wld",
