@@ -10,7 +10,7 @@
 #include <new>
 
 #include "client/app.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "client/wire_bodies.h"
 #include "client/wire_bytes.h"
 #include "client/world_view.h"

@@ -14,7 +14,7 @@
 #include "client/app.h"
 #include "client/dialogs.h"
 #include "client/net_connection.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "client/wire_bodies.h"
 #include "client/world_view.h"
 #include "platform/dialog.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "client/app.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "client/world_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/world.h"

@@ -1,6 +1,6 @@
 // The application's target jump: the targeted player jumps, and the server
 // hears of it.
-#include "client/ui_stub.h"
+#include "client/interface.h"
 
 #include "client/app.h"
 #include "client/wire_bodies.h"
