@@ -230,7 +230,7 @@ float KeyFor(int32_t mode, float volume, float inverseDistance, uint32_t start, 
 }
 
 // Refills the part of a streaming buffer that played since the last refill.
-// 0, or -49858 when the buffer cannot be read or filled.
+// 0, or kErrGeneral when the buffer cannot be read or filled.
 int32_t RefillStream(platform::SoundBuffer* buffer, SoundStream* stream, uint32_t bufferSize) {
   if (stream->wave == nullptr || buffer == nullptr) return 0;
   uint32_t cursor = 0;
