@@ -46,8 +46,8 @@ int32_t SetActorBoundingRadius(ActorInstance* actor, float radius, int32_t resca
 // kErrGeneral when the point light cannot be made or the object is not a light
 // instance.
 int32_t SetActorLight(World* world, ActorInstance* actor, LightInstance* light);
-// Null clears the actor's sound, 0. Sounds cannot be attached yet: any sound
-// is refused with kErrGeneral.
+// Null clears the actor's sound, 0. Sounds are not attached to actors: any
+// sound is refused with kErrGeneral.
 int32_t SetActorSound(World* world, ActorInstance* actor, SoundInstance* sound);
 // Replaces the tag; an actor entered in the dictionary is entered again under
 // the new tag when no object holds it (that result is returned). 0; the

@@ -1,7 +1,7 @@
 // Set-ups for the interface tests.
 //
-// ClientUiFixture: the application object with its stand-in world view (no
-// display; overlays get counted handles, text is not drawn), a chat window, a
+// ClientUiFixture: the application object with a world view that has no
+// display (overlays get counted handles, text is not drawn), a chat window, a
 // local player "me" and the network link's box to read letters from.
 //
 // OverlayDisplayFixture: the same on a real headless display and engine
