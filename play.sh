@@ -12,4 +12,4 @@ if [ -x build/release/client/veltmoor ]; then
   cd build/release/assets 2>/dev/null || true
   exec "$vxe_root/build/release/client/veltmoor"
 fi
-echo "The game client is not built yet: only the engine libraries exist so far."
+echo "The game client build/release/client/veltmoor is missing: see the build output above."

@@ -6,7 +6,7 @@
 
 #include "client/dialogs.h"
 #include "client/game_letters.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "client/wire_bodies.h"
 #include "client/wire_bytes.h"
 #include "client/world_view.h"

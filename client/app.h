@@ -45,8 +45,8 @@ class CPlayerClient : public CMailBox {
   void DestroyOverlays();
   void AddAllActors();
 
-  // Members of later modules (chat, commands, mouse, actors); their bodies
-  // live with those modules or, until then, with the stand-ins.
+  // Members whose bodies live with their own modules (chat, commands,
+  // mouse, actors).
   void PrintToChat(const char* text);
   void RedrawChatLine();
   void ParseCommand(CPlayer* player, char* line);

@@ -11,7 +11,7 @@
 
 #include "client/app.h"
 #include "client/bags.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "client/wire_bodies.h"
 #include "client/wire_bytes.h"
 #include "client/world_view.h"

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "client/app.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "engine/core/float_math.h"
 #include "platform/message_box.h"
 

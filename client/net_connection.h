@@ -95,7 +95,7 @@ class CNetConnection : public CMailBox {
   int32_t data_done = 0;
   uint8_t rx_buffer[kWireBufferSize] = {};
   uint8_t tx_buffer[kWireBufferSize] = {};
-  // Where a connect letter (262) sends the link; tests use their own port.
+  // Where a connect letter (MSG_CONNECT) sends the link; tests use their own port.
   uint16_t redirect_port = kRedirectPort;
   // Bytes the socket would not take yet; sent first at the next pump.
   std::vector<uint8_t> tx_pending;

@@ -5,7 +5,7 @@
 
 #include "client/app.h"
 #include "client/game_letters.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "client/world_view.h"
 #include "engine/core/float_math.h"
 

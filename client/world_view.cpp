@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "client/app.h"
+#include "client/interface.h"
 #include "client/motion.h"
 #include "client/screens.h"
-#include "client/ui_stub.h"
 #include "engine/core/vxe.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor_move.h"

@@ -45,7 +45,8 @@ platform::Rect At(const platform::Rect& source, int32_t x, int32_t y) {
 }  // namespace
 
 int32_t CWorldView::OpenOverlay(const char*, const char* bitmap_name, int32_t colour_keyed) {
-  // Stand-in: no world loading opens a display yet.
+  // Without a display (a view that never opened one) overlays are only
+  // counted handles and nothing is drawn.
   if (display == nullptr) return ++next_overlay;
   // The archive name is not used: overlay bitmaps are plain files.
   const char* name = bitmap_name != nullptr ? bitmap_name : "";
@@ -63,7 +64,7 @@ void CWorldView::CloseOverlay(int32_t overlay) {
 }
 
 int32_t CWorldView::SetOverlayColorKey(int32_t overlay, int16_t colour) {
-  if (display == nullptr) return 0;  // stand-in, as above
+  if (display == nullptr) return 0;  // no display, as above
   if (vxe::vxeDDrawSetOverlayColorKey(display, overlay, colour) != 0) {
     EndProgram("vxeDDrawSetOverlayColorKey() failed");
   }
@@ -98,7 +99,7 @@ int16_t CWorldView::TextWidth(int32_t overlay, const char* text) {
 void CWorldView::DrawOverlayText(int32_t overlay, const char* text, int32_t x, int32_t y,
                                  int32_t colour) {
   if (display == nullptr) {
-    last_overlay_text = text != nullptr ? text : "";  // stand-in, as above
+    last_overlay_text = text != nullptr ? text : "";  // no display, as above
     return;
   }
   OverlayContext dc(display, overlay);

@@ -60,7 +60,7 @@ struct CollisionQuery {
 constexpr int32_t kSweepSkipFloors = 0;
 constexpr int32_t kSweepWithFloors = 1;
 
-// 1. Fills the query, writes from's region index (FindRegionIndex), and sets
+// Fills the query, writes from's region index (FindRegionIndex), and sets
 // the hit count, the work list, memberRadius and member to 0.
 int32_t _vxeInitSphereQuery(World* world, SweepHitList* hits, Location* from, float radius,
                             const Location* to, float dx, float dy, float dz, float length,

@@ -41,7 +41,7 @@ int32_t _vxeRemoveActorFromAllRegions(World* world, ActorInstance* actor);
 // before (a new actor: its current one). 1 or a negative code.
 int32_t _vxeUpdateActorRegions(World* world, ActorInstance* actor, float radius,
                                int32_t previousRegion);
-// 1 (also when the actor is not listed), or -10048 when the region lists no
+// 1 (also when the actor is not listed), or kErrRegionHasNoActors when the region lists no
 // actors (a backdrop region included).
 int32_t _vxeRemoveActorFromRegion(World* world, Region* region, ActorInstance* actor);
 // Rebuilds the entry's near-obstacle list for one region and spreads the
@@ -50,7 +50,7 @@ int32_t _vxeCollectNearObstacles(World* world, int32_t regionIndex, RegionActorE
                                  float radius, const Location* position, ActorInstance* actor);
 // 1, or -1 when memory runs out.
 int32_t _vxeAddNearObstacle(RegionActorEntry* entry, Obstacle* obstacle);
-// Lists the actor in the region the obstacle leads into; 1, or -10032.
+// Lists the actor in the region the obstacle leads into; 1, or kErrActorRegionSpread.
 int32_t _vxeAddActorRegion(Obstacle* obstacle, World* world, ActorInstance* actor);
 
 // 1 when the sphere touches the obstacle's geometry, else 0.

@@ -22,9 +22,9 @@ struct ActiveAIListNode {
 constexpr int32_t kActiveAIPoolNodes = 512;
 
 // All return 0 on success.
-// -49759 when already initialised, -49855 out of memory.
+// kErrActiveAIInitTwice when already initialised, kErrCopyOutOfMemory out of memory.
 int32_t InitActiveAIList(World* world);
-// -49855 when a needed pool cannot be allocated; kErrGeneral for a null
+// kErrCopyOutOfMemory when a needed pool cannot be allocated; kErrGeneral for a null
 // object or an anchor that is not listed.
 int32_t AppendItemToActiveAIList(World* world, void* object);
 int32_t PrependItemToActiveAIList(World* world, void* object);
@@ -34,7 +34,7 @@ int32_t InsertItemBeforeInActiveAIList(World* world, void* listed, void* object)
 int32_t RemoveItemFromActiveAIList(World* world, void* object);
 // Clears the node field of every listed object and frees every pool.
 int32_t FreeActiveAIList(World* world);
-// Adds a pool; -49855 out of memory.
+// Adds a pool; kErrCopyOutOfMemory out of memory.
 int32_t _vxeGrowActiveAIList(World* world);
 // Sends the active-AI tick to every due object; always 1.
 int32_t ProcessActiveAIList(World* world);

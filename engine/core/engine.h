@@ -15,7 +15,7 @@ constexpr int kEngineVersionStringSize = 5;  // "1.56"
 constexpr int kEngineDateSize = 12;          // "Aug 08 1996"
 
 // Starts the engine: fills the render-method dispatch tables, then builds the
-// math tables. 1 on success, -10240 when the math tables cannot be allocated,
+// math tables. 1 on success, kErrMathTablesNoMemory when the math tables cannot be allocated,
 // or a table builder's negative code. Call once before any other engine
 // function; a second call rebuilds the tables.
 int32_t vxeInit();
@@ -29,7 +29,7 @@ int32_t vxeLoadSharedBitmap(ResourceArchive* archive, const char* memberName, BM
 
 int32_t vxeGetVersionNumber();
 int32_t vxeGetRevision();
-// Each copies its text and terminator into buffer and returns 1 (-49858 for
+// Each copies its text and terminator into buffer and returns 1 (kErrGeneral for
 // a null buffer).
 int32_t vxeGetVersionString(char* buffer);
 int32_t vxeGetReleaseDate(char* buffer);

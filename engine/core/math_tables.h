@@ -71,7 +71,7 @@ constexpr int32_t kErrTangentTreeRange = -10293;
 extern MathTables* g_mathTables;
 
 // Allocates the block, stores it in g_mathTables and runs every builder in
-// order; 1, -10240 when the block cannot be allocated, or the first negative
+// order; 1, kErrMathTablesNoMemory when the block cannot be allocated, or the first negative
 // builder result (the block then stays until _vxeFreeMathTables). A block
 // left from an earlier start is freed first.
 int32_t _vxeInitMathTables();

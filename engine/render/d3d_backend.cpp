@@ -86,7 +86,9 @@ bool FindDevice(D3DBackEnd* b, const vxeDisplay* display, platform::DeviceId3D* 
   return true;
 }
 
-// Steps 3 to 7 of the creation; false at the first failing step.
+// Makes the device objects: the render surface's palette, the device and its
+// viewport, the execute buffer and the two materials; false at the first
+// failing step.
 bool MakeDeviceObjects(D3DBackEnd* b, vxeDisplay* display) {
   if (display->bitsPerPixel <= 8 && b->palette != nullptr) {
     if (b->renderSurface == nullptr || b->renderSurface->SetPalette(b->palette) != kDisplayOk)

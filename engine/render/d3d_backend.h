@@ -59,7 +59,7 @@ struct D3DBackEnd {
 constexpr uint32_t kD3DExecuteBufferSizeAtCreation = 4096;
 constexpr uint32_t kD3DWorldCapacityAtCreation = 4;
 
-// Creates or re-creates the display's back end; 0, or -49858 with nothing
+// Creates or re-creates the display's back end; 0, or kErrGeneral with nothing
 // left half made (a record that existed before stays, without its device).
 int32_t _vxeD3DCreate(vxeDisplay* display);
 // Releases the device's objects; with `all` also every texture node, the
@@ -67,13 +67,13 @@ int32_t _vxeD3DCreate(vxeDisplay* display);
 // attached worlds lose their display); without it every node's texture and
 // surface (the nodes stay). 0.
 int32_t _vxeD3DRelease(vxeDisplay* display, int32_t all);
-// Appends the world and stores the display in it; 0; -49858 without a back
+// Appends the world and stores the display in it; 0; kErrGeneral without a back
 // end or when the array cannot grow.
 int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world);
 // Removes the world from the array and clears its display; 0.
 int32_t _vxeD3DDetachWorld(vxeDisplay* display, World* world);
 // A node without a texture at the back of the list, stored in the bitmap;
-// 0, -49858 out of memory.
+// 0, kErrGeneral out of memory.
 int32_t _vxeD3DAddTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap);
 // Releases the node's texture and surface, unlinks and frees it and clears
 // the bitmap's node; 0.
@@ -89,9 +89,9 @@ int32_t _vxeD3DEvictTexture(D3DBackEnd* backEnd);
 int32_t vxeD3DProbeHardware(platform::DeviceDesc3D* out);
 // After a display re-open or palette change: takes the display's palette,
 // sets it on the render surface of an 8-bit display and re-applies the
-// background colour; 0 or -49858.
+// background colour; 0 or kErrGeneral.
 int32_t _vxeD3DResetSurface(vxeDisplay* display);
-// The background colour from the display's palette entry; 0, -49858.
+// The background colour from the display's palette entry; 0, kErrGeneral.
 int32_t _vxeD3DSetBackground(D3DBackEnd* backEnd, int32_t index);
 
 // Releases a node's texture and surface (handle 0); the node stays where it

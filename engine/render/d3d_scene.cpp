@@ -503,7 +503,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   Decoded d{};
   if (!Decode(context, info, method, &d)) return -1;
 
-  // 2-3: the vertices to send.
+  // The vertices to send.
   ClipVertex* vertices = nullptr;
   int32_t n;
   float polygonFog = 0.0f;
@@ -518,7 +518,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
     if (n == 0) return 0;
   }
 
-  // 4: the texture.
+  // The texture.
   uint32_t textureHandle = 0;
   float invU = 0.0f, invV = 0.0f;
   if (d.textured) {
@@ -534,7 +534,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   }
   const bool textured = textureHandle != 0;
 
-  // 5: room in the execute buffer.
+  // Room in the execute buffer.
   const uint64_t count = static_cast<uint64_t>(n);
   const uint64_t sent = d.largeDots ? 4 * count : count;
   if (sent > kMaxVertices) return -1;
@@ -543,7 +543,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
                                     : 40 * count + 64;
   if (!EnsureExecuteBuffer(b, static_cast<uint32_t>(room))) return -1;
 
-  // 6: the material and the colour factors.
+  // The material and the colour factors.
   platform::MaterialDesc3D material{};
   material.rampSize = 16;
   float c[3] = {255.0f, 255.0f, 255.0f};
@@ -570,7 +570,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   }
   Writer w{data, size};
 
-  // 7: the vertices.
+  // The vertices.
   const bool gouraud = d.shading != Shading::kFlat && !d.points;
   for (int32_t k = 0; k < n; ++k) {
     const ClipVertex& v = vertices[k];
@@ -602,7 +602,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
     }
   }
 
-  // 8: the instructions.
+  // The instructions.
   const uint32_t instructionStart = w.at;
   w.Header(kLightStateTemplate);
   w.State(platform::kLightStateMaterial, b->polygonHandle);
@@ -642,7 +642,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   }
   w.Header(kExitTemplate);
 
-  // 9: run it.
+  // Run it.
   if (b->executeBuffer->Unlock() != kDisplayOk) {
     DropExecuteBuffer(b);
     return -1;

@@ -11,14 +11,14 @@ struct Camera;
 struct IndexedPolygon;
 struct RenderInfo;
 
-// Begins the frame's scene: 0, or -49858.
+// Begins the frame's scene: 0, or kErrGeneral.
 int32_t _vxeD3DBeginScene(RenderContext* context, Camera* camera);
 // Draws one polygon (a region polygon, or null for the sprite polygon of
 // vertexCount vertices in the first clip buffer): 1 drawn, 0 clipped away,
 // -1 failure.
 int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, int32_t vertexCount,
                              RenderInfo* info, uint32_t method);
-// Ends the scene: 0, or -49858.
+// Ends the scene: 0, or kErrGeneral.
 int32_t _vxeD3DEndScene(RenderContext* context);
 
 // Texture coordinates (in texels) of point p from a texture plane: the

@@ -64,7 +64,7 @@ void RestoreRenderSurfaces(vxeDisplay* d) {
   if (d->scaledBuffer != nullptr) d->scaledBuffer->Restore();
 }
 
-// Steps 7-16 of the open; the caller undoes what was made on failure.
+// Opens the display's surfaces; the caller undoes what was made on failure.
 int32_t OpenSurfaces(vxeDisplay* d, Camera* camera, bool wantD3D, bool created) {
   if (d->directDraw == nullptr) {
     if (int32_t r = platform::DisplayDevice::Create(&d->directDraw)) return r;

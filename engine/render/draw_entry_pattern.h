@@ -15,9 +15,9 @@
 // The entry returns the clipped count when the polygon reached Draw, 0 when
 // clipping left nothing, or the negative code of a step.
 //
-// The light and fog thresholds are compared as the draw entries have always
-// compared them: CONSTANT and AMBIENT lights and the fog level by their bit
-// patterns read as signed integers, the SCALEDAMBIENT product as a number
+// The draw entries compare the light and fog thresholds thus: CONSTANT and
+// AMBIENT lights and the fog level by their bit patterns read as signed
+// integers, the SCALEDAMBIENT product as a number
 // (the same for every value of 0 or more). A band is trunc(16 x value) held
 // to 0..15, so a light below 0 (nothing bounds brightness or ambient from
 // below) or a NaN takes band 0 and every row stays inside the table.

@@ -60,9 +60,7 @@ struct DrawEntrySet {
 int32_t _vxeSetDrawEntries(uint32_t method, const DrawEntrySet& entries);
 
 // The families' fillers, each storing the four entries of every method of its
-// texture method through _vxeSetDrawEntries. A family whose entries do not
-// exist yet has a filler that stores nothing, in a file of its own that the
-// family replaces.
+// texture method through _vxeSetDrawEntries.
 void _vxeFillUntexturedDrawEntries();  // texture method 0: flat, Gouraud and wire-frame fills
 void _vxeFillTexture1DrawEntries();    // exact divide per pixel
 void _vxeFillTexture2DrawEntries();    // reciprocal table in runs

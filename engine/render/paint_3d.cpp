@@ -171,8 +171,7 @@ int32_t RefreshNormals(Walk& w) {
 using RegionClipper = int32_t (*)(RenderContext*, const RegionActorEntry*, ClipVertex**, int32_t*);
 using StackClipper = int32_t (*)(RenderContext*, ClipVertex**, int32_t*);
 
-// Steps 5 to 11 of painting one face: 0 or more to go on, negative to end
-// the walk.
+// Paints one face: 0 or more to go on, negative to end the walk.
 int32_t PaintFace(Walk& w, Sprite3DFace* face, int32_t kind) {
   RenderContext* context = w.context;
   const RenderInfo* info = _vxeGet3DSpriteFaceRenderInfo(w.sprite, face->faceIndex);

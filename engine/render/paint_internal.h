@@ -69,8 +69,8 @@ bool ReserveVertexCache(ActorInstance* actor, uint32_t count);
 int32_t RefreshVertexCache(ActorInstance* actor, int32_t lodIndex, const float* centreOffset,
                            int32_t count, const Vector3* source);
 
-// An internal fault (the original stops in the debugger): a line on the
-// debug output, and the caller skips the item.
+// An internal fault: a line on the debug output, and the caller skips the
+// item.
 void Fault(const char* where, int32_t kind);
 
 // Makes the clip buffers hold n vertices (plus the clippers' margin).

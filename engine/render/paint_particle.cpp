@@ -26,7 +26,8 @@ uint8_t* BatchPens(RenderContext* context) {
 }
 
 // Shades the batch's pens by the method's light source (software path). 1,
-// -9874 for the light sources without a level, -8210 without a table.
+// kErrPaintParticleLight for the light sources without a level, kErrNoPenArrayTable without a
+// table.
 int32_t ShadePens(const RenderContext* context, const RenderInfo* info, uint32_t m, uint8_t* pens,
                   int32_t n) {
   const uint32_t source = m & 0x1Cu;

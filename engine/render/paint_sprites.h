@@ -70,7 +70,8 @@ int32_t _vxePaint3DSpriteBsp(World* world, RenderContext* context, RegionActorEn
 // vertices: screenVertices, top vertex, row and column bounds, the
 // constant-depth mode (3, horizontal) and the texture gradients of `info`
 // (in gradSX .. gradW0), with |dC + least| and |dC + greatest| of the depth
-// terms in steepSlope and shallowSlope. 1; -9984 / -9985 for a zero depth.
+// terms in steepSlope and shallowSlope. 1; kErrScreenPolyZeroDepthFirst /
+// kErrScreenPolyZeroDepthOther for a zero depth.
 int32_t _vxeSetupScreenPoly(RenderContext* context, const ClipVertex* vertices, int32_t n,
                             const RenderInfo* info);
 
@@ -92,7 +93,7 @@ int32_t _vxeStepAnimation(Sprite4DInstance* sprite, ActorInstance* actor, uint32
 
 // Particles: the cloud painter draws the world-space positions [first, end)
 // of the sprite's particles (in definition order, so per-particle pens line
-// up) that lie inside the entry's region cell. 1, -9874, or the point
+// up) that lie inside the entry's region cell. 1, kErrPaintParticleLight, or the point
 // drawer's negative code.
 int32_t _vxePaintParticleCloud(ParticleSpriteInstance* sprite, RegionActorEntry* entry,
                                RenderContext* context, const Vector3* first, const Vector3* end);

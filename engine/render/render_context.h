@@ -284,18 +284,18 @@ int32_t SetRenderContextFog(RenderContext* context, int32_t mode, float d);
 
 // The user method at index (bit 31 ignored), 7 when out of range.
 uint32_t GetRenderMethodRemap(const RenderContext* context, uint32_t index);
-// 1; -8212 when the index is out of range or the method above 1527.
+// 1; kErrRenderMethodRemap when the index is out of range or the method above 1527.
 int32_t SetRenderMethodRemap(RenderContext* context, uint32_t index, uint32_t method);
 
 int32_t GetPolygonsDrawn(const RenderContext* context);
 int32_t GetRegionsDrawn(const RenderContext* context);
 
 // Screen position of a world point through the view of the last frame: 0, or
-// -49858 when the point is not beyond the near distance (nothing written).
+// kErrGeneral when the point is not beyond the near distance (nothing written).
 int32_t ProjectPoint(const RenderContext* context, const Vector3* point, float* x, float* y);
 
 // The view matrix and lens rows from the camera's angles and lens. 1, or
-// -8213 when the half field of view is not 1..127 (nothing written).
+// kErrFieldOfView when the half field of view is not 1..127 (nothing written).
 int32_t _vxeBuildViewMatrix(RenderContext* context, const Camera* camera);
 
 // Internal allocators: 1, or -1 with the count 0; the frees set the count 0,

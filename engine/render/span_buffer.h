@@ -53,8 +53,8 @@ int32_t _vxeAllocRowIntervals(RenderContext* context, uint32_t n, uint32_t m);
 int32_t _vxeFreeRowIntervals(RenderContext* context);
 
 // Gives the row 16 more interval slots (contents kept at the same indices)
-// and the scratch at least the row's new capacity (contents kept). 1; -8256
-// when the row's array cannot be allocated, -8257 when the scratch cannot.
+// and the scratch at least the row's new capacity (contents kept). 1; kErrSpanRowGrowth
+// when the row's array cannot be allocated, kErrSpanScratchGrowth when the scratch cannot.
 // On failure neither the row nor the scratch changes. Pointers into the old
 // arrays are stale afterwards: callers re-base them by index.
 int32_t _vxeGrowRowIntervals(RenderContext* context, SpanRowHead* row);

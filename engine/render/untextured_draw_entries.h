@@ -11,7 +11,7 @@
 // (context, vertices already in clipVertices, RenderInfo). All return the
 // clipped vertex count when the polygon reached a fill, 0 when clipping left
 // nothing, or a negative code from gathering, lighting, clipping or the fill.
-// Entries that need the pen array's table return -8210 without one, and a
+// Entries that need the pen array's table return kErrNoPenArrayTable without one, and a
 // region polygon naming a vertex beyond the view vertices gives kErrGeneral.
 #pragma once
 

@@ -26,10 +26,10 @@ namespace vxe {
 // Gouraud fills (Light: table[light band x 256 + colour]; LightFog:
 // table[fog band x 4096 + light band x 256 + colour]). 1 when the polygon was
 // rasterized (whether or not a pixel was uncovered, also for n < 3);
-// -9728 / -9729 for a zero depth, before anything is drawn; the span
-// buffer's growth code (-8256, -8257), rows drawn before it staying drawn
-// and counted; kErrGeneral when n exceeds the clip buffers' capacity (the
-// projected vertices would not fit).
+// kErrZeroDepthFirst / kErrZeroDepthOther for a zero depth, before anything is drawn; the span
+// buffer's growth code (kErrSpanRowGrowth, kErrSpanScratchGrowth), rows drawn before it staying
+// drawn and counted; kErrGeneral when n exceeds the clip buffers' capacity (the projected vertices
+// would not fit).
 int32_t _vxeRasterSolidFill(RenderContext* context, const ClipVertex* vertices, int32_t n,
                             uint8_t colour);
 int32_t _vxeRasterSolidFillLight(RenderContext* context, const ClipVertex* vertices, int32_t n,

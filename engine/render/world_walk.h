@@ -33,14 +33,14 @@ constexpr uint32_t kAllClipPlanes = 0x3Fu;
 // Draws one frame into the camera's render buffer (software) or through the
 // context's Direct3D back end. Results:
 // - 1 when the render buffer has width or height 0 or below (nothing done);
-// - -8210 when the context has no table (no pen array attached);
+// - kErrNoPenArrayTable when the context has no table (no pen array attached);
 // - kErrGeneral for a null argument, a render buffer wider or taller than
 //   2047 pixels (12.20 positions would overflow), or, in software, a render
 //   buffer that is null or whose rows (the camera's screen pitch apart)
 //   would overlap; nothing is written;
-// - a negative code from a step: span-buffer or view-vertex growth, -8211
+// - a negative code from a step: span-buffer or view-vertex growth, kErrNoVertexNormals
 //   for a vertex-normal method in a region without vertex normals, -1 for a
-//   display list that cannot grow, -8213 from the view matrix, a draw entry,
+//   display list that cannot grow, kErrFieldOfView from the view matrix, a draw entry,
 //   a painter, the backdrop painter or the back end's scene start; the frame
 //   ends at once and what was drawn stays;
 // - otherwise the result of the last draw entry or painter called, 1 when

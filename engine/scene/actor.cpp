@@ -141,7 +141,7 @@ void DeleteSpriteByKind(World* world, void* sprite) {
 }
 
 // Releases every sprite of a dying actor's table, last first; the walk never
-// stops. 0, or -49832 when an entry had a wrong kind.
+// stops. 0, or kErrWrongSpriteType when an entry had a wrong kind.
 int32_t ReleaseAndDeleteSprites(World* world, void** table, uint32_t count) {
   int32_t result = 0;
   for (uint32_t i = count; table != nullptr && i-- > 0;) {

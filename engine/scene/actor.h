@@ -109,7 +109,7 @@ ActorDefinition* DefineActor(World* world, const char* tag, uint32_t actionCount
                              const Location* location, void* collisionVolume, void* boundingVolume,
                              float size, float boundingRadius, uint32_t currentAction,
                              void* const* spriteTable, int32_t singleRegion);
-// -49858 while actors of the definition exist; -49832 when a sprite table
+// kErrGeneral while actors of the definition exist; kErrWrongSpriteType when a sprite table
 // entry had a wrong kind (everything is freed all the same); else the list
 // removal's result.
 int32_t DeleteActorDefinition(World* world, ActorDefinition* definition);
@@ -129,8 +129,8 @@ ActorInstance* CreateActor(World* world, ActorDefinition* definition, const char
 ActorInstance* DuplicateActor(World* world, ActorInstance* actor, const char* tag,
                               const Location* location, void* collisionVolume, void* boundingVolume,
                               float size, float boundingRadius, uintptr_t userData);
-// 0, -49832 when a sprite table entry had a wrong kind (the actor is freed all
-// the same), or the list removal's error; -49858 for an object that is not a
+// 0, kErrWrongSpriteType when a sprite table entry had a wrong kind (the actor is freed all
+// the same), or the list removal's error; kErrGeneral for an object that is not a
 // live actor or is a definition's default instance (nothing changes).
 int32_t DeleteActor(World* world, ActorInstance* actor);
 // The definition callback's answer to the event.
@@ -144,7 +144,7 @@ int32_t StartObjectAI(World* world, void* object, int32_t mode, void* anchor);
 // The removal's result, or 0 for an object that is not listed or of another
 // kind.
 int32_t StopObjectAI(World* world, void* object);
-// 0; -49858 for an object that is not listed or of another kind.
+// 0; kErrGeneral for an object that is not listed or of another kind.
 int32_t SetObjectAIInterval(void* object, int32_t interval);
 
 // True for the sprite kinds an actor's sprite table may hold besides the null

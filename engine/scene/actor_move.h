@@ -17,25 +17,25 @@ struct SoundInstance;
 
 // Moves the actor. A new position re-finds its region and refreshes its
 // region membership, then moves its point light; a move that changes only the
-// angles copies heading, pitch and roll. 0; -49858 when the membership could
+// angles copies heading, pitch and roll. 0; kErrGeneral when the membership could
 // not be refreshed; or the point light's error.
 int32_t MoveActor(World* world, ActorInstance* actor, const Location* location);
-// 0; -49858 when the index is not below the action count.
+// 0; kErrGeneral when the index is not below the action count.
 int32_t SetActorAction(ActorInstance* actor, uint32_t action);
 // Puts the sprite (null: the empty slot) into the slot of the action's LOD
 // entry, taking a reference on it and giving one back on the old sprite. 0;
-// -49858 for an object that is not an actor or an index out of range; -49832
+// kErrGeneral for an object that is not an actor or an index out of range; kErrWrongSpriteType
 // for a sprite of a wrong kind (nothing changes).
 int32_t SetActorSprite(ActorInstance* actor, uint32_t action, uint32_t lod, void* sprite);
-// Replaces the collision volume by a copy of `volume`; 0, -49855 when the
+// Replaces the collision volume by a copy of `volume`; 0, kErrCopyOutOfMemory when the
 // copy fails (nothing changes).
 int32_t SetActorCollisionVolume(World* world, ActorInstance* actor, void* volume);
 // Null: no bounding volume and size and bounding radius 0; the null object:
 // none, sizes kept; a sphere or bounding volume: a copy owned by the actor,
-// size and bounding radius from its radius. 0; -49858 for another kind,
-// -49855 when the copy fails (nothing changes).
+// size and bounding radius from its radius. 0; kErrGeneral for another kind,
+// kErrCopyOutOfMemory when the copy fails (nothing changes).
 int32_t SetActorBoundingVolume(World* world, ActorInstance* actor, void* volume);
-// 0; -49858 when size is not positive. With `volumeFollows` clear the
+// 0; kErrGeneral when size is not positive. With `volumeFollows` clear the
 // collision volume keeps its world size and the bounding radius is
 // recomputed.
 int32_t SetActorSize(ActorInstance* actor, float size, int32_t volumeFollows);
@@ -43,11 +43,11 @@ int32_t SetActorSize(ActorInstance* actor, float size, int32_t volumeFollows);
 int32_t SetActorBoundingRadius(ActorInstance* actor, float radius, int32_t rescale);
 // A light instance gives the actor a point light of radius 0 at its position
 // (or replaces the light of the one it has); null deletes its point light. 0;
-// -49858 when the point light cannot be made or the object is not a light
+// kErrGeneral when the point light cannot be made or the object is not a light
 // instance.
 int32_t SetActorLight(World* world, ActorInstance* actor, LightInstance* light);
-// Null clears the actor's sound, 0. Sounds cannot be attached yet: any sound
-// is refused with -49858.
+// Null clears the actor's sound, 0. Sounds are not attached to actors: any
+// sound is refused with kErrGeneral.
 int32_t SetActorSound(World* world, ActorInstance* actor, SoundInstance* sound);
 // Replaces the tag; an actor entered in the dictionary is entered again under
 // the new tag when no object holds it (that result is returned). 0; the
@@ -55,7 +55,7 @@ int32_t SetActorSound(World* world, ActorInstance* actor, SoundInstance* sound);
 // -1 when the copy fails (the actor is left untagged).
 int32_t SetActorTag(World* world, ActorInstance* actor, const char* tag);
 // The largest extent of the definition's sprites and volumes from the actor's
-// centre; 0, or -49858 for a sprite or volume of a kind it cannot measure
+// centre; 0, or kErrGeneral for a sprite or volume of a kind it cannot measure
 // (nothing stored).
 int32_t GetActorDefinitionRadius(ActorDefinition* definition, float* radius);
 
@@ -78,7 +78,7 @@ void* GetActorSprite(const ActorInstance* actor, uint32_t action, uint32_t lod);
 // The distance at which the LOD entry gives way to the next one; 0 for an
 // object that is not an actor or an index out of range.
 float GetActorLODSwitchDistance(const ActorInstance* actor, uint32_t action, uint32_t lod);
-// Stores distance squared in the definition (for all its actors); -49858 for
+// Stores distance squared in the definition (for all its actors); kErrGeneral for
 // an object that is not an actor, an index out of range or an action's last
 // entry.
 int32_t SetActorLODSwitchDistance(ActorInstance* actor, uint32_t action, uint32_t lod,
@@ -100,11 +100,11 @@ int32_t SetActorHidden(ActorInstance* actor, int32_t hidden);
 int32_t IsActorAIActive(const ActorInstance* actor);
 LightInstance* GetActorLight(const ActorInstance* actor);
 float GetActorLightRadius(World* world, const ActorInstance* actor);
-// -49858 without a point light.
+// kErrGeneral without a point light.
 int32_t SetActorLightRadius(World* world, ActorInstance* actor, float radius);
 SoundInstance* GetActorSound(const ActorInstance* actor);
 ActorDefinition* GetActorDefinition(const ActorInstance* actor);
-// 0 when the object is an actor (an actor definition), else -49858.
+// 0 when the object is an actor (an actor definition), else kErrGeneral.
 int32_t IsActor(const void* object);
 int32_t IsActorDefinition(const void* object);
 

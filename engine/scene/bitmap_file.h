@@ -44,8 +44,9 @@ void* LoadDibBits(const char* path, void* buffer, int64_t bufferSize);
 
 // Reads an 8-bit file into the bitmap: width, height, log2 width, 1 / width
 // and a new pixel block (the earlier pixels are the caller's to free). The
-// bitmap is changed only on success. 0; -49748 cannot open, -49747 short
-// read, -49746 not a BMP, -49855 out of memory, -49745 bad info header.
+// bitmap is changed only on success. 0; kErrBitmapCannotOpen cannot open, kErrBitmapShortRead short
+// read, kErrBitmapNotBmp not a BMP, kErrCopyOutOfMemory out of memory, kErrBitmapBadInfoHeader bad
+// info header.
 int32_t LoadBitmapTexture(const char* fileName, BMInfo* bitmap, ResourceArchive* archive);
 
 // Publishes or attaches the bitmap's pixels in named shared memory named by

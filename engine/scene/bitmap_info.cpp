@@ -168,7 +168,7 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   D3DTextureNode* node = bitmap->textureNode;
   ReleaseNodeTexture(node);
 
-  // 1-2: the surface; video memory is won back from other textures.
+  // The surface; video memory is won back from other textures.
   platform::SurfaceRequest request{
       bitmap->width, bitmap->height,
       backEnd->softwareDevice ? platform::MemoryKind::kSystem : platform::MemoryKind::kVideo, true};
@@ -188,7 +188,7 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   // The surface must hold the bitmap's pixel format.
   if (surface->bytesPerPixel() != (deep ? 2 : 1)) return fail();
 
-  // 3-4: palette, texture and handle.
+  // Palette, texture and handle.
   if (!deep && backEnd->palette != nullptr &&
       surface->SetPalette(backEnd->palette) != platform::kDisplayOk)
     return fail();
@@ -196,7 +196,7 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   if (texture->GetHandle(backEnd->device, &handle) != platform::kDisplayOk || handle == 0)
     return fail();
 
-  // 5: the pixels, row by row in the bitmap's order.
+  // The pixels, row by row in the bitmap's order.
   platform::LockedSurface locked;
   if (surface->Lock(&locked) != platform::kDisplayOk) return fail();
   const size_t rowBytes = static_cast<size_t>(bitmap->width) * (deep ? 2 : 1);
@@ -206,7 +206,7 @@ int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   }
   if (surface->Unlock(locked.pixels) != platform::kDisplayOk) return fail();
 
-  // 6: the display's key colour.
+  // The display's key colour.
   if (surface->SetColourKey(display->keyValue, display->keyValue) != platform::kDisplayOk)
     return fail();
 

@@ -46,10 +46,10 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
                              ResourceArchive* archive);
 
 // (Re)loads the pixels from the bitmap's file; 0, a code of LoadBitmapTexture,
-// or -49858 when the 16-bit copy cannot be allocated.
+// or kErrGeneral when the 16-bit copy cannot be allocated.
 int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap);
 
-// Makes the bitmap's texture surface in a Direct3D back end; 0, or -49858. A
+// Makes the bitmap's texture surface in a Direct3D back end; 0, or kErrGeneral. A
 // bitmap without a texture node has nothing to make and gives 0.
 int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap);
 
@@ -65,7 +65,7 @@ struct BMInfoTextureHooks {
 };
 void _vxeSetBMInfoTextureHooks(const BMInfoTextureHooks& hooks);
 
-// -49749 while the bitmap has users (nothing changes); else deletes it and
+// kErrBMInfoInUse while the bitmap has users (nothing changes); else deletes it and
 // returns the list removal's result (0).
 int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle);
 
@@ -79,7 +79,7 @@ int32_t _vxeDecrementBMInfoUse(BMInfoHandle handle);
 int32_t vxeGetBMInfoTagLength(BMInfoHandle handle);
 // Copies the tag (an empty string without one); 0.
 int32_t vxeGetBMInfoTag(BMInfoHandle handle, char* buffer);
-// 0 when the handle's slot holds a bitmap (kind 25), else -49858.
+// 0 when the handle's slot holds a bitmap (kind 25), else kErrGeneral.
 int32_t vxeIsBMInfo(BMInfoHandle handle);
 // The in-dictionary flag (flags bit 0).
 int32_t vxeIsBMInfoInDictionary(BMInfoHandle handle);
@@ -92,7 +92,7 @@ inline uint16_t _vxePixel16FromRgb(uint8_t r, uint8_t g, uint8_t b) {
 
 // Replaces the bitmap's 8-bit pixels by 16-bit ones, each index i turned into
 // _vxePixel16FromRgb of palette entry i (`rgb`: 256 entries of red, green,
-// blue). 0; -49858 when the 16-bit block cannot be allocated, the 8-bit
+// blue). 0; kErrGeneral when the 16-bit block cannot be allocated, the 8-bit
 // pixels then freed and the bitmap left without pixels.
 int32_t _vxeConvertBMInfoTo16Bit(BMInfo* bitmap, const uint8_t rgb[256][3]);
 

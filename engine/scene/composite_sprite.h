@@ -78,19 +78,19 @@ CompositeSpriteInstance* DuplicateCompositeSprite(World* world, CompositeSpriteI
                                                   void* volume);
 int32_t DeleteCompositeSprite(World* world, CompositeSpriteInstance* instance);
 
-// Replaces part p (null: the null object): -49858 out of range, -49832 for a
+// Replaces part p (null: the null object): kErrGeneral out of range, kErrWrongSpriteType for a
 // sprite of another kind than 0, 10 or 14 (nothing changes); the old part loses
 // its reference without being deleted. 0.
 int32_t SetCompositeSpritePart(CompositeSpriteInstance* instance, int32_t p, void* sprite);
 // Part sprite p; the null object out of range.
 void* GetCompositeSpritePart(CompositeSpriteInstance* instance, int32_t p);
 // The transform of part p in frame f, for every instance: the rotation of the
-// angles times scale, the position and 1 / scale^2. 1; -49858 out of range or
+// angles times scale, the position and 1 / scale^2. 1; kErrGeneral out of range or
 // for a zero or non-finite scale.
 int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
                                         float scale, float heading, float pitch, float roll,
                                         const float* position);
-// The inverse: scale, angles and position of part p in frame f. 1; -49858 out
+// The inverse: scale, angles and position of part p in frame f. 1; kErrGeneral out
 // of range or when the matrix gives no angles.
 int32_t GetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
                                         float* scale, float* heading, float* pitch, float* roll,

@@ -102,17 +102,17 @@ void _vxeLerpFloat(float a, float b, float t, float* out) { *out = b == a ? a : 
 int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz, float qw,
                                           float qx, float qy, float qz, float scale, uint32_t time,
                                           int32_t frozenTracks) {
-  // 1. A queued track whose take-over time has passed becomes the track.
+  // A queued track whose take-over time has passed becomes the track.
   if (dag->queuedTrack != nullptr &&
       static_cast<uint32_t>(dag->queuedTrack->lastUpdateTime) < time) {
     dag->track = dag->queuedTrack;
     dag->queuedTrack = nullptr;
   }
-  // 2. Advance the track, 3. take the local transform from it.
+  // Advance the track and take the local transform from it.
   if (frozenTracks == 0 && dag->track != nullptr) UpdateTrack(dag->track, time);
   if (dag->frozen == 0) TakeLocalFromTrack(dag);
 
-  // 4. World scale, kept in the local scale field.
+  // World scale, kept in the local scale field.
   dag->local.scale *= scale;
   if ((std::bit_cast<uint32_t>(dag->local.scale) & 0x7FFFFFFFu) != 0) {
     dag->inverseWorldScale = 1.0f / dag->local.scale;
@@ -124,7 +124,7 @@ int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz
     dag->inverseSquaredWorldScale = 1.0f;
   }
 
-  // 5. World position and rotation.
+  // World position and rotation.
   const Quaternion parentRotation{qw, qx, qy, qz};
   float rotated[3];
   QuaternionRotateVector(dag->local.position, &parentRotation, rotated);
@@ -134,7 +134,7 @@ int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz
   const float worldScale = dag->local.scale;
   const Quaternion& r = dag->worldRotation;
 
-  // 6. A nested hierarchical sprite hangs from this node.
+  // A nested hierarchical sprite hangs from this node.
   if (ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) {
     auto* nested = static_cast<HierarchicalSpriteInstance*>(dag->sprite);
     if (nested->dagCount > 0) {
@@ -143,12 +143,12 @@ int32_t _vxeHierarchicalSpriteProcessDags(Dag* dag, float px, float py, float pz
     }
   }
 
-  // 7. Scaled world matrix and position.
+  // Scaled world matrix and position.
   QuaternionToMatrix(&dag->worldRotation, dag->worldMatrix);
   for (float& element : dag->worldMatrix) element *= worldScale;
   std::memcpy(dag->worldPosition, position, sizeof(position));
 
-  // 8. The sub-nodes, in list order.
+  // The sub-nodes, in list order.
   for (int32_t k = 0; k < dag->subDagCount; ++k) {
     if (dag->subDags[k] == nullptr) continue;  // a null child
     _vxeHierarchicalSpriteProcessDags(dag->subDags[k], position[0], position[1], position[2], r.w,

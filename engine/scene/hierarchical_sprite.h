@@ -75,7 +75,7 @@ constexpr int32_t kMaxDagDepth = 256;
 // Fills a node for the world reader: its own copy of the name, the sprite, the
 // track, the identity local transform, and the caller's sub-node list (pointers
 // into the node array; null entries stand for none), which
-// DefineHierarchicalSprite replaces by an owned list. 0; -49858 when the name
+// DefineHierarchicalSprite replaces by an owned list. 0; kErrGeneral when the name
 // cannot be copied or the count is negative.
 int32_t InitHierarchicalSpriteDag(Dag* dag, const char* name, void* sprite, TrackInstance* track,
                                   int32_t subDagCount, Dag** subDags);
@@ -120,7 +120,7 @@ int32_t GetDagFrozen(Dag* dag);
 int32_t SetDagFrozen(Dag* dag, int32_t frozen);
 void* GetDagSprite(Dag* dag);
 // Null stores the null object; the reference moves from the old sprite (not
-// deleted) to the new one. -49832 for a sprite of another kind, nothing
+// deleted) to the new one. kErrWrongSpriteType for a sprite of another kind, nothing
 // changed.
 int32_t SetDagSprite(Dag* dag, void* sprite);
 TrackInstance* GetDagTrack(Dag* dag);

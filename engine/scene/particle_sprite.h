@@ -49,10 +49,10 @@ ParticleSpriteInstance* DuplicateParticleSprite(World* world, ParticleSpriteInst
                                                 void* volume);
 int32_t DeleteParticleSprite(World* world, ParticleSpriteInstance* instance);
 
-// Copies particle count pens into the instance (allocated on first use; -49858
+// Copies particle count pens into the instance (allocated on first use; kErrGeneral
 // when that fails); null frees them. 0.
 int32_t SetParticleSpritePens(ParticleSpriteInstance* instance, const uint8_t* pens);
-// -49858 when the instance has no pens.
+// kErrGeneral when the instance has no pens.
 int32_t GetParticleSpritePens(ParticleSpriteInstance* instance, uint8_t* buffer);
 
 ParticleSpriteInstance* GetParticleSpriteDefaultInstance(ParticleSpriteDefinition* definition);
@@ -63,7 +63,7 @@ ParticleSpriteDefinition* GetParticleSpriteDefinition(ParticleSpriteInstance* in
 int32_t GetParticleSpriteCenterOffset(ParticleSpriteInstance* instance, float* offset);
 int32_t SetParticleSpriteCenterOffset(ParticleSpriteInstance* instance, const float* offset);
 uint32_t GetParticleSpriteRenderMethod(ParticleSpriteInstance* instance);
-// -49858 for a method the context does not know; nothing changes.
+// kErrGeneral for a method the context does not know; nothing changes.
 int32_t SetParticleSpriteRenderMethod(RenderContext* context, ParticleSpriteInstance* instance,
                                       uint32_t method);
 float GetParticleSpriteBrightness(ParticleSpriteInstance* instance);
@@ -75,7 +75,7 @@ int32_t SetParticleSpritePen(ParticleSpriteInstance* instance, uint8_t pen);
 int32_t GetParticleSpriteLargeDots(ParticleSpriteInstance* instance);
 int32_t SetParticleSpriteLargeDots(ParticleSpriteInstance* instance, int32_t largeDots);
 void* GetParticleSpriteCollisionVolume(ParticleSpriteInstance* instance);
-// Copies the new volume first (-49855 when that fails, nothing changed).
+// Copies the new volume first (kErrCopyOutOfMemory when that fails, nothing changed).
 int32_t SetParticleSpriteCollisionVolume(World* world, ParticleSpriteInstance* instance,
                                          void* volume);
 int32_t GetParticleSpriteCollisionVolumeType(ParticleSpriteInstance* instance);

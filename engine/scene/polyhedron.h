@@ -41,12 +41,12 @@ PolyhedronDefinition* DefinePolyhedron(World* world, const char* tag, float boun
                                        uint32_t faceCount, const EdgePolygon* faces,
                                        uint32_t vertexCount, const Vector3* vertices,
                                        float scaleFactor);
-// -49858 while instances exist (use count not 1); else the list removal's result.
+// kErrGeneral while instances exist (use count not 1); else the list removal's result.
 int32_t DeletePolyhedronDefinition(World* world, PolyhedronDefinition* definition);
 PolyhedronInstance* CreatePolyhedron(World* world, PolyhedronDefinition* definition);
 PolyhedronInstance* DuplicatePolyhedron(World* world, PolyhedronInstance* instance);
-// The list removal's result; -49851 for a default instance (it goes with its
-// definition), -49858 for a null world or a record of another kind.
+// The list removal's result; kErrInstanceInUse for a default instance (it goes with its
+// definition), kErrGeneral for a null world or a record of another kind.
 int32_t DeletePolyhedron(World* world, PolyhedronInstance* instance);
 
 PolyhedronDefinition* GetPolyhedronDefinition(PolyhedronInstance* instance);
@@ -66,7 +66,7 @@ int32_t GetPolyhedronDefinitionTagLength(PolyhedronDefinition* definition);
 int32_t GetPolyhedronDefinitionTag(PolyhedronDefinition* definition, char* buffer);
 int32_t GetPolyhedronTagLength(PolyhedronInstance* instance);
 int32_t GetPolyhedronTag(PolyhedronInstance* instance, char* buffer);
-// Copies the new tag first (-49858 when that fails, nothing changed); an
+// Copies the new tag first (kErrGeneral when that fails, nothing changed); an
 // entered instance is taken out under its old tag and entered again under the
 // new one when no object holds it; 0.
 int32_t SetPolyhedronTag(World* world, PolyhedronInstance* instance, const char* tag);

@@ -39,19 +39,19 @@ struct SimpleSpriteInstance {
 SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_t frameCount,
                                            const BMInfoHandle* bitmaps, int32_t currentFrame,
                                            int32_t frameTime, int32_t option);
-// -49852 while other instances exist or the default instance is referenced.
+// kErrDefinitionHasInstances while other instances exist or the default instance is referenced.
 int32_t DeleteSimpleSpriteDefinition(World* world, SimpleSpriteDefinition* definition);
 
 SimpleSpriteInstance* CreateSimpleSprite(World* world, SimpleSpriteDefinition* definition);
 SimpleSpriteInstance* DuplicateSimpleSprite(World* world, SimpleSpriteInstance* instance);
-// -49851 while referenced (or for the default instance).
+// kErrInstanceInUse while referenced (or for the default instance).
 int32_t DeleteSimpleSprite(World* world, SimpleSpriteInstance* instance);
 
 // Advances the instance's frame from the world time by the frame-advance
 // rule and sets its current bitmap.
 void _vxeAdvanceSimpleSprite(SimpleSpriteInstance* instance, uint32_t now);
 
-// -49858 unless 0 <= frame < frame count.
+// kErrGeneral unless 0 <= frame < frame count.
 int32_t SetSimpleSpriteCurrentFrame(SimpleSpriteInstance* instance, int32_t frame);
 int32_t GetSimpleSpriteCurrentFrame(SimpleSpriteInstance* instance);
 BMInfoHandle GetSimpleSpriteCurrentBitmap(SimpleSpriteInstance* instance);

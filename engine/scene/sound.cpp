@@ -55,7 +55,7 @@ RegionDynamicInfo* SoundListOf(World* world, int32_t regionIndex) {
 }
 
 // Appends to the region's list (growing it by a quarter, rounded up); 0, or
-// -49858 when it cannot grow. A region that lists no sounds takes none.
+// kErrGeneral when it cannot grow. A region that lists no sounds takes none.
 int32_t AddToRegion(World* world, int32_t regionIndex, SoundInstance* sound) {
   RegionDynamicInfo* dynamic = SoundListOf(world, regionIndex);
   if (dynamic == nullptr) return 0;

@@ -82,13 +82,13 @@ SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryW
                              WaveDefinition* wetWave, uint32_t voiceCount, float baseVolume,
                              float panningAmount, float dopplerAmount, uint32_t streamingMs,
                              uint32_t flags, uint32_t endTime, uint32_t destroyTime);
-// The list removal's result; -49858 while instances exist.
+// The list removal's result; kErrGeneral while instances exist.
 int32_t DeleteSoundDefinition(World* world, SoundDefinition* definition);
 // position: x, y, z, or null for an immediate sound. Null on failure.
 SoundInstance* CreateSound(World* world, SoundDefinition* definition, const float* position,
                            uint32_t startTime);
 SoundInstance* DuplicateSound(World* world, SoundInstance* sound);
-// The list removal's result; -49858 for a default instance or a non-sound.
+// The list removal's result; kErrGeneral for a default instance or a non-sound.
 int32_t DeleteSound(World* world, SoundInstance* sound);
 int32_t SetSoundPosition(World* world, SoundInstance* sound, const float* position);
 int32_t MakeSoundTemporary(World* world, SoundInstance* sound);

@@ -230,7 +230,7 @@ float KeyFor(int32_t mode, float volume, float inverseDistance, uint32_t start, 
 }
 
 // Refills the part of a streaming buffer that played since the last refill.
-// 0, or -49858 when the buffer cannot be read or filled.
+// 0, or kErrGeneral when the buffer cannot be read or filled.
 int32_t RefillStream(platform::SoundBuffer* buffer, SoundStream* stream, uint32_t bufferSize) {
   if (stream->wave == nullptr || buffer == nullptr) return 0;
   uint32_t cursor = 0;
@@ -505,7 +505,7 @@ int32_t _vxeInsertSoundCandidate(SoundManager* m, SoundInstance* sound, float ke
   SoundCandidate* list = m->candidates;
   const SoundDefinition* definition = sound->definition;
 
-  // 1. Refuse early what cannot fit.
+  // Refuse early what cannot fit.
   if (cost == 1) {
     if (used >= budget && (n == 0 || list[n - 1].key >= key)) return 0;
   } else {
@@ -519,7 +519,7 @@ int32_t _vxeInsertSoundCandidate(SoundManager* m, SoundInstance* sound, float ke
       if (n == 0 || list[n - 1].key >= key) return 0;
     }
   }
-  // 2. The insertion point follows every candidate whose key is at least the new key.
+  // The insertion point follows every candidate whose key is at least the new key.
   uint32_t at = 0;
   uint32_t sameDefinition = 0;
   while (at < n && list[at].key >= key) {
@@ -662,7 +662,7 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
   const bool looping = (sound->soundFlags & kSoundLooping) != 0;
   const bool streamed = (sound->soundFlags & kSoundStreaming) != 0;
 
-  // 1. The first voice no busy channel plays.
+  // The first voice no busy channel plays.
   c.wetStartTime = kSoundNever;
   int32_t voice = -1;
   for (uint32_t v = 0; v < d->voiceCount && voice < 0; ++v) {
@@ -680,7 +680,7 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
   c.wet = d->wetBuffers[voice];
   c.distancePlusOne = cand.distancePlusOne;
 
-  // 2. and 3.
+  // Start time, volume, pan and rate.
   if (!(sound->soundFlags & (kSoundStarted | kSoundSync))) sound->startTime = now;
   int32_t volume = _vxeVolumeToAttenuation(m->masterVolume * std::min(cand.volume, 1.0f));
   int32_t pan = PanFor(sound, listener);
@@ -691,7 +691,7 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
   c.dry->SetFrequency(frequencyFor(d->dryWave->sampleRate));
   c.dry->SetPan(pan);
 
-  // 4. A late start plays from the matching offset.
+  // A late start plays from the matching offset.
   uint32_t elapsed = 0;
   bool late = false;
   uint32_t offset = 0;
@@ -720,7 +720,7 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
     volume = Lowered(volume);
   }
 
-  // 5. The dry buffer.
+  // The dry buffer.
   c.dry->SetVolume(volume);
   bool dryPlays = false;
   if (streamed) {
@@ -732,7 +732,7 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
     dryPlays = PlayBuffer(c.dry, d->dryWave, looping, false, offset);
   }
 
-  // 6. The wet buffer, after the region's reverb delay.
+  // The wet buffer, after the region's reverb delay.
   bool wetPlays = false;
   if (c.wet != nullptr && d->wetWave != nullptr) {
     c.wet->SetFrequency(frequencyFor(d->wetWave->sampleRate));
@@ -774,7 +774,7 @@ int32_t _vxeStartSoundChannel(World* world, const SoundListener* listener, uint3
     }
   }
 
-  // 7.
+  // A channel that plays nothing is given up.
   if (!dryPlays && !wetPlays) _vxeFreeSoundChannel(world, index, true);
   return 0;
 }
@@ -808,7 +808,7 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
   SoundManager* m = world->soundManager;
   const uint32_t now = world->worldTime;
 
-  // 1. Fade.
+  // Fade the master volume.
   if (m->fadeMode == 1) {
     m->masterVolume = _vxeFadeCurve(now - m->fadeStart, m->fadeDuration) * m->fadeTarget;
   } else if (m->fadeMode == 2) {
@@ -820,14 +820,15 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
       m->fadeMode = 0;
     }
   }
-  // 2.
+  // What this update measures against: a master volume change, the
+  // cutoff and whether the tick is due.
   const bool masterChanged = m->masterVolume != m->previousMasterVolume;
   m->previousMasterVolume = m->masterVolume;
   const float cutoff = m->masterVolume == 0.0f ? 1.0f : m->minimumVolume / m->masterVolume;
   const bool tick = now >= m->nextUpdateTime;
   const SoundListener* first = listenerCount > 0 && listeners != nullptr ? listeners[0] : nullptr;
 
-  // 3a. Carry over the playing channels (once: they are measured from the
+  // Carry over the playing channels (once: they are measured from the
   // first listener).
   m->candidateCount = 0;
   m->buffersInUse = 0;
@@ -861,7 +862,7 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
   for (int32_t l = 0; l < listenerCount && listeners != nullptr; ++l) {
     const SoundListener* listener = listeners[l];
     if (listener == nullptr) continue;
-    // 3b. Immediate sounds.
+    // Immediate sounds.
     for (uint32_t i = 0; i < m->immediateCount; ++i) {
       SoundInstance* sound = m->immediates[i];
       if (now >= sound->destroyTime) continue;
@@ -871,7 +872,7 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
       if (m->priorityMode == kSoundPriorityNearest) key = 1.0f;
       _vxeInsertSoundCandidate(m, sound, key, sound->baseVolume, 1.0f, 1.0f);
     }
-    // 3c. Positional sounds of the listener's region and the regions near it.
+    // Positional sounds of the listener's region and the regions near it.
     Region* home = GetRegion(world, listener->location.regionIndex);
     if (home == nullptr) continue;
     const CollisionInfo* collision = ObjectTypeOf(home->collision) == kCollisionInfo
@@ -908,7 +909,7 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
     }
   }
 
-  // 4. Reconcile the busy channels with the candidates.
+  // Reconcile the busy channels with the candidates.
   for (uint32_t i = 0; i < m->channelCount; ++i) {
     SoundChannel& c = m->channels[i];
     if (c.instance < 0) continue;
@@ -962,7 +963,7 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
     }
   }
 
-  // 5. New candidates take the first free channels.
+  // New candidates take the first free channels.
   for (uint32_t k = 0; k < m->candidateCount; ++k) {
     SoundInstance* sound = m->candidates[k].sound;
     if (sound->channel >= 0) continue;
@@ -978,7 +979,7 @@ int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** l
     }
   }
 
-  // 6.
+  // On the tick, temporary sounds expire.
   if (tick) {
     _vxeExpireTemporarySounds(world);
     m->nextUpdateTime = now + m->updateInterval;

@@ -128,10 +128,10 @@ int32_t _vxeSortSoundChannels(World* world);
 // 29 and 30.
 void _vxeFreeSoundChannel(World* world, uint32_t channel, bool stop);
 // Fills a static buffer with the wave's samples from the start (a lost
-// buffer is restored and locked once more); 0 or -49858.
+// buffer is restored and locked once more); 0 or kErrGeneral.
 int32_t _vxeFillSoundBuffer(platform::SoundBuffer* buffer, WaveDefinition* wave);
 // Appends to / removes from the manager's temporary and immediate lists (the
-// last entry moves into a removed one's place). Appending: 0 or -49858.
+// last entry moves into a removed one's place). Appending: 0 or kErrGeneral.
 int32_t _vxeAddSoundToList(SoundInstance*** list, uint32_t* count, uint32_t* capacity,
                            SoundInstance* sound);
 void _vxeRemoveSoundFromList(SoundInstance** list, uint32_t* count, SoundInstance* sound);

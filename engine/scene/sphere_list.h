@@ -43,11 +43,11 @@ int32_t DeleteSphereList(World* world, SphereListInstance* instance);
 // World centre of sphere i of an owned list: the owner's position plus
 // (scale factor x owner's size) x (centre i times the owner's rotation),
 // the owner's matrices being recomputed from its Location and size first.
-// 1; -49858 when i is out of range or the list has no owner.
+// 1; kErrGeneral when i is out of range or the list has no owner.
 int32_t GetSphereListWorldCenter(SphereListInstance* instance, int32_t i, float* centre);
-// radius i x scale factor x owner's size; 0; -49858 out of range or no owner.
+// radius i x scale factor x owner's size; 0; kErrGeneral out of range or no owner.
 int32_t GetSphereListWorldRadius(SphereListInstance* instance, int32_t i, float* radius);
-// Centre / radius i as stored; 0; -49858 out of range.
+// Centre / radius i as stored; 0; kErrGeneral out of range.
 int32_t GetSphereListSphereCenter(SphereListInstance* instance, int32_t i, float* centre);
 int32_t GetSphereListSphereRadius(SphereListInstance* instance, int32_t i, float* radius);
 

@@ -62,12 +62,12 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
                                    float height, const RenderInfo* renderInfo, int32_t currentFrame,
                                    int32_t frameTime, int32_t skipFrames, const float* centreOffset,
                                    void* collisionVolume, float boundingRadius);
-// -49852 while other instances exist or the default is referenced; else 0.
+// kErrDefinitionHasInstances while other instances exist or the default is referenced; else 0.
 int32_t Delete2DSpriteDefinition(World* world, Sprite2DDefinition* definition);
 Sprite2DInstance* Create2DSprite(World* world, Sprite2DDefinition* definition, void* volume);
 Sprite2DInstance* Duplicate2DSprite(World* world, Sprite2DInstance* instance, void* volume);
 int32_t Delete2DSprite(World* world, Sprite2DInstance* instance);
-// -49858 unless 0 <= frame < frame count.
+// kErrGeneral unless 0 <= frame < frame count.
 int32_t Set2DSpriteCurrentFrame(Sprite2DInstance* instance, int32_t frame);
 
 int32_t Get2DSpriteFrameCount(Sprite2DDefinition* definition);
@@ -81,7 +81,7 @@ float Get2DSpritePitch(Sprite2DDefinition* definition, int32_t p);
 int32_t Get2DSpriteHeadingCount(Sprite2DDefinition* definition, int32_t p);
 // Heading cap of entry h of pitch p (0.0 out of range).
 float Get2DSpriteHeading(Sprite2DDefinition* definition, int32_t p, int32_t h);
-// Copies the frame count handles of that entry; -49858 out of range.
+// Copies the frame count handles of that entry; kErrGeneral out of range.
 int32_t Get2DSpriteFrames(Sprite2DDefinition* definition, int32_t p, int32_t h,
                           BMInfoHandle* buffer);
 int32_t Get2DSpriteCurrentFrame(Sprite2DInstance* instance);

@@ -63,14 +63,14 @@ Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertex
                                    int32_t withNormals, const float* centreOffset,
                                    RenderInfo* faceRenderInfos, void* collisionVolume,
                                    float boundingRadius);
-// -49852 while other instances exist or the default instance is referenced.
+// kErrDefinitionHasInstances while other instances exist or the default instance is referenced.
 int32_t Delete3DSpriteDefinition(World* world, Sprite3DDefinition* definition);
 // `volume` null: the default's (or the source's) volume is copied.
 Sprite3DInstance* Create3DSprite(World* world, Sprite3DDefinition* definition, void* volume);
 Sprite3DInstance* Duplicate3DSprite(World* world, Sprite3DInstance* instance, void* volume);
-// -49851 while referenced, and for a default instance.
+// kErrInstanceInUse while referenced, and for a default instance.
 int32_t Delete3DSprite(World* world, Sprite3DInstance* instance);
-// Gives a sharing instance its own copy of the face render infos; 0, or -49858
+// Gives a sharing instance its own copy of the face render infos; 0, or kErrGeneral
 // (the instance keeps sharing). An instance that already has one is left as
 // it is.
 int32_t _vxeMakeFaceRenderInfoPrivate(Sprite3DInstance* instance);
@@ -79,7 +79,7 @@ int32_t _vxeMakeFaceRenderInfoPrivate(Sprite3DInstance* instance);
 const RenderInfo* _vxeGet3DSpriteFaceRenderInfo(const Sprite3DInstance* instance, int32_t i);
 
 // Per-face accessors. Setters make the instance's array private first. An index
-// outside the faces gives -49858 (getters 0, 0.0 or null).
+// outside the faces gives kErrGeneral (getters 0, 0.0 or null).
 uint32_t Get3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i);
 int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
                                     uint32_t method);
@@ -99,7 +99,7 @@ int32_t Get3DSpriteFaceUAxis(Sprite3DInstance* instance, int32_t i, float* vecto
 int32_t Set3DSpriteFaceUAxis(Sprite3DInstance* instance, int32_t i, const float* vector);
 int32_t Get3DSpriteFaceVAxis(Sprite3DInstance* instance, int32_t i, float* vector);
 int32_t Set3DSpriteFaceVAxis(Sprite3DInstance* instance, int32_t i, const float* vector);
-// Face vertex count x (u, v); -49858 also for a face without coordinates.
+// Face vertex count x (u, v); kErrGeneral also for a face without coordinates.
 int32_t Get3DSpriteFaceUVs(Sprite3DInstance* instance, int32_t i, float* buffer);
 int32_t Set3DSpriteFaceUVs(Sprite3DInstance* instance, int32_t i, const float* buffer);
 int32_t Get3DSpriteFaceTwoSided(Sprite3DInstance* instance, int32_t i);
@@ -111,7 +111,7 @@ int32_t Get3DSpriteVertexCount(Sprite3DDefinition* definition);
 int32_t Get3DSpriteFaceCount(Sprite3DDefinition* definition);
 float Get3DSpriteBoundingRadius(Sprite3DDefinition* definition);
 int32_t Get3DSpriteVertices(Sprite3DDefinition* definition, float* buffer);
-// -49858 when the definition has no normals.
+// kErrGeneral when the definition has no normals.
 int32_t Get3DSpriteVertexNormals(Sprite3DDefinition* definition, float* buffer);
 int32_t Get3DSpriteFaceVertexCount(Sprite3DDefinition* definition, int32_t i);
 int32_t Get3DSpriteFaceVertexIndices(Sprite3DDefinition* definition, int32_t i, int32_t* buffer);
@@ -123,7 +123,7 @@ Sprite3DDefinition* Get3DSpriteDefinition(Sprite3DInstance* instance);
 int32_t Get3DSpriteCenterOffset(Sprite3DInstance* instance, float* offset);
 int32_t Set3DSpriteCenterOffset(Sprite3DInstance* instance, const float* offset);
 void* Get3DSpriteCollisionVolume(Sprite3DInstance* instance);
-// Copies the new volume first (-49855 when that fails, nothing changed).
+// Copies the new volume first (kErrCopyOutOfMemory when that fails, nothing changed).
 int32_t Set3DSpriteCollisionVolume(World* world, Sprite3DInstance* instance, void* volume);
 int32_t Get3DSpriteCollisionVolumeType(Sprite3DInstance* instance);
 

@@ -42,14 +42,14 @@ Sprite4DDefinition* Define4DSprite(World* world, const char* tag, int32_t frameC
                                    int32_t currentFrame, int32_t frameTime, int32_t skipFrames,
                                    void* const* frames, const float* centreOffset,
                                    void* collisionVolume, float boundingRadius);
-// -49852 while in use; -49832 when a frame of another kind was met (and
-// skipped); else the list removal's result.
+// kErrDefinitionHasInstances while in use; kErrWrongSpriteType when a frame of another kind was met
+// (and skipped); else the list removal's result.
 int32_t Delete4DSpriteDefinition(World* world, Sprite4DDefinition* definition);
 Sprite4DInstance* Create4DSprite(World* world, Sprite4DDefinition* definition, void* volume);
 Sprite4DInstance* Duplicate4DSprite(World* world, Sprite4DInstance* instance, void* volume);
 int32_t Delete4DSprite(World* world, Sprite4DInstance* instance);
 
-// Replaces frame i (null: the null object): -49858 out of range, -49832 for a
+// Replaces frame i (null: the null object): kErrGeneral out of range, kErrWrongSpriteType for a
 // sprite of a kind other than 0, 10 or 14 (nothing changes); the old frame
 // sprite loses its reference without being deleted. 0.
 int32_t Set4DSpriteFrame(Sprite4DInstance* instance, int32_t i, void* sprite);
@@ -58,7 +58,7 @@ int32_t Set4DSpriteCurrentSprite(Sprite4DInstance* instance, void* sprite);
 // Frame sprite i; the null object when i is out of range.
 void* Get4DSpriteFrame(Sprite4DInstance* instance, int32_t i);
 void* Get4DSpriteCurrentSprite(Sprite4DInstance* instance);
-// -49858 unless 0 <= frame < frame count.
+// kErrGeneral unless 0 <= frame < frame count.
 int32_t Set4DSpriteCurrentFrame(Sprite4DInstance* instance, int32_t frame);
 
 int32_t Get4DSpriteFrameCount(Sprite4DDefinition* definition);

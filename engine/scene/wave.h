@@ -39,27 +39,27 @@ constexpr int32_t kWaveStreamOnce = -1;  // the data plays to its end once
 // another kind or anything fails.
 WaveDefinition* DefineWave(World* world, const char* tag, const char* fileName,
                            ResourceArchive* archive);
-// -49858 while a sound definition uses the wave; else the list removal's
+// kErrGeneral while a sound definition uses the wave; else the list removal's
 // result, with the wave gone.
 int32_t DeleteWave(World* world, WaveDefinition* wave);
-// 0 for a wave, else -49858.
+// 0 for a wave, else kErrGeneral.
 int32_t IsWaveDefinition(const void* object);
 
 // Reads the header: the format into *format, the data size into *dataSize,
 // the data offset into the wave; the first success also fills the wave's
-// rate, length, format tag and bits. 0, or -49858 when the source cannot be
+// rate, length, format tag and bits. 0, or kErrGeneral when the source cannot be
 // opened or its chunks are missing or malformed.
 int32_t _vxeReadWaveHeader(WaveDefinition* wave, platform::WaveFormat* format, uint32_t* dataSize);
 // Reads `count` sample bytes from `offset` into the data; 0 when all were
-// read, else -49858 (also for bytes beyond the data chunk).
+// read, else kErrGeneral (also for bytes beyond the data chunk).
 int32_t _vxeReadWaveAt(WaveDefinition* wave, uint32_t offset, uint32_t count, void* buffer);
-// Counts one open; the first opens the member or file (-49858 when it cannot).
+// Counts one open; the first opens the member or file (kErrGeneral when it cannot).
 int32_t _vxeOpenWave(WaveDefinition* wave);
 // Counts one open off; the last closes the member or file. 0.
 int32_t _vxeCloseWave(WaveDefinition* wave);
 // Fills `count` bytes for a streaming buffer from *position on (the wave must
 // be open and its header read), looping or padding with silence by *state;
-// see kWaveStreamLoop. 0 or -49858.
+// see kWaveStreamLoop. 0 or kErrGeneral.
 int32_t _vxeReadWaveStream(WaveDefinition* wave, uint32_t* position, uint32_t count, void* buffer,
                            int32_t* state);
 

@@ -10,7 +10,7 @@
 //
 // Fragment files are untrusted: every count, index, offset, size and
 // reference is checked against the body that holds it, and a bad file is
-// refused with -49858 without leaving a half-built object; objects that
+// refused with kErrGeneral without leaving a half-built object; objects that
 // earlier fragments made stay in the world.
 #pragma once
 
@@ -103,18 +103,18 @@ struct FragmentLoader {
   Region* regions;  // the region block, or null
 };
 
-// 0; -49858 when the file cannot be opened or read, is truncated or holds a
-// bad fragment; -49830 when it is not a fragment file; -49829 for another
+// 0; kErrGeneral when the file cannot be opened or read, is truncated or holds a
+// bad fragment; kErrNotFragmentFile when it is not a fragment file; kErrFragmentVersion for another
 // version. Reports nothing. The reader thread has ended when this returns.
 int32_t LoadFragmentWorld(const char* fileName, World* world, ResourceArchive* archive);
 
 // XORs `size` bytes with the scramble key, counted from the block's start.
 void _vxeUnscrambleBlock(uint8_t* block, uint32_t size);
 
-// Reads the 28-byte header and the name block: 0; -49858 when the bytes
-// cannot be had; -49830 for another magic; -49829 for another version.
+// Reads the 28-byte header and the name block: 0; kErrGeneral when the bytes
+// cannot be had; kErrNotFragmentFile for another magic; kErrFragmentVersion for another version.
 int32_t _vxeReadFragmentHeader(FragmentLoader* loader);
-// Takes n bytes from the ring (waiting for the reader); 0, or -49858 when
+// Takes n bytes from the ring (waiting for the reader); 0, or kErrGeneral when
 // the input ended first.
 int32_t _vxeTakeFragmentBytes(FragmentLoader* loader, void* buffer, uint32_t n);
 // Loads the next fragment: the object made, or null.

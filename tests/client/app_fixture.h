@@ -1,4 +1,4 @@
-// Shared set-up of the application tests: a clean windowing stand-in, empty
+// Shared set-up of the application tests: a clean headless window, empty
 // message-box and dialog recorders, empty record lists, and helpers that
 // build letter bodies.
 #pragma once
@@ -13,8 +13,8 @@
 
 #include "client/app.h"
 #include "client/dialogs.h"
+#include "client/interface.h"
 #include "client/net_connection.h"
-#include "client/ui_stub.h"
 #include "client/wire_bodies.h"
 #include "client/world_view.h"
 #include "platform/dialog.h"

@@ -49,7 +49,7 @@ class MerchantTest : public ItemWindowsTest {
     ASSERT_TRUE(merchant->IsVisible());
     TakeLetters(link_box);
   }
-  // One frame; the merchant's stand-in actor (a marker for the pick) is
+  // One frame; the merchant's marker actor (for the pick) is
   // kept out of the frame's actor movement.
   void Frame() {
     void* marker = tobin != nullptr ? tobin->actor : nullptr;

@@ -1,7 +1,7 @@
 // Set-ups for the interface tests.
 //
-// ClientUiFixture: the application object with its stand-in world view (no
-// display; overlays get counted handles, text is not drawn), a chat window, a
+// ClientUiFixture: the application object with a world view that has no
+// display (overlays get counted handles, text is not drawn), a chat window, a
 // local player "me" and the network link's box to read letters from.
 //
 // OverlayDisplayFixture: the same on a real headless display and engine
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "client/app.h"
-#include "client/ui_stub.h"
+#include "client/interface.h"
 #include "client/world_view.h"
 #include "engine/core/engine.h"
 #include "engine/core/world.h"

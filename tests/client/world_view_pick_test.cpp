@@ -39,7 +39,7 @@ TEST_F(WorldViewPickTest, ThePlayerUnderThePointIsFoundAndTheCameraActorSkipped)
   other->z = me->z;
   view->AddPlayerActor(other);
   ASSERT_NE(other->actor, nullptr);
-  // The town's stand-in player kind has no extent of its own: give the
+  // The town's player kind has no extent of its own: give the
   // actor a picking sphere.
   ASSERT_EQ(vxe::SetActorBoundingRadius(static_cast<vxe::ActorInstance*>(other->actor), 2.0f, 0),
             0);

@@ -1,6 +1,6 @@
 // Shared set-up of the collision tests: a started engine (the math tables),
 // worlds from the test-world builder, extra obstacles of every type added to
-// a built room, portals turned into cutting obstacles, and stand-in actors
+// a built room, portals turned into cutting obstacles, and bare actors
 // that carry just the fields collision reads.
 #pragma once
 
@@ -181,7 +181,7 @@ class CollisionTest : public ::testing::Test {
     info->cuttingObstacleCount = static_cast<int32_t>(indices.size());
   }
 
-  // A stand-in actor (kind 22) with a sphere volume of `radius` (0: the null
+  // A bare actor (kind 22) with a sphere volume of `radius` (0: the null
   // object), listed in the world but in no region.
   ActorInstance* MakeActor(float x, float y, float z, float radius, float size = 1.0f) {
     auto* actor = _vxeNew<ActorInstance>();

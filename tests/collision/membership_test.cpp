@@ -105,7 +105,7 @@ TEST_F(MembershipTest, RemovalResults) {
   EXPECT_EQ(_vxeRemoveActorFromRegion(world_, R(0), actor), 1);
   EXPECT_EQ(Dynamic(0)->actorCount, 1);
 
-  // The current region's list is empty: -10048, after the region list is
+  // The current region's list is empty: kErrRegionHasNoActors, after the region list is
   // emptied.
   actor->location.regionIndex = 1;
   actor->regionList = static_cast<int32_t*>(_vxeMalloc(8 * sizeof(int32_t)));

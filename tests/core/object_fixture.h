@@ -1,4 +1,4 @@
-// Stand-in object kinds for the object-model tests: minimal definition and
+// Test object kinds for the object-model tests: minimal definition and
 // instance records with registered kind operations that record the order in
 // which objects are deleted. The fixture installs them for the test and puts
 // back whatever was registered before.

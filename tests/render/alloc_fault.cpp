@@ -11,7 +11,7 @@ bool g_wrapped = false;
 }  // namespace
 
 // The linker sends every engine call of vxe::_vxeMalloc(int) here
-// (--wrap on its mangled name) and the original to __real_.
+// (--wrap on its mangled name) and the real allocator to __real_.
 extern "C" void* __real__ZN3vxe10_vxeMallocEi(int32_t size);
 
 extern "C" void* __wrap__ZN3vxe10_vxeMallocEi(int32_t size) {

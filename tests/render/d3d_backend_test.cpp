@@ -319,7 +319,7 @@ TEST_F(D3DBackEndTest, TextureCreationEvictsWhileVideoMemoryRunsOut) {
   EXPECT_EQ(low, display_->keyValue);
   EXPECT_EQ(high, display_->keyValue);
 
-  // A texture larger than all video memory: everything is evicted, then -49858.
+  // A texture larger than all video memory: everything is evicted, then kErrGeneral.
   BMInfo* huge = MakeBitmap(64, 64, 1);
   ASSERT_EQ(_vxeD3DAddTextureNode(b, huge), 0);
   EXPECT_EQ(_vxeCreateBMInfoTexture(b, huge), kErrGeneral);

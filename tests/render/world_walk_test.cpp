@@ -473,7 +473,7 @@ TEST_F(WorldWalkTest, AnimatedTexturesOfTexturedPolygonsAdvance) {
   BuildThreeRooms(0);
   InstallRecorder(kTexture1);
   InstallRecorder(kRecorded);
-  void* frameSlots[2] = {};  // stand-ins for two bitmap handles
+  void* frameSlots[2] = {};  // two fake bitmap handles
   BMInfoHandle bitmaps[2] = {&frameSlots[0], &frameSlots[1]};
   SimpleSpriteDefinition definition{};
   definition.header.type = kSimpleSpriteDefinition;

@@ -63,7 +63,7 @@ TEST_F(ActorMoveTest, MoveChangesRegionsOnlyWhenThePositionChanges) {
   EXPECT_EQ(actor->location.regionIndex, -1);
   EXPECT_EQ(Dynamic(1)->actorCount, 0);
 
-  // A membership refresh that fails reports -49858: the previous region's
+  // A membership refresh that fails reports kErrGeneral: the previous region's
   // actor list has been emptied behind the actor's back.
   Location back = At(15, 5, 2.5f);
   ASSERT_EQ(MoveActor(world_, actor, &back), 0);

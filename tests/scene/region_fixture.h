@@ -1,7 +1,7 @@
 // Shared set-up of the camera, volume and region tests: a started engine, a
-// world from the test-world builder, and stand-in listed objects (actors,
+// world from the test-world builder, and bare listed objects (actors,
 // actor definitions, lights, simple sprites) that carry just the fields these
-// modules read. Stand-ins are taken out of their lists and freed before the
+// modules read. They are taken out of their lists and freed before the
 // world is destroyed.
 #pragma once
 
@@ -82,7 +82,7 @@ class RegionTest : public ::testing::Test {
   }
   ObjectHeader* MakeSimpleSprite() { return Listed<ObjectHeader>(kSimpleSpriteInstance); }
 
-  // Takes a stand-in out of its list early (a deleted object).
+  // Takes a bare object out of its list early (a deleted object).
   void Unlist(void* object) { RemoveItemFromList(world_, object); }
 
   World* world_ = nullptr;

@@ -12,7 +12,7 @@
 // buffers, RenderInfo). Results: the clipped vertex count when the polygon
 // reached its rasterizer, 0 when clipping left nothing, or a negative code
 // of clipping or the rasterizer. An entry whose polygon needs the shade
-// table returns -8210 without one, and a region polygon naming a vertex
+// table returns kErrNoPenArrayTable without one, and a region polygon naming a vertex
 // beyond the view vertices gives kErrGeneral. A region polygon without
 // per-vertex u, v pairs is drawn with u = v = 0 at every vertex.
 #pragma once

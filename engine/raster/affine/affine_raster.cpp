@@ -376,7 +376,7 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
   if (n < 3) return 1;
   if (context->screenVertices == nullptr || n > context->clipCapacity) return kErrGeneral;
 
-  // 1. Projection; pixel centres on whole 12.20 numbers.
+  // Projection; pixel centres on whole 12.20 numbers.
   const int32_t hw = context->halfWidth;
   const int32_t hh = context->halfHeight;
   ScreenVertex* sv = context->screenVertices;
@@ -401,7 +401,7 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
     if (i == 0 || p.y > greatestY) greatestY = p.y;
   }
 
-  // 2. Rows whose whole number lies in (least y, greatest y], on the screen
+  // Rows whose whole number lies in (least y, greatest y], on the screen
   // (and within the span buffer's rows).
   const int64_t screenHeight = 2 * static_cast<int64_t>(hh);
   int64_t first = static_cast<int64_t>(Whole(leastY)) + kPixel;
@@ -412,7 +412,7 @@ int32_t RasterAffine(RenderContext* context, ClipVertex* vertices, int32_t n, Re
   if (last > lastBufferRow) last = lastBufferRow;
   if (last < first) return 1;
 
-  // 3. Texture, span routine and table, once per polygon.
+  // Texture, span routine and table, once per polygon.
   Spans<kOp, kKeyed> spans{};
   if (!ResolveTexture(info, who, &spans.texture)) return 1;
   spans.span = Spans<kOp, kKeyed>::Pick(spans.texture.sizeClass);

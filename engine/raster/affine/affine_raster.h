@@ -12,13 +12,12 @@
 //
 // Every rasterizer takes (context, clipped vertices, count n, render info)
 // and returns 1 when the polygon was processed (also when nothing of it was
-// visible); -9984 / -9985 when the first / a later vertex has zero depth
-// (nothing drawn or counted); -8256 / -8257 when a span-buffer row could not
-// grow (what was drawn before stays drawn). The texture is the render info's
-// simple sprite instance (its current bitmap) or bitmap; anything else is an
-// internal fault: a line on the debug output and nothing drawn (result 1).
-// Remap reads the render info's remapRow; Light and LightFog the context's
-// table (a ShadeTable, one fog level, or a FogTable for LightFog).
+// visible); kErrAffineZeroDepthFirst / kErrAffineZeroDepthLater when the first / a later vertex has
+// zero depth (nothing drawn or counted); kErrSpanRowGrowth / kErrSpanScratchGrowth when a
+// span-buffer row could not grow (what was drawn before stays drawn). The texture is the render
+// info's simple sprite instance (its current bitmap) or bitmap; anything else is an internal fault:
+// a line on the debug output and nothing drawn (result 1). Remap reads the render info's remapRow;
+// Light and LightFog the context's table (a ShadeTable, one fog level, or a FogTable for LightFog).
 #pragma once
 
 #include <cstdint>

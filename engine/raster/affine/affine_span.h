@@ -69,8 +69,8 @@ using AffineSpanLightFog = int32_t (*)(uint8_t* destination, uint8_t* end, const
 // one slot (the row grows by 16 slots when full). *endedInsideRun is set to
 // 1 when the last pixel was written (its run then closed at the span's end
 // column), else 0. Written pixels are added to the context's drawn-pixel
-// count. 1, or -8256 / -8257 when the row could not grow: the routine stops
-// at once, the pixels written so far counted, *endedInsideRun not written.
+// count. 1, or kErrSpanRowGrowth / kErrSpanScratchGrowth when the row could not grow: the routine
+// stops at once, the pixels written so far counted, *endedInsideRun not written.
 using AffineKeyedSpanCopy = int32_t (*)(uint8_t* destination, uint8_t* end, const uint8_t* texels,
                                         int32_t uMask, int32_t vMask, int32_t vShift, float u,
                                         float v, int32_t du, int32_t dv, RenderContext* context,

@@ -14,7 +14,7 @@
 // clipped vertex count when the polygon reached a rasterizer, 0 when
 // clipping left nothing, or a negative code from gathering, lighting,
 // clipping or the rasterizer. Entries that need the pen array's table return
-// -8210 without one, and a region polygon naming a vertex beyond the view
+// kErrNoPenArrayTable without one, and a region polygon naming a vertex beyond the view
 // vertices gives kErrGeneral. A light below 0 selects row 0 (the darkest).
 #pragma once
 

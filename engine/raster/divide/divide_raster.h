@@ -20,8 +20,8 @@
 //
 // Results: 1 when the polygon was drawn (also when no pixel was uncovered);
 // the zero-depth codes below when a vertex has z = +-0 (nothing drawn, the
-// counter untouched); the span buffer's growth code (-8256, -8257), pixels
-// already written staying written and counted; -8210 when the pixel operation
+// counter untouched); the span buffer's growth code (kErrSpanRowGrowth, kErrSpanScratchGrowth),
+// pixels already written staying written and counted; kErrNoPenArrayTable when the pixel operation
 // needs a table or remap row that is missing; kErrGeneral when n exceeds the
 // clip buffers (the projected vertices would not fit). A texture that is
 // neither a bitmap (kind 25) nor a simple sprite instance (kind 6), or whose

@@ -10,7 +10,7 @@
 // Results: the clipped vertex count (also when a zero depth left nothing
 // drawn), 0 when clipping removed the polygon, or a negative code of
 // gathering, lighting, clipping or the rasterizer.
-// Entries whose pixel operation needs the pen array's table return -8210
+// Entries whose pixel operation needs the pen array's table return kErrNoPenArrayTable
 // without one, and a region polygon naming a vertex beyond the view
 // vertices gives kErrGeneral. Flat light values below 0 use shade row 0.
 #pragma once

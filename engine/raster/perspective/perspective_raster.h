@@ -18,8 +18,8 @@
 // visible, and when the texture cannot be drawn: a kind other than a simple
 // sprite instance or bitmap info, or a bitmap that is not a power-of-two
 // size of at most 2048 rows, is reported on the debugger output and the
-// polygon skipped), or the negative code of a failed row growth (-8256,
-// -8257), the pixels drawn so far staying drawn and recorded. Every path
+// polygon skipped), or the negative code of a failed row growth (kErrSpanRowGrowth,
+// kErrSpanScratchGrowth), the pixels drawn so far staying drawn and recorded. Every path
 // clears the floating-point status flags before returning.
 #pragma once
 

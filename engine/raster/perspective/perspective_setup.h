@@ -21,10 +21,10 @@ struct RenderInfo;
 // Each takes the count clipped vertices (lens-scaled camera space) and the
 // polygon's RenderInfo (its UV origin and axes) and writes the context's
 // screen vertices (x, y), top vertex, first and last row and the nine
-// gradient floats gradSX .. gradW0. 1; -9984 when vertex 0 has depth 0
-// (nothing written), -9985 when a later one has (the screen vertices before
-// it written, nothing else); kErrGeneral when count is not within 1 and the
-// context's clip capacity (nothing written).
+// gradient floats gradSX .. gradW0. 1; kErrPerspectiveFirstVertexDepth when vertex 0 has depth 0
+// (nothing written), kErrPerspectiveLaterVertexDepth when a later one has (the screen vertices
+// before it written, nothing else); kErrGeneral when count is not within 1 and the context's clip
+// capacity (nothing written).
 int32_t _vxeSetupPerspective(RenderContext* context, ClipVertex* vertices, int32_t count,
                              RenderInfo* info);
 // Also the screen vertices' light = trunc(light x 2^20).

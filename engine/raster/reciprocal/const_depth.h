@@ -37,9 +37,9 @@ constexpr int32_t kConstZHorizontal = 3;
 // light; fog too in the LightFog form), topVertex, the row and column
 // bounds, the gradients and constZMode, and in modes 1 and 2 the line range
 // and slope and the line table. 1 in mode 3, else the line builder's result
-// (1, or -1 when the table cannot grow); -9984 / -9985 for a vertex at zero
-// depth (only the screen vertices before it written); kErrGeneral when n is
-// below 1 or beyond the clip buffers.
+// (1, or -1 when the table cannot grow); kErrConstZZeroDepthFirst / kErrConstZZeroDepthOther for a
+// vertex at zero depth (only the screen vertices before it written); kErrGeneral when n is below 1
+// or beyond the clip buffers.
 int32_t _vxeSetupConstZ(RenderContext* context, const ClipVertex* vertices, int32_t n,
                         RenderInfo* info);
 int32_t _vxeSetupConstZLightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
@@ -58,9 +58,9 @@ int32_t _vxeBuildLineRecordsSteep(RenderContext* context);
 int32_t _vxeBuildLineRecordsShallow(RenderContext* context);
 
 // Steep rasterizers (mode 1): (context, the set-up's screen vertices, n,
-// info); 1, -8256 / -8257 when a span-buffer row cannot grow, -8210 without
-// the operation's table or remap row. They consume the line table (advanced
-// one row per row drawn).
+// info); 1, kErrSpanRowGrowth / kErrSpanScratchGrowth when a span-buffer row cannot grow,
+// kErrNoPenArrayTable without the operation's table or remap row. They consume the line table
+// (advanced one row per row drawn).
 int32_t _vxeRasterTexture3SteepCopy(RenderContext* context, ScreenVertex* vertices, int32_t n,
                                     RenderInfo* info);
 int32_t _vxeRasterTexture3SteepRemap(RenderContext* context, ScreenVertex* vertices, int32_t n,
@@ -94,8 +94,8 @@ int32_t _vxeSpanTexture3SteepLightFog16(VXE_STEEP_SPAN_PARAMS, const uint8_t* ta
 // Shallow rasterizers (mode 2): a row pass that takes every uncovered pixel
 // over into its column's run list (recording and counting it; Light and
 // LightFog leave the pixel's shade index in the frame byte), then the column
-// pass. 1, -8256 / -8257 (span-buffer row), -1 (column list), -8210
-// without the operation's table or remap row.
+// pass. 1, kErrSpanRowGrowth / kErrSpanScratchGrowth (span-buffer row), -1 (column list),
+// kErrNoPenArrayTable without the operation's table or remap row.
 int32_t _vxeRasterTexture3ShallowCopy(RenderContext* context, ScreenVertex* vertices, int32_t n,
                                       RenderInfo* info);
 int32_t _vxeRasterTexture3ShallowRemap(RenderContext* context, ScreenVertex* vertices, int32_t n,

@@ -13,7 +13,7 @@
 // the polygon reached the set-up (also when the set-up refused it: nothing
 // is drawn then and remapRow and the table are untouched), 0 when clipping
 // left nothing, or a negative code from gathering, lighting, clipping or the
-// rasterizer. Entries that need the pen array's table return -8210 without
+// rasterizer. Entries that need the pen array's table return kErrNoPenArrayTable without
 // one, and a region polygon naming a vertex beyond the view vertices gives
 // kErrGeneral. A light below 0 selects row 0 (the darkest).
 #pragma once

@@ -23,15 +23,15 @@ struct ScreenVertex;
 struct RenderInfo;
 
 // Writes each texel unchanged. 1, or the negative code of a failed interval
-// growth (-8256 or -8257), drawnPixels kept up to date.
+// growth (kErrSpanRowGrowth or kErrSpanScratchGrowth), drawnPixels kept up to date.
 int32_t _vxeRasterTexture3HorizontalCopy(RenderContext* context, ScreenVertex* vertices,
                                          int32_t count, RenderInfo* info);
 // Passes each texel through the 256-byte shade row stored in info->remapRow.
-// Same results (and -8210 without a remap row).
+// Same results (and kErrNoPenArrayTable without a remap row).
 int32_t _vxeRasterTexture3HorizontalRemap(RenderContext* context, ScreenVertex* vertices,
                                           int32_t count, RenderInfo* info);
 // table[light band x 256 + texel] of the context's current table, the light
-// interpolated from the vertices; LightFog also by fog band x 4096. -8210
+// interpolated from the vertices; LightFog also by fog band x 4096. kErrNoPenArrayTable
 // without a table.
 int32_t _vxeRasterTexture3HorizontalLight(RenderContext* context, ScreenVertex* vertices,
                                           int32_t count, RenderInfo* info);

@@ -76,8 +76,8 @@ int32_t _vxeSpanTransTexture2LightFog(VXE_TRANS_SPAN2_PARAMS, const uint8_t* tab
 // (clockwise on the screen), projected into the context's screen vertices.
 // 1 when processed (also when nothing was visible); the zero-depth codes
 // above (nothing drawn, the drawn-pixel count unchanged); the span buffer's
-// growth code (-8256, -8257); -8210 when the operation's table or remap row
-// is missing; kErrGeneral when n exceeds the clip buffers. A texture that is
+// growth code (kErrSpanRowGrowth, kErrSpanScratchGrowth); kErrNoPenArrayTable when the operation's
+// table or remap row is missing; kErrGeneral when n exceeds the clip buffers. A texture that is
 // neither a bitmap nor a simple sprite instance, or whose sizes are not
 // powers of two, is an internal fault: a debugger line, and the polygon is
 // skipped (1).

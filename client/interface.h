@@ -1,7 +1,7 @@
 // The headers of the interface's item windows (coin slider, inventory and
 // text strip, bags and cursor item, merchant) and of the sound object, for
 // the files that include them together. The application's target jump is
-// defined in ui_stub.cpp.
+// defined in target_jump.cpp.
 #pragma once
 
 #include "client/bags.h"
