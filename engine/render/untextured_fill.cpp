@@ -28,21 +28,22 @@ int32_t MulShift(int64_t a, int64_t b) { return Low32((a * b) >> 20); }
 // floor(x) + 1 pixel, as 12.20.
 int64_t NextPixel(int64_t x) { return ((x >> 20) + 1) * kSpanPixel; }
 
-// Unaligned 8- and 4-byte stores into the frame.
-using Wide64 = uint64_t __attribute__((may_alias, aligned(1)));
-using Wide32 = uint32_t __attribute__((may_alias, aligned(1)));
-
-// Fills pixels [0, n) with the colour eight bytes at a time, the last eight
-// overlapping those before when n is not a multiple of eight: wide writes
-// without a library call per run, which would cost more than a short run.
+// Fills pixels [0, n) with the colour sixteen bytes at a time, the last
+// sixteen (or eight, or four) overlapping those before when n is not a
+// multiple: wide writes without a library call per run, which would cost
+// more than a short run.
 inline void FillRun(uint8_t* pixels, size_t n, uint64_t wide) {
-  if (n >= 8) {
-    uint8_t* const last = pixels + n - 8;
-    for (; pixels < last; pixels += 8) *reinterpret_cast<Wide64*>(pixels) = wide;
-    *reinterpret_cast<Wide64*>(last) = wide;
+  const uint64_t wide2[2] = {wide, wide};
+  if (n >= 16) {
+    uint8_t* const last = pixels + n - 16;
+    for (; pixels < last; pixels += 16) std::memcpy(pixels, wide2, 16);
+    std::memcpy(last, wide2, 16);
+  } else if (n >= 8) {
+    std::memcpy(pixels, &wide, 8);
+    std::memcpy(pixels + n - 8, &wide, 8);
   } else if (n >= 4) {
-    *reinterpret_cast<Wide32*>(pixels) = static_cast<uint32_t>(wide);
-    *reinterpret_cast<Wide32*>(pixels + n - 4) = static_cast<uint32_t>(wide);
+    std::memcpy(pixels, &wide, 4);
+    std::memcpy(pixels + n - 4, &wide, 4);
   } else {
     for (size_t k = 0; k < n; ++k) pixels[k] = static_cast<uint8_t>(wide);
   }
@@ -154,37 +155,60 @@ int64_t WidthFixed(const RenderContext* context) {
   return static_cast<int64_t>(context->halfWidth) * 2;
 }
 
-// The common frame of the flat and Gouraud fills: projection, rows, chains,
-// widening; drawRow(rowIndex, rowPixels, left, right, g, i, leftChain,
-// rightChain) inserts one row's run and returns 1 or a growth code.
+// The projection and rows of a fill: false when the fill ends before any row
+// (*result then holds its return value).
+template <bool kLight, bool kFog>
+bool StartFill(RenderContext* context, const ClipVertex* vertices, int32_t n, Projection* p,
+               RowRange* rows, int32_t* result) {
+  *result = 1;
+  if (n < 3) return false;
+  if (n > context->clipCapacity || context->screenVertices == nullptr) {
+    *result = kErrGeneral;
+    return false;
+  }
+  const int32_t projected = Project<kLight, kFog>(context, vertices, n, p);
+  if (projected < 0) {
+    *result = projected;
+    return false;
+  }
+  *rows = RowsOf(context, *p);
+  return rows->first <= rows->last;
+}
+
+// The widened row's pixels [g, i) from the chains' x; empty when i <= g.
+struct RowRun {
+  int64_t lx, rx, g, i;
+};
+inline RowRun RunOf(int32_t leftX, int32_t rightX, int64_t width) {
+  const int64_t lx = static_cast<int64_t>(leftX) - kWidening;
+  const int64_t rx = static_cast<int64_t>(rightX) + kWidening;
+  return {lx, rx, std::max<int64_t>(NextPixel(lx), 0), std::min<int64_t>(NextPixel(rx), width)};
+}
+
+// The Gouraud fills' frame: projection, rows, chains, widening;
+// drawRow(rowIndex, rowPixels, left, right, g, i, leftChain, rightChain)
+// inserts one row's run and returns 1 or a growth code.
 template <bool kLight, bool kFog, typename DrawRow>
 int32_t FillPolygon(RenderContext* context, const ClipVertex* vertices, int32_t n,
                     DrawRow&& drawRow) {
-  if (n < 3) return 1;
-  if (n > context->clipCapacity || context->screenVertices == nullptr) return kErrGeneral;
   Projection p;
-  const int32_t projected = Project<kLight, kFog>(context, vertices, n, &p);
-  if (projected < 0) return projected;
-  const RowRange rows = RowsOf(context, p);
-  if (rows.first > rows.last) return 1;
+  RowRange rows;
+  int32_t result;
+  if (!StartFill<kLight, kFog>(context, vertices, n, &p, &rows, &result)) return result;
 
   Chain<-1, kLight, kFog> left{context->screenVertices, n, p.top};
   Chain<+1, kLight, kFog> right{context->screenVertices, n, p.top};
   const int64_t width = WidthFixed(context);
   uint32_t drawn = context->drawnPixels;
-  int32_t result = 1;
   for (int32_t row = rows.first; row <= rows.last; ++row) {
     const int32_t r = row * kSpanPixel;
     left.AdvanceTo(r);
     right.AdvanceTo(r);
-    const int64_t lx = static_cast<int64_t>(left.x) - kWidening;
-    const int64_t rx = static_cast<int64_t>(right.x) + kWidening;
-    const int64_t g = std::max<int64_t>(NextPixel(lx), 0);
-    const int64_t i = std::min<int64_t>(NextPixel(rx), width);
-    if (i <= g) continue;
+    const RowRun run = RunOf(left.x, right.x, width);
+    if (run.i <= run.g) continue;
     uint8_t* pixels = context->frameBase + static_cast<int64_t>(row) * context->pitch;
-    result = drawRow(row, pixels, lx, rx, static_cast<int32_t>(g), static_cast<int32_t>(i), left,
-                     right, &drawn);
+    result = drawRow(row, pixels, run.lx, run.rx, static_cast<int32_t>(run.g),
+                     static_cast<int32_t>(run.i), left, right, &drawn);
     if (result < 0) break;
   }
   context->drawnPixels = drawn;
@@ -202,15 +226,63 @@ int32_t RowStep(int32_t difference, int64_t w) {
 
 int32_t _vxeRasterSolidFill(RenderContext* context, const ClipVertex* vertices, int32_t n,
                             uint8_t colour) {
+  Projection p;
+  RowRange rows;
+  int32_t result;
+  if (!StartFill<false, false>(context, vertices, n, &p, &rows, &result)) return result;
+
   const uint64_t wide = 0x0101010101010101ull * colour;
-  return FillPolygon<false, false>(
-      context, vertices, n,
-      [&](int32_t row, uint8_t* pixels, int64_t, int64_t, int32_t g, int32_t i, auto&, auto&,
-          uint32_t* drawn) {
-        return _vxeInsertOpaqueSpan(context, row, g, i, drawn, [&](int32_t a, int32_t b) {
-          FillRun(pixels + (a >> 20), static_cast<size_t>((b - a) >> 20), wide);
-        });
-      });
+  Chain<-1, false, false> left{context->screenVertices, n, p.top};
+  Chain<+1, false, false> right{context->screenVertices, n, p.top};
+  const int64_t width = WidthFixed(context);
+  // Held in locals: the pixel stores may alias anything, and the context's
+  // fields would be re-read after each of them.
+  SpanRowHead* const heads = context->rows;
+  uint32_t* const counts = context->rowCounts;
+  uint8_t* const frame = context->frameBase;
+  const int64_t pitch = context->pitch;
+  auto fill = [&](uint8_t* pixels, int32_t a, int32_t b) {
+    FillRun(pixels + (a >> 20), static_cast<size_t>((b - a) >> 20), wide);
+  };
+  uint32_t drawn = context->drawnPixels;
+  for (int32_t row = rows.first; row <= rows.last && result >= 0; ++row) {
+    left.AdvanceTo(row * kSpanPixel);
+    right.AdvanceTo(row * kSpanPixel);
+    // The rows both current edges serve: x steps by the slopes alone.
+    const int32_t stop = std::max(
+        row, static_cast<int32_t>(std::min<int64_t>(
+                 rows.last, static_cast<int64_t>(std::min(left.lowerY, right.lowerY)) >> 20)));
+    uint8_t* pixels = frame + static_cast<int64_t>(row) * pitch;
+    int32_t leftX = left.x, rightX = right.x;
+    for (;; ++row, pixels += pitch) {
+      const RowRun run = RunOf(leftX, rightX, width);
+      if (run.g < run.i) {
+        const int32_t g = static_cast<int32_t>(run.g);
+        const int32_t i = static_cast<int32_t>(run.i);
+        // A run that starts within the row's last interval and reaches
+        // beyond it (the common case of polygons drawn side by side) only
+        // extends that interval.
+        const uint32_t count = counts[row];
+        CoveredInterval* last = count > 0 ? heads[row].intervals + (count - 1) : nullptr;
+        if (last != nullptr && last->x0 <= g && g <= last->x1 && last->x1 < i) {
+          fill(pixels, last->x1, i);
+          drawn += static_cast<uint32_t>((i - last->x1) >> 20);
+          last->x1 = i;
+        } else {
+          result = _vxeInsertOpaqueSpan(context, row, g, i, &drawn,
+                                        [&](int32_t a, int32_t b) { fill(pixels, a, b); });
+          if (result < 0) break;
+        }
+      }
+      if (row == stop) break;
+      leftX = Add32(leftX, left.dx);
+      rightX = Add32(rightX, right.dx);
+    }
+    left.x = leftX;
+    right.x = rightX;
+  }
+  context->drawnPixels = drawn;
+  return result < 0 ? result : 1;
 }
 
 int32_t _vxeRasterSolidFillLight(RenderContext* context, const ClipVertex* vertices, int32_t n,

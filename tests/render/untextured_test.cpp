@@ -4,9 +4,13 @@
 // way to the fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
+#include "engine/core/fixed.h"
 #include "engine/core/geometry.h"
 #include "engine/core/types.h"
 #include "engine/render/draw_tables.h"
@@ -218,6 +222,105 @@ TEST_F(UntexturedFill, SpanGrowthFailureKeepsWhatWasDrawn) {
   EXPECT_EQ(Picture()[2], ".AA.....");
   EXPECT_EQ(Picture()[3], "........");
   EXPECT_EQ(context_->drawnPixels, 2u);
+}
+
+// Random convex polygons, overlapping each other and the screen's edges,
+// drawn one after another: every pixel is written by the first polygon whose
+// widened row covers it, once, and each row's intervals are exactly the runs
+// of written pixels. The reference walks the edges row by row as the fills
+// must (12.20 slopes, one step a row) and paints through a per-pixel
+// coverage map instead of interval lists.
+TEST_F(UntexturedFill, FlatFillMatchesAPixelCoverageReference) {
+  constexpr int32_t kW = 97, kH = 70;
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SetScreen(kW, kH);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> sx(-20.0f, kW + 20.0f), sy(-10.0f, kH + 10.0f);
+    std::uniform_real_distribution<float> size(0.3f, 40.0f);
+    std::vector<uint8_t> expected(static_cast<size_t>(kW) * kH, kBackground);
+    std::vector<bool> covered(static_cast<size_t>(kW) * kH, false);
+    uint32_t expectedDrawn = 0;
+    for (int32_t polygon = 0; polygon < 60; ++polygon) {
+      // Corners around a centre, in clockwise screen order so the chains meet.
+      const int32_t n = 3 + static_cast<int32_t>(random() % 4);
+      const float cx = sx(random), cy = sy(random);
+      std::vector<float> angles(static_cast<size_t>(n));
+      for (float& a : angles) a = std::uniform_real_distribution<float>(0.0f, 6.2831853f)(random);
+      std::sort(angles.begin(), angles.end());
+      std::vector<ClipVertex> v;
+      for (float a : angles) {
+        const float r = size(random);
+        v.push_back(AtScreen(cx + r * std::cos(a), cy + r * std::sin(a)));
+      }
+      const uint8_t colour = static_cast<uint8_t>('A' + polygon % 26);
+      ASSERT_EQ(_vxeRasterSolidFill(context_, v.data(), n, colour), 1);
+
+      // The reference, from the vertices the fill projected.
+      const ScreenVertex* sv = context_->screenVertices;
+      int32_t top = 0;
+      int32_t ymax = sv[0].y;
+      for (int32_t k = 1; k < n; ++k) {
+        if (sv[k].y < sv[top].y) top = k;
+        ymax = std::max(ymax, sv[k].y);
+      }
+      struct Walk {
+        int32_t step, cur, edge = -1, x = 0, slope = 0;
+      };
+      Walk chains[2] = {{n - 1, top}, {1, top}};
+      auto xAt = [&](Walk& w, int32_t r) {
+        int32_t next = (w.cur + w.step) % n;
+        for (int32_t guard = 0; sv[next].y < r && guard < n; ++guard) {
+          w.cur = next;
+          next = (w.cur + w.step) % n;
+        }
+        if (w.edge == w.cur) {
+          w.x = static_cast<int32_t>(static_cast<uint32_t>(w.x) + static_cast<uint32_t>(w.slope));
+        } else {
+          w.edge = w.cur;
+          w.slope = F1220Div(sv[next].x - sv[w.cur].x, sv[next].y - sv[w.cur].y);
+          w.x = sv[w.cur].x + static_cast<int32_t>((int64_t{r - sv[w.cur].y} * w.slope) >> 20);
+        }
+        return int64_t{w.x};
+      };
+      const int32_t first = std::max((sv[top].y >> 20) + 1, 0);
+      const int32_t last = std::min(ymax >> 20, kH - 1);
+      for (int32_t row = first; row <= last; ++row) {
+        const int64_t left = xAt(chains[0], row << 20) - 0x30000;
+        const int64_t right = xAt(chains[1], row << 20) + 0x30000;
+        const int64_t g = std::max<int64_t>((left >> 20) + 1, 0);
+        const int64_t i = std::min<int64_t>((right >> 20) + 1, kW);
+        for (int64_t x = g; x < i; ++x) {
+          const size_t at = static_cast<size_t>(row) * kW + static_cast<size_t>(x);
+          if (covered[at]) continue;
+          covered[at] = true;
+          expected[at] = colour;
+          ++expectedDrawn;
+        }
+      }
+    }
+    ASSERT_TRUE(GuardsIntact()) << seed;
+    EXPECT_EQ(context_->drawnPixels, expectedDrawn) << seed;
+    for (int32_t y = 0; y < kH; ++y) {
+      std::vector<CoveredInterval> runs;
+      for (int32_t x = 0; x < kW; ++x) {
+        if (!covered[static_cast<size_t>(y) * kW + x]) continue;
+        if (!runs.empty() && runs.back().x1 == x << 20) {
+          runs.back().x1 = (x + 1) << 20;
+        } else {
+          runs.push_back({x << 20, (x + 1) << 20});
+        }
+      }
+      ASSERT_EQ(context_->rowCounts[y], runs.size()) << seed << " row " << y;
+      for (size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(context_->rows[y].intervals[k].x0, runs[k].x0) << seed << " row " << y;
+        EXPECT_EQ(context_->rows[y].intervals[k].x1, runs[k].x1) << seed << " row " << y;
+      }
+      for (int32_t x = 0; x < kW; ++x) {
+        ASSERT_EQ(Pixel(x, y), expected[static_cast<size_t>(y) * kW + x])
+            << seed << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 // Draw entries.
