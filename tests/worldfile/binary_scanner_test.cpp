@@ -218,7 +218,9 @@ TEST(BinaryScanner, DiskFilesGiveTheStreamsTokensThroughFewReads) {
       EXPECT_EQ(fromDisk.messages[i].substr(0, fromDisk.messages[i].find("file:")),
                 m.substr(0, m.find("file:")));
     }
-    if (before >= 0) EXPECT_LT(reads, 100);
+    if (before >= 0) {
+      EXPECT_LT(reads, 100);
+    }
   }
 }
 

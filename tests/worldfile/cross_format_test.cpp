@@ -17,9 +17,11 @@
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
 #include "engine/worldfile/archive.h"
+#include "engine/worldfile/fragment.h"
 #include "engine/worldfile/world_loader.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/binary_token_writer.h"
+#include "tests/support/fragment_writer.h"
 #include "tests/worldfile/world_text.h"
 
 namespace vxe::testing {
@@ -103,6 +105,137 @@ Bytes BinaryOf(const std::string& text) {
   return writer.bytes();
 }
 
+// The same world as fragments: what the ASCII statements make, fragment by
+// fragment, in file order (the included light first, where INCLUDE stands).
+Bytes FragmentsOf() {
+  FragmentWriter w;
+  const int32_t ambientDef =
+      w.Add(kFragLightDef,
+            FragmentBody().I32(w.Name("ambient")).U32(2).U32(2).U32(20).Floats({0.5f, 0.75f}));
+  // Rooms 0 and 1: the same walls and obstacles as the text, indices from 0.
+  struct Room {
+    const char* tag;
+    float x0, x1, z1;
+    int32_t proximal;
+    std::vector<uint32_t> firstWall;
+    int32_t portalAt;  // the obstacle that leads into the other room
+    std::vector<uint16_t> visible;
+  };
+  const Room rooms[2] = {{"room0", 0, 10, 10, 1, {6, 2, 0, 4}, 1, {0, 1}},
+                         {"room1", 10, 20, 5, 0, {1, 3, 7, 5}, 0, {0}}};
+  for (const Room& room : rooms) {
+    // AMBIENTLIGHT makes each region its own instance of the light.
+    const int32_t ambient = w.Add(kFragLight, FragmentBody().I32(0).I32(ambientDef));
+    FragmentBody b;
+    b.I32(w.Name(room.tag)).U32(0).I32(ambient).Words({8, 1, 8, 5, 6, 0, 1, 1});
+    for (int corner = 0; corner < 8; ++corner) {
+      b.Floats(
+          {corner & 1 ? room.x1 : room.x0, corner & 2 ? 10.0f : 0.0f, corner & 4 ? room.z1 : 0.0f});
+    }
+    b.I32(room.proximal).F32(10.307764f);
+    const std::vector<uint32_t> walls[5] = {
+        room.firstWall, {0, 1, 5, 4}, {7, 3, 2, 6}, {3, 1, 0, 2}, {4, 5, 7, 6}};
+    for (int i = 0; i < 5; ++i) {
+      b.U32(i == 3 ? 1 : 0).U32(4);
+      for (uint32_t v : walls[i]) b.U32(v);
+      b.PlainRenderInfo(7);
+    }
+    for (int o = 0, plane = 0; o < 6; ++o) {
+      if (o == room.portalAt) {
+        const std::vector<uint32_t>& edge =
+            o == 0 ? std::vector<uint32_t>{6, 2, 0, 4} : std::vector<uint32_t>{1, 3, 7, 5};
+        b.U32(0).U32(room.proximal + 1).U32(kObstacleEdgePolygon).U32(4);
+        for (uint32_t v : edge) b.U32(v);
+      } else {
+        ++plane;
+        b.U32(plane == 4 ? 1 : 0).U32(0).U32(kObstaclePlane).U32(plane - 1);
+      }
+    }
+    b.Floats({0, 0, 0, 0}).Words({1, 0, 0});
+    b.U16(static_cast<uint16_t>(room.visible.size()));
+    for (uint16_t r : room.visible) b.U16(r);
+    w.Add(kFragRegion, b.U32(0));
+  }
+  w.Add(kFragWorldTree, FragmentBody()
+                            .U32(0)
+                            .U32(3)
+                            .Floats({1, 0, 0, -10})
+                            .Words({0, 3, 2})
+                            .Floats({0, 0, 0, 0})
+                            .Words({1, 0, 0})
+                            .Floats({0, 0, 0, 0})
+                            .Words({2, 0, 0}));
+  const int32_t triVolume = w.Add(kFragSphereVolume, FragmentBody().U32(0).F32(2.5f));
+  w.Add(kFragSprite3DDef, FragmentBody()
+                              .I32(w.Name("tri"))
+                              .Words({0x20, 3, 1})
+                              .I32(triVolume)
+                              .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0})
+                              .Words({3, 0, 0, 0, 1, 2})
+                              .Words({67, 0x21, 9, 3})
+                              .Floats({0, 0, 1, 0, 0.5f, 1}));
+  w.Add(kFragParticleSpriteDef, FragmentBody()
+                                    .I32(w.Name("dots"))
+                                    .Words({0, 1, 0})
+                                    .Floats({0, 0, 0})
+                                    .PlainRenderInfo(7)
+                                    .U8(7));
+  const int32_t tri4 = w.Add(kFragSprite3D, FragmentBody().I32(0).I32(w.Name("tri")));
+  w.Add(kFragSprite4DDef, FragmentBody().I32(w.Name("flip")).Words({8, 2, 0, 50}).I32(tri4).I32(0));
+  const int32_t still =
+      w.Add(kFragTrackDef,
+            FragmentBody().I32(w.Name("still")).Words({0, 1}).Floats({1, 0, 0, 0, 1, 0, 0, 0}));
+  const int32_t t1 = w.Add(kFragTrack, FragmentBody().I32(w.Name("t1")).I32(still).Words({4, 0}));
+  const int32_t triDag = w.Add(kFragSprite3D, FragmentBody().I32(0).I32(w.Name("tri")));
+  const int32_t flipDag = w.Add(kFragSprite4D, FragmentBody().I32(0).I32(w.Name("flip")));
+  w.Add(kFragHierarchicalSpriteDef, FragmentBody()
+                                        .I32(w.Name("body"))
+                                        .Words({0, 2, 0})
+                                        .I32(w.Name("root"))
+                                        .Words({0})
+                                        .I32(t1)
+                                        .I32(triDag)
+                                        .Words({1, 1})
+                                        .Words({0, 0})
+                                        .I32(t1)
+                                        .I32(flipDag)
+                                        .U32(0));
+  w.Add(kFragSphereListDef,
+        FragmentBody().I32(w.Name("balls")).Words({1, 1}).Floats({1, 1}).Floats({0, 0, 0, 1}));
+  w.Add(kFragPolyhedronDef, FragmentBody()
+                                .I32(w.Name("box"))
+                                .Words({1, 4, 1})
+                                .Floats({3, 2})
+                                .Floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1})
+                                .Words({3, 0, 2, 1}));
+  const int32_t triLod = w.Add(kFragSprite3D, FragmentBody().I32(0).I32(w.Name("tri")));
+  const int32_t bodyLod = w.Add(kFragHierarchicalSprite, FragmentBody().I32(0).I32(w.Name("body")));
+  const int32_t balls =
+      w.Add(kFragSphereList, FragmentBody().I32(0).I32(w.Name("balls")).U32(1).F32(2));
+  w.Add(kFragActorDef, FragmentBody()
+                           .I32(w.Name("guard"))
+                           .Words({0, 0, 1, 2})
+                           .I32(balls)
+                           .U32(2)
+                           .Floats({0, 100, 100, 1e30f})
+                           .I32(triLod)
+                           .I32(bodyLod)
+                           .U32(0));
+  w.Add(kFragActor, FragmentBody()
+                        .I32(w.Name("g1"))
+                        .I32(w.Name("guard"))
+                        .U32(0x0E)
+                        .I32(0)
+                        .U32(1)
+                        .Floats({5, 5, 5, 128, 0, 0})
+                        .Floats({4, 2})
+                        .U32(0));
+  const int32_t lampLight = w.Add(kFragLight, FragmentBody().I32(0).I32(ambientDef));
+  w.Add(kFragPointLight, FragmentBody().I32(w.Name("lamp")).I32(lampLight).Floats({1, 2, 3, 7.5f}));
+  w.Add(kFragUserData, FragmentBody().U32(10).Scrambled("world data"));
+  return w.Bytes();
+}
+
 // What a world is made of, as comparable text: the objects of every list by
 // type and tag, and the regions part by part.
 std::vector<std::string> Describe(World* world) {
@@ -152,6 +285,7 @@ TEST_F(CrossFormat, EveryFormAndSourceBuildsTheSameWorld) {
   const std::string main = MainText();
   const Bytes binary = BinaryOf(main);
   const Bytes included = ToBytes(IncludedText());
+  const Bytes fragments = FragmentsOf();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / UniqueName("cross-format");
   std::filesystem::create_directories(dir);
@@ -163,9 +297,12 @@ TEST_F(CrossFormat, EveryFormAndSourceBuildsTheSameWorld) {
   };
   write("main.wld", ToBytes(main));
   write("main.bin", binary);
+  write("main.frg", fragments);
   write("inc.wld", included);
-  write("w.vxe",
-        BuildArchive({{"inc.wld", included}, {"main.bin", binary}, {"main.wld", ToBytes(main)}}));
+  write("w.vxe", BuildArchive({{"inc.wld", included},
+                               {"main.bin", binary},
+                               {"main.frg", fragments},
+                               {"main.wld", ToBytes(main)}}));
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
 
@@ -182,6 +319,8 @@ TEST_F(CrossFormat, EveryFormAndSourceBuildsTheSameWorld) {
       {"binary from the archive", "main.bin", true, false},
       {"binary from disk", "main.bin", false, false},
       {"binary from a stream", "main.bin", true, true},
+      {"fragments from the archive", "main.frg", true, false},
+      {"fragments from disk", "main.frg", false, false},
   };
   std::vector<std::string> first;
   for (const Form& form : forms) {
