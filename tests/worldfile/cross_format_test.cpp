@@ -1,6 +1,8 @@
 // One world read in its forms: ASCII and binary, each from an archive, from
-// disk and from a stream. The binary file holds the ASCII scanner's own
-// tokens, re-encoded; every form must build the same world, object by object.
+// disk and from a stream, and fragments from an archive and from disk. The
+// binary file holds the ASCII scanner's own tokens, re-encoded; the fragment
+// file is written by hand from the same statements. Every form must build the
+// same world, object by object.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,14 +23,17 @@
 #include "engine/worldfile/world_loader.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/binary_token_writer.h"
+#include "tests/support/bmp_writer.h"
 #include "tests/support/fragment_writer.h"
+#include "tests/support/wave_writer.h"
 #include "tests/worldfile/world_text.h"
 
 namespace vxe::testing {
 namespace {
 
-// The two rooms with an include, sprites of several kinds, a track and a
-// hierarchical sprite, volumes, an actor and a point light.
+// The two rooms and a sky region with an include, sprites of every kind, a
+// track and a hierarchical sprite, volumes, an actor, a point light, and a
+// sound with its wave (the bitmap and the wave lie beside the world file).
 std::string MainText() {
   std::string rooms = TwoRoomWorldText();
   // The light definition comes from the included file.
@@ -37,6 +42,13 @@ std::string MainText() {
   rooms.replace(rooms.find(light), light.size(), "INCLUDE \"inc.wld\"\n");
   const std::string end = "ENDWORLD tworooms\n";
   rooms.erase(rooms.find(end));
+  rooms.replace(rooms.find("NUMREGIONS 2"), 12, "NUMREGIONS 3");
+  rooms.insert(rooms.find("WORLDTREE"),
+               "SKYREGION 3 REGIONTAG \"sky\" AMBIENTLIGHT \"ambient\"\n"
+               "NUMREGIONVERTEX 2 XYZ 0.0 0.0 0.0 XYZ 2.0 2.0 2.0 NUMACTIONS 1 ACTION 1\n"
+               "NUMLEVELSOFDETAIL 1 LEVELOFDETAIL 1 RENDERMETHOD SOLIDFILL MINDISTANCE 4.0\n"
+               "MAXDISTANCE 10.0 ENDLEVELOFDETAIL 1 ENDACTION 1 CURRENTACTION 1 FOGDISTANCE 50.0\n"
+               "ENDREGION 3\n");
   return rooms +
          "3DSPRITEDEF 1 3DSPRITETAG \"tri\" NUMVERTICES 3 XYZ 0.0 0.0 0.0 XYZ 1.0 0.0 0.0\n"
          "XYZ 0.0 1.0 0.0 NUMBSPNODES 1 BSPNODE 1 NUMVERTICES 3 VERTEXLIST 1 2 3\n"
@@ -65,6 +77,15 @@ std::string MainText() {
          "SPRITESIZE 2.0 4.0 SCALEFACTOR 1.0 ENDACTORINST 1\n"
          "POINTLIGHT TAG \"lamp\" XYZ 1.0 2.0 3.0 LIGHT \"ambient\" RADIUSOFINFLUENCE 7.5\n"
          "ENDPOINTLIGHT\n"
+         "SIMPLESPRITEDEF 1 SIMPLESPRITETAG \"stone\" NUMFRAMES 1 FRAME \"tex.bmp\" \"stonebm\"\n"
+         "SLEEP 10 ENDSIMPLESPRITEDEF 1\n"
+         "2DSPRITEDEF 1 2DSPRITETAG \"flat\" NUMFRAMES 1 SPRITESIZE 1.0 2.0 NUMPITCHES 1\n"
+         "PITCH 1 PITCHCAP 128 NUMHEADINGS 1 HEADING 1 HEADINGCAP 512 FRAME \"tex.bmp\" "
+         "\"flatbm\"\n"
+         "ENDHEADING 1 ENDPITCH 1 RENDERMETHOD TEXTURE1 END2DSPRITEDEF 1\n"
+         "SOUNDDEFINITION TAG \"hum\" DRYWAVE \"snd.wav\" NUMBUFFERS 2 VOLUME 0.5 CONSTANT\n"
+         "ENDSOUNDDEFINITION\n"
+         "SOUNDINSTANCE DEFINITION \"hum\" TAG \"hum1\" XYZ 1.0 1.0 1.0 ENDSOUNDINSTANCE\n"
          "USERDATA \"world data\"\n" +
          end;
 }
@@ -106,7 +127,11 @@ Bytes BinaryOf(const std::string& text) {
 }
 
 // The same world as fragments: what the ASCII statements make, fragment by
-// fragment, in file order (the included light first, where INCLUDE stands).
+// fragment, in file order. The format cannot carry these, left out of the
+// comparison: an actor's scale factor (1.0 here, as without one), an include (the included light is
+// written where INCLUDE stands), a stream source (fragment files are read from a file or an archive
+// member only), and a sub-DAG entry naming no DAG (its indices must lie inside the definition, so
+// "root" gets one child; the description does not look at sub-DAGs).
 Bytes FragmentsOf() {
   FragmentWriter w;
   const int32_t ambientDef =
@@ -156,6 +181,18 @@ Bytes FragmentsOf() {
     for (uint16_t r : room.visible) b.U16(r);
     w.Add(kFragRegion, b.U32(0));
   }
+  const int32_t skyLight = w.Add(kFragLight, FragmentBody().I32(0).I32(ambientDef));
+  w.Add(kFragSkyRegion, FragmentBody()
+                            .I32(w.Name("sky"))
+                            .U32(3)
+                            .I32(skyLight)
+                            .Words({2, 1, 1, 0})
+                            .F32(50)
+                            .Floats({0, 0, 0, 2, 2, 2})
+                            .U32(1)
+                            .Floats({16, 100})
+                            .PlainRenderInfo(7)
+                            .U32(0));
   w.Add(kFragWorldTree, FragmentBody()
                             .U32(0)
                             .U32(3)
@@ -232,6 +269,26 @@ Bytes FragmentsOf() {
                         .U32(0));
   const int32_t lampLight = w.Add(kFragLight, FragmentBody().I32(0).I32(ambientDef));
   w.Add(kFragPointLight, FragmentBody().I32(w.Name("lamp")).I32(lampLight).Floats({1, 2, 3, 7.5f}));
+  const int32_t stonebm =
+      w.Add(kFragBitmap,
+            FragmentBody().I32(w.Name("stonebm")).U16(8).Scrambled(std::string("tex.bmp", 8)));
+  w.Add(kFragSimpleSpriteDef, FragmentBody().I32(w.Name("stone")).Words({8, 1, 10}).I32(stonebm));
+  const int32_t flatbm =
+      w.Add(kFragBitmap,
+            FragmentBody().I32(w.Name("flatbm")).U16(8).Scrambled(std::string("tex.bmp", 8)));
+  w.Add(kFragSprite2DDef, FragmentBody()
+                              .I32(w.Name("flat"))
+                              .Words({0, 1, 1})
+                              .Floats({1, 2})
+                              .Words({0, 128, 1, 512})
+                              .I32(flatbm)
+                              .PlainRenderInfo(263));
+  const int32_t wave = w.Add(
+      kFragWave, FragmentBody().I32(w.Name("snd.wav")).U16(8).Scrambled(std::string("snd.wav", 8)));
+  w.Add(kFragSoundDef,
+        FragmentBody().I32(w.Name("hum")).Words({0x104, 0}).I32(wave).U32(2).F32(0.5f));
+  w.Add(kFragSound,
+        FragmentBody().I32(w.Name("hum1")).I32(w.Name("hum")).Words({1, 0, 0}).Floats({1, 1, 1}));
   w.Add(kFragUserData, FragmentBody().U32(10).Scrambled("world data"));
   return w.Bytes();
 }
@@ -256,6 +313,14 @@ std::vector<std::string> Describe(World* world) {
     for (int32_t v = 0; v < region->vertexCount; ++v) {
       line += " " + std::to_string(region->vertices[v].x) + "," +
               std::to_string(region->vertices[v].y) + "," + std::to_string(region->vertices[v].z);
+    }
+    if (ObjectTypeOf(region->geometry) == kRegionSpriteGeometry) {
+      const auto* sky = static_cast<const RegionSpriteGeometry*>(region->geometry);
+      out.push_back(line + " sky " + std::to_string(sky->lodSetCount) + " " +
+                    std::to_string(sky->renderInfoCount) + " " +
+                    std::to_string(sky->currentLodSet) + " " + std::to_string(sky->fogDistance) +
+                    " r" + std::to_string(region->boundingSphere.radius));
+      continue;
     }
     const auto* geometry = static_cast<const RegionGeometry*>(region->geometry);
     for (int32_t p = 0; p < geometry->polygonCount; ++p) {
@@ -298,11 +363,19 @@ TEST_F(CrossFormat, EveryFormAndSourceBuildsTheSameWorld) {
   write("main.wld", ToBytes(main));
   write("main.bin", binary);
   write("main.frg", fragments);
+  WaveSpec waveSpec;
+  waveSpec.data = RampBytes(32, 128);
+  const Bytes wave = BuildWave(waveSpec);
+  const Bytes bitmap = BuildBmp(Bmp8(8, 8, [](int x, int y) { return uint8_t(8 * y + x); }));
   write("inc.wld", included);
+  write("snd.wav", wave);
+  write("tex.bmp", bitmap);
   write("w.vxe", BuildArchive({{"inc.wld", included},
                                {"main.bin", binary},
                                {"main.frg", fragments},
-                               {"main.wld", ToBytes(main)}}));
+                               {"main.wld", ToBytes(main)},
+                               {"snd.wav", wave},
+                               {"tex.bmp", bitmap}}));
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(dir);
 
@@ -326,7 +399,7 @@ TEST_F(CrossFormat, EveryFormAndSourceBuildsTheSameWorld) {
   for (const Form& form : forms) {
     SCOPED_TRACE(form.what);
     TakeMessages();
-    World* world = CreateWorld(nullptr, 0, nullptr);
+    World* world = CreateWorld(nullptr, 4, nullptr);  // sound channels
     ResourceArchive* archive = form.archive ? OpenArchive("w.vxe", 20) : nullptr;
     int32_t result;
     if (form.stream) {
