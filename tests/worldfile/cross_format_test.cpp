@@ -56,6 +56,9 @@ std::string MainText() {
          "ENDRENDERINFO FRONTTREE 0 BACKTREE 0 ENDBSPNODE 1 SPHERE 2.5 END3DSPRITEDEF 1\n"
          "PARTICLESPRITEDEF 1 PARTICLESPRITETAG \"dots\" NUMVERTICES 1 XYZPEN 0.0 0.0 0.0 7\n"
          "RENDERMETHOD SOLIDFILL ENDPARTICLESPRITEDEF 1\n"
+         "COMPOSITESPRITEDEF 1 COMPOSITESPRITETAG \"walker\" NUMFRAMES 1 NUMCOMPONENTS 1\n"
+         "COMPONENT 1 3DSPRITE \"tri\" FRAMETRANSFORM 1.0 0 0 0 1.0 2.0 3.0 ENDCOMPONENT 1\n"
+         "ENDCOMPOSITESPRITEDEF 1\n"
          "4DSPRITEDEF 1 4DSPRITETAG \"flip\" NUMFRAMES 2 3DSPRITE \"tri\" NULLSPRITE SLEEP 50\n"
          "END4DSPRITEDEF 1\n"
          "TRACKDEFINITION TAG \"still\" NUMFRAMES 1 FRAMETRANSFORM 1.0 0 0 0 0.0 0.0 0.0\n"
@@ -217,6 +220,12 @@ Bytes FragmentsOf() {
                                     .Floats({0, 0, 0})
                                     .PlainRenderInfo(7)
                                     .U8(7));
+  const int32_t triPart = w.Add(kFragSprite3D, FragmentBody().I32(0).I32(w.Name("tri")));
+  w.Add(kFragCompositeSpriteDef, FragmentBody()
+                                     .I32(w.Name("walker"))
+                                     .Words({0, 1, 1, 0})
+                                     .I32(triPart)
+                                     .Floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3, 1}));
   const int32_t tri4 = w.Add(kFragSprite3D, FragmentBody().I32(0).I32(w.Name("tri")));
   w.Add(kFragSprite4DDef, FragmentBody().I32(w.Name("flip")).Words({8, 2, 0, 50}).I32(tri4).I32(0));
   const int32_t still =
