@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/math_tables.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/worldfile/archive.h"
@@ -17,6 +20,8 @@
 #include "engine/worldfile/token_source.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/binary_token_writer.h"
+#include "tests/support/bmp_writer.h"
+#include "tests/support/wave_writer.h"
 #include "tests/worldfile/token_capture.h"
 
 namespace vxe::testing {
@@ -279,6 +284,63 @@ TEST(ParserError, AddsFileAndLineOnlyWithATokenSourceAndCutsLongText) {
   EXPECT_EQ(boxes[0].title, "World File Parser");
   EXPECT_EQ(boxes[0].icon, platform::MessageBoxIcon::Error);
   EXPECT_EQ(boxes[1].text, std::string(255, 'm'));
+}
+
+// The world fuzzer's seeds, packed as its harness packs them: the input split
+// at 00 FF 00 FF into a.wld to d.wld beside a small bitmap and wave, a.wld
+// loaded into a world with sound channels. Seeds are whole, valid files so
+// that fuzzing starts deep in every statement; those listed here are kept to
+// be refused. The one allowed message is the missing callback's warning,
+// which a seed reaches on purpose.
+TEST(WorldFuzzSeeds, ValidSeedsLoadWithoutAnError) {
+  // Token-level seeds, and seeds whose last statement fails on purpose
+  // (include_chain's second file is a bare token stream; statements_actors
+  // ends in an actor naming a sound that does not exist).
+  const std::set<std::string> refused = {
+      "ascii_syntax_error", "ascii_tokens",  "binary_operands",
+      "fragment_header",    "self_include",  "token_overflow",
+      "statements_refused", "include_chain", "statements_actors"};
+  const auto corpus =
+      std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_world";
+  WaveSpec wave;
+  wave.rate = 11025;
+  wave.data = RampBytes(32, 128);
+  const Bytes bitmap = BuildBmp(Bmp8(8, 8, [](int x, int y) { return uint8_t(8 * y + x); }));
+  ASSERT_EQ(_vxeInitMathTables(), 1);
+  int loaded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::string label = entry.path().filename().string();
+    if (refused.count(label) != 0) continue;
+    SCOPED_TRACE(label);
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const uint8_t separator[] = {0x00, 0xFF, 0x00, 0xFF};
+    std::vector<ArchiveMember> members;
+    auto start = bytes.begin();
+    for (char file = 'a'; file <= 'd'; ++file) {
+      auto at =
+          file == 'd' ? bytes.end() : std::search(start, bytes.end(), separator, separator + 4);
+      members.push_back({std::string(1, file) + ".wld", Bytes(start, at)});
+      if (at == bytes.end()) break;
+      start = at + 4;
+    }
+    members.push_back({"snd.wav", BuildWave(wave)});
+    members.push_back({"tex.bmp", bitmap});
+    ScratchFile file(BuildArchive(members), ".vxe");
+    ResourceArchive* archive = OpenArchive(file.path(), 20);
+    ASSERT_NE(archive, nullptr);
+    World* world = CreateWorld(nullptr, 4, nullptr);
+    TakeMessages();
+    EXPECT_EQ(LoadWorld("a.wld", world, archive), 0);
+    for (const std::string& message : TakeMessages()) {
+      EXPECT_EQ(message.rfind("could not find callback: ", 0), 0u) << message;
+    }
+    DestroyWorld(world);
+    CloseArchive(archive);
+    ++loaded;
+  }
+  _vxeFreeMathTables();
+  EXPECT_GE(loaded, 8);
 }
 
 }  // namespace
