@@ -189,6 +189,50 @@ TEST_F(ListedVolumeTest, VolumesJustWithinReachOnEverySideAreMet) {
       EXPECT_NEAR(on[0]->distance, step.distance, kNear);
     }
   }
+
+  // A second ball beside the move, first seen out of reach, then changed
+  // through every input of the reach, each written straight into its record
+  // as callers may. A reach kept from an earlier sweep, or refreshed only by
+  // some setters, misses the growing steps.
+  const Vector3 beside{4, 8.3f, 5};
+  ActorInstance* grown = Holding(nullptr, beside.x, beside.y, beside.z, 2);
+  SphereListInstance* volume = ball(1);
+  grown->collisionVolume = volume;
+  const double reached = contact(beside, 0.5, 3);
+  const struct {
+    const char* name;
+    bool newVolume;  // a new ball of `scale` replaces the volume
+    float size, scale, boundingRadius;
+    double distance;  // -1: not met
+  } changes[] = {
+      {"out of reach", false, 2, 1, 1, -1},
+      {"grown by its size", false, 3, 1, 1, reached},
+      {"shrunk by its size", false, 2, 1, 1, -1},
+      {"grown by its scale", false, 2, 1.5f, 1, reached},
+      {"shrunk by its scale", false, 2, 1, 1, -1},
+      {"bounding radius short of its member", false, 3, 1, 0.5f, -1},
+      {"bounding radius grown back", false, 3, 1, 1, reached},
+      {"given a smaller volume", true, 2, 1, 1, -1},
+      {"given a larger volume", true, 2, 1.5f, 1, reached},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    if (change.newVolume) {
+      grown->collisionVolume = volume = ball(change.scale);
+    } else {
+      volume->scaleFactor = change.scale;
+    }
+    grown->size = change.size;
+    volume->definition->boundingRadius = change.boundingRadius;
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+    const std::vector<const SweepHit*> on = HitsOn(hits_, grown);
+    if (change.distance < 0) {
+      EXPECT_TRUE(on.empty());
+    } else {
+      ASSERT_EQ(on.size(), 1u);
+      EXPECT_NEAR(on[0]->distance, change.distance, kNear);
+    }
+  }
 }
 
 TEST_F(ListedVolumeTest, SweptSphereMeetsTheFacesOfATurnedScaledBox) {
