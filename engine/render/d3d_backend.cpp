@@ -199,9 +199,13 @@ int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
   if (display == nullptr || world == nullptr || display->backEnd == nullptr) return kErrGeneral;
   D3DBackEnd* b = display->backEnd;
   if (b->worldCount >= b->worldCapacity) {
-    if (!_vxeGrowArray(&b->worlds, &b->worldCapacity, b->worldCapacity / 4 + 1)) {
-      return kErrGeneral;
-    }
+    const uint64_t capacity = uint64_t{b->worldCapacity} + b->worldCapacity / 4 + 1;
+    const uint64_t bytes = capacity * sizeof(World*);
+    if (bytes > INT32_MAX) return kErrGeneral;
+    auto* grown = static_cast<World**>(_vxeRealloc(b->worlds, static_cast<int32_t>(bytes)));
+    if (grown == nullptr) return kErrGeneral;
+    b->worlds = grown;
+    b->worldCapacity = static_cast<uint32_t>(capacity);
   }
   b->worlds[b->worldCount++] = world;
   world->display = display;

@@ -151,7 +151,9 @@ int32_t RefreshNormals(Walk& w) {
     _vxeFree(actor->normalCache);
     actor->normalCache = nullptr;
     actor->normalCacheCapacity = 0;
-    actor->normalCache = _vxeNewArray<Vector3>(n);
+    const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(Vector3));
+    if (bytes > INT32_MAX) return kErrPaintNormalCache;
+    actor->normalCache = static_cast<Vector3*>(_vxeMalloc(static_cast<int32_t>(bytes)));
     if (actor->normalCache == nullptr) return kErrPaintNormalCache;
     actor->normalCacheCapacity = n;
   }
@@ -328,12 +330,20 @@ int32_t PaintFace(Walk& w, Sprite3DFace* face, int32_t kind) {
 // ---------------------------------------------------------------------------
 // Containers.
 
-// Grows a block of `*capacity` records to `wanted`, keeping the contents.
-// False when memory runs out (the block is then unchanged).
+// Grows a block of `count` records of `size` bytes to `wanted`, keeping the
+// contents. False when memory runs out (the block is then unchanged).
 template <typename T>
 bool GrowArray(T** array, uint32_t* capacity, uint32_t wanted) {
   if (*capacity >= wanted) return true;
-  return _vxeGrowArray(array, capacity, int64_t{wanted} - *capacity);
+  const int64_t bytes = static_cast<int64_t>(wanted) * static_cast<int64_t>(sizeof(T));
+  if (bytes > INT32_MAX) return false;
+  T* grown = static_cast<T*>(_vxeMalloc(static_cast<int32_t>(bytes)));
+  if (grown == nullptr) return false;
+  if (*array != nullptr && *capacity > 0) std::memcpy(grown, *array, *capacity * sizeof(T));
+  _vxeFree(*array);
+  *array = grown;
+  *capacity = wanted;
+  return true;
 }
 
 int32_t FlagIndex(int32_t face, bool frontCell, int32_t remaining, int32_t item) {

@@ -55,7 +55,12 @@ bool ReserveVertexCache(ActorInstance* actor, uint32_t count) {
   _vxeFree(actor->vertexCache);
   actor->vertexCache = nullptr;
   actor->vertexCacheCapacity = 0;
-  actor->vertexCache = _vxeNewArray<Vector3>(count);
+  const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(Vector3));
+  if (bytes > INT32_MAX) {
+    MarkVertexCacheStale(actor);
+    return false;
+  }
+  actor->vertexCache = static_cast<Vector3*>(_vxeMalloc(static_cast<int32_t>(bytes)));
   if (actor->vertexCache == nullptr) {
     MarkVertexCacheStale(actor);
     return false;

@@ -26,9 +26,18 @@ constexpr int32_t kDisplayItemsAtCreation = 32;
 // 0.99999 d / 16, the depth range of one fog band per unit of fog distance.
 constexpr float kFogBandFactor = 0.062499374f;
 
+// A zero-filled array of `count` elements of `size` bytes; null when that
+// does not fit the allocator's int32 size or memory is exhausted.
+void* AllocArray(uint64_t count, uint64_t size) {
+  uint64_t bytes = count * size;
+  if (count != 0 && bytes / count != size) return nullptr;
+  if (bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return nullptr;
+  return _vxeMalloc(static_cast<int32_t>(bytes));
+}
+
 template <typename T>
 T* AllocOf(uint64_t count) {
-  return count > INT32_MAX ? nullptr : _vxeNewArray<T>(static_cast<int64_t>(count));
+  return static_cast<T*>(AllocArray(count, sizeof(T)));
 }
 
 void SetTablePairs(RenderContext* context, RegionDrawEntry* noFogRegion,
