@@ -177,13 +177,10 @@ void ReleaseLastPage(Dictionary* d) {
 // memory stops the split with every entry still where look-ups find it.
 bool SplitOnce(Dictionary* d) {
   if (d->slotCount == d->slotCapacity) {
-    int64_t grown =
-        static_cast<int64_t>(d->slotCapacity) + (d->slotCapacity / 4 > 0 ? d->slotCapacity / 4 : 1);
-    if (grown * 4 > INT32_MAX) return false;
-    auto* slots = static_cast<int32_t*>(_vxeRealloc(d->slots, static_cast<int32_t>(grown * 4)));
-    if (slots == nullptr) return false;
-    d->slots = slots;
-    d->slotCapacity = static_cast<int32_t>(grown);
+    if (!_vxeGrowArray(&d->slots, &d->slotCapacity,
+                       d->slotCapacity / 4 > 0 ? d->slotCapacity / 4 : 1)) {
+      return false;
+    }
   }
   int32_t source = d->splitPointer;
   int32_t target = d->slotCount;
@@ -339,15 +336,10 @@ int32_t _vxeAllocDictionaryBucket(Dictionary* d) {
   if (b < 0 || page > d->pageCount) return -1;
   if (page == d->pageCount) {
     if (d->pageCount == d->pageCapacity) {
-      int64_t grown = static_cast<int64_t>(d->pageCapacity) +
-                      (d->pageCapacity / 4 > 0 ? d->pageCapacity / 4 : 1);
-      int64_t bytes = grown * static_cast<int64_t>(sizeof(void*));
-      if (bytes > INT32_MAX) return -1;
-      auto* pages =
-          static_cast<DictionaryBucket**>(_vxeRealloc(d->pages, static_cast<int32_t>(bytes)));
-      if (pages == nullptr) return -1;
-      d->pages = pages;
-      d->pageCapacity = static_cast<int32_t>(grown);
+      if (!_vxeGrowArray(&d->pages, &d->pageCapacity,
+                         d->pageCapacity / 4 > 0 ? d->pageCapacity / 4 : 1)) {
+        return -1;
+      }
     }
     auto* fresh = static_cast<DictionaryBucket*>(
         _vxeMalloc(kDictionaryBucketsPerPage * static_cast<int32_t>(sizeof(DictionaryBucket))));

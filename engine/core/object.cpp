@@ -33,12 +33,6 @@ int32_t DecodeFree(const void* slotValue) {
   return static_cast<int32_t>(reinterpret_cast<uintptr_t>(slotValue) >> 1);
 }
 
-// Byte size of n slots, or -1 when it does not fit the allocator's size type.
-int32_t SlotBytes(int64_t n) {
-  int64_t bytes = n * static_cast<int64_t>(sizeof(void*));
-  return (n < 0 || bytes > INT32_MAX) ? -1 : static_cast<int32_t>(bytes);
-}
-
 // Removes the object's entry from the dictionary when it is entered; the flag
 // is cleared even if the entry has gone missing, so the two never disagree.
 void TakeOutOfDictionary(World* world, void* object) {
@@ -170,8 +164,7 @@ int32_t InitItemList(World* world, int32_t type, int32_t capacity) {
   ItemList* list = GetItemList(world, type);
   if (list == nullptr || capacity < 0) return kErrGeneral;
   if (list->slots != nullptr) return 5;
-  int32_t bytes = SlotBytes(capacity);
-  void** slots = bytes < 0 ? nullptr : static_cast<void**>(_vxeMalloc(bytes));
+  void** slots = _vxeNewArray<void*>(capacity);
   if (slots == nullptr) return 3;
   for (int32_t i = 0; i < capacity; ++i) slots[i] = EncodeFree(i + 1);
   list->slots = slots;
@@ -192,17 +185,12 @@ int32_t AddItemToList(World* world, void* object) {
   if (list->freeHead >= list->capacity) {
     // Bitmap handles point into this list's slots: it must never move.
     if (type == kBMInfo) return kErrGeneral;
-    int64_t grown =
-        static_cast<int64_t>(list->capacity) + (list->capacity / 4 > 0 ? list->capacity / 4 : 1);
-    int32_t bytes = SlotBytes(grown);
-    if (bytes < 0) return kErrGeneral;
-    void** slots = static_cast<void**>(_vxeRealloc(list->slots, bytes));
-    if (slots == nullptr) return kErrGeneral;
-    int32_t newCapacity = static_cast<int32_t>(grown);
-    for (int32_t i = list->capacity; i < newCapacity; ++i) slots[i] = EncodeFree(i + 1);
-    list->slots = slots;
-    list->freeHead = list->capacity;
-    list->capacity = newCapacity;
+    int32_t oldCapacity = list->capacity;
+    if (!_vxeGrowArray(&list->slots, &list->capacity, oldCapacity / 4 > 0 ? oldCapacity / 4 : 1)) {
+      return kErrGeneral;
+    }
+    for (int32_t i = oldCapacity; i < list->capacity; ++i) list->slots[i] = EncodeFree(i + 1);
+    list->freeHead = oldCapacity;
   }
   int32_t index = list->freeHead;
   void* link = list->slots[index];
@@ -261,8 +249,7 @@ int32_t DeleteItemList(World* world, int32_t type) {
   // Deleting one object may delete another of the same list (a nested sprite
   // released by its parent), so walk a copy of the live objects and pass over
   // any whose slot no longer holds it.
-  int32_t bytes = SlotBytes(capacity);
-  void** snapshot = bytes < 0 ? nullptr : static_cast<void**>(_vxeMalloc(bytes));
+  void** snapshot = _vxeNewArray<void*>(capacity);
   if (snapshot != nullptr) {
     for (int32_t i = 0; i < capacity; ++i) snapshot[i] = GetItemListObject(list, i);
     _vxeDropDefaultInstances(world, type, snapshot, capacity);

@@ -35,17 +35,11 @@ int32_t QueueObjectTag(World* world, void* object, uint32_t bits) {
   auto* head = static_cast<ObjectHeader*>(object);
   if ((head->flags & (kObjectTagRemovalQueued | kObjectTagFreeQueued)) == 0) {
     if (world->pendingTagCount == world->pendingTagCapacity) {
-      int64_t grown =
-          world->pendingTagCapacity == 0
-              ? kPendingTagsInitialCapacity
-              : static_cast<int64_t>(world->pendingTagCapacity) + world->pendingTagCapacity / 4 + 1;
-      int64_t bytes = grown * static_cast<int64_t>(sizeof(void*));
-      if (bytes > INT32_MAX) return kErrGeneral;
-      auto* tags =
-          static_cast<void**>(_vxeRealloc(world->pendingTags, static_cast<int32_t>(bytes)));
-      if (tags == nullptr) return kErrGeneral;
-      world->pendingTags = tags;
-      world->pendingTagCapacity = static_cast<int32_t>(grown);
+      int32_t step = world->pendingTagCapacity == 0 ? kPendingTagsInitialCapacity
+                                                    : world->pendingTagCapacity / 4 + 1;
+      if (!_vxeGrowArray(&world->pendingTags, &world->pendingTagCapacity, step)) {
+        return kErrGeneral;
+      }
     }
     world->pendingTags[world->pendingTagCount++] = object;
   }
@@ -164,29 +158,19 @@ int32_t GetObjectList(World* world, int32_t kind, void*** result) {
     if (count < 0) count = 0;
   }
   if (count == 0) return 0;
-  auto* objects = static_cast<void**>(_vxeMalloc(count * static_cast<int32_t>(sizeof(void*))));
-  if (objects == nullptr) return 0;
-
-  void** live =
-      static_cast<void**>(_vxeMalloc(list->capacity * static_cast<int32_t>(sizeof(void*))));
-  if (live == nullptr) {
-    _vxeFree(objects);
-    return 0;
-  }
+  FreeGuard<void*> objects(_vxeNewArray<void*>(count));
+  FreeGuard<void*> live(_vxeNewArray<void*>(list->capacity));
+  if (objects.get() == nullptr || live.get() == nullptr) return 0;
   // Later additions take the lowest free slot first from here on.
   _vxeSortItemListFreeChain(list);
-  for (int32_t i = 0; i < list->capacity; ++i) live[i] = GetItemListObject(list, i);
-  _vxeDropDefaultInstances(world, kind, live, list->capacity);
+  for (int32_t i = 0; i < list->capacity; ++i) live.get()[i] = GetItemListObject(list, i);
+  _vxeDropDefaultInstances(world, kind, live.get(), list->capacity);
   int32_t found = 0;
   for (int32_t i = 0; i < list->capacity && found < count; ++i) {
-    if (live[i] != nullptr) objects[found++] = live[i];
+    if (live.get()[i] != nullptr) objects.get()[found++] = live.get()[i];
   }
-  _vxeFree(live);
-  if (found == 0) {
-    _vxeFree(objects);
-    return 0;
-  }
-  *result = objects;
+  if (found == 0) return 0;
+  *result = objects.release();
   return found;
 }
 

@@ -56,8 +56,8 @@ int64_t NodeIndex(const Dag* node, const Dag* dags, int32_t count) {
 // passes of collision recurse from the root, so the graph must be a tree of
 // bounded depth below node 0 whose children are nodes of the array.
 bool TreeIsWellFormed(int32_t dagCount, const Dag* dags) {
-  auto* parentOf =
-      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(sizeof(int32_t)) * dagCount));
+  FreeGuard<int32_t> parentGuard(_vxeNewArray<int32_t>(dagCount));
+  int32_t* parentOf = parentGuard.get();
   bool ok = parentOf != nullptr;
   for (int32_t i = 0; ok && i < dagCount; ++i) parentOf[i] = -1;
   for (int32_t i = 0; ok && i < dagCount; ++i) {
@@ -83,7 +83,6 @@ bool TreeIsWellFormed(int32_t dagCount, const Dag* dags) {
     for (int32_t n = i; parentOf[n] != -1 && steps <= kMaxDagDepth; n = parentOf[n]) ++steps;
     if (steps > kMaxDagDepth) ok = false;
   }
-  _vxeFree(parentOf);
   return ok;
 }
 
@@ -204,7 +203,7 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
     }
     return existing;
   }
-  if (dagCount < 1 || dags == nullptr || dagCount > INT32_MAX / static_cast<int32_t>(sizeof(Dag)) ||
+  if (dagCount < 1 || dags == nullptr || _vxeArrayBytes(dagCount, sizeof(Dag)) < 0 ||
       !TreeIsWellFormed(dagCount, dags)) {
     platform::DebugWrite("DefineHierarchicalSprite: Invalid sub dag list\n");
     return nullptr;
@@ -218,18 +217,16 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
   definition->dagCount = dagCount;
   definition->boundingRadius = boundingRadius;
   HierarchicalSpriteInstance* instance = nullptr;
-  Dag*** lists = nullptr;
-  int32_t* listCounts = nullptr;
+  FreeGuard<Dag**> listsGuard;
+  FreeGuard<int32_t> listCountsGuard;
   bool listed = false;
   bool entered = false;
   bool instanceListed = false;
   auto undo = [&](const char* message) -> HierarchicalSpriteDefinition* {
     platform::DebugWrite(message);
-    if (lists != nullptr) {
-      for (int32_t i = 0; i < dagCount; ++i) _vxeFree(lists[i]);
+    if (listsGuard.get() != nullptr) {
+      for (int32_t i = 0; i < dagCount; ++i) _vxeFree(listsGuard.get()[i]);
     }
-    _vxeFree(lists);
-    _vxeFree(listCounts);
     if (instance != nullptr) FreeInstanceRecord(world, instance, instanceListed);
     _vxeUnlistDefinition(world, &definition->header, listed, entered);
     _vxeFreeRecord(&definition->header);
@@ -252,8 +249,10 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
   }
   instanceListed = true;
   // Build every owned sub-node list before changing the caller's nodes.
-  lists = static_cast<Dag***>(_vxeMalloc(static_cast<int32_t>(sizeof(Dag**)) * dagCount));
-  listCounts = static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(sizeof(int32_t)) * dagCount));
+  listsGuard.reset(_vxeNewArray<Dag**>(dagCount));
+  listCountsGuard.reset(_vxeNewArray<int32_t>(dagCount));
+  Dag*** lists = listsGuard.get();
+  int32_t* listCounts = listCountsGuard.get();
   if (lists == nullptr || listCounts == nullptr) {
     return undo("DefineHierarchicalSprite: Alloc of sub dag list for default instance failed\n");
   }
@@ -278,8 +277,6 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
     if (node.sprite == nullptr) node.sprite = &_vxeNullObject;
     _vxeReferenceSprite(node.sprite);
   }
-  _vxeFree(lists);
-  _vxeFree(listCounts);
   instance->dags = dags;
   _vxeAdoptDefaultSprite(instance, collisionVolume);
   _vxeSetNestedSpriteParent(&dags[0], nullptr);

@@ -113,11 +113,9 @@ void Copy3(float* to, const float* from) {
 }  // namespace
 
 Region* _vxeCreateRegionBlock(World* world, int32_t count) {
-  if (world == nullptr || count <= 0 || count > INT32_MAX / static_cast<int32_t>(sizeof(Region))) {
-    return nullptr;
-  }
+  if (world == nullptr || count <= 0 || _vxeArrayBytes(count, sizeof(Region)) < 0) return nullptr;
   auto* owned = _vxeNew<WorldOwnedBlock>();
-  auto* regions = static_cast<Region*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Region))));
+  Region* regions = _vxeNewArray<Region>(count);
   if (owned == nullptr || regions == nullptr) {
     _vxeFree(owned);
     _vxeFree(regions);

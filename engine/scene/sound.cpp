@@ -60,16 +60,13 @@ int32_t AddToRegion(World* world, int32_t regionIndex, SoundInstance* sound) {
   RegionDynamicInfo* dynamic = SoundListOf(world, regionIndex);
   if (dynamic == nullptr) return 0;
   if (dynamic->sounds == nullptr || dynamic->soundCount >= dynamic->soundCapacity) {
-    int64_t capacity = dynamic->sounds == nullptr ? 0 : dynamic->soundCapacity;
-    int64_t grown = capacity <= 0 ? kRegionSoundCapacity : capacity + (capacity + 3) / 4;
-    int64_t bytes = grown * static_cast<int64_t>(sizeof(SoundInstance*));
-    if (bytes > INT32_MAX) return kErrGeneral;
-    auto* sounds =
-        static_cast<SoundInstance**>(_vxeRealloc(dynamic->sounds, static_cast<int32_t>(bytes)));
-    if (sounds == nullptr) return kErrGeneral;
+    SoundInstance** sounds = dynamic->sounds;
+    int32_t capacity = sounds == nullptr || dynamic->soundCapacity < 0 ? 0 : dynamic->soundCapacity;
+    int64_t step = capacity == 0 ? kRegionSoundCapacity : (int64_t{capacity} + 3) / 4;
+    if (!_vxeGrowArray(&sounds, &capacity, step)) return kErrGeneral;
     if (dynamic->sounds == nullptr) dynamic->soundCount = 0;
     dynamic->sounds = sounds;
-    dynamic->soundCapacity = static_cast<int32_t>(grown);
+    dynamic->soundCapacity = capacity;
   }
   dynamic->sounds[dynamic->soundCount++] = sound;
   return 0;

@@ -40,9 +40,8 @@ constexpr float kFadeSteps[17] = {1.0f,     0.86596f, 0.74989f, 0.64938f, 0.5623
 
 template <typename T>
 T* NewArray(uint32_t count) {
-  uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
-  if (count == 0 || bytes > INT32_MAX) return nullptr;
-  return static_cast<T*>(_vxeMalloc(static_cast<int32_t>(bytes)));
+  if (count == 0) return nullptr;
+  return _vxeNewArray<T>(count);
 }
 
 void ClearChannel(SoundChannel* c) {
@@ -292,14 +291,11 @@ float _vxeFadeCurve(uint32_t elapsed, uint32_t duration) {
 int32_t _vxeAddSoundToList(SoundInstance*** list, uint32_t* count, uint32_t* capacity,
                            SoundInstance* sound) {
   if (*count >= *capacity || *list == nullptr) {
-    uint64_t grown =
-        *list == nullptr ? std::max<uint32_t>(*capacity, 1) : *capacity + (*capacity + 3) / 4;
-    uint64_t bytes = grown * sizeof(SoundInstance*);
-    if (bytes > INT32_MAX) return kErrGeneral;
-    auto* larger = static_cast<SoundInstance**>(_vxeRealloc(*list, static_cast<int32_t>(bytes)));
-    if (larger == nullptr) return kErrGeneral;
-    *list = larger;
-    *capacity = static_cast<uint32_t>(grown);
+    // A list not yet made takes the capacity asked for in one piece.
+    uint32_t held = *list == nullptr ? 0 : *capacity;
+    int64_t step = *list == nullptr ? std::max<uint32_t>(*capacity, 1) : (int64_t{held} + 3) / 4;
+    if (!_vxeGrowArray(list, &held, std::max<int64_t>(step, 1))) return kErrGeneral;
+    *capacity = held;
   }
   (*list)[(*count)++] = sound;
   return 0;
@@ -446,13 +442,9 @@ int32_t SetSoundChannelCount(World* world, uint32_t count) {
     world->soundManager = m;
     return 0;
   }
-  auto* candidates = NewArray<SoundCandidate>(count + 2);
-  auto* scratch = NewArray<SoundCandidate>(count + 2);
-  if (candidates == nullptr || scratch == nullptr) {
-    _vxeFree(candidates);
-    _vxeFree(scratch);
-    return kErrGeneral;
-  }
+  FreeGuard<SoundCandidate> candidates(NewArray<SoundCandidate>(count + 2));
+  FreeGuard<SoundCandidate> scratch(NewArray<SoundCandidate>(count + 2));
+  if (candidates.get() == nullptr || scratch.get() == nullptr) return kErrGeneral;
   if (count < m->channelCount) {
     uint32_t used = _vxeCountSoundBuffersInUse(world);
     if (used > 0) {
@@ -470,11 +462,7 @@ int32_t SetSoundChannelCount(World* world, uint32_t count) {
     }
   }
   auto* channels = NewArray<SoundChannel>(count);
-  if (channels == nullptr) {
-    _vxeFree(candidates);
-    _vxeFree(scratch);
-    return kErrGeneral;
-  }
+  if (channels == nullptr) return kErrGeneral;
   for (uint32_t i = 0; i < count; ++i) {
     if (i < m->channelCount) {
       channels[i] = m->channels[i];
@@ -487,8 +475,8 @@ int32_t SetSoundChannelCount(World* world, uint32_t count) {
   _vxeFree(m->candidates);
   _vxeFree(m->scratch);
   m->channels = channels;
-  m->candidates = candidates;
-  m->scratch = scratch;
+  m->candidates = candidates.release();
+  m->scratch = scratch.release();
   m->channelCount = count;
   m->candidateCount = 0;
   m->buffersInUse = 0;

@@ -33,7 +33,7 @@ bool TableIsWellFormed(int32_t frameCount, int32_t pitchCount, const Sprite2DPit
       }
     }
   }
-  return *headingTotal <= INT32_MAX / static_cast<int64_t>(sizeof(void*));
+  return _vxeArrayBytes(*headingTotal, sizeof(void*)) >= 0;
 }
 
 Sprite2DInstance* CopyInstance(World* world, const Sprite2DInstance* source, void* volume) {

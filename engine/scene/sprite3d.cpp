@@ -52,9 +52,10 @@ bool MeshIsWellFormed(int32_t vertexCount, int32_t faceCount, const Sprite3DFace
     }
   }
   if (faceCount == 0) return true;
-  auto* seen = static_cast<uint8_t*>(_vxeMalloc(faceCount));
-  auto* stack =
-      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(sizeof(int32_t)) * faceCount));
+  FreeGuard<uint8_t> seenGuard(_vxeNewArray<uint8_t>(faceCount));
+  FreeGuard<int32_t> stackGuard(_vxeNewArray<int32_t>(faceCount));
+  uint8_t* seen = seenGuard.get();
+  int32_t* stack = stackGuard.get();
   bool ok = seen != nullptr && stack != nullptr;
   int32_t depth = 0;
   if (ok) stack[depth++] = 0;
@@ -74,29 +75,19 @@ bool MeshIsWellFormed(int32_t vertexCount, int32_t faceCount, const Sprite3DFace
       stack[depth++] = static_cast<int32_t>(FaceIndexOf(child, faces, faceCount));
     }
   }
-  _vxeFree(seen);
-  _vxeFree(stack);
   return ok;
 }
 
 // Vertex normals: the sum of the normals of the faces that use the vertex
 // (each face once), unit length when two or more faces contributed.
 Vector3* ComputeNormals(int32_t vertexCount, int32_t faceCount, const Sprite3DFace* faces) {
-  if (static_cast<int64_t>(vertexCount) * static_cast<int64_t>(sizeof(Vector3)) > INT32_MAX) {
-    return nullptr;
-  }
-  auto* normals =
-      static_cast<Vector3*>(_vxeMalloc(static_cast<int32_t>(vertexCount * sizeof(Vector3))));
-  auto* lastFace =
-      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(vertexCount * sizeof(int32_t))));
-  auto* contributions =
-      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(vertexCount * sizeof(int32_t))));
-  if (normals == nullptr || lastFace == nullptr || contributions == nullptr) {
-    _vxeFree(normals);
-    _vxeFree(lastFace);
-    _vxeFree(contributions);
-    return nullptr;
-  }
+  FreeGuard<Vector3> normalsGuard(_vxeNewArray<Vector3>(vertexCount));
+  FreeGuard<int32_t> lastFaceGuard(_vxeNewArray<int32_t>(vertexCount));
+  FreeGuard<int32_t> contributionsGuard(_vxeNewArray<int32_t>(vertexCount));
+  Vector3* normals = normalsGuard.get();
+  int32_t* lastFace = lastFaceGuard.get();
+  int32_t* contributions = contributionsGuard.get();
+  if (normals == nullptr || lastFace == nullptr || contributions == nullptr) return nullptr;
   for (int32_t v = 0; v < vertexCount; ++v) lastFace[v] = -1;
   for (int32_t f = 0; f < faceCount; ++f) {
     const IndexedPolygon& polygon = faces[f].polygon;
@@ -120,9 +111,7 @@ Vector3* ComputeNormals(int32_t vertexCount, int32_t faceCount, const Sprite3DFa
       n.z /= length;
     }
   }
-  _vxeFree(lastFace);
-  _vxeFree(contributions);
-  return normals;
+  return normalsGuard.release();
 }
 
 void FreeRenderInfos(RenderInfo* infos, int32_t count) {

@@ -170,9 +170,8 @@ void _vxeReleaseTexture(World* world, void* texture) {
 }
 
 void* _vxeCopyArray(const void* source, int64_t count, int64_t size) {
-  if (count < 0 || size <= 0 || count > INT32_MAX / size) return nullptr;
   if (count > 0 && source == nullptr) return nullptr;
-  void* copy = _vxeMalloc(static_cast<int32_t>(count * size));
+  void* copy = _vxeMallocArray(count, size);
   if (copy != nullptr && count > 0) std::memcpy(copy, source, static_cast<size_t>(count * size));
   return copy;
 }
