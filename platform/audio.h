@@ -144,8 +144,8 @@ class AudioDevice {
   // must be a positive multiple of the block size. A primary buffer needs
   // neither format nor size.
   int32_t CreateSoundBuffer(const SoundBufferDesc& desc, SoundBuffer** out);
-  // A new buffer that shares the samples of `original` and starts stopped,
-  // at position 0, with the original's volume, pan and rate.
+  // A new buffer that shares the samples of `original` (the source buffer) and starts stopped,
+  // at position 0, with the source buffer's volume, pan and rate.
   int32_t DuplicateSoundBuffer(SoundBuffer* original, SoundBuffer** out);
 
  private:

@@ -61,7 +61,7 @@ TEST_F(SweepHitTest, EdgeEndPointIsCopiedIntoTheHit) {
   EXPECT_EQ(hit.startsBehind, 1);
   EXPECT_EQ(hit.member, 3);
 
-  // A copy made elsewhere still names the point inside the original record.
+  // A copy made elsewhere still names the point inside the record it was copied from.
   const SweepHit copy = hit;
   EXPECT_EQ(copy.element, &hit.point);
 }

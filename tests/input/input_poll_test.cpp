@@ -77,7 +77,7 @@ TEST_F(InputTest, AfterAStallDeadlinesCatchUpOnePassPerWakeUpWithoutRebasing) {
   // Wake-ups at +260..+300 are each past a deadline (+100..+300).
   timer_.Wake(5);
   EXPECT_EQ(CountTicks(log_.Take()), 5);
-  // Back on the original grid: +310..+340 are before +350, +350 is on it.
+  // Back on the first poll grid: +310..+340 are before +350, +350 is on it.
   timer_.Wake(4);
   EXPECT_EQ(CountTicks(log_.Take()), 0);
   timer_.Wake(1);

@@ -185,12 +185,12 @@ TEST_F(AudioTest, DuplicatesShareSamplesButNotPlayState) {
   SoundBuffer* dup = nullptr;
   ASSERT_EQ(device_->DuplicateSoundBuffer(b, &dup), kAudioOk);
   buffers_.push_back(dup);
-  Fill(b, {0xC0, 0xC0, 0xC0, 0xC0});  // written through the original
+  Fill(b, {0xC0, 0xC0, 0xC0, 0xC0});  // written through the source buffer
   ASSERT_EQ(dup->Play(0), kAudioOk);
   EXPECT_EQ(Status(b), 0u);
   headless::AdvanceAudio(1);
   EXPECT_EQ(Left()[0], 16384);
-  // Releasing the original keeps the duplicate's samples alive.
+  // Releasing the source buffer keeps the duplicate's samples alive.
   ASSERT_EQ(b->Release(), 0);
   buffers_.erase(buffers_.begin());
   headless::AdvanceAudio(1);
