@@ -10,16 +10,31 @@ bool g_wrapped = false;
 
 }  // namespace
 
-// The linker sends every engine call of vxe::_vxeMalloc(int) here
-// (--wrap on its mangled name) and the real allocator to __real_.
+// The linker sends every engine call of vxe::_vxeMalloc(int) and
+// vxe::_vxeRealloc(void*, int) here (--wrap on their mangled names) and the
+// real allocator to __real_. Both count as one allocation each; a failed
+// resize leaves the old block to its owner, as the real one does.
 extern "C" void* __real__ZN3vxe10_vxeMallocEi(int32_t size);
+extern "C" void* __real__ZN3vxe11_vxeReallocEPvi(void* block, int32_t size);
 
-extern "C" void* __wrap__ZN3vxe10_vxeMallocEi(int32_t size) {
+namespace {
+
+bool AllocationAllowed() {
   g_wrapped = true;
   ++g_attempted;
-  if (g_successesLeft == 0) return nullptr;
+  if (g_successesLeft == 0) return false;
   if (g_successesLeft > 0) --g_successesLeft;
-  return __real__ZN3vxe10_vxeMallocEi(size);
+  return true;
+}
+
+}  // namespace
+
+extern "C" void* __wrap__ZN3vxe10_vxeMallocEi(int32_t size) {
+  return AllocationAllowed() ? __real__ZN3vxe10_vxeMallocEi(size) : nullptr;
+}
+
+extern "C" void* __wrap__ZN3vxe11_vxeReallocEPvi(void* block, int32_t size) {
+  return AllocationAllowed() ? __real__ZN3vxe11_vxeReallocEPvi(block, size) : nullptr;
 }
 
 namespace vxe::testing {
