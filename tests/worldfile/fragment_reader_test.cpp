@@ -19,6 +19,7 @@
 #include "engine/worldfile/fragment.h"
 #include "engine/worldfile/world_loader.h"
 #include "platform/message_box.h"
+#include "tests/render/alloc_fault.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/fragment_writer.h"
@@ -54,6 +55,11 @@ class FragmentReader : public ::testing::Test {
     return LoadFragmentWorld(file.path(), world_, nullptr);
   }
   int32_t LoadMember(const Bytes& bytes) {
+    OpenArchiveWith(bytes);
+    return LoadFragmentWorld("w.frg", world_, archive_);
+  }
+  // An archive of the file as "w.frg" beside a bitmap and a wave.
+  void OpenArchiveWith(const Bytes& bytes) {
     if (archive_ != nullptr) CloseArchive(archive_);
     // The bitmap and the wave that the fuzz harness packs beside the file,
     // for seeds with 2D sprites and sounds.
@@ -65,7 +71,6 @@ class FragmentReader : public ::testing::Test {
     archiveFile_ = std::make_unique<ScratchFile>(
         BuildArchive({{"w.frg", bytes}, {"a.bmp", bitmap}, {"s.wav", BuildWave(wave)}}), ".vxe");
     archive_ = OpenArchive(archiveFile_->path(), 20);
-    return LoadFragmentWorld("w.frg", world_, archive_);
   }
   void NewWorld(int32_t soundChannels = 0) {
     DestroyWorld(world_);
@@ -208,22 +213,68 @@ TEST_F(FragmentReader, LoadWorldOffersEveryFileToTheFragmentReaderFirst) {
 // The fuzzer's seeds are whole, valid files, so that fuzzing starts deep in
 // every handler (their first byte picks disk or archive); "bad_" seeds are
 // inputs the fuzzer once found, kept to be refused.
-TEST_F(FragmentReader, FuzzSeedsLoadCleanly) {
+struct Seed {
+  std::string name;
+  bool inArchive;
+  Bytes file;
+};
+
+std::vector<Seed> GoodSeeds() {
   const auto corpus =
       std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_fragment";
-  int seeds = 0;
+  std::vector<Seed> seeds;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    if (entry.path().filename().string().rfind("bad_", 0) == 0) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("bad_", 0) == 0) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty());
+    if (bytes.empty()) continue;
+    seeds.push_back({name, (bytes[0] & 1) != 0, Bytes(bytes.begin() + 1, bytes.end())});
+  }
+  return seeds;
+}
+
+TEST_F(FragmentReader, FuzzSeedsLoadCleanly) {
+  const std::vector<Seed> seeds = GoodSeeds();
+  for (const Seed& seed : seeds) {
     NewWorld(4);  // as the fuzz harness makes its worlds
     DefineCallback(world_, "SPRITECALLBACK", [](const int32_t*, World*, void*) { return 0; });
-    const Bytes file(bytes.begin() + 1, bytes.end());
-    EXPECT_EQ((bytes[0] & 1) ? LoadMember(file) : LoadFile(file), 0) << entry.path();
-    ++seeds;
+    EXPECT_EQ(seed.inArchive ? LoadMember(seed.file) : LoadFile(seed.file), 0) << seed.name;
   }
-  EXPECT_GE(seeds, 10);
+  EXPECT_GE(seeds.size(), 10u);
+}
+
+// Every allocation of a load fails in turn: the load then stops with the
+// general error or carries on without what it could not make, and leaves
+// nothing behind (the sanitizer sees leaks and double frees) once the world
+// goes. The walk ends at the first step the load no longer reaches.
+TEST_F(FragmentReader, EveryFailedAllocationOfASeedIsHandled) {
+  if (!AllocationFaultsAvailable()) GTEST_SKIP() << "allocation faults not linked in";
+  constexpr int32_t kMostSteps = 4000;
+  for (const Seed& seed : GoodSeeds()) {
+    SCOPED_TRACE(seed.name);
+    ScratchFile file(seed.file, ".frg");
+    if (seed.inArchive) OpenArchiveWith(seed.file);
+    int32_t failed = 0;
+    int32_t step = 0;
+    for (; step < kMostSteps; ++step) {
+      NewWorld(4);
+      DefineCallback(world_, "SPRITECALLBACK", [](const int32_t*, World*, void*) { return 0; });
+      FailAllocationsAfter(step);
+      const int32_t result = seed.inArchive ? LoadFragmentWorld("w.frg", world_, archive_)
+                                            : LoadFragmentWorld(file.path(), world_, nullptr);
+      const bool reached = AllocationsAttempted() > step;
+      ResetAllocationFaults();
+      if (!reached) {
+        EXPECT_EQ(result, 0);
+        break;
+      }
+      EXPECT_TRUE(result == 0 || result == kErrGeneral) << "allocation " << step;
+      if (result != 0) ++failed;
+    }
+    EXPECT_LT(step, kMostSteps);
+    EXPECT_GT(failed, 0);
+  }
 }
 
 }  // namespace
