@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "engine/core/geometry.h"
+#include "engine/core/memory.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {
@@ -134,6 +135,16 @@ struct FragBody {
   // Whether `count` items of `each` bytes can still follow (marks failure
   // when not): checked before anything is allocated for them.
   bool Need(uint64_t count, uint64_t each);
+  // A zero-filled array of `count` items for what the body holds, once Need
+  // agrees that `count` items of `bodyEach` bytes follow; null, and the body
+  // failed, when they do not, the size is refused or memory runs out.
+  template <typename T>
+  T* NewArray(uint32_t count, uint32_t bodyEach) {
+    if (!Need(count, bodyEach)) return nullptr;
+    T* block = _vxeNewArray<T>(count);
+    if (block == nullptr) ok = false;
+    return block;
+  }
   const uint8_t* Bytes(uint32_t n);
   uint8_t U8();
   uint16_t U16();
@@ -154,9 +165,20 @@ bool _vxeFragRef(FragmentLoader* loader, int32_t ref, void** object, uint32_t* f
 // block; null when the bytes are missing or memory runs out.
 char* _vxeFragString(FragBody* body, uint32_t length);
 
+// `count` vertices of three floats, in a new block; null (the body failed)
+// when the body does not hold them or memory runs out.
+Vector3* _vxeFragVertices(FragBody* body, uint32_t count);
+// User data: uint32 length and the scrambled bytes, a new block in *data
+// (null for none). False for a bad body or no memory.
+bool _vxeFragReadUserData(FragBody* body, void** data);
+
 // The shared FragRenderInfo form: `info` (kind 52) and its per-vertex
 // coordinates (allocated, owned by the caller); false for a bad body.
 bool _vxeFragRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info, int32_t* uvCount);
+// The same for a record without corners (particles, 2D sprites, backdrop
+// entries): per-vertex coordinates have no place there, and false for them
+// too (nothing left allocated).
+bool _vxeFragFlatRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info);
 // The shared FragEdgePolygon form over `vertexCount` vertices; the plane is
 // copied from `plane` (a, b, c, d) when given, else computed. False for a
 // bad body or no memory (nothing left allocated).

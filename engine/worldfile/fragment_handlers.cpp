@@ -132,25 +132,62 @@ bool TakeVolume(FragmentLoader* loader, FragBody* body, bool zeroIsNull, void** 
   return *volume != nullptr;
 }
 
-void DropVolume(FragmentLoader* loader, void* volume) {
-  if (volume != nullptr) DeleteVolume(loader->world, volume);
-}
+// Deletes the volume a handler holds at scope exit unless the object made
+// took it over (release).
+class VolumeGuard {
+ public:
+  explicit VolumeGuard(FragmentLoader* loader) : loader_(loader) {}
+  ~VolumeGuard() {
+    if (volume_ != nullptr) DeleteVolume(loader_->world, volume_);
+  }
+  VolumeGuard(const VolumeGuard&) = delete;
+  VolumeGuard& operator=(const VolumeGuard&) = delete;
+
+  void** Out() { return &volume_; }
+  void* get() const { return volume_; }
+  void release() { volume_ = nullptr; }
+
+ private:
+  FragmentLoader* loader_;
+  void* volume_ = nullptr;
+};
+
+// An array of records each holding one block of its own: at scope exit the
+// blocks and the array are freed unless the array was released. Records
+// never reached are zero, and _vxeFree skips their null blocks.
+template <typename Record>
+class RecordsGuard {
+ public:
+  using BlockOf = void* (*)(Record&);
+  RecordsGuard(Record* records, uint32_t count, BlockOf block)
+      : records_(records), count_(count), block_(block) {}
+  ~RecordsGuard() {
+    for (uint32_t i = 0; records_ != nullptr && i < count_; ++i) _vxeFree(block_(records_[i]));
+    _vxeFree(records_);
+  }
+  RecordsGuard(const RecordsGuard&) = delete;
+  RecordsGuard& operator=(const RecordsGuard&) = delete;
+
+  Record* get() const { return records_; }
+  Record& operator[](uint64_t i) const { return records_[i]; }
+  Record* release() {
+    Record* records = records_;
+    records_ = nullptr;
+    return records;
+  }
+
+ private:
+  Record* records_;
+  uint32_t count_;
+  BlockOf block_;
+};
+
+void* UvsOf(RenderInfo& info) { return info.uvs; }
 
 // A scrambled string after a 16- or 32-bit length.
 char* ReadString16(FragBody* body) {
   const uint16_t length = body->U16();
   return body->ok ? _vxeFragString(body, length) : nullptr;
-}
-
-// User data: uint32 length and the scrambled bytes; null for none. False
-// for a bad body or no memory.
-bool ReadUserData(FragBody* body, void** data) {
-  *data = nullptr;
-  const uint32_t length = body->U32();
-  if (!body->ok) return false;
-  if (length == 0) return true;
-  *data = _vxeFragString(body, length);
-  return *data != nullptr;
 }
 
 void ReadFloats(FragBody* body, float* out, int32_t n) {
@@ -173,32 +210,6 @@ void* Existing(FragmentLoader* loader, const char* tag, int32_t type) {
   if (tag == nullptr) return nullptr;
   void* object = FindEntryInDictionary(loader->world, tag);
   return ObjectTypeOf(object) == type ? object : nullptr;
-}
-
-// Allocates count x each bytes after checking that the body holds at least
-// count x bodyEach bytes for them; null when it does not (body failed) or
-// memory runs out.
-void* AllocFor(FragBody* body, uint32_t count, uint32_t each, uint32_t bodyEach) {
-  if (!body->Need(count, bodyEach)) return nullptr;
-  const uint64_t bytes = static_cast<uint64_t>(count) * each;
-  if (bytes > INT32_MAX) {
-    body->ok = false;
-    return nullptr;
-  }
-  void* block = _vxeMalloc(bytes == 0 ? 1 : static_cast<int32_t>(bytes));
-  if (block == nullptr) body->ok = false;
-  return block;
-}
-
-Vector3* ReadVertices(FragBody* body, uint32_t count) {
-  auto* vertices = static_cast<Vector3*>(AllocFor(body, count, sizeof(Vector3), 12));
-  if (vertices == nullptr) return nullptr;
-  for (uint32_t i = 0; i < count; ++i) {
-    vertices[i].x = body->F32();
-    vertices[i].y = body->F32();
-    vertices[i].z = body->F32();
-  }
-  return vertices;
 }
 
 // An instance's head: its tag and the definition it is made from, which
@@ -236,14 +247,22 @@ void* FragInstance(FragmentLoader* loader, int32_t definitionType,
   return instance;
 }
 
-// A sprite definition's volume, then its centre offset (flags & 1) and
-// bounding radius (flags & 2, default 1.0). False for a bad volume.
-bool ReadSpriteBounds(FragmentLoader* loader, FragBody* body, uint32_t flags, void** volume,
-                      float* centre, float* radius) {
-  if (!TakeVolume(loader, body, false, volume)) return false;
-  centre[0] = centre[1] = centre[2] = 0.0f;
-  if (flags & 1) ReadFloats(body, centre, 3);
-  *radius = (flags & 2) ? body->F32() : 1.0f;
+// A sprite definition's volume, centre offset and bounding radius; the volume
+// goes with the bounds unless the definition takes it over.
+struct SpriteBounds {
+  explicit SpriteBounds(FragmentLoader* loader) : volume(loader) {}
+  VolumeGuard volume;
+  float centre[3] = {0.0f, 0.0f, 0.0f};
+  float radius = 1.0f;
+};
+
+// The volume, then the centre offset (flags & 1) and bounding radius (flags &
+// 2, default 1.0). False for a bad volume.
+bool ReadSpriteBounds(FragmentLoader* loader, FragBody* body, uint32_t flags,
+                      SpriteBounds* bounds) {
+  if (!TakeVolume(loader, body, false, bounds->volume.Out())) return false;
+  if (flags & 1) ReadFloats(body, bounds->centre, 3);
+  bounds->radius = (flags & 2) ? body->F32() : 1.0f;
   return true;
 }
 
@@ -278,14 +297,6 @@ void* DefineOnce(FragmentLoader* loader, const char* tag, int32_t type, Define d
   return result;
 }
 
-// Frees a zero-filled array of records and the block each one holds (null
-// parts never reached are skipped by _vxeFree).
-template <typename Record, typename Field>
-void FreeRecords(Record* records, uint32_t count, Field field) {
-  for (uint32_t i = 0; records != nullptr && i < count; ++i) _vxeFree(field(records[i]));
-  _vxeFree(records);
-}
-
 // An actor's volume word: with flags & 0x80 the sprite's own volume (the
 // word names nothing), otherwise a volume reference.
 bool ReadActorVolume(FragmentLoader* loader, FragBody* body, uint32_t flags, bool zeroIsNull,
@@ -304,11 +315,9 @@ void* FragNamedFile(FragmentLoader* loader, Define define) {
   FragBody body = BodyOf(loader);
   const char* tag = nullptr;
   if (!ReadTag(loader, &body, &tag)) return nullptr;
-  char* file = ReadString16(&body);
-  if (file == nullptr) return nullptr;
-  void* result = define(tag, file);
-  _vxeFree(file);
-  return result;
+  FreeGuard<char> file(ReadString16(&body));
+  if (file.get() == nullptr) return nullptr;
+  return define(tag, file.get());
 }
 
 void ReadLocation(FragBody* body, Location* location) {
@@ -327,17 +336,15 @@ void ReadLocation(FragBody* body, Location* location) {
 
 void* _vxeFragPaletteName(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
-  char* name = ReadString16(&body);
-  if (name == nullptr) return nullptr;
-  const int32_t result = SetDefaultPaletteFile(loader->world, name);
-  _vxeFree(name);
-  return result == 0 ? loader->world : nullptr;
+  FreeGuard<char> name(ReadString16(&body));
+  if (name.get() == nullptr) return nullptr;
+  return SetDefaultPaletteFile(loader->world, name.get()) == 0 ? loader->world : nullptr;
 }
 
 void* _vxeFragUserData(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   void* data = nullptr;
-  if (!ReadUserData(&body, &data)) return nullptr;
+  if (!_vxeFragReadUserData(&body, &data)) return nullptr;
   _vxeFree(GetWorldUserData(loader->world));
   SetWorldUserData(loader->world, data);
   return loader->world;
@@ -347,19 +354,16 @@ void* _vxeFragWorldTree(FragmentLoader* loader) {
   FragBody body = BodyOf(loader);
   body.U32();  // not read
   const uint32_t count = body.U32();
-  if (!body.Need(count, 28) || count == 0 || count > INT32_MAX / sizeof(WorldTreeNode)) {
-    return nullptr;
-  }
-  auto* nodes =
-      static_cast<WorldTreeNode*>(_vxeMalloc(static_cast<int32_t>(count * sizeof(WorldTreeNode))));
-  auto* links =
-      static_cast<int32_t*>(_vxeMalloc(static_cast<int32_t>(count * 2 * sizeof(int32_t))));
+  if (!body.Need(count, 28) || count == 0) return nullptr;
+  FreeGuard<WorldTreeNode> nodeGuard(_vxeNewArray<WorldTreeNode>(count));
+  FreeGuard<int32_t> links(_vxeNewArray<int32_t>(2 * static_cast<int64_t>(count)));
+  WorldTreeNode* nodes = nodeGuard.get();
+  if (nodes == nullptr || links.get() == nullptr) return nullptr;
   // Leaves may name regions whose fragments follow; the load checks at its
   // end that every one of them came.
   uint32_t regions = static_cast<uint32_t>(GetRegionCount(loader->world));
   if (loader->regions != nullptr) regions += loader->regionCount - loader->regionsMade;
-  bool good = nodes != nullptr && links != nullptr;
-  for (uint32_t i = 0; good && i < count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     WorldTreeNode& node = nodes[i];
     node.a = body.F32();
     node.b = body.F32();
@@ -368,24 +372,23 @@ void* _vxeFragWorldTree(FragmentLoader* loader) {
     node.leaf = body.I32();
     const uint32_t front = body.U32();
     const uint32_t back = body.U32();
-    good = body.ok && node.leaf >= 0 && static_cast<uint32_t>(node.leaf) <= regions &&
-           front <= count && back <= count;
+    if (!body.ok || node.leaf < 0 || static_cast<uint32_t>(node.leaf) > regions || front > count ||
+        back > count) {
+      return nullptr;
+    }
     // Node numbers are checked before they become indices (-1: none).
-    links[2 * i] = good ? static_cast<int32_t>(front) - 1 : -1;
-    links[2 * i + 1] = good ? static_cast<int32_t>(back) - 1 : -1;
-    node.front = good && front != 0 ? &nodes[front - 1] : nullptr;
-    node.back = good && back != 0 ? &nodes[back - 1] : nullptr;
+    links.get()[2 * i] = static_cast<int32_t>(front) - 1;
+    links.get()[2 * i + 1] = static_cast<int32_t>(back) - 1;
+    node.front = front != 0 ? &nodes[front - 1] : nullptr;
+    node.back = back != 0 ? &nodes[back - 1] : nullptr;
   }
   // A point descends from node 0: the tree must not lead back into itself.
-  good = good && !_vxeFragTreeHasCycle(static_cast<int32_t>(count), links,
-                                       [&](int32_t i) { return nodes[i].leaf != 0; });
-  _vxeFree(links);
-  if (!good) {
-    _vxeFree(nodes);
+  if (_vxeFragTreeHasCycle(static_cast<int32_t>(count), links.get(),
+                           [&](int32_t i) { return nodes[i].leaf != 0; })) {
     return nullptr;
   }
   _vxeFree(loader->world->worldTree);
-  loader->world->worldTree = nodes;
+  loader->world->worldTree = nodeGuard.release();
   return loader->world;
 }
 
@@ -404,17 +407,17 @@ void* _vxeFragSimpleSpriteDef(FragmentLoader* loader) {
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
   const FrameTiming timing = ReadFrameTiming(&body, flags);
-  auto* bitmaps = static_cast<BMInfoHandle*>(AllocFor(&body, count, sizeof(BMInfoHandle), 4));
-  bool good = bitmaps != nullptr && count > 0 && count <= INT32_MAX &&
-              CurrentInRange(timing.current, count);
-  for (uint32_t i = 0; good && i < count; ++i) good = ReadBitmap(loader, &body, &bitmaps[i]);
-  void* result = nullptr;
-  if (good) {
-    result = DefineSimpleSprite(loader->world, tag, static_cast<int32_t>(count), bitmaps,
-                                timing.current, timing.frameTime, (flags & 0x40) ? 1 : 0);
+  // The definition copies the handles.
+  FreeGuard<BMInfoHandle> bitmaps(body.NewArray<BMInfoHandle>(count, 4));
+  if (bitmaps.get() == nullptr || count == 0 || count > INT32_MAX ||
+      !CurrentInRange(timing.current, count)) {
+    return nullptr;
   }
-  _vxeFree(bitmaps);  // the definition copies the handles
-  return result;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!ReadBitmap(loader, &body, &bitmaps.get()[i])) return nullptr;
+  }
+  return DefineSimpleSprite(loader->world, tag, static_cast<int32_t>(count), bitmaps.get(),
+                            timing.current, timing.frameTime, (flags & 0x40) ? 1 : 0);
 }
 
 // ---- Instances --------------------------------------------------------------
@@ -445,59 +448,55 @@ void* _vxeFragSprite3DDef(FragmentLoader* loader) {
   const uint32_t flags = body.U32();
   const uint32_t vertexCount = body.U32();
   const uint32_t faceCount = body.U32();
-  void* volume = nullptr;
-  float centre[3], radius;
-  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
-  Vector3* vertices = ReadVertices(&body, vertexCount);
-  auto* faces = static_cast<Sprite3DFace*>(AllocFor(&body, faceCount, sizeof(Sprite3DFace), 20));
-  auto* infos = static_cast<RenderInfo*>(AllocFor(&body, faceCount, sizeof(RenderInfo), 0));
-  bool good = vertices != nullptr && faces != nullptr && infos != nullptr && faceCount > 0 &&
-              vertexCount <= INT32_MAX && faceCount <= INT32_MAX;
-  uint32_t made = 0;
-  for (; good && made < faceCount; ++made) {
+  SpriteBounds bounds(loader);
+  if (!ReadSpriteBounds(loader, &body, flags, &bounds)) return nullptr;
+  FreeGuard<Vector3> vertices(_vxeFragVertices(&body, vertexCount));  // the definition copies them
+  RecordsGuard<Sprite3DFace> faces(
+      body.NewArray<Sprite3DFace>(faceCount, 20), faceCount,
+      [](Sprite3DFace& face) -> void* { return face.polygon.indices; });
+  RecordsGuard<RenderInfo> infos(body.NewArray<RenderInfo>(faceCount, 0), faceCount, UvsOf);
+  if (vertices.get() == nullptr || faces.get() == nullptr || infos.get() == nullptr ||
+      faceCount == 0 || vertexCount > INT32_MAX || faceCount > INT32_MAX) {
+    return nullptr;
+  }
+  for (uint32_t made = 0; made < faceCount; ++made) {
     Sprite3DFace& face = faces[made];
     const uint32_t k = body.U32();
     const uint32_t front = body.U32();
     const uint32_t back = body.U32();
-    auto* indices = static_cast<int32_t*>(AllocFor(&body, k, sizeof(int32_t), 4));
+    auto* indices = body.NewArray<int32_t>(k, 4);
     face.polygon.kind = kIndexedPolygon;
     face.polygon.vertexCount = static_cast<int32_t>(k);
     face.polygon.indices = indices;
-    face.polygon.vertices = vertices;
+    face.polygon.vertices = vertices.get();
     face.faceIndex = static_cast<int32_t>(made);
-    good = indices != nullptr && k >= 3 && front <= faceCount && back <= faceCount;
-    for (uint32_t i = 0; good && i < k; ++i) {
+    if (indices == nullptr || k < 3 || front > faceCount || back > faceCount) return nullptr;
+    for (uint32_t i = 0; i < k; ++i) {
       const uint32_t index = body.U32();
       indices[i] = static_cast<int32_t>(index);
-      good = body.ok && index < vertexCount;
+      if (!body.ok || index >= vertexCount) return nullptr;
     }
-    face.front = good && front != 0 ? &faces[front - 1] : nullptr;
-    face.back = good && back != 0 ? &faces[back - 1] : nullptr;
+    face.front = front != 0 ? &faces[front - 1] : nullptr;
+    face.back = back != 0 ? &faces[back - 1] : nullptr;
     int32_t uvCount = 0;
-    good = good && _vxeFragRenderInfo(loader, &body, &infos[made], &uvCount) &&
-           (uvCount == 0 || static_cast<uint32_t>(uvCount) == k) &&
-           vxePolygonPlane(&face.polygon) == 1;
+    if (!_vxeFragRenderInfo(loader, &body, &infos[made], &uvCount) ||
+        (uvCount != 0 && static_cast<uint32_t>(uvCount) != k) ||
+        vxePolygonPlane(&face.polygon) != 1) {
+      return nullptr;
+    }
   }
-  void* result = nullptr;
-  if (good) {
-    result = DefineOnce(
-        loader, tag, kSprite3DDefinition,
-        [&] {
-          return Define3DSprite(loader->world, tag, static_cast<int32_t>(vertexCount), vertices,
-                                static_cast<int32_t>(faceCount), faces, (flags >> 5) & 1, centre,
-                                infos, volume, radius);
-        },
-        [&] {
-          faces = nullptr;  // taken over with the render infos and the volume
-          infos = nullptr;
-          volume = nullptr;
-        });
-  }
-  FreeRecords(faces, faceCount, [](Sprite3DFace& face) { return face.polygon.indices; });
-  FreeRecords(infos, faceCount, [](RenderInfo& info) { return info.uvs; });
-  _vxeFree(vertices);  // the definition copies them
-  DropVolume(loader, volume);
-  return result;
+  return DefineOnce(
+      loader, tag, kSprite3DDefinition,
+      [&] {
+        return Define3DSprite(loader->world, tag, static_cast<int32_t>(vertexCount), vertices.get(),
+                              static_cast<int32_t>(faceCount), faces.get(), (flags >> 5) & 1,
+                              bounds.centre, infos.get(), bounds.volume.get(), bounds.radius);
+      },
+      [&] {
+        faces.release();  // taken over with the render infos and the volume
+        infos.release();
+        bounds.volume.release();
+      });
 }
 
 void* _vxeFragSprite4DDef(FragmentLoader* loader) {
@@ -506,27 +505,25 @@ void* _vxeFragSprite4DDef(FragmentLoader* loader) {
   if (!ReadTag(loader, &body, &tag)) return nullptr;
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
-  void* volume = nullptr;
-  float centre[3], radius;
-  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
+  SpriteBounds bounds(loader);
+  if (!ReadSpriteBounds(loader, &body, flags, &bounds)) return nullptr;
   const FrameTiming timing = ReadFrameTiming(&body, flags);
-  auto* frames = static_cast<void**>(AllocFor(&body, count, sizeof(void*), 4));
-  bool good =
-      frames != nullptr && count > 0 && count <= INT32_MAX && CurrentInRange(timing.current, count);
-  for (uint32_t i = 0; good && i < count; ++i) good = ReadSprite(loader, &body, &frames[i]);
-  void* result = nullptr;
-  if (good) {
-    result = DefineOnce(
-        loader, tag, kSprite4DDefinition,
-        [&] {
-          return Define4DSprite(loader->world, tag, static_cast<int32_t>(count), timing.current,
-                                timing.frameTime, (flags >> 6) & 1, frames, centre, volume, radius);
-        },
-        [&] { volume = nullptr; });
+  FreeGuard<void*> frames(body.NewArray<void*>(count, 4));
+  if (frames.get() == nullptr || count == 0 || count > INT32_MAX ||
+      !CurrentInRange(timing.current, count)) {
+    return nullptr;
   }
-  _vxeFree(frames);
-  DropVolume(loader, volume);
-  return result;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!ReadSprite(loader, &body, &frames.get()[i])) return nullptr;
+  }
+  return DefineOnce(
+      loader, tag, kSprite4DDefinition,
+      [&] {
+        return Define4DSprite(loader->world, tag, static_cast<int32_t>(count), timing.current,
+                              timing.frameTime, (flags >> 6) & 1, frames.get(), bounds.centre,
+                              bounds.volume.get(), bounds.radius);
+      },
+      [&] { bounds.volume.release(); });
 }
 
 void* _vxeFragParticleSpriteDef(FragmentLoader* loader) {
@@ -535,30 +532,22 @@ void* _vxeFragParticleSpriteDef(FragmentLoader* loader) {
   if (!ReadTag(loader, &body, &tag)) return nullptr;
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
-  void* volume = nullptr;
-  float centre[3], radius;
-  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
-  Vector3* positions = ReadVertices(&body, count);
+  SpriteBounds bounds(loader);
+  if (!ReadSpriteBounds(loader, &body, flags, &bounds)) return nullptr;
+  FreeGuard<Vector3> positions(_vxeFragVertices(&body, count));  // the definition copies them
+  if (positions.get() == nullptr || count == 0 || count > INT32_MAX) return nullptr;
   RenderInfo info{};
-  int32_t uvCount = 0;
-  // A particle has no corners: per-vertex coordinates have no place.
-  bool good = positions != nullptr && count > 0 && count <= INT32_MAX &&
-              _vxeFragRenderInfo(loader, &body, &info, &uvCount) && uvCount == 0;
-  const uint8_t* pens = good ? body.Bytes(count) : nullptr;
-  void* result = nullptr;
-  if (good && pens != nullptr) {
-    result = DefineOnce(
-        loader, tag, kParticleSpriteDefinition,
-        [&] {
-          return DefineParticleSprite(loader->world, tag, static_cast<int32_t>(count), positions,
-                                      &info, pens, centre, (flags >> 6) & 1, volume, radius);
-        },
-        [&] { volume = nullptr; });
-  }
-  _vxeFree(info.uvs);
-  _vxeFree(positions);
-  DropVolume(loader, volume);
-  return result;
+  if (!_vxeFragFlatRenderInfo(loader, &body, &info)) return nullptr;
+  const uint8_t* pens = body.Bytes(count);
+  if (pens == nullptr) return nullptr;
+  return DefineOnce(
+      loader, tag, kParticleSpriteDefinition,
+      [&] {
+        return DefineParticleSprite(loader->world, tag, static_cast<int32_t>(count),
+                                    positions.get(), &info, pens, bounds.centre, (flags >> 6) & 1,
+                                    bounds.volume.get(), bounds.radius);
+      },
+      [&] { bounds.volume.release(); });
 }
 
 void* _vxeFragSprite2DDef(FragmentLoader* loader) {
@@ -570,70 +559,55 @@ void* _vxeFragSprite2DDef(FragmentLoader* loader) {
   const uint32_t pitchCount = body.U32();
   const float width = body.F32();
   const float height = body.F32();
-  void* volume = nullptr;
-  float centre[3], radius;
-  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
+  SpriteBounds bounds(loader);
+  if (!ReadSpriteBounds(loader, &body, flags, &bounds)) return nullptr;
   const FrameTiming timing = ReadFrameTiming(&body, flags);
   // Each heading holds a cap and frameCount bitmap words; the frame count is
   // bounded by the body before it sizes anything.
-  bool good = body.ok && frameCount > 0 && frameCount <= body.Remaining() / 4 && pitchCount > 0 &&
-              CurrentInRange(timing.current, frameCount);
-  auto* pitches =
-      good ? static_cast<Sprite2DPitch*>(AllocFor(&body, pitchCount, sizeof(Sprite2DPitch), 8))
-           : nullptr;
+  if (!body.ok || frameCount == 0 || frameCount > body.Remaining() / 4 || pitchCount == 0 ||
+      !CurrentInRange(timing.current, frameCount)) {
+    return nullptr;
+  }
+  RecordsGuard<Sprite2DPitch> pitches(body.NewArray<Sprite2DPitch>(pitchCount, 8), pitchCount,
+                                      [](Sprite2DPitch& pitch) -> void* { return pitch.headings; });
   // The frame handles of each pitch's headings, in one block per pitch: the
   // definition copies them, the reader frees them.
-  auto* frameBlocks =
-      good ? static_cast<BMInfoHandle**>(AllocFor(&body, pitchCount, sizeof(BMInfoHandle*), 8))
-           : nullptr;
-  good = pitches != nullptr && frameBlocks != nullptr;
-  for (uint32_t p = 0; good && p < pitchCount; ++p) {
+  RecordsGuard<BMInfoHandle*> frameBlocks(body.NewArray<BMInfoHandle*>(pitchCount, 8), pitchCount,
+                                          [](BMInfoHandle*& block) -> void* { return block; });
+  if (pitches.get() == nullptr || frameBlocks.get() == nullptr) return nullptr;
+  for (uint32_t p = 0; p < pitchCount; ++p) {
     Sprite2DPitch& pitch = pitches[p];
     pitch.pitchCap = static_cast<float>(body.U32());
     const uint32_t headingCount = body.U32();
     const uint32_t headingBytes = 4 + 4 * frameCount;
-    pitch.headings = static_cast<Sprite2DHeading*>(
-        AllocFor(&body, headingCount, sizeof(Sprite2DHeading), headingBytes));
+    pitch.headings = body.NewArray<Sprite2DHeading>(headingCount, headingBytes);
     pitch.headingCount = static_cast<int32_t>(headingCount);
-    good = pitch.headings != nullptr && headingCount > 0;
-    if (good) {
-      frameBlocks[p] = static_cast<BMInfoHandle*>(
-          AllocFor(&body, headingCount * frameCount, sizeof(BMInfoHandle), 0));
-      good = frameBlocks[p] != nullptr;
-    }
-    for (uint32_t h = 0; good && h < headingCount; ++h) {
+    if (pitch.headings == nullptr || headingCount == 0) return nullptr;
+    frameBlocks[p] = body.NewArray<BMInfoHandle>(headingCount * frameCount, 0);
+    if (frameBlocks[p] == nullptr) return nullptr;
+    for (uint32_t h = 0; h < headingCount; ++h) {
       Sprite2DHeading& heading = pitch.headings[h];
       heading.headingCap = static_cast<float>(body.U32());
       heading.frames = frameBlocks[p] + static_cast<uint64_t>(h) * frameCount;
-      for (uint32_t f = 0; good && f < frameCount; ++f) {
-        good = ReadBitmap(loader, &body, &heading.frames[f]);
+      for (uint32_t f = 0; f < frameCount; ++f) {
+        if (!ReadBitmap(loader, &body, &heading.frames[f])) return nullptr;
       }
     }
   }
   RenderInfo info{};
-  int32_t uvCount = 0;
-  // A 2D sprite has no corners: per-vertex coordinates have no place.
-  good = good && _vxeFragRenderInfo(loader, &body, &info, &uvCount) && uvCount == 0;
-  void* result = nullptr;
-  if (good) {
-    result = DefineOnce(
-        loader, tag, kSprite2DDefinition,
-        [&] {
-          return Define2DSprite(loader->world, tag, static_cast<int32_t>(frameCount),
-                                static_cast<int32_t>(pitchCount), pitches, width, height, &info,
-                                timing.current, timing.frameTime, (flags >> 6) & 1, centre, volume,
-                                radius);
-        },
-        [&] {
-          pitches = nullptr;  // taken over with the heading tables and the volume
-          volume = nullptr;
-        });
-  }
-  FreeRecords(pitches, pitchCount, [](Sprite2DPitch& pitch) { return pitch.headings; });
-  FreeRecords(frameBlocks, pitchCount, [](BMInfoHandle* block) { return block; });
-  _vxeFree(info.uvs);
-  DropVolume(loader, volume);
-  return result;
+  if (!_vxeFragFlatRenderInfo(loader, &body, &info)) return nullptr;
+  return DefineOnce(
+      loader, tag, kSprite2DDefinition,
+      [&] {
+        return Define2DSprite(loader->world, tag, static_cast<int32_t>(frameCount),
+                              static_cast<int32_t>(pitchCount), pitches.get(), width, height, &info,
+                              timing.current, timing.frameTime, (flags >> 6) & 1, bounds.centre,
+                              bounds.volume.get(), bounds.radius);
+      },
+      [&] {
+        pitches.release();  // taken over with the heading tables and the volume
+        bounds.volume.release();
+      });
 }
 
 void* _vxeFragCompositeSpriteDef(FragmentLoader* loader) {
@@ -643,53 +617,44 @@ void* _vxeFragCompositeSpriteDef(FragmentLoader* loader) {
   const uint32_t flags = body.U32();
   const uint32_t frameCount = body.U32();
   const uint32_t partCount = body.U32();
-  void* volume = nullptr;
-  float centre[3], radius;
-  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
+  SpriteBounds bounds(loader);
+  if (!ReadSpriteBounds(loader, &body, flags, &bounds)) return nullptr;
   const FrameTiming timing = ReadFrameTiming(&body, flags);
   const uint64_t transformCount = static_cast<uint64_t>(frameCount) * partCount;
   // The parts' sprite words and the whole transform table must be in the
   // body before anything is sized from the counts.
-  bool good = body.ok && frameCount > 0 && partCount > 0 &&
-              CurrentInRange(timing.current, frameCount) && body.Need(partCount, 4) &&
-              transformCount <= (body.Remaining() - 4ull * partCount) / sizeof(PartTransform);
-  auto* parts =
-      good ? static_cast<CompositePart*>(AllocFor(&body, partCount, sizeof(CompositePart), 4))
-           : nullptr;
-  good = parts != nullptr;
-  for (uint32_t i = 0; good && i < partCount; ++i)
-    good = ReadSprite(loader, &body, &parts[i].sprite);
-  auto* transforms =
-      good ? static_cast<PartTransform*>(AllocFor(&body, static_cast<uint32_t>(transformCount),
-                                                  sizeof(PartTransform), sizeof(PartTransform)))
-           : nullptr;
-  good = transforms != nullptr;
-  for (uint64_t i = 0; good && i < transformCount; ++i) {
-    PartTransform& t = transforms[i];
+  if (!body.ok || frameCount == 0 || partCount == 0 ||
+      !CurrentInRange(timing.current, frameCount) || !body.Need(partCount, 4) ||
+      transformCount > (body.Remaining() - 4ull * partCount) / sizeof(PartTransform)) {
+    return nullptr;
+  }
+  FreeGuard<CompositePart> parts(body.NewArray<CompositePart>(partCount, 4));
+  if (parts.get() == nullptr) return nullptr;
+  for (uint32_t i = 0; i < partCount; ++i) {
+    if (!ReadSprite(loader, &body, &parts.get()[i].sprite)) return nullptr;
+  }
+  FreeGuard<PartTransform> transforms(
+      body.NewArray<PartTransform>(static_cast<uint32_t>(transformCount), sizeof(PartTransform)));
+  if (transforms.get() == nullptr) return nullptr;
+  for (uint64_t i = 0; i < transformCount; ++i) {
+    PartTransform& t = transforms.get()[i];
     ReadFloats(&body, t.m, 9);
     ReadFloats(&body, t.position, 3);
     t.inverseSquaredScale = body.F32();
   }
-  good = good && body.ok;
-  void* result = nullptr;
-  if (good) {
-    result = DefineOnce(
-        loader, tag, kCompositeSpriteDefinition,
-        [&] {
-          return DefineCompositeSprite(loader->world, tag, static_cast<int32_t>(frameCount),
-                                       static_cast<int32_t>(partCount), transforms, timing.current,
-                                       timing.frameTime, (flags >> 6) & 1, parts, centre, volume,
-                                       radius);
-        },
-        [&] {
-          parts = nullptr;  // taken over with the volume; the table was copied
-          volume = nullptr;
-        });
-  }
-  _vxeFree(parts);
-  _vxeFree(transforms);
-  DropVolume(loader, volume);
-  return result;
+  if (!body.ok) return nullptr;
+  return DefineOnce(
+      loader, tag, kCompositeSpriteDefinition,
+      [&] {
+        return DefineCompositeSprite(
+            loader->world, tag, static_cast<int32_t>(frameCount), static_cast<int32_t>(partCount),
+            transforms.get(), timing.current, timing.frameTime, (flags >> 6) & 1, parts.get(),
+            bounds.centre, bounds.volume.get(), bounds.radius);
+      },
+      [&] {
+        parts.release();  // taken over with the volume; the table was copied
+        bounds.volume.release();
+      });
 }
 
 void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader) {
@@ -698,63 +663,56 @@ void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader) {
   if (!ReadTag(loader, &body, &tag)) return nullptr;
   const uint32_t flags = body.U32();
   const uint32_t count = body.U32();
-  void* volume = nullptr;
-  float centre[3], radius;
-  if (!ReadSpriteBounds(loader, &body, flags, &volume, centre, &radius)) return nullptr;
+  SpriteBounds bounds(loader);
+  if (!ReadSpriteBounds(loader, &body, flags, &bounds)) return nullptr;
   // A DAG record is at least five words.
-  bool good = body.ok && count > 0 && body.Need(count, 20);
-  auto* dags = good ? static_cast<Dag*>(AllocFor(&body, count, sizeof(Dag), 20)) : nullptr;
+  if (!body.ok || count == 0 || !body.Need(count, 20)) return nullptr;
+  RecordsGuard<Dag> dags(body.NewArray<Dag>(count, 20), count,
+                         [](Dag& dag) -> void* { return dag.name; });
   // The sub-DAG lists as given: the definition makes owned copies.
-  auto* lists = good ? static_cast<Dag***>(AllocFor(&body, count, sizeof(Dag**), 0)) : nullptr;
-  auto* hasParent = good ? static_cast<uint8_t*>(AllocFor(&body, count, 1, 0)) : nullptr;
-  good = dags != nullptr && lists != nullptr && hasParent != nullptr;
-  uint32_t made = 0;
-  for (; good && made < count; ++made) {
+  RecordsGuard<Dag**> lists(body.NewArray<Dag**>(count, 0), count,
+                            [](Dag**& list) -> void* { return list; });
+  FreeGuard<uint8_t> parentGuard(body.NewArray<uint8_t>(count, 0));
+  uint8_t* hasParent = parentGuard.get();
+  if (dags.get() == nullptr || lists.get() == nullptr || hasParent == nullptr) return nullptr;
+  for (uint32_t made = 0; made < count; ++made) {
     const char* name = nullptr;
     void* track = nullptr;
     void* sprite = nullptr;
-    good = ReadTag(loader, &body, &name);
+    const bool named = ReadTag(loader, &body, &name);
     body.U32();  // not read
-    good = good && ReadObject(loader, &body, kTrackInstance, &track) &&
-           ReadSprite(loader, &body, &sprite);
-    const uint32_t k = good ? body.U32() : 0;
-    if (good && k > 0) {
-      lists[made] = static_cast<Dag**>(AllocFor(&body, k, sizeof(Dag*), 4));
-      good = lists[made] != nullptr;
+    if (!named || !ReadObject(loader, &body, kTrackInstance, &track) ||
+        !ReadSprite(loader, &body, &sprite)) {
+      return nullptr;
+    }
+    const uint32_t k = body.U32();
+    if (k > 0) {
+      lists[made] = body.NewArray<Dag*>(k, 4);
+      if (lists[made] == nullptr) return nullptr;
     }
     // Sub-DAG numbers are checked before they become pointers; a node under
     // two parents, or the root under one, is no tree.
-    for (uint32_t i = 0; good && i < k; ++i) {
+    for (uint32_t i = 0; i < k; ++i) {
       const uint32_t child = body.U32();
-      good = body.ok && child > 0 && child < count && hasParent[child] == 0;
-      if (good) {
-        hasParent[child] = 1;
-        lists[made][i] = &dags[child];
-      }
+      if (!body.ok || child == 0 || child >= count || hasParent[child] != 0) return nullptr;
+      hasParent[child] = 1;
+      lists[made][i] = &dags[child];
     }
-    if (!good) break;
-    good = InitHierarchicalSpriteDag(&dags[made], name, sprite, static_cast<TrackInstance*>(track),
-                                     static_cast<int32_t>(k), lists[made]) == 0;
-    if (!good) break;
+    if (InitHierarchicalSpriteDag(&dags[made], name, sprite, static_cast<TrackInstance*>(track),
+                                  static_cast<int32_t>(k), lists[made]) != 0) {
+      return nullptr;
+    }
   }
-  void* result = nullptr;
-  if (good) {
-    result = DefineOnce(
-        loader, tag, kHierarchicalSpriteDefinition,
-        [&] {
-          return DefineHierarchicalSprite(loader->world, tag, static_cast<int32_t>(count), dags,
-                                          centre, volume, radius);
-        },
-        [&] {
-          dags = nullptr;  // taken over with the names and the volume
-          volume = nullptr;
-        });
-  }
-  FreeRecords(dags, made, [](Dag& dag) { return dag.name; });
-  FreeRecords(lists, count, [](Dag** list) { return list; });
-  _vxeFree(hasParent);
-  DropVolume(loader, volume);
-  return result;
+  return DefineOnce(
+      loader, tag, kHierarchicalSpriteDefinition,
+      [&] {
+        return DefineHierarchicalSprite(loader->world, tag, static_cast<int32_t>(count), dags.get(),
+                                        bounds.centre, bounds.volume.get(), bounds.radius);
+      },
+      [&] {
+        dags.release();  // taken over with the names and the volume
+        bounds.volume.release();
+      });
 }
 
 // ---- Sprite instances --------------------------------------------------------
@@ -801,13 +759,10 @@ void* _vxeFragTrackDef(FragmentLoader* loader) {
   if (!ReadTag(loader, &body, &tag)) return nullptr;
   body.U32();  // not read
   const uint32_t count = body.U32();
-  auto* frames = static_cast<TrackFrame*>(AllocFor(&body, count, sizeof(TrackFrame), 32));
-  if (frames == nullptr || count == 0 || count > INT32_MAX) {
-    _vxeFree(frames);
-    return nullptr;
-  }
+  FreeGuard<TrackFrame> frames(body.NewArray<TrackFrame>(count, 32));
+  if (frames.get() == nullptr || count == 0 || count > INT32_MAX) return nullptr;
   for (uint32_t i = 0; i < count; ++i) {
-    TrackFrame& frame = frames[i];
+    TrackFrame& frame = frames.get()[i];
     frame.scale = body.F32();
     ReadFloats(&body, frame.position, 3);
     frame.rotation.w = body.F32();
@@ -816,10 +771,11 @@ void* _vxeFragTrackDef(FragmentLoader* loader) {
     frame.rotation.z = body.F32();
     frame.syncKey = 0;
   }
-  TrackDefinition* definition = nullptr;
-  if (body.ok) definition = DefineTrack(loader->world, tag, static_cast<int32_t>(count), frames);
+  if (!body.ok) return nullptr;
+  TrackDefinition* definition =
+      DefineTrack(loader->world, tag, static_cast<int32_t>(count), frames.get());
   // The definition takes the frames over only when it is new.
-  if (definition == nullptr || definition->frames != frames) _vxeFree(frames);
+  if (definition != nullptr && definition->frames == frames.get()) frames.release();
   return definition;
 }
 
@@ -853,23 +809,23 @@ void* _vxeFragActorDef(FragmentLoader* loader) {
   if (!body.ok || !_vxeFragRef(loader, callbackRef, &callbackObject, &callbackType)) return nullptr;
   const uint32_t actionCount = body.U32();
   const uint32_t spriteCount = body.U32();
-  void* volume = nullptr;
-  if (!ReadActorVolume(loader, &body, flags, false, &volume)) return nullptr;
+  VolumeGuard volume(loader);
+  if (!ReadActorVolume(loader, &body, flags, false, volume.Out())) return nullptr;
   const uint32_t current = (flags & 1) ? body.U32() : 0;
   Location location{};
   if (flags & 2) ReadLocation(&body, &location);
 
-  auto* actions = static_cast<ActorAction*>(AllocFor(&body, actionCount, sizeof(ActorAction), 4));
-  bool good = actions != nullptr && actionCount > 0;
+  RecordsGuard<ActorAction> actions(body.NewArray<ActorAction>(actionCount, 4), actionCount,
+                                    [](ActorAction& action) -> void* { return action.lodEntries; });
+  if (actions.get() == nullptr || actionCount == 0) return nullptr;
   uint32_t lodTotal = 0;
-  uint32_t made = 0;
-  for (; good && made < actionCount; ++made) {
+  for (uint32_t made = 0; made < actionCount; ++made) {
     const uint32_t n = body.U32();
-    auto* entries = static_cast<ActorLODEntry*>(AllocFor(&body, n, sizeof(ActorLODEntry), 8));
+    auto* entries = body.NewArray<ActorLODEntry>(n, 8);
     actions[made].lodEntries = entries;
     actions[made].lodEntryCount = n;
-    good = entries != nullptr && n > 0;
-    for (uint32_t e = 0; good && e < n; ++e) {
+    if (entries == nullptr || n == 0) return nullptr;
+    for (uint32_t e = 0; e < n; ++e) {
       entries[e].switchBackDistanceSquared = body.F32();
       entries[e].switchDistanceSquared = body.F32();
       entries[e].spriteIndex = static_cast<int32_t>(lodTotal++);
@@ -877,41 +833,30 @@ void* _vxeFragActorDef(FragmentLoader* loader) {
   }
   // Every entry names its own slot of the sprite table, so the table holds
   // exactly one sprite per entry.
-  good = good && spriteCount == lodTotal;
-  auto* sprites =
-      good ? static_cast<void**>(AllocFor(&body, spriteCount, sizeof(void*), 4)) : nullptr;
-  good = good && sprites != nullptr;
-  for (uint32_t i = 0; good && i < spriteCount; ++i) good = ReadSprite(loader, &body, &sprites[i]);
-  void* userData = nullptr;
-  good = good && ReadUserData(&body, &userData);
-
-  void* result = nullptr;
-  if (good) {
-    result = Existing(loader, tag, kActorDefinition);
-    if (result == nullptr) {
-      ObjectCallback callback = ObjectTypeOf(callbackObject) == kNamedCallback
-                                    ? static_cast<NamedCallback*>(callbackObject)->function
-                                    : nullptr;
-      WorldOwnedBlock* owned = userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
-      if (userData == nullptr || owned != nullptr) {
-        result = DefineActor(loader->world, tag, actionCount, actions, callback,
-                             reinterpret_cast<uintptr_t>(userData), &location, volume,
-                             &_vxeNullObject, 0.0f, 0.0f, current, sprites, (flags >> 6) & 1);
-      }
-      if (result != nullptr) {
-        actions = nullptr;  // taken over with the volume
-        volume = nullptr;
-        _vxeWorldOwnBlock(loader->world, owned, userData);  // the world frees it
-        userData = nullptr;
-      } else {
-        _vxeFree(owned);
-      }
-    }
+  if (spriteCount != lodTotal) return nullptr;
+  FreeGuard<void*> sprites(body.NewArray<void*>(spriteCount, 4));
+  if (sprites.get() == nullptr) return nullptr;
+  for (uint32_t i = 0; i < spriteCount; ++i) {
+    if (!ReadSprite(loader, &body, &sprites.get()[i])) return nullptr;
   }
-  FreeRecords(actions, actionCount, [](ActorAction& action) { return action.lodEntries; });
-  _vxeFree(sprites);
-  _vxeFree(userData);
-  DropVolume(loader, volume);
+  void* data = nullptr;
+  if (!_vxeFragReadUserData(&body, &data)) return nullptr;
+  FreeGuard<void> userData(data);
+
+  void* existing = Existing(loader, tag, kActorDefinition);
+  if (existing != nullptr) return existing;
+  ObjectCallback callback = ObjectTypeOf(callbackObject) == kNamedCallback
+                                ? static_cast<NamedCallback*>(callbackObject)->function
+                                : nullptr;
+  FreeGuard<WorldOwnedBlock> owned(data != nullptr ? _vxeNewOwnedBlock() : nullptr);
+  if (data != nullptr && owned.get() == nullptr) return nullptr;
+  void* result = DefineActor(loader->world, tag, actionCount, actions.get(), callback,
+                             reinterpret_cast<uintptr_t>(data), &location, volume.get(),
+                             &_vxeNullObject, 0.0f, 0.0f, current, sprites.get(), (flags >> 6) & 1);
+  if (result == nullptr) return nullptr;
+  actions.release();  // taken over with the volume
+  volume.release();
+  _vxeWorldOwnBlock(loader->world, owned.release(), userData.release());  // the world frees it
   return result;
 }
 
@@ -921,32 +866,25 @@ void* _vxeFragActor(FragmentLoader* loader) {
   void* definition = nullptr;
   if (!ReadTagAndDefinition(loader, &body, kActorDefinition, &tag, &definition)) return nullptr;
   const uint32_t flags = body.U32();
-  void* volume = nullptr;
-  if (!ReadActorVolume(loader, &body, flags, true, &volume)) return nullptr;
+  VolumeGuard volume(loader);  // the actor holds its own copy
+  if (!ReadActorVolume(loader, &body, flags, true, volume.Out())) return nullptr;
   const uint32_t action = (flags & 1) ? body.U32() : 0;
   Location location{};
   if (flags & 2) ReadLocation(&body, &location);
   const float radius = (flags & 4) ? body.F32() : 0.0f;
   const float size = (flags & 8) ? body.F32() : 0.0f;
   void* sound = nullptr;
-  bool good = true;
-  if (flags & 0x10) good = ReadObject(loader, &body, kSoundInstance, &sound);
-  void* userData = nullptr;
-  good = good && ReadUserData(&body, &userData);
-  ActorInstance* actor = nullptr;
-  WorldOwnedBlock* owned = good && userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
-  if (good && (userData == nullptr || owned != nullptr)) {
-    actor = CreateActor(loader->world, static_cast<ActorDefinition*>(definition), tag,
-                        (flags & 2) ? &location : nullptr, volume, nullptr, size, radius,
-                        reinterpret_cast<uintptr_t>(userData));
-  }
-  DropVolume(loader, volume);  // the actor holds its own copy
-  if (actor == nullptr) {
-    _vxeFree(owned);
-    _vxeFree(userData);
-    return nullptr;
-  }
-  _vxeWorldOwnBlock(loader->world, owned, userData);  // the world frees it
+  if ((flags & 0x10) && !ReadObject(loader, &body, kSoundInstance, &sound)) return nullptr;
+  void* data = nullptr;
+  if (!_vxeFragReadUserData(&body, &data)) return nullptr;
+  FreeGuard<void> userData(data);
+  FreeGuard<WorldOwnedBlock> owned(data != nullptr ? _vxeNewOwnedBlock() : nullptr);
+  if (data != nullptr && owned.get() == nullptr) return nullptr;
+  ActorInstance* actor = CreateActor(loader->world, static_cast<ActorDefinition*>(definition), tag,
+                                     (flags & 2) ? &location : nullptr, volume.get(), nullptr, size,
+                                     radius, reinterpret_cast<uintptr_t>(data));
+  if (actor == nullptr) return nullptr;
+  _vxeWorldOwnBlock(loader->world, owned.release(), userData.release());  // the world frees it
   if (flags & 1) SetActorAction(actor, action);
   if (sound != nullptr) {
     // The actor owns (and deletes) the sound it holds: it gets its own copy.
@@ -976,23 +914,21 @@ void* _vxeFragPolyhedronDef(FragmentLoader* loader) {
   const uint32_t faceCount = body.U32();
   const float radius = body.F32();
   const float scale = (flags & 1) ? body.F32() : 1.0f;
-  Vector3* vertices = ReadVertices(&body, vertexCount);
-  auto* faces = static_cast<EdgePolygon*>(AllocFor(&body, faceCount, sizeof(EdgePolygon), 4));
-  bool good = vertices != nullptr && faces != nullptr && vertexCount <= INT32_MAX;
-  uint32_t made = 0;
-  for (; good && made < faceCount; ++made) {
-    good = _vxeFragEdgePolygon(&body, &faces[made], vertices, static_cast<int32_t>(vertexCount),
-                               nullptr);
-  }
-  void* result = nullptr;
-  if (good) {
-    result = DefinePolyhedron(loader->world, tag, radius, faceCount, faces, vertexCount, vertices,
-                              scale);
-  }
   // The definition copies faces and vertices.
-  FreeRecords(faces, faceCount, [](EdgePolygon& face) { return face.edges; });
-  _vxeFree(vertices);
-  return result;
+  FreeGuard<Vector3> vertices(_vxeFragVertices(&body, vertexCount));
+  RecordsGuard<EdgePolygon> faces(body.NewArray<EdgePolygon>(faceCount, 4), faceCount,
+                                  [](EdgePolygon& face) -> void* { return face.edges; });
+  if (vertices.get() == nullptr || faces.get() == nullptr || vertexCount > INT32_MAX) {
+    return nullptr;
+  }
+  for (uint32_t made = 0; made < faceCount; ++made) {
+    if (!_vxeFragEdgePolygon(&body, &faces[made], vertices.get(), static_cast<int32_t>(vertexCount),
+                             nullptr)) {
+      return nullptr;
+    }
+  }
+  return DefinePolyhedron(loader->world, tag, radius, faceCount, faces.get(), vertexCount,
+                          vertices.get(), scale);
 }
 
 void* _vxeFragPolyhedron(FragmentLoader* loader) {
@@ -1019,22 +955,17 @@ void* _vxeFragSphereListDef(FragmentLoader* loader) {
   const uint32_t count = body.U32();
   const float radius = body.F32();
   const float scale = (flags & 1) ? body.F32() : 1.0f;
-  auto* centres = static_cast<Vector3*>(AllocFor(&body, count, sizeof(Vector3), 16));
-  auto* radii = static_cast<float*>(AllocFor(&body, count, sizeof(float), 16));
-  void* result = nullptr;
-  if (centres != nullptr && radii != nullptr) {
-    for (uint32_t i = 0; i < count; ++i) {
-      centres[i].x = body.F32();
-      centres[i].y = body.F32();
-      centres[i].z = body.F32();
-      radii[i] = body.F32();
-    }
-    if (body.ok)
-      result = DefineSphereList(loader->world, tag, radius, count, centres, radii, scale);
+  FreeGuard<Vector3> centres(body.NewArray<Vector3>(count, 16));
+  FreeGuard<float> radii(body.NewArray<float>(count, 16));
+  if (centres.get() == nullptr || radii.get() == nullptr) return nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    centres.get()[i].x = body.F32();
+    centres.get()[i].y = body.F32();
+    centres.get()[i].z = body.F32();
+    radii.get()[i] = body.F32();
   }
-  _vxeFree(centres);
-  _vxeFree(radii);
-  return result;
+  if (!body.ok) return nullptr;
+  return DefineSphereList(loader->world, tag, radius, count, centres.get(), radii.get(), scale);
 }
 
 void* _vxeFragSphereList(FragmentLoader* loader) {
@@ -1065,17 +996,12 @@ void* _vxeFragLightDef(FragmentLoader* loader) {
   const uint32_t count = body.U32();
   const uint32_t initial = (flags & 1) ? body.U32() : 0;
   const uint32_t frameTime = (flags & 2) ? body.U32() : 1;
-  auto* levels = static_cast<float*>(AllocFor(&body, count, sizeof(float), 4));
-  void* result = nullptr;
+  FreeGuard<float> levels(body.NewArray<float>(count, 4));
   // An initial level beyond the levels would be read past them.
-  if (levels != nullptr && count > 0 && initial < count) {
-    ReadFloats(&body, levels, static_cast<int32_t>(count));
-    if (body.ok) {
-      result = DefineLight(loader->world, tag, count, levels, initial, frameTime, (flags >> 3) & 1);
-    }
-  }
-  _vxeFree(levels);
-  return result;
+  if (levels.get() == nullptr || count == 0 || initial >= count) return nullptr;
+  ReadFloats(&body, levels.get(), static_cast<int32_t>(count));
+  if (!body.ok) return nullptr;
+  return DefineLight(loader->world, tag, count, levels.get(), initial, frameTime, (flags >> 3) & 1);
 }
 
 void* _vxeFragPointLight(FragmentLoader* loader) {
@@ -1184,23 +1110,21 @@ bool _vxeFragRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info
     ReadFloats(body, info->uAxis, 3);
     ReadFloats(body, info->vAxis, 3);
   }
+  FreeGuard<float> uvs;
   if (flags & 0x20) {
+    // Two coordinates a corner, bounded by the body before they are counted.
     const uint32_t n = body->U32();
-    info->uvs = static_cast<float*>(AllocFor(body, n, 2 * sizeof(float), 8));
-    if (info->uvs == nullptr || n == 0 || n > INT32_MAX) {
-      _vxeFree(info->uvs);
-      info->uvs = nullptr;
+    if (!body->Need(n, 8) || n == 0) {
       body->ok = false;
       return false;
     }
-    ReadFloats(body, info->uvs, static_cast<int32_t>(2 * n));
+    uvs.reset(body->NewArray<float>(2 * n, 4));
+    if (uvs.get() == nullptr) return false;
+    ReadFloats(body, uvs.get(), static_cast<int32_t>(2 * n));
     *uvCount = static_cast<int32_t>(n);
   }
-  if (!body->ok) {
-    _vxeFree(info->uvs);
-    info->uvs = nullptr;
-    return false;
-  }
+  if (!body->ok) return false;
+  info->uvs = uvs.release();
   // Texture units: the first bitmap of the texture's definition.
   if (ObjectTypeOf(info->texture) == kSimpleSpriteInstance) {
     const auto* texture = static_cast<SimpleSpriteInstance*>(info->texture);
@@ -1229,21 +1153,23 @@ bool _vxeFragEdgePolygon(FragBody* body, EdgePolygon* polygon, Vector3* vertices
                          int32_t vertexCount, const float* plane) {
   *polygon = EdgePolygon{};
   polygon->kind = kEdgePolygon;
-  const uint32_t count = body->U32();
-  // An edge polygon needs three corners for its plane.
-  if (!body->Need(count, 4) || count < 3) {
+  auto refuse = [body] {
     body->ok = false;
     return false;
-  }
-  auto* edges = static_cast<Edge*>(AllocFor(body, count, sizeof(Edge), 4));
-  auto* indices = static_cast<uint32_t*>(AllocFor(body, count, sizeof(uint32_t), 4));
-  bool good = edges != nullptr && indices != nullptr;
-  for (uint32_t i = 0; good && i < count; ++i) {
+  };
+  const uint32_t count = body->U32();
+  // An edge polygon needs three corners for its plane.
+  if (!body->Need(count, 4) || count < 3) return refuse();
+  FreeGuard<Edge> edges(body->NewArray<Edge>(count, 4));
+  FreeGuard<uint32_t> indexGuard(body->NewArray<uint32_t>(count, 4));
+  uint32_t* indices = indexGuard.get();
+  if (edges.get() == nullptr || indices == nullptr) return refuse();
+  for (uint32_t i = 0; i < count; ++i) {
     indices[i] = body->U32();
-    good = body->ok && indices[i] < static_cast<uint32_t>(vertexCount);
+    if (!body->ok || indices[i] >= static_cast<uint32_t>(vertexCount)) return refuse();
   }
-  for (uint32_t i = 0; good && i < count; ++i) {
-    Edge& edge = edges[i];
+  for (uint32_t i = 0; i < count; ++i) {
+    Edge& edge = edges.get()[i];
     edge.kind = kEdge;
     edge.v0 = &vertices[indices[i]];
     edge.v1 = &vertices[indices[(i + 1) % count]];
@@ -1251,31 +1177,48 @@ bool _vxeFragEdgePolygon(FragBody* body, EdgePolygon* polygon, Vector3* vertices
                 dz = edge.v1->z - edge.v0->z;
     edge.length = std::sqrt(dx * dx + dy * dy + dz * dz);
   }
-  _vxeFree(indices);
-  if (!good) {
-    _vxeFree(edges);
-    body->ok = false;
-    return false;
-  }
   polygon->edgeCount = static_cast<int32_t>(count);
-  polygon->edges = edges;
+  polygon->edges = edges.get();
   if (plane != nullptr) {
     polygon->normal = Vector3{plane[0], plane[1], plane[2]};
     polygon->planeDistance = plane[3];
-  } else if (vxeEdgePolygonPlane(polygon) != 1) {
-    _vxeFree(edges);
-    *polygon = EdgePolygon{};
-    body->ok = false;
-    return false;
   }
-  if (!parUsablePlane(polygon->normal, polygon->planeDistance)) {
-    _vxeFree(edges);
+  if ((plane == nullptr && vxeEdgePolygonPlane(polygon) != 1) ||
+      !parUsablePlane(polygon->normal, polygon->planeDistance)) {
     *polygon = EdgePolygon{};
-    body->ok = false;
-    return false;
+    return refuse();
   }
   polygon->dominantAxis = parDominantAxis(polygon->normal);
+  edges.release();
   return true;
+}
+
+Vector3* _vxeFragVertices(FragBody* body, uint32_t count) {
+  auto* vertices = body->NewArray<Vector3>(count, 12);
+  for (uint32_t i = 0; vertices != nullptr && i < count; ++i) {
+    vertices[i].x = body->F32();
+    vertices[i].y = body->F32();
+    vertices[i].z = body->F32();
+  }
+  return vertices;
+}
+
+bool _vxeFragReadUserData(FragBody* body, void** data) {
+  *data = nullptr;
+  const uint32_t length = body->U32();
+  if (!body->ok) return false;
+  if (length == 0) return true;
+  *data = _vxeFragString(body, length);
+  return *data != nullptr;
+}
+
+bool _vxeFragFlatRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* info) {
+  int32_t uvCount = 0;
+  if (!_vxeFragRenderInfo(loader, body, info, &uvCount)) return false;
+  if (uvCount == 0) return true;
+  _vxeFree(info->uvs);
+  info->uvs = nullptr;
+  return false;
 }
 
 void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type) {

@@ -109,13 +109,9 @@ int32_t TakeGrowing(FragmentLoader* loader, uint8_t** block, uint32_t* capacity,
       uint64_t want = *capacity < kStep ? kStep : static_cast<uint64_t>(*capacity) * 2;
       if (want < got + chunk) want = got + chunk;
       if (want > size) want = size;
-      if (want > INT32_MAX) return kErrGeneral;
-      auto* grown = static_cast<uint8_t*>(_vxeMalloc(static_cast<int32_t>(want)));
-      if (grown == nullptr) return kErrGeneral;
-      if (*block != nullptr) std::memcpy(grown, *block, got);
-      _vxeFree(*block);
-      *block = grown;
-      *capacity = static_cast<uint32_t>(want);
+      if (!_vxeGrowArray(block, capacity, static_cast<int64_t>(want) - *capacity)) {
+        return kErrGeneral;
+      }
     }
     if (_vxeTakeFragmentBytes(loader, *block + got, chunk) != 0) return kErrGeneral;
     got += chunk;
@@ -154,23 +150,15 @@ bool RecordFragment(FragmentLoader* loader, void* object, uint32_t type) {
         loader->tableCapacity < 64 ? 64 : static_cast<uint64_t>(loader->tableCapacity) * 2;
     if (want > static_cast<uint64_t>(loader->fragmentCount) + 1)
       want = loader->fragmentCount + 1ull;
-    if (want <= n || want * sizeof(void*) > INT32_MAX) return false;
-    auto* table = static_cast<void**>(_vxeMalloc(static_cast<int32_t>(want * sizeof(void*))));
-    auto* types = static_cast<uint32_t*>(_vxeMalloc(static_cast<int32_t>(want * sizeof(uint32_t))));
-    if (table == nullptr || types == nullptr) {
-      _vxeFree(table);
-      _vxeFree(types);
+    if (want <= n) return false;
+    // The types grow first, under a copy of the capacity: should the table
+    // then fail, the types are only larger than the capacity says.
+    const int64_t step = static_cast<int64_t>(want) - loader->tableCapacity;
+    uint32_t typesCapacity = loader->tableCapacity;
+    if (!_vxeGrowArray(&loader->tableTypes, &typesCapacity, step) ||
+        !_vxeGrowArray(&loader->table, &loader->tableCapacity, step)) {
       return false;
     }
-    if (loader->table != nullptr) {
-      std::memcpy(table, loader->table, loader->tableCapacity * sizeof(void*));
-      std::memcpy(types, loader->tableTypes, loader->tableCapacity * sizeof(uint32_t));
-    }
-    _vxeFree(loader->table);
-    _vxeFree(loader->tableTypes);
-    loader->table = table;
-    loader->tableTypes = types;
-    loader->tableCapacity = static_cast<uint32_t>(want);
   }
   loader->table[n] = object;
   loader->tableTypes[n] = type;
@@ -375,8 +363,8 @@ bool _vxeFragRef(FragmentLoader* loader, int32_t ref, void** object, uint32_t* f
 
 char* _vxeFragString(FragBody* body, uint32_t length) {
   const uint8_t* bytes = body->Bytes(length);
-  if (bytes == nullptr || length == UINT32_MAX || length >= INT32_MAX) return nullptr;
-  auto* text = static_cast<char*>(_vxeMalloc(static_cast<int32_t>(length) + 1));
+  if (bytes == nullptr) return nullptr;
+  auto* text = _vxeNewArray<char>(static_cast<int64_t>(length) + 1);
   if (text == nullptr) return nullptr;
   std::memcpy(text, bytes, length);
   _vxeUnscrambleBlock(reinterpret_cast<uint8_t*>(text), length);

@@ -90,20 +90,17 @@ void FreeParts(RegionParts& p) {
   p = RegionParts{};
 }
 
-// Arrays sized by counts from the body, after checking that the body holds
-// at least `bodyEach` bytes per item.
-template <typename T>
-T* AllocArray(FragBody* body, uint32_t count, uint32_t bodyEach) {
-  if (!body->Need(count, bodyEach)) return nullptr;
-  const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
-  if (bytes > INT32_MAX) {
-    body->ok = false;
-    return nullptr;
-  }
-  auto* block = static_cast<T*>(_vxeMalloc(bytes == 0 ? 1 : static_cast<int32_t>(bytes)));
-  if (block == nullptr) body->ok = false;
-  return block;
-}
+// Frees what a region fragment built unless its record took it over (which
+// leaves the parts empty).
+class PartsGuard {
+ public:
+  PartsGuard() = default;
+  ~PartsGuard() { FreeParts(parts); }
+  PartsGuard(const PartsGuard&) = delete;
+  PartsGuard& operator=(const PartsGuard&) = delete;
+
+  RegionParts parts{};
+};
 
 // The common head of both region forms: the next free record, the tag and
 // the ambient light (a light instance or none).
@@ -129,16 +126,6 @@ bool ReadAmbientLight(FragmentLoader* loader, FragBody* body, RegionParts* parts
   if (light != nullptr && ObjectTypeOf(light) != kLightInstance) return false;
   parts->ambientLight = light;
   return true;
-}
-
-Vector3* ReadVertices(FragBody* body, uint32_t count) {
-  auto* vertices = AllocArray<Vector3>(body, count, 12);
-  for (uint32_t i = 0; vertices != nullptr && i < count; ++i) {
-    vertices[i].x = body->F32();
-    vertices[i].y = body->F32();
-    vertices[i].z = body->F32();
-  }
-  return vertices;
 }
 
 // Hands the parts to the record, takes the references a region holds and
@@ -283,7 +270,8 @@ bool ReadObstacle(FragmentLoader* loader, FragBody* body, Obstacle* obstacle, in
       obstacle->geometry = edges;
       // The wall's corners, as an edge-polygon body of the wall's indices.
       const int32_t k = source->polygon.vertexCount;
-      auto* words = static_cast<uint8_t*>(_vxeMalloc((k + 1) * 4));
+      FreeGuard<uint8_t> wordGuard(static_cast<uint8_t*>(_vxeMallocArray(k + 1, 4)));
+      uint8_t* words = wordGuard.get();
       if (words == nullptr) return false;
       auto put = [&](int32_t at, uint32_t v) {
         for (int b = 0; b < 4; ++b) words[4 * at + b] = static_cast<uint8_t>(v >> (8 * b));
@@ -293,10 +281,9 @@ bool ReadObstacle(FragmentLoader* loader, FragBody* body, Obstacle* obstacle, in
       FragBody wall{words, static_cast<uint32_t>((k + 1) * 4), 0, true};
       const float plane[4] = {source->polygon.normal.x, source->polygon.normal.y,
                               source->polygon.normal.z, source->polygon.planeDistance};
-      const bool made =
-          _vxeFragEdgePolygon(&wall, edges, vertices, static_cast<int32_t>(vertexCount), plane);
-      _vxeFree(words);
-      if (!made) return false;
+      if (!_vxeFragEdgePolygon(&wall, edges, vertices, static_cast<int32_t>(vertexCount), plane)) {
+        return false;
+      }
       break;
     }
     default: return false;
@@ -310,14 +297,6 @@ bool ReadObstacle(FragmentLoader* loader, FragBody* body, Obstacle* obstacle, in
     if (obstacle->userData == nullptr) return false;
   }
   return true;
-}
-
-bool ReadUserData(FragBody* body, void** data) {
-  const uint32_t length = body->U32();
-  if (!body->ok) return false;
-  if (length == 0) return true;
-  *data = _vxeFragString(body, length);
-  return *data != nullptr;
 }
 
 }  // namespace
@@ -354,17 +333,15 @@ void _vxeFragBoundingSphere(Region* region) {
 namespace {
 
 void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
-  RegionParts parts{};
+  PartsGuard guard;
+  RegionParts& parts = guard.parts;
   Region* region = NextRecord(loader, body, &parts);
-  if (region == nullptr) {
-    FreeParts(parts);
-    return nullptr;
-  }
+  if (region == nullptr) return nullptr;
   // The index the region takes when it enters the world: the world held no
   // regions before the file, and the file's regions enter in order.
   const int32_t ownIndex = static_cast<int32_t>(loader->regionsMade);
   const uint32_t flags = body->U32();
-  bool good = ReadAmbientLight(loader, body, &parts);
+  const bool lit = ReadAmbientLight(loader, body, &parts);
   const uint32_t vertexCount = body->U32();
   const uint32_t proximalCount = body->U32();
   const uint32_t renderVertexCount = body->U32();
@@ -373,68 +350,61 @@ void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
   const uint32_t cuttingCount = body->U32();
   const uint32_t nodeCount = body->U32();
   const uint32_t listCount = body->U32();
-  good = good && body->ok && renderVertexCount <= vertexCount && cuttingCount <= obstacleCount;
+  if (!lit || !body->ok || renderVertexCount > vertexCount || cuttingCount > obstacleCount) {
+    return nullptr;
+  }
 
-  parts.geometry = _vxeNew<RegionGeometry>();
-  parts.collision = _vxeNew<CollisionInfo>();
-  parts.dynamic = _vxeNew<RegionDynamicInfo>();
-  good =
-      good && parts.geometry != nullptr && parts.collision != nullptr && parts.dynamic != nullptr;
-  if (good) {
-    parts.vertices = ReadVertices(body, vertexCount);
-    parts.vertexCount = static_cast<int32_t>(vertexCount);
-    good = parts.vertices != nullptr && vertexCount <= INT32_MAX;
-  }
-  RegionGeometry* geometry = parts.geometry;
-  CollisionInfo* collision = parts.collision;
-  RegionDynamicInfo* dynamic = parts.dynamic;
-  if (good) {
-    geometry->kind = kRegionGeometry;
-    geometry->fog = (flags & 8) ? 1 : 0;
-    geometry->renderVertexCount = static_cast<int32_t>(renderVertexCount);
-    collision->kind = kCollisionInfo;
-    dynamic->kind = active ? kRegionDynamicInfoActive : kRegionDynamicInfo;
-    collision->proximalRegions = AllocArray<ProximalRegionEntry>(body, proximalCount, 8);
-    good = collision->proximalRegions != nullptr;
-  }
-  for (uint32_t i = 0; good && i < proximalCount; ++i) {
+  RegionGeometry* geometry = parts.geometry = _vxeNew<RegionGeometry>();
+  CollisionInfo* collision = parts.collision = _vxeNew<CollisionInfo>();
+  RegionDynamicInfo* dynamic = parts.dynamic = _vxeNew<RegionDynamicInfo>();
+  if (geometry == nullptr || collision == nullptr || dynamic == nullptr) return nullptr;
+  parts.vertices = _vxeFragVertices(body, vertexCount);
+  parts.vertexCount = static_cast<int32_t>(vertexCount);
+  if (parts.vertices == nullptr || vertexCount > INT32_MAX) return nullptr;
+  geometry->kind = kRegionGeometry;
+  geometry->fog = (flags & 8) ? 1 : 0;
+  geometry->renderVertexCount = static_cast<int32_t>(renderVertexCount);
+  collision->kind = kCollisionInfo;
+  dynamic->kind = active ? kRegionDynamicInfoActive : kRegionDynamicInfo;
+  collision->proximalRegions = body->NewArray<ProximalRegionEntry>(proximalCount, 8);
+  if (collision->proximalRegions == nullptr) return nullptr;
+  for (uint32_t i = 0; i < proximalCount; ++i) {
     ProximalRegionEntry& entry = collision->proximalRegions[i];
     const uint32_t index = body->U32();
     entry.inUse = 1;
     entry.region = static_cast<int32_t>(index);
     entry.distance = body->F32();
-    good = body->ok && index < loader->regionCount;
     collision->proximalRegionCount = static_cast<int32_t>(i + 1);
+    if (!body->ok || index >= loader->regionCount) return nullptr;
   }
 
-  if (good) {
-    geometry->polygons = AllocArray<RegionPolygon>(body, polygonCount, 8 + 12 + 8);
-    good = geometry->polygons != nullptr;
-  }
-  for (uint32_t i = 0; good && i < polygonCount; ++i) {
+  geometry->polygons = body->NewArray<RegionPolygon>(polygonCount, 8 + 12 + 8);
+  if (geometry->polygons == nullptr) return nullptr;
+  for (uint32_t i = 0; i < polygonCount; ++i) {
     RegionPolygon& polygon = geometry->polygons[i];
     geometry->polygonCount = static_cast<int32_t>(i + 1);
     const uint32_t polygonFlags = body->U32();
     const uint32_t k = body->U32();
     // Three corners at least: the plane comes from the first three.
-    good = body->ok && k >= 3 && body->Need(k, 4);
-    if (!good) break;
+    if (!body->ok || k < 3 || !body->Need(k, 4)) return nullptr;
     polygon.polygon.kind = kIndexedPolygon;
-    polygon.polygon.indices = AllocArray<int32_t>(body, k, 4);
+    polygon.polygon.indices = body->NewArray<int32_t>(k, 4);
     polygon.polygon.vertexCount = static_cast<int32_t>(k);
     polygon.polygon.vertices = parts.vertices;
-    good = polygon.polygon.indices != nullptr;
-    for (uint32_t j = 0; good && j < k; ++j) {
+    if (polygon.polygon.indices == nullptr) return nullptr;
+    for (uint32_t j = 0; j < k; ++j) {
       const uint32_t index = body->U32();
       polygon.polygon.indices[j] = static_cast<int32_t>(index);
-      good = body->ok && index < vertexCount;
+      if (!body->ok || index >= vertexCount) return nullptr;
     }
     int32_t uvCount = 0;
-    good = good && _vxeFragRenderInfo(loader, body, &polygon.renderInfo, &uvCount) &&
-           (uvCount == 0 || static_cast<uint32_t>(uvCount) == k) &&
-           vxePolygonPlane(&polygon.polygon) == 1 &&
-           parUsablePlane(polygon.polygon.normal, polygon.polygon.planeDistance);
-    if (good && (polygonFlags & 1)) {
+    if (!_vxeFragRenderInfo(loader, body, &polygon.renderInfo, &uvCount) ||
+        (uvCount != 0 && static_cast<uint32_t>(uvCount) != k) ||
+        vxePolygonPlane(&polygon.polygon) != 1 ||
+        !parUsablePlane(polygon.polygon.normal, polygon.polygon.planeDistance)) {
+      return nullptr;
+    }
+    if (polygonFlags & 1) {
       collision->a = polygon.polygon.normal.x;
       collision->b = polygon.polygon.normal.y;
       collision->c = polygon.polygon.normal.z;
@@ -442,99 +412,95 @@ void* ReadRegion(FragmentLoader* loader, FragBody* body, int32_t active) {
     }
   }
 
-  if (good) {
-    collision->obstacles = AllocArray<Obstacle>(body, obstacleCount, 12);
-    good = collision->obstacles != nullptr;
-  }
-  for (uint32_t i = 0; good && i < obstacleCount; ++i) {
+  collision->obstacles = body->NewArray<Obstacle>(obstacleCount, 12);
+  if (collision->obstacles == nullptr) return nullptr;
+  for (uint32_t i = 0; i < obstacleCount; ++i) {
     collision->obstacleCount = static_cast<int32_t>(i + 1);
-    good = ReadObstacle(loader, body, &collision->obstacles[i], ownIndex, parts.vertices,
-                        vertexCount, geometry->polygons, polygonCount);
+    if (!ReadObstacle(loader, body, &collision->obstacles[i], ownIndex, parts.vertices, vertexCount,
+                      geometry->polygons, polygonCount)) {
+      return nullptr;
+    }
   }
-  if (good) collision->cuttingObstacleCount = static_cast<int32_t>(cuttingCount);
+  collision->cuttingObstacleCount = static_cast<int32_t>(cuttingCount);
 
   // Visibility nodes, then the visible lists they name.
-  int32_t* links = nullptr;
-  uint32_t* nodeLists = nullptr;
-  if (good && nodeCount != 0) {
-    geometry->visTree = AllocArray<VisNode>(body, nodeCount, 28);
-    links = AllocArray<int32_t>(body, 2 * nodeCount, 0);
-    nodeLists = AllocArray<uint32_t>(body, nodeCount, 0);
-    good = geometry->visTree != nullptr && links != nullptr && nodeLists != nullptr &&
-           nodeCount <= INT32_MAX / 2;
-    for (uint32_t i = 0; good && i < nodeCount; ++i) {
+  FreeGuard<int32_t> links;
+  FreeGuard<uint32_t> nodeLists;
+  if (nodeCount != 0) {
+    geometry->visTree = body->NewArray<VisNode>(nodeCount, 28);
+    links.reset(body->NewArray<int32_t>(2 * nodeCount, 0));
+    nodeLists.reset(body->NewArray<uint32_t>(nodeCount, 0));
+    if (geometry->visTree == nullptr || links.get() == nullptr || nodeLists.get() == nullptr ||
+        nodeCount > INT32_MAX / 2) {
+      return nullptr;
+    }
+    for (uint32_t i = 0; i < nodeCount; ++i) {
       VisNode& node = geometry->visTree[i];
       node.a = body->F32();
       node.b = body->F32();
       node.c = body->F32();
       node.d = body->F32();
-      nodeLists[i] = body->U32();
+      nodeLists.get()[i] = body->U32();
       const uint32_t front = body->U32();
       const uint32_t back = body->U32();
-      good = body->ok && nodeLists[i] <= listCount && front <= nodeCount && back <= nodeCount;
-      if (!good) break;
+      if (!body->ok || nodeLists.get()[i] > listCount || front > nodeCount || back > nodeCount) {
+        return nullptr;
+      }
       node.front = front != 0 ? &geometry->visTree[front - 1] : nullptr;
       node.back = back != 0 ? &geometry->visTree[back - 1] : nullptr;
     }
-    if (good) geometry->visNodeCount = static_cast<int32_t>(nodeCount);
+    geometry->visNodeCount = static_cast<int32_t>(nodeCount);
   }
-  if (good && listCount != 0) {
-    geometry->visibleLists = AllocArray<VisibleList>(body, listCount, 2);
-    good = geometry->visibleLists != nullptr;
-    for (uint32_t i = 0; good && i < listCount; ++i) {
+  if (listCount != 0) {
+    geometry->visibleLists = body->NewArray<VisibleList>(listCount, 2);
+    if (geometry->visibleLists == nullptr) return nullptr;
+    for (uint32_t i = 0; i < listCount; ++i) {
       VisibleList& list = geometry->visibleLists[i];
       geometry->visibleListCount = static_cast<int32_t>(i + 1);
       const uint16_t count = body->U16();
-      good = body->ok;
-      if (!good || count == 0) continue;
-      list.regions = AllocArray<uint16_t>(body, count, 2);
+      if (!body->ok) return nullptr;
+      if (count == 0) continue;
+      list.regions = body->NewArray<uint16_t>(count, 2);
       list.count = count;
-      good = list.regions != nullptr;
-      for (uint32_t j = 0; good && j < count; ++j) {
+      if (list.regions == nullptr) return nullptr;
+      for (uint32_t j = 0; j < count; ++j) {
         list.regions[j] = body->U16();
-        good = body->ok && list.regions[j] < loader->regionCount;
+        if (!body->ok || list.regions[j] >= loader->regionCount) return nullptr;
       }
     }
   }
-  if (good && nodeCount != 0) {
+  if (nodeCount != 0) {
     for (uint32_t i = 0; i < nodeCount; ++i) {
       VisNode& node = geometry->visTree[i];
-      node.visibleList = nodeLists[i] != 0 ? &geometry->visibleLists[nodeLists[i] - 1] : nullptr;
-      links[2 * i] =
+      const uint32_t list = nodeLists.get()[i];
+      node.visibleList = list != 0 ? &geometry->visibleLists[list - 1] : nullptr;
+      links.get()[2 * i] =
           node.front != nullptr ? static_cast<int32_t>(node.front - geometry->visTree) : -1;
-      links[2 * i + 1] =
+      links.get()[2 * i + 1] =
           node.back != nullptr ? static_cast<int32_t>(node.back - geometry->visTree) : -1;
     }
-    good = !_vxeFragTreeHasCycle(static_cast<int32_t>(nodeCount), links, [&](int32_t i) {
-      return geometry->visTree[i].visibleList != nullptr;
-    });
+    if (_vxeFragTreeHasCycle(static_cast<int32_t>(nodeCount), links.get(), [&](int32_t i) {
+          return geometry->visTree[i].visibleList != nullptr;
+        })) {
+      return nullptr;
+    }
   }
-  _vxeFree(links);
-  _vxeFree(nodeLists);
 
-  if (good && (flags & 1)) {
+  if (flags & 1) {
     parts.hasSphere = true;
     for (float& f : parts.sphere) f = body->F32();
   }
-  if (good && (flags & 2)) dynamic->reverbVolume = body->F32();
-  if (good && (flags & 4)) dynamic->reverbOffset = body->I32();
-  good = good && body->ok && ReadUserData(body, &parts.userData);
+  if (flags & 2) dynamic->reverbVolume = body->F32();
+  if (flags & 4) dynamic->reverbOffset = body->I32();
+  if (!body->ok || !_vxeFragReadUserData(body, &parts.userData)) return nullptr;
 
-  if (good) {
-    dynamic->actorCapacity = kRegionActorCapacity;
-    dynamic->actors = static_cast<RegionActorEntry*>(
-        _vxeMalloc(kRegionActorCapacity * static_cast<int32_t>(sizeof(RegionActorEntry))));
-    dynamic->pointLightCapacity = kRegionPointLightCapacity;
-    dynamic->pointLights = static_cast<PointLight**>(
-        _vxeMalloc(kRegionPointLightCapacity * static_cast<int32_t>(sizeof(PointLight*))));
-    dynamic->soundCapacity = kRegionSoundCapacity;
-    dynamic->sounds = static_cast<SoundInstance**>(
-        _vxeMalloc(kRegionSoundCapacity * static_cast<int32_t>(sizeof(SoundInstance*))));
-    good =
-        dynamic->actors != nullptr && dynamic->pointLights != nullptr && dynamic->sounds != nullptr;
-  }
-  if (!good) {
-    FreeParts(parts);
+  dynamic->actorCapacity = kRegionActorCapacity;
+  dynamic->actors = _vxeNewArray<RegionActorEntry>(kRegionActorCapacity);
+  dynamic->pointLightCapacity = kRegionPointLightCapacity;
+  dynamic->pointLights = _vxeNewArray<PointLight*>(kRegionPointLightCapacity);
+  dynamic->soundCapacity = kRegionSoundCapacity;
+  dynamic->sounds = _vxeNewArray<SoundInstance*>(kRegionSoundCapacity);
+  if (dynamic->actors == nullptr || dynamic->pointLights == nullptr || dynamic->sounds == nullptr) {
     return nullptr;
   }
   geometry->ambientLight = static_cast<LightInstance*>(parts.ambientLight);
@@ -561,14 +527,12 @@ void* _vxeFragActiveRegion(FragmentLoader* loader) {
 void* _vxeFragSkyRegion(FragmentLoader* loader) {
   FragBody frame{loader->body, loader->bodySize, 0, true};
   FragBody* body = &frame;
-  RegionParts parts{};
+  PartsGuard guard;
+  RegionParts& parts = guard.parts;
   Region* region = NextRecord(loader, body, &parts);
-  if (region == nullptr) {
-    FreeParts(parts);
-    return nullptr;
-  }
+  if (region == nullptr) return nullptr;
   const uint32_t flags = body->U32();
-  bool good = ReadAmbientLight(loader, body, &parts);
+  const bool lit = ReadAmbientLight(loader, body, &parts);
   const uint32_t vertexCount = body->U32();
   const uint32_t setCount = body->U32();
   const uint32_t infoCount = body->U32();
@@ -578,57 +542,44 @@ void* _vxeFragSkyRegion(FragmentLoader* loader) {
     parts.hasSphere = true;
     for (float& f : parts.sphere) f = body->F32();
   }
-  good = good && body->ok && setCount > 0 && current < setCount && infoCount > 0;
-  parts.sky = _vxeNew<RegionSpriteGeometry>();
-  good = good && parts.sky != nullptr;
-  RegionSpriteGeometry* sky = parts.sky;
-  if (good) {
-    parts.vertices = ReadVertices(body, vertexCount);
-    parts.vertexCount = static_cast<int32_t>(vertexCount);
-    good = parts.vertices != nullptr && vertexCount <= INT32_MAX;
-  }
-  if (good) {
-    sky->kind = kRegionSpriteGeometry;
-    sky->previousRenderInfo = -1;
-    sky->currentLodSet = static_cast<int32_t>(current);
-    sky->fogDistance = fogDistance;
-    sky->lodSets = AllocArray<SkyLodSet>(body, setCount, 4);
-    good = sky->lodSets != nullptr;
-  }
+  if (!lit || !body->ok || setCount == 0 || current >= setCount || infoCount == 0) return nullptr;
+  RegionSpriteGeometry* sky = parts.sky = _vxeNew<RegionSpriteGeometry>();
+  if (sky == nullptr) return nullptr;
+  parts.vertices = _vxeFragVertices(body, vertexCount);
+  parts.vertexCount = static_cast<int32_t>(vertexCount);
+  if (parts.vertices == nullptr || vertexCount > INT32_MAX) return nullptr;
+  sky->kind = kRegionSpriteGeometry;
+  sky->previousRenderInfo = -1;
+  sky->currentLodSet = static_cast<int32_t>(current);
+  sky->fogDistance = fogDistance;
+  sky->lodSets = body->NewArray<SkyLodSet>(setCount, 4);
+  if (sky->lodSets == nullptr) return nullptr;
   uint32_t running = 0;
-  for (uint32_t s = 0; good && s < setCount; ++s) {
+  for (uint32_t s = 0; s < setCount; ++s) {
     SkyLodSet& set = sky->lodSets[s];
     sky->lodSetCount = static_cast<int32_t>(s + 1);
     const uint32_t count = body->U32();
-    good = body->ok && count > 0;
-    if (!good) break;
-    set.entries = AllocArray<SkyLodEntry>(body, count, 8);
+    if (!body->ok || count == 0) return nullptr;
+    set.entries = body->NewArray<SkyLodEntry>(count, 8);
     set.entryCount = static_cast<int32_t>(count);
-    good = set.entries != nullptr;
-    for (uint32_t e = 0; good && e < count; ++e) {
+    if (set.entries == nullptr) return nullptr;
+    for (uint32_t e = 0; e < count; ++e) {
       set.entries[e].switchBackDistanceSquared = body->F32();
       set.entries[e].switchDistanceSquared = body->F32();
       // Entries name the render infos by their running number.
       set.entries[e].renderInfoIndex = static_cast<int32_t>(running);
-      good = body->ok && running < infoCount;
+      if (!body->ok || running >= infoCount) return nullptr;
       ++running;
     }
   }
-  if (good) {
-    sky->renderInfos = AllocArray<RenderInfo>(body, infoCount, 8);
-    good = sky->renderInfos != nullptr;
-  }
-  for (uint32_t i = 0; good && i < infoCount; ++i) {
+  sky->renderInfos = body->NewArray<RenderInfo>(infoCount, 8);
+  if (sky->renderInfos == nullptr) return nullptr;
+  for (uint32_t i = 0; i < infoCount; ++i) {
     sky->renderInfoCount = static_cast<int32_t>(i + 1);
-    int32_t uvCount = 0;
     // A backdrop entry has no corners to give coordinates to.
-    good = _vxeFragRenderInfo(loader, body, &sky->renderInfos[i], &uvCount) && uvCount == 0;
+    if (!_vxeFragFlatRenderInfo(loader, body, &sky->renderInfos[i])) return nullptr;
   }
-  good = good && ReadUserData(body, &parts.userData);
-  if (!good) {
-    FreeParts(parts);
-    return nullptr;
-  }
+  if (!_vxeFragReadUserData(body, &parts.userData)) return nullptr;
   sky->ambientLight = static_cast<LightInstance*>(parts.ambientLight);
   for (uint32_t i = 0; i < infoCount; ++i) TakeTexture(sky->renderInfos[i]);
   parts.sky = nullptr;

@@ -15,19 +15,17 @@ namespace vxe {
 template <typename Children, typename IsLeaf>
 bool TreeHasCycle(int32_t count, Children child, IsLeaf isLeaf) {
   if (count <= 0) return false;
-  auto* mark = static_cast<uint8_t*>(_vxeMalloc(count));  // 0 new, 1 on path, 2 done
-  auto* stack =
-      static_cast<int32_t*>(_vxeMalloc(count * 2 * static_cast<int32_t>(sizeof(int32_t))));
-  bool cycle = mark == nullptr || stack == nullptr;
+  FreeGuard<uint8_t> markGuard(_vxeNewArray<uint8_t>(count));  // 0 new, 1 on path, 2 done
+  uint8_t* mark = markGuard.get();
   // Each stack entry is a node and how many of its children were tried.
-  int32_t top = 0;
-  if (!cycle) {
-    stack[0] = 0;
-    stack[1] = 0;
-    mark[0] = 1;
-    top = 1;
-  }
-  while (!cycle && top > 0) {
+  FreeGuard<int32_t> stackGuard(_vxeNewArray<int32_t>(2 * static_cast<int64_t>(count)));
+  int32_t* stack = stackGuard.get();
+  if (mark == nullptr || stack == nullptr) return true;
+  stack[0] = 0;
+  stack[1] = 0;
+  mark[0] = 1;
+  int32_t top = 1;
+  while (top > 0) {
     const int32_t node = stack[2 * (top - 1)];
     int32_t& tried = stack[2 * (top - 1) + 1];
     if (tried == 2 || isLeaf(node)) {
@@ -38,18 +36,15 @@ bool TreeHasCycle(int32_t count, Children child, IsLeaf isLeaf) {
     const int32_t next = child(node, tried);
     ++tried;
     if (next < 0) continue;
-    if (mark[next] == 1) {
-      cycle = true;
-    } else if (mark[next] == 0) {
+    if (mark[next] == 1) return true;
+    if (mark[next] == 0) {
       mark[next] = 1;
       stack[2 * top] = next;
       stack[2 * top + 1] = 0;
       ++top;
     }
   }
-  _vxeFree(mark);
-  _vxeFree(stack);
-  return cycle;
+  return false;
 }
 
 // The same check over `links`, which holds two child indices per node.
