@@ -93,30 +93,25 @@ int32_t parReadFloatOperand(BinaryScanner* s, float* value) {
 int32_t parReadStringOperand(BinaryScanner* s, char** value, int32_t lengthBytes) {
   int32_t length;
   if (ReadLength(s, lengthBytes, &length) != 0) return 1;
-  char* text = static_cast<char*>(_vxeMalloc(length + 1));
+  FreeGuard<char> guard(_vxeNewArray<char>(length + 1));
+  char* text = guard.get();
   if (text == nullptr) return 1;
-  if (length > 0 && parReadExact(s, text, length) != 0) {
-    _vxeFree(text);
-    return 1;
-  }
+  if (length > 0 && parReadExact(s, text, length) != 0) return 1;
   for (int32_t i = 0; i < length; ++i) {
     text[i] = static_cast<char>(static_cast<uint8_t>(text[i]) ^ kBinaryWorldKey[i % 8]);
   }
   text[length] = '\0';
-  *value = text;
+  *value = guard.release();
   return 0;
 }
 
 int32_t parReadBlobOperand(BinaryScanner* s, uint8_t** value, int32_t lengthBytes) {
   int32_t length;
   if (ReadLength(s, lengthBytes, &length) != 0) return 1;
-  uint8_t* blob = static_cast<uint8_t*>(_vxeMalloc(length));
-  if (blob == nullptr) return 1;
-  if (length > 0 && parReadExact(s, blob, length) != 0) {
-    _vxeFree(blob);
-    return 1;
-  }
-  *value = blob;
+  FreeGuard<uint8_t> blob(_vxeNewArray<uint8_t>(length));
+  if (blob.get() == nullptr) return 1;
+  if (length > 0 && parReadExact(s, blob.get(), length) != 0) return 1;
+  *value = blob.release();
   return 0;
 }
 

@@ -11,9 +11,8 @@ namespace vxe {
 namespace {
 
 char* CopyName(const char* name) {
-  size_t length = std::strlen(name);
-  if (length > 0x7FFFFFF0u) return nullptr;
-  char* copy = static_cast<char*>(_vxeMalloc(static_cast<int32_t>(length + 1)));
+  const size_t length = std::strlen(name);
+  char* copy = _vxeNewArray<char>(static_cast<int64_t>(length) + 1);
   if (copy != nullptr) std::memcpy(copy, name, length + 1);
   return copy;
 }
@@ -64,56 +63,47 @@ void DropDiskBuffer(FileSource* source) {
 
 FileSource* parOpenSource(const char* fileName, ResourceArchive* archive) {
   if (fileName == nullptr) return nullptr;
-  FileSource* source = _vxeNew<FileSource>();
+  FreeGuard<FileSource> guard(_vxeNew<FileSource>());
+  FileSource* source = guard.get();
   if (source == nullptr) return nullptr;
   if (archive != nullptr) {
     source->kind = kSourceArchive;
     source->archive = archive;
     source->entry = OpenArchiveEntry(archive, fileName);
-    if (source->entry == nullptr) {
-      _vxeFree(source);
-      return nullptr;
-    }
+    if (source->entry == nullptr) return nullptr;
     // The size is where the member ends; then back to its start.
     if (SeekArchiveEntry(source->entry, 0, 2) == 0 ||
         (source->size = TellArchiveEntry(source->entry)) < 0 ||
         SeekArchiveEntry(source->entry, 0, 0) == 0) {
       CloseArchiveEntry(source->entry);
-      _vxeFree(source);
       return nullptr;
     }
     source->position = 0;
   } else {
     source->kind = kSourceDisk;
     source->file = platform::OpenFileRead(fileName);
-    if (source->file == nullptr) {
-      _vxeFree(source);
-      return nullptr;
-    }
+    if (source->file == nullptr) return nullptr;
   }
   source->name = CopyName(fileName);
   if (source->name == nullptr) {
     parCloseSource(source);
-    _vxeFree(source);
     return nullptr;
   }
-  return source;
+  return guard.release();
 }
 
 FileSource* parOpenStreamSource(std::FILE* stream, const char* name) {
   if (stream == nullptr) return nullptr;
-  FileSource* source = _vxeNew<FileSource>();
+  FreeGuard<FileSource> guard(_vxeNew<FileSource>());
+  FileSource* source = guard.get();
   if (source == nullptr) return nullptr;
   source->kind = kSourceStream;
   source->stream = stream;
   if (name != nullptr) {
     source->name = CopyName(name);
-    if (source->name == nullptr) {
-      _vxeFree(source);
-      return nullptr;
-    }
+    if (source->name == nullptr) return nullptr;
   }
-  return source;
+  return guard.release();
 }
 
 int32_t parReadSource(FileSource* source, void* buffer, int32_t n) {
