@@ -686,6 +686,7 @@ void* _vxeFragHierarchicalSpriteDef(FragmentLoader* loader) {
       return nullptr;
     }
     const uint32_t k = body.U32();
+    if (!body.ok) return nullptr;  // a body cut before the count is no node
     if (k > 0) {
       lists[made] = body.NewArray<Dag*>(k, 4);
       if (lists[made] == nullptr) return nullptr;

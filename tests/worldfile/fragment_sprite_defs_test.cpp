@@ -268,6 +268,14 @@ TEST_F(FragmentSpriteDefs, BadBodiesAreRefusedWithNothingLeft) {
       {"hierarchy: a cycle below the root", "body", hierarchy({{}, {2}, {1}})},
       {"hierarchy: a sprite named but missing", "body", hierarchy({{}}, -999)},
       {"hierarchy: more nodes than the body holds", "body", hierarchy({{}, {}}, 0, 1)},
+      {"hierarchy: the body ends before the last node's sub-DAG count", "body",
+       [](FragmentWriter& w) {
+         FragmentBody body;
+         body.I32(w.Name("body")).U32(0).U32(2).I32(0);
+         body.I32(0).U32(0).I32(0).I32(0).U32(1).U32(1);
+         body.I32(0).U32(0).I32(0).I32(0);
+         w.Add(kFragHierarchicalSpriteDef, body);
+       }},
   };
   for (const Case& c : cases) {
     FragmentWriter w;
