@@ -101,6 +101,17 @@ int32_t DeleteSimpleSpriteDefinition(World* world, SimpleSpriteDefinition* defin
   });
 }
 
+BMInfo* TextureBitmapOf(const void* texture) {
+  const int32_t kind = ObjectTypeOf(texture);
+  BMInfo* bitmap = nullptr;
+  if (kind == kBMInfo) {
+    bitmap = static_cast<BMInfo*>(const_cast<void*>(texture));
+  } else if (kind == kSimpleSpriteInstance) {
+    bitmap = BMInfoOf(static_cast<const SimpleSpriteInstance*>(texture)->currentBitmap);
+  }
+  return bitmap != nullptr && bitmap->header.type == kBMInfo ? bitmap : nullptr;
+}
+
 SimpleSpriteInstance* CreateSimpleSprite(World* world, SimpleSpriteDefinition* definition) {
   if (IsSimpleSpriteDefinition(definition) == 0) return nullptr;
   return NewInstance(world, definition->defaultInstance);
