@@ -22,13 +22,13 @@ int32_t _vxeGrowClipBuffers(RenderContext* context, int32_t n) {
   if (n < 0) return kErrGeneral;
   if (n <= context->clipCapacity) return 1;
   // Detach the old buffers so that the allocator does not free them; their
-  // contents move over once the new ones exist.
+  // contents move over once the new ones exist, and they go at return.
   const int32_t kept = context->clipCapacity;
-  ClipVertex* oldA = context->clipVertices;
-  ClipVertex* oldB = context->clipVerticesB;
-  ClipVertex* oldLit = context->litVertices;
-  float* oldDistances = context->planeDistances;
-  ScreenVertex* oldScreen = context->screenVertices;
+  FreeGuard<ClipVertex> oldA(context->clipVertices);
+  FreeGuard<ClipVertex> oldB(context->clipVerticesB);
+  FreeGuard<ClipVertex> oldLit(context->litVertices);
+  FreeGuard<float> oldDistances(context->planeDistances);
+  FreeGuard<ScreenVertex> oldScreen(context->screenVertices);
   context->clipVertices = nullptr;
   context->clipVerticesB = nullptr;
   context->litVertices = nullptr;
@@ -39,15 +39,10 @@ int32_t _vxeGrowClipBuffers(RenderContext* context, int32_t n) {
   int32_t result = _vxeAllocClipBuffers(context, n);
   if (result > 0 && kept > 0) {
     const size_t bytes = static_cast<size_t>(kept) * sizeof(ClipVertex);
-    if (oldA != nullptr) std::memcpy(context->clipVertices, oldA, bytes);
-    if (oldB != nullptr) std::memcpy(context->clipVerticesB, oldB, bytes);
-    if (oldLit != nullptr) std::memcpy(context->litVertices, oldLit, bytes);
+    if (oldA.get() != nullptr) std::memcpy(context->clipVertices, oldA.get(), bytes);
+    if (oldB.get() != nullptr) std::memcpy(context->clipVerticesB, oldB.get(), bytes);
+    if (oldLit.get() != nullptr) std::memcpy(context->litVertices, oldLit.get(), bytes);
   }
-  _vxeFree(oldA);
-  _vxeFree(oldB);
-  _vxeFree(oldLit);
-  _vxeFree(oldDistances);
-  _vxeFree(oldScreen);
   return result;
 }
 
