@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
@@ -24,16 +25,11 @@ int32_t _vxeGrowClipBuffers(RenderContext* context, int32_t n) {
   // Detach the old buffers so that the allocator does not free them; their
   // contents move over once the new ones exist, and they go at return.
   const int32_t kept = context->clipCapacity;
-  FreeGuard<ClipVertex> oldA(context->clipVertices);
-  FreeGuard<ClipVertex> oldB(context->clipVerticesB);
-  FreeGuard<ClipVertex> oldLit(context->litVertices);
-  FreeGuard<float> oldDistances(context->planeDistances);
-  FreeGuard<ScreenVertex> oldScreen(context->screenVertices);
-  context->clipVertices = nullptr;
-  context->clipVerticesB = nullptr;
-  context->litVertices = nullptr;
-  context->planeDistances = nullptr;
-  context->screenVertices = nullptr;
+  FreeGuard<ClipVertex> oldA(std::exchange(context->clipVertices, nullptr));
+  FreeGuard<ClipVertex> oldB(std::exchange(context->clipVerticesB, nullptr));
+  FreeGuard<ClipVertex> oldLit(std::exchange(context->litVertices, nullptr));
+  FreeGuard<float> oldDistances(std::exchange(context->planeDistances, nullptr));
+  FreeGuard<ScreenVertex> oldScreen(std::exchange(context->screenVertices, nullptr));
   context->clipCapacity = 0;
 
   int32_t result = _vxeAllocClipBuffers(context, n);
