@@ -27,8 +27,7 @@ ObjectCallback CallbackOf(void* object) {
 
 // A pool of zero-filled nodes, 0 to 510 chained by their next pointers.
 ActiveAIListNode* NewPool() {
-  auto* pool = static_cast<ActiveAIListNode*>(
-      _vxeMalloc(kActiveAIPoolNodes * static_cast<int32_t>(sizeof(ActiveAIListNode))));
+  auto* pool = _vxeNewArray<ActiveAIListNode>(kActiveAIPoolNodes);
   if (pool == nullptr) return nullptr;
   for (int32_t i = 0; i <= kLastUsableNode; ++i) pool[i].next = &pool[i + 1];
   return pool;

@@ -254,6 +254,18 @@ bool SplitOnce(Dictionary* d) {
   return true;
 }
 
+// A new page of free buckets for page number `page`, each chained to the
+// next bucket number; null when memory is exhausted.
+DictionaryBucket* NewPage(int32_t page) {
+  auto* fresh = _vxeNewArray<DictionaryBucket>(kDictionaryBucketsPerPage);
+  if (fresh == nullptr) return nullptr;
+  for (int32_t i = 0; i < kDictionaryBucketsPerPage; ++i) {
+    fresh[i].next = page * kDictionaryBucketsPerPage + i + 1;
+    fresh[i].home = -1;
+  }
+  return fresh;
+}
+
 }  // namespace
 
 DictionaryBucket* GetDictionaryBucket(const Dictionary* d, int32_t bucket) {
@@ -279,35 +291,19 @@ uint32_t HashTag(const char* tag) {
 int32_t CreateDictionary(World* world) {
   if (world == nullptr) return -1;
   if (world->dictionary != nullptr) return -1;
-  auto* d = _vxeNew<Dictionary>();
+  FreeGuard<Dictionary> made(_vxeNew<Dictionary>());
+  Dictionary* d = made.get();
   if (d == nullptr) return -2;
-  d->pages = static_cast<DictionaryBucket**>(
-      _vxeMalloc(kInitialPageCapacity * static_cast<int32_t>(sizeof(void*))));
-  if (d->pages == nullptr) {
-    _vxeFree(d);
-    return -3;
-  }
+  FreeGuard<DictionaryBucket*> pages(_vxeNewArray<DictionaryBucket*>(kInitialPageCapacity));
+  if (pages.get() == nullptr) return -3;
+  FreeGuard<DictionaryBucket> firstPage(NewPage(0));
+  if (firstPage.get() == nullptr) return -4;
+  FreeGuard<int32_t> slots(_vxeNewArray<int32_t>(kDictionaryInitialSlots));
+  if (slots.get() == nullptr) return -5;
+  d->pages = pages.release();
   d->pageCapacity = kInitialPageCapacity;
-  auto* page = static_cast<DictionaryBucket*>(
-      _vxeMalloc(kDictionaryBucketsPerPage * static_cast<int32_t>(sizeof(DictionaryBucket))));
-  if (page == nullptr) {
-    _vxeFree(d->pages);
-    _vxeFree(d);
-    return -4;
-  }
-  d->slots = static_cast<int32_t*>(
-      _vxeMalloc(kDictionaryInitialSlots * static_cast<int32_t>(sizeof(int32_t))));
-  if (d->slots == nullptr) {
-    _vxeFree(page);
-    _vxeFree(d->pages);
-    _vxeFree(d);
-    return -5;
-  }
-  for (int32_t i = 0; i < kDictionaryBucketsPerPage; ++i) {
-    page[i].next = i + 1;
-    page[i].home = -1;
-  }
-  d->pages[0] = page;
+  d->slots = slots.release();
+  d->pages[0] = firstPage.release();
   d->pageCount = 1;
   d->freeHead = 0;
   for (int32_t i = 0; i < kDictionaryInitialSlots; ++i) d->slots[i] = -1;
@@ -315,7 +311,7 @@ int32_t CreateDictionary(World* world) {
   d->slotCapacity = kDictionaryInitialSlots;
   d->lowMask = kDictionaryInitialSlots - 1;
   d->highMask = 2 * kDictionaryInitialSlots - 1;
-  world->dictionary = d;
+  world->dictionary = made.release();
   return 0;
 }
 
@@ -341,13 +337,8 @@ int32_t _vxeAllocDictionaryBucket(Dictionary* d) {
         return -1;
       }
     }
-    auto* fresh = static_cast<DictionaryBucket*>(
-        _vxeMalloc(kDictionaryBucketsPerPage * static_cast<int32_t>(sizeof(DictionaryBucket))));
+    DictionaryBucket* fresh = NewPage(page);
     if (fresh == nullptr) return -1;
-    for (int32_t i = 0; i < kDictionaryBucketsPerPage; ++i) {
-      fresh[i].next = page * kDictionaryBucketsPerPage + i + 1;
-      fresh[i].home = -1;
-    }
     d->pages[d->pageCount++] = fresh;
   }
   DictionaryBucket* bucket = GetDictionaryBucket(d, b);

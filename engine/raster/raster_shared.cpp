@@ -11,17 +11,7 @@ namespace vxe::raster {
 bool PowerOfTwo(int32_t v) { return v > 0 && std::has_single_bit(static_cast<uint32_t>(v)); }
 
 const BMInfo* TextureBitmap(const RenderInfo* info, const char* caller) {
-  const void* texture = info != nullptr ? info->texture : nullptr;
-  const BMInfo* bitmap = nullptr;
-  if (texture != nullptr) {
-    const int32_t kind = *static_cast<const int32_t*>(texture);
-    if (kind == kBMInfo) {
-      bitmap = static_cast<const BMInfo*>(texture);
-    } else if (kind == kSimpleSpriteInstance) {
-      bitmap = BMInfoOf(static_cast<const SimpleSpriteInstance*>(texture)->currentBitmap);
-      if (bitmap != nullptr && bitmap->header.type != kBMInfo) bitmap = nullptr;
-    }
-  }
+  const BMInfo* bitmap = TextureBitmapOf(info != nullptr ? info->texture : nullptr);
   if (bitmap == nullptr) {
     platform::DebugPrintf("%s: texture is neither a bitmap nor a simple sprite\n", caller);
   }

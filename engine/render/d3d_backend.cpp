@@ -138,15 +138,16 @@ int32_t _vxeD3DCreate(vxeDisplay* display) {
   if (display == nullptr) return kErrGeneral;
   D3DBackEnd* b = display->backEnd;
   const bool made = b == nullptr;
+  // A back end made here is freed again when its device objects fail.
+  FreeGuard<D3DBackEnd> madeBackEnd;
+  FreeGuard<World*> madeWorlds;
   if (made) {
     b = _vxeNew<D3DBackEnd>();
+    madeBackEnd.reset(b);
     if (b == nullptr) return kErrGeneral;
-    b->worlds = static_cast<World**>(
-        _vxeMalloc(static_cast<int32_t>(sizeof(World*) * kD3DWorldCapacityAtCreation)));
-    if (b->worlds == nullptr) {
-      _vxeFree(b);
-      return kErrGeneral;
-    }
+    b->worlds = _vxeNewArray<World*>(kD3DWorldCapacityAtCreation);
+    madeWorlds.reset(b->worlds);
+    if (b->worlds == nullptr) return kErrGeneral;
     b->worldCapacity = kD3DWorldCapacityAtCreation;
   } else {
     // A re-creation starts from no device objects, whatever a close left.
@@ -166,12 +167,10 @@ int32_t _vxeD3DCreate(vxeDisplay* display) {
 
   if (!MakeDeviceObjects(b, display)) {
     ReleaseDeviceObjects(b);
-    if (made) {
-      _vxeFree(b->worlds);
-      _vxeFree(b);
-    }
     return kErrGeneral;
   }
+  madeWorlds.release();
+  madeBackEnd.release();
   display->backEnd = b;
   return 0;
 }
@@ -201,13 +200,9 @@ int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
   if (display == nullptr || world == nullptr || display->backEnd == nullptr) return kErrGeneral;
   D3DBackEnd* b = display->backEnd;
   if (b->worldCount >= b->worldCapacity) {
-    const uint64_t capacity = uint64_t{b->worldCapacity} + b->worldCapacity / 4 + 1;
-    const uint64_t bytes = capacity * sizeof(World*);
-    if (bytes > INT32_MAX) return kErrGeneral;
-    auto* grown = static_cast<World**>(_vxeRealloc(b->worlds, static_cast<int32_t>(bytes)));
-    if (grown == nullptr) return kErrGeneral;
-    b->worlds = grown;
-    b->worldCapacity = static_cast<uint32_t>(capacity);
+    if (!_vxeGrowArray(&b->worlds, &b->worldCapacity, b->worldCapacity / 4 + 1)) {
+      return kErrGeneral;
+    }
   }
   b->worlds[b->worldCount++] = world;
   world->display = display;

@@ -332,20 +332,6 @@ int32_t Prepare(RenderContext* context, IndexedPolygon* polygon, int32_t n, Rend
   return count;
 }
 
-// The bitmap behind a texture: a bitmap itself or a simple sprite's current
-// bitmap; null for anything else.
-BMInfo* TextureBitmap(void* texture) {
-  const int32_t type = ObjectTypeOf(texture);
-  BMInfo* bitmap = nullptr;
-  if (type == kBMInfo) {
-    bitmap = static_cast<BMInfo*>(texture);
-  } else if (type == kSimpleSpriteInstance) {
-    bitmap = BMInfoOf(static_cast<SimpleSpriteInstance*>(texture)->currentBitmap);
-  }
-  if (bitmap == nullptr || bitmap->header.type != kBMInfo) return nullptr;
-  return bitmap;
-}
-
 void MoveToFront(D3DBackEnd* b, D3DTextureNode* node) {
   if (b->front == node) return;
   // Unlink.
@@ -522,7 +508,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   uint32_t textureHandle = 0;
   float invU = 0.0f, invV = 0.0f;
   if (d.textured) {
-    BMInfo* bitmap = TextureBitmap(info->texture);
+    BMInfo* bitmap = TextureBitmapOf(info->texture);
     if (bitmap == nullptr) return -1;
     textureHandle = TextureHandleFor(b, bitmap);
     if (textureHandle != 0 && bitmap->width > 0 && bitmap->height > 0) {

@@ -191,18 +191,15 @@ int32_t vxeDDrawOpen(vxeDisplay** where, Camera* camera, int32_t fullScreen, int
   bool wantD3D = false;
   if (d == nullptr) {
     wantD3D = (flags & kDisplayFlagDirect3D) != 0;
-    d = static_cast<vxeDisplay*>(_vxeMalloc(sizeof(vxeDisplay)));
+    FreeGuard<vxeDisplay> made(_vxeNew<vxeDisplay>());
+    d = made.get();
     if (d == nullptr) return -1;
     d->modeX = 1;
     d->software3D = (flags & kDisplayFlagSoftware3D) ? 1 : 0;
-    d->overlays =
-        static_cast<OverlaySlot*>(_vxeMalloc(sizeof(OverlaySlot) * kDisplayOverlaySlotsAtCreation));
-    if (d->overlays == nullptr) {
-      _vxeFree(d);
-      return -1;
-    }
+    d->overlays = _vxeNewArray<OverlaySlot>(kDisplayOverlaySlotsAtCreation);
+    if (d->overlays == nullptr) return -1;
     d->overlayCapacity = kDisplayOverlaySlotsAtCreation;
-    *where = d;
+    *where = made.release();
     created = true;
   } else {
     if (d->open) return -1;

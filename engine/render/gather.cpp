@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
@@ -22,32 +23,22 @@ int32_t _vxeGrowClipBuffers(RenderContext* context, int32_t n) {
   if (n < 0) return kErrGeneral;
   if (n <= context->clipCapacity) return 1;
   // Detach the old buffers so that the allocator does not free them; their
-  // contents move over once the new ones exist.
+  // contents move over once the new ones exist, and they go at return.
   const int32_t kept = context->clipCapacity;
-  ClipVertex* oldA = context->clipVertices;
-  ClipVertex* oldB = context->clipVerticesB;
-  ClipVertex* oldLit = context->litVertices;
-  float* oldDistances = context->planeDistances;
-  ScreenVertex* oldScreen = context->screenVertices;
-  context->clipVertices = nullptr;
-  context->clipVerticesB = nullptr;
-  context->litVertices = nullptr;
-  context->planeDistances = nullptr;
-  context->screenVertices = nullptr;
+  FreeGuard<ClipVertex> oldA(std::exchange(context->clipVertices, nullptr));
+  FreeGuard<ClipVertex> oldB(std::exchange(context->clipVerticesB, nullptr));
+  FreeGuard<ClipVertex> oldLit(std::exchange(context->litVertices, nullptr));
+  FreeGuard<float> oldDistances(std::exchange(context->planeDistances, nullptr));
+  FreeGuard<ScreenVertex> oldScreen(std::exchange(context->screenVertices, nullptr));
   context->clipCapacity = 0;
 
   int32_t result = _vxeAllocClipBuffers(context, n);
   if (result > 0 && kept > 0) {
     const size_t bytes = static_cast<size_t>(kept) * sizeof(ClipVertex);
-    if (oldA != nullptr) std::memcpy(context->clipVertices, oldA, bytes);
-    if (oldB != nullptr) std::memcpy(context->clipVerticesB, oldB, bytes);
-    if (oldLit != nullptr) std::memcpy(context->litVertices, oldLit, bytes);
+    if (oldA.get() != nullptr) std::memcpy(context->clipVertices, oldA.get(), bytes);
+    if (oldB.get() != nullptr) std::memcpy(context->clipVerticesB, oldB.get(), bytes);
+    if (oldLit.get() != nullptr) std::memcpy(context->litVertices, oldLit.get(), bytes);
   }
-  _vxeFree(oldA);
-  _vxeFree(oldB);
-  _vxeFree(oldLit);
-  _vxeFree(oldDistances);
-  _vxeFree(oldScreen);
   return result;
 }
 

@@ -1,27 +1,15 @@
 #include "engine/render/line_records.h"
 
-#include <cstring>
-#include <limits>
+#include <cstddef>
 
 #include "engine/core/memory.h"
 #include "engine/render/render_context.h"
 
 namespace vxe {
 
-namespace {
-
-void* AllocArray(uint64_t count, uint64_t size) {
-  uint64_t bytes = count * size;
-  if (count != 0 && bytes / count != size) return nullptr;
-  if (bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return nullptr;
-  return _vxeMalloc(static_cast<int32_t>(bytes));
-}
-
-}  // namespace
-
 int32_t _vxeAllocLineRecords(RenderContext* context, uint32_t n) {
   _vxeFreeLineRecords(context);
-  auto* records = static_cast<ConstZLineRecord*>(AllocArray(n, sizeof(ConstZLineRecord)));
+  auto* records = _vxeNewArray<ConstZLineRecord>(n);
   if (records == nullptr) return -1;
   context->lineRecords = records;
   context->lineRecordCapacity = n;
@@ -43,30 +31,23 @@ int32_t _vxeGrowLineRecords(RenderContext* context) {
   // the builders always find the slot they grow for.
   uint64_t capacity = old == 0 ? kLineRecordsAtCreation : old + old / 4;
   if (capacity == old) capacity = old + 1;
-  auto* records =
-      capacity > std::numeric_limits<uint32_t>::max()
-          ? nullptr
-          : static_cast<ConstZLineRecord*>(AllocArray(capacity, sizeof(ConstZLineRecord)));
-  if (records == nullptr) {
+  if (!_vxeGrowArray(&context->lineRecords, &context->lineRecordCapacity,
+                     static_cast<int64_t>(capacity - old))) {
     _vxeFreeLineRecords(context);
     return -1;
   }
-  if (old > 0) std::memcpy(records, context->lineRecords, old * sizeof(ConstZLineRecord));
-  _vxeFree(context->lineRecords);
-  context->lineRecords = records;
-  context->lineRecordCapacity = static_cast<uint32_t>(capacity);
   return 1;
 }
 
 int32_t _vxeAllocColumnSpanLists(RenderContext* context, uint32_t n, uint32_t m) {
   _vxeFreeColumnSpanLists(context);
-  auto* columns = static_cast<ColumnSpanList*>(AllocArray(n, sizeof(ColumnSpanList)));
+  auto* columns = _vxeNewArray<ColumnSpanList>(n);
   if (columns == nullptr) return -1;
   context->columns = columns;
   // columnCount follows the lists as they are made, so that a failure
   // part-way frees exactly what exists.
   for (uint32_t c = 0; c < n; ++c) {
-    auto* runs = static_cast<CoveredInterval*>(AllocArray(m, sizeof(CoveredInterval)));
+    auto* runs = _vxeNewArray<CoveredInterval>(m);
     if (runs == nullptr) {
       _vxeFreeColumnSpanLists(context);
       return -1;
@@ -83,15 +64,13 @@ int32_t _vxeAllocColumnSpanLists(RenderContext* context, uint32_t n, uint32_t m)
 
 int32_t _vxeGrowColumnSpanList(ColumnSpanList* column, uint32_t newCapacity) {
   if (newCapacity < column->capacity) return -1;
-  auto* runs = static_cast<CoveredInterval*>(AllocArray(newCapacity, sizeof(CoveredInterval)));
-  if (runs == nullptr) return -1;
-  if (column->capacity > 0) {
-    std::memcpy(runs, column->runs, column->capacity * sizeof(CoveredInterval));
+  if (newCapacity == column->capacity) return 0;
+  const std::ptrdiff_t last = column->lastRun != nullptr ? column->lastRun - column->runs : -1;
+  if (!_vxeGrowArray(&column->runs, &column->capacity,
+                     int64_t{newCapacity} - int64_t{column->capacity})) {
+    return -1;
   }
-  if (column->lastRun != nullptr) column->lastRun = runs + (column->lastRun - column->runs);
-  _vxeFree(column->runs);
-  column->runs = runs;
-  column->capacity = newCapacity;
+  if (last >= 0) column->lastRun = column->runs + last;
   return 0;
 }
 

@@ -44,14 +44,8 @@ OverlaySlot* SlotOf(vxeDisplay* d, int32_t handle, int32_t* error) {
 int32_t FreeSlot(vxeDisplay* d) {
   for (int32_t i = 0; i < d->overlayCapacity; ++i)
     if (d->overlays[i].surface == nullptr) return i;
-  int32_t capacity = d->overlayCapacity + kOverlayGrowth;
-  auto* grown = static_cast<OverlaySlot*>(
-      _vxeRealloc(d->overlays, sizeof(OverlaySlot) * static_cast<size_t>(capacity)));
-  if (grown == nullptr) return -1;
-  std::memset(grown + d->overlayCapacity, 0, sizeof(OverlaySlot) * kOverlayGrowth);
-  int32_t first = d->overlayCapacity;
-  d->overlays = grown;
-  d->overlayCapacity = capacity;
+  const int32_t first = d->overlayCapacity;
+  if (!_vxeGrowArray(&d->overlays, &d->overlayCapacity, kOverlayGrowth)) return -1;
   return first;
 }
 

@@ -151,9 +151,7 @@ int32_t RefreshNormals(Walk& w) {
     _vxeFree(actor->normalCache);
     actor->normalCache = nullptr;
     actor->normalCacheCapacity = 0;
-    const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(Vector3));
-    if (bytes > INT32_MAX) return kErrPaintNormalCache;
-    actor->normalCache = static_cast<Vector3*>(_vxeMalloc(static_cast<int32_t>(bytes)));
+    actor->normalCache = _vxeNewArray<Vector3>(n);
     if (actor->normalCache == nullptr) return kErrPaintNormalCache;
     actor->normalCacheCapacity = n;
   }
@@ -329,20 +327,12 @@ int32_t PaintFace(Walk& w, Sprite3DFace* face, int32_t kind) {
 // ---------------------------------------------------------------------------
 // Containers.
 
-// Grows a block of `count` records of `size` bytes to `wanted`, keeping the
-// contents. False when memory runs out (the block is then unchanged).
+// Grows a block of `*capacity` records to `wanted`, keeping the contents.
+// False when memory runs out (the block is then unchanged).
 template <typename T>
 bool GrowArray(T** array, uint32_t* capacity, uint32_t wanted) {
   if (*capacity >= wanted) return true;
-  const int64_t bytes = static_cast<int64_t>(wanted) * static_cast<int64_t>(sizeof(T));
-  if (bytes > INT32_MAX) return false;
-  T* grown = static_cast<T*>(_vxeMalloc(static_cast<int32_t>(bytes)));
-  if (grown == nullptr) return false;
-  if (*array != nullptr && *capacity > 0) std::memcpy(grown, *array, *capacity * sizeof(T));
-  _vxeFree(*array);
-  *array = grown;
-  *capacity = wanted;
-  return true;
+  return _vxeGrowArray(array, capacity, int64_t{wanted} - *capacity);
 }
 
 int32_t FlagIndex(int32_t face, bool frontCell, int32_t remaining, int32_t item) {
@@ -463,7 +453,7 @@ int32_t SetUpContainer(Walk& w) {
   w.cell.remaining = frame.remaining;
   frame.flagStart = outer != nullptr ? outer->flagStart + outer->flagCount : 0;
   const int64_t flagCount = 2 * static_cast<int64_t>(F) * frame.remaining;
-  if (flagCount + frame.flagStart > INT32_MAX / 4) return kErrPaintPlaneStack;
+  if (_vxeArrayBytes(flagCount + frame.flagStart, sizeof(int32_t)) < 0) return kErrPaintPlaneStack;
   frame.flagCount = static_cast<int32_t>(flagCount);
   if (!GrowArray(&stack.flags, &stack.flagCapacity,
                  static_cast<uint32_t>(frame.flagStart + frame.flagCount)))

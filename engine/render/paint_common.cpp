@@ -55,12 +55,7 @@ bool ReserveVertexCache(ActorInstance* actor, uint32_t count) {
   _vxeFree(actor->vertexCache);
   actor->vertexCache = nullptr;
   actor->vertexCacheCapacity = 0;
-  const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(Vector3));
-  if (bytes > INT32_MAX) {
-    MarkVertexCacheStale(actor);
-    return false;
-  }
-  actor->vertexCache = static_cast<Vector3*>(_vxeMalloc(static_cast<int32_t>(bytes)));
+  actor->vertexCache = _vxeNewArray<Vector3>(count);
   if (actor->vertexCache == nullptr) {
     MarkVertexCacheStale(actor);
     return false;

@@ -94,7 +94,8 @@ const bool kPaletteKindsRegistered = [] {
 Palette* vxeCreatePalette(World* world, ResourceArchive* archive, const char* bitmapName,
                           int32_t full) {
   if (bitmapName == nullptr) return nullptr;
-  auto* palette = _vxeNew<Palette>();
+  FreeGuard<Palette> made(_vxeNew<Palette>());
+  Palette* palette = made.get();
   if (palette == nullptr) return nullptr;
   palette->header.type = kPalette;
   palette->full = full;
@@ -106,14 +107,11 @@ Palette* vxeCreatePalette(World* world, ResourceArchive* archive, const char* bi
     palette->entries[i] = {system[i].red, system[i].green, system[i].blue, system[i].flags};
   }
 
-  void* dib =
-      archive != nullptr ? LoadDibFromArchive(archive, bitmapName) : LoadDibFile(bitmapName);
+  FreeGuard<void> loaded(archive != nullptr ? LoadDibFromArchive(archive, bitmapName)
+                                            : LoadDibFile(bitmapName));
+  const void* dib = loaded.get();
   const int32_t colorCount = dib != nullptr ? _vxeDibColorCount(dib) : 0;
-  if (colorCount <= 0) {
-    _vxeFree(dib);
-    _vxeFree(palette);
-    return nullptr;
-  }
+  if (colorCount <= 0) return nullptr;
   palette->version = kLogicalPaletteVersion;
   palette->entryCount = static_cast<uint16_t>(std::min(colorCount, kPaletteSize));
 
@@ -136,18 +134,16 @@ Palette* vxeCreatePalette(World* world, ResourceArchive* archive, const char* bi
     palette->entries[i] = {bgr[2], bgr[1], bgr[0], kPaletteEntryNoCollapse};
   }
   palette->entries[255] = {255, 255, 255, 0};
-  _vxeFree(dib);
+  loaded.reset();
 
-  if (!List(world, &palette->header)) {
-    _vxeFree(palette);
-    return nullptr;
-  }
-  return palette;
+  if (!List(world, &palette->header)) return nullptr;
+  return made.release();
 }
 
 Palette* vxeDuplicatePalette(World* world, const Palette* palette) {
   if (palette == nullptr) return nullptr;
-  auto* copy = _vxeNew<Palette>();
+  FreeGuard<Palette> made(_vxeNew<Palette>());
+  Palette* copy = made.get();
   if (copy == nullptr) return nullptr;
   copy->header.type = kPalette;
   copy->version = palette->version;
@@ -155,11 +151,8 @@ Palette* vxeDuplicatePalette(World* world, const Palette* palette) {
   std::copy(std::begin(palette->entries), std::end(palette->entries), copy->entries);
   copy->full = palette->full;
   copy->changed = 1;
-  if (!List(world, &copy->header)) {
-    _vxeFree(copy);
-    return nullptr;
-  }
-  return copy;
+  if (!List(world, &copy->header)) return nullptr;
+  return made.release();
 }
 
 int32_t vxeDeletePalette(World* world, Palette* palette) {
@@ -345,14 +338,15 @@ PenArray* vxeCreateFogPenArray(World* world, const Palette* palette, uint8_t fog
   pens->fogGreen = fogGreen;
   pens->fogBlue = fogBlue;
   pens->table = static_cast<uint8_t*>(_vxeMalloc(kFogTableSize));
-  auto* blend = static_cast<uint8_t*>(_vxeMalloc(kShadeTableSize));
+  FreeGuard<uint8_t> blendTable(static_cast<uint8_t*>(_vxeMalloc(kShadeTableSize)));
+  uint8_t* blend = blendTable.get();
   bool built = pens->table != nullptr && blend != nullptr &&
                _vxeBuildShadeTable(pens->table, kShadeRows, kShadeColumns, palette->entries,
                                    palette->full) >= 0 &&
                _vxeBuildBlendTable(blend, kShadeRows, kShadeColumns, palette->entries, fogRed,
                                    fogGreen, fogBlue, curve, palette->full) >= 0;
   if (built) _vxeComposeFogTable(pens->table, blend);
-  _vxeFree(blend);
+  blendTable.reset();
   if (!built || !List(world, &pens->header)) {
     FreePenArray(pens);
     return nullptr;

@@ -1,7 +1,6 @@
 #include "engine/render/render_context.h"
 
 #include <cmath>
-#include <limits>
 
 #include "engine/core/math_tables.h"
 #include "engine/core/memory.h"
@@ -10,6 +9,7 @@
 #include "engine/render/display.h"
 #include "engine/render/palette.h"
 #include "engine/render/raster_vocabulary.h"
+#include "engine/render/work_array.h"
 #include "engine/scene/camera.h"
 
 namespace vxe {
@@ -27,20 +27,6 @@ constexpr int32_t kDisplayItemsAtCreation = 32;
 // 0.99999 d / 16, the depth range of one fog band per unit of fog distance.
 constexpr float kFogBandFactor = 0.062499374f;
 
-// A zero-filled array of `count` elements of `size` bytes; null when that
-// does not fit the allocator's int32 size or memory is exhausted.
-void* AllocArray(uint64_t count, uint64_t size) {
-  uint64_t bytes = count * size;
-  if (count != 0 && bytes / count != size) return nullptr;
-  if (bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return nullptr;
-  return _vxeMalloc(static_cast<int32_t>(bytes));
-}
-
-template <typename T>
-T* AllocOf(uint64_t count) {
-  return static_cast<T*>(AllocArray(count, sizeof(T)));
-}
-
 void SetTablePairs(RenderContext* context, RegionDrawEntry* noFogRegion,
                    SpriteDrawEntry* noFogSprite, RegionDrawEntry* fogRegion,
                    SpriteDrawEntry* fogSprite) {
@@ -55,10 +41,8 @@ bool PenArrayIsFogged(const PenArray* penArray) {
 }
 
 void FreeDisplayList(RenderContext* context) {
-  context->displayCapacity = 0;
   context->displayCount = 0;
-  _vxeFree(context->displayItems);
-  context->displayItems = nullptr;
+  FreeWorkArray(context->displayCapacity, context->displayItems);
 }
 
 void FreeClipPlaneStack(RenderContext* context) {
@@ -92,11 +76,8 @@ RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display) {
             _vxeAllocLineRecords(context, kLineRecordsAtCreation) > 0 &&
             _vxeAllocColumnSpanLists(context, kColumnsAtCreation, kColumnEntriesAtCreation) > 0 &&
             _vxeAllocMethodRemapTable(context, n) > 0;
-  if (ok) {
-    context->displayItems = AllocOf<DisplayItem>(kDisplayItemsAtCreation);
-    ok = context->displayItems != nullptr;
-    if (ok) context->displayCapacity = kDisplayItemsAtCreation;
-  }
+  ok = ok &&
+       AllocWorkArray(context->displayCapacity, context->displayItems, kDisplayItemsAtCreation);
   if (!ok) {
     DestroyRenderContext(nullptr, context, 0);
     return nullptr;
@@ -280,18 +261,11 @@ int32_t _vxeBuildViewMatrix(RenderContext* context, const Camera* camera) {
 }
 
 int32_t _vxeAllocViewVertices(RenderContext* context, int32_t count) {
-  _vxeFreeViewVertices(context);
-  if (count < 0) return -1;
-  context->viewVertices = AllocOf<Vector3>(static_cast<uint64_t>(count));
-  if (context->viewVertices == nullptr) return -1;
-  context->viewVertexCapacity = count;
-  return 1;
+  return AllocWorkArray(context->viewVertexCapacity, context->viewVertices, count) ? 1 : -1;
 }
 
 int32_t _vxeFreeViewVertices(RenderContext* context) {
-  context->viewVertexCapacity = 0;
-  _vxeFree(context->viewVertices);
-  context->viewVertices = nullptr;
+  FreeWorkArray(context->viewVertexCapacity, context->viewVertices);
   return 1;
 }
 
@@ -299,17 +273,13 @@ int32_t _vxeAllocMethodRemapTable(RenderContext* context, int32_t n) {
   _vxeFreeMethodRemapTable(context);
   if (n < 0) return -1;
   if (n == 0) return 1;
-  context->userMethods = AllocOf<int32_t>(static_cast<uint64_t>(n));
-  if (context->userMethods == nullptr) return -1;
+  if (!AllocWorkArray(context->userMethodCount, context->userMethods, n)) return -1;
   for (int32_t i = 0; i < n; ++i) context->userMethods[i] = kDefaultUserMethod;
-  context->userMethodCount = static_cast<uint32_t>(n);
   return 1;
 }
 
 int32_t _vxeFreeMethodRemapTable(RenderContext* context) {
-  context->userMethodCount = 0;
-  _vxeFree(context->userMethods);
-  context->userMethods = nullptr;
+  FreeWorkArray(context->userMethodCount, context->userMethods);
   return 1;
 }
 
@@ -318,18 +288,18 @@ int32_t _vxeFreeMethodRemapTable(RenderContext* context) {
 int32_t _vxeAllocClipBuffers(RenderContext* context, int32_t n) {
   _vxeFreeClipBuffers(context);
   if (n < 0) return -1;
-  uint64_t count = static_cast<uint64_t>(n);
-  context->planeDistances = AllocOf<float>(count * 6);
+  const int64_t count = n;
+  context->planeDistances = _vxeNewArray<float>(count * 6);
   int32_t result = 1;
   if (context->planeDistances == nullptr) {
     result = -1;
-  } else if ((context->clipVertices = AllocOf<ClipVertex>(count)) == nullptr) {
+  } else if ((context->clipVertices = _vxeNewArray<ClipVertex>(count)) == nullptr) {
     result = -2;
-  } else if ((context->clipVerticesB = AllocOf<ClipVertex>(count)) == nullptr) {
+  } else if ((context->clipVerticesB = _vxeNewArray<ClipVertex>(count)) == nullptr) {
     result = -3;
-  } else if ((context->litVertices = AllocOf<ClipVertex>(count)) == nullptr) {
+  } else if ((context->litVertices = _vxeNewArray<ClipVertex>(count)) == nullptr) {
     result = -4;
-  } else if ((context->screenVertices = AllocOf<ScreenVertex>(count)) == nullptr) {
+  } else if ((context->screenVertices = _vxeNewArray<ScreenVertex>(count)) == nullptr) {
     result = -5;
   }
   if (result < 0) {
@@ -357,24 +327,14 @@ int32_t _vxeFreeClipBuffers(RenderContext* context) {
 
 namespace {
 
-// The painters' pools share one shape: an int32 capacity and an array.
 template <typename T>
 int32_t AllocPool(int32_t& capacity, T*& array, uint32_t count) {
-  capacity = 0;
-  _vxeFree(array);
-  array = nullptr;
-  if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return -1;
-  array = AllocOf<T>(count);
-  if (array == nullptr) return -1;
-  capacity = static_cast<int32_t>(count);
-  return 1;
+  return AllocWorkArray(capacity, array, count) ? 1 : -1;
 }
 
 template <typename T>
 int32_t FreePool(int32_t& capacity, T*& array) {
-  capacity = 0;
-  _vxeFree(array);
-  array = nullptr;
+  FreeWorkArray(capacity, array);
   return 1;
 }
 

@@ -508,9 +508,7 @@ int32_t _vxeBuildDisplayList(World* world, RenderContext* context, Camera* camer
     context->displayItems = nullptr;
     context->displayCapacity = 0;
     context->displayCount = 0;
-    const int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(DisplayItem));
-    if (bytes > INT32_MAX) return -1;
-    auto* items = static_cast<DisplayItem*>(_vxeMalloc(static_cast<int32_t>(bytes)));
+    auto* items = _vxeNewArray<DisplayItem>(count);
     if (items == nullptr) return -1;
     context->displayItems = items;
     context->displayCapacity = count;

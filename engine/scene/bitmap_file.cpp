@@ -130,20 +130,16 @@ ReadStatus ReadDib(const char* path, ResourceArchive* archive, bool inPieces, ui
     close();
     return ReadStatus::kShortRead;
   }
-  auto* dib =
-      size <= INT32_MAX ? static_cast<uint8_t*>(_vxeMalloc(static_cast<int32_t>(size))) : nullptr;
-  if (dib == nullptr) {
+  FreeGuard<uint8_t> dib(_vxeNewArray<uint8_t>(size));
+  if (dib.get() == nullptr) {
     close();
     return ReadStatus::kNoMemory;
   }
-  bool ok = inPieces ? _vxeReadDibPieces(read, source, dib, size)
-                     : read(source, dib, static_cast<int32_t>(size));
+  bool ok = inPieces ? _vxeReadDibPieces(read, source, dib.get(), size)
+                     : read(source, dib.get(), static_cast<int32_t>(size));
   close();
-  if (!ok) {
-    _vxeFree(dib);
-    return ReadStatus::kShortRead;
-  }
-  *dibOut = dib;
+  if (!ok) return ReadStatus::kShortRead;
+  *dibOut = dib.release();
   *sizeOut = size;
   return ReadStatus::kOk;
 }
@@ -175,10 +171,8 @@ int32_t LoadToSharedMemory(const char* path, ResourceArchive* archive, BMInfo* b
     case ReadStatus::kShortRead: return -5;
     case ReadStatus::kBadHeader: return -6;
   }
-  if (!DibIsSound(dib, size, true)) {
-    _vxeFree(dib);
-    return -6;
-  }
+  FreeGuard<uint8_t> dibGuard(dib);
+  if (!DibIsSound(dib, size, true)) return -6;
   const int32_t width = _vxeDibWidth(dib);
   const int32_t height = _vxeDibHeight(dib);
   const int64_t stride = RowStride(width, 8);
@@ -194,14 +188,10 @@ int32_t LoadToSharedMemory(const char* path, ResourceArchive* archive, BMInfo* b
     // too small for them is not used.
     if (mappedSize < needed) {
       platform::UnmapSharedMemory(view, static_cast<uint64_t>(mappedSize));
-      _vxeFree(dib);
       return -7;
     }
   } else {
-    if (_vxeCreateSharedMemory(&mapping, &view, static_cast<int32_t>(size), name) != 0) {
-      _vxeFree(dib);
-      return -7;
-    }
+    if (_vxeCreateSharedMemory(&mapping, &view, static_cast<int32_t>(size), name) != 0) return -7;
     platform::CloseSharedMemoryHandle(mapping);
     auto* pixels = static_cast<uint8_t*>(view);
     if (keepPadding) {
@@ -214,7 +204,6 @@ int32_t LoadToSharedMemory(const char* path, ResourceArchive* archive, BMInfo* b
   bitmap->width = width;
   bitmap->height = height;
   bitmap->log2Width = Log2Width(width);
-  _vxeFree(dib);
   return 0;
 }
 
@@ -259,27 +248,25 @@ bool _vxeReadDibPieces(DibPieceReader read, void* source, uint8_t* buffer, int64
   return true;
 }
 
-void* LoadDibFile(const char* path) {
+namespace {
+
+// A whole DIB that passes the soundness checks, or null.
+void* LoadSoundDib(const char* name, ResourceArchive* archive, bool inPieces) {
   uint8_t* dib = nullptr;
   int64_t size = 0;
-  if (ReadDib(path, nullptr, true, &dib, &size) != ReadStatus::kOk) return nullptr;
-  if (!DibIsSound(dib, size, false)) {
-    _vxeFree(dib);
-    return nullptr;
-  }
-  return dib;
+  if (ReadDib(name, archive, inPieces, &dib, &size) != ReadStatus::kOk) return nullptr;
+  FreeGuard<uint8_t> dibGuard(dib);
+  if (!DibIsSound(dib, size, false)) return nullptr;
+  return dibGuard.release();
 }
+
+}  // namespace
+
+void* LoadDibFile(const char* path) { return LoadSoundDib(path, nullptr, true); }
 
 void* LoadDibFromArchive(ResourceArchive* archive, const char* memberName) {
   if (archive == nullptr) return nullptr;
-  uint8_t* dib = nullptr;
-  int64_t size = 0;
-  if (ReadDib(memberName, archive, false, &dib, &size) != ReadStatus::kOk) return nullptr;
-  if (!DibIsSound(dib, size, false)) {
-    _vxeFree(dib);
-    return nullptr;
-  }
-  return dib;
+  return LoadSoundDib(memberName, archive, false);
 }
 
 void* LoadDibBits(const char* path, void* buffer, int64_t bufferSize) {
@@ -320,21 +307,16 @@ int32_t LoadBitmapTexture(const char* fileName, BMInfo* bitmap, ResourceArchive*
     case ReadStatus::kNoMemory: return kErrCopyOutOfMemory;
     case ReadStatus::kBadHeader: return kErrBitmapBadInfoHeader;
   }
-  if (!DibIsSound(dib, size, true)) {
-    _vxeFree(dib);
-    return kErrBitmapBadInfoHeader;
-  }
+  FreeGuard<uint8_t> dibGuard(dib);
+  if (!DibIsSound(dib, size, true)) return kErrBitmapBadInfoHeader;
   const int32_t width = _vxeDibWidth(dib);
   const int32_t height = _vxeDibHeight(dib);
   // The block keeps the file's size (never less than the pixels, which fit
   // in the DIB); rows are packed to the width.
-  auto* pixels = static_cast<uint8_t*>(_vxeMalloc(static_cast<int32_t>(size)));
-  if (pixels == nullptr) {
-    _vxeFree(dib);
-    return kErrCopyOutOfMemory;
-  }
+  auto* pixels = _vxeNewArray<uint8_t>(size);
+  if (pixels == nullptr) return kErrCopyOutOfMemory;
   CopyRows(pixels, width, _vxeDibBits(dib), RowStride(width, 8), width, height);
-  _vxeFree(dib);
+  dibGuard.reset();
   bitmap->width = width;
   bitmap->height = height;
   bitmap->log2Width = Log2Width(width);

@@ -139,9 +139,7 @@ int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap) {
 int32_t _vxeConvertBMInfoTo16Bit(BMInfo* bitmap, const uint8_t rgb[256][3]) {
   if (bitmap == nullptr || bitmap->pixels == nullptr || rgb == nullptr) return kErrGeneral;
   int64_t count = static_cast<int64_t>(bitmap->width) * bitmap->height;
-  auto* deep = count * 2 <= INT32_MAX
-                   ? static_cast<uint16_t*>(_vxeMalloc(static_cast<int32_t>(count * 2)))
-                   : nullptr;
+  auto* deep = _vxeNewArray<uint16_t>(count);
   if (deep == nullptr) {
     _vxeFree(bitmap->pixels);
     bitmap->pixels = nullptr;

@@ -91,7 +91,7 @@ bool TreeIsWellFormed(int32_t dagCount, const Dag* dags) {
 // null child in its place. Null when memory runs out.
 Dag** CopySubDags(const Dag& node, const Dag* from, Dag* to, int32_t* count) {
   const int32_t n = node.subDagCount;
-  auto* list = static_cast<Dag**>(_vxeMalloc(static_cast<int32_t>(sizeof(Dag*)) * n));
+  auto* list = _vxeNewArray<Dag*>(n);
   if (list == nullptr) return nullptr;
   for (int32_t k = 0; k < n; ++k) {
     list[k] = node.subDags[k] != nullptr ? to + (node.subDags[k] - from) : nullptr;

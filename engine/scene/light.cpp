@@ -1,7 +1,6 @@
 #include "engine/scene/light.h"
 
 #include <cstring>
-#include <limits>
 
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
@@ -14,27 +13,11 @@
 namespace vxe {
 namespace {
 
-// Byte size of `count` elements, or -1 when it does not fit an allocation.
-int32_t ArrayBytes(uint64_t count, uint64_t elementSize) {
-  const uint64_t bytes = count * elementSize;
-  if (count > 0x7FFFFFFFu || bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
-    return -1;
-  return static_cast<int32_t>(bytes);
-}
-
 // A full light list (a region's or a point light's) grows by a quarter plus
 // one. False, with the list unchanged, when the memory cannot be had.
 template <typename T, typename Count>
 bool GrowList(T** array, Count* capacity) {
-  const uint64_t newCapacity = static_cast<uint64_t>(*capacity) + *capacity / 4 + 1;
-  if (newCapacity > static_cast<uint64_t>(std::numeric_limits<Count>::max())) return false;
-  const int32_t bytes = ArrayBytes(newCapacity, sizeof(T));
-  if (bytes < 0) return false;
-  void* grown = _vxeRealloc(*array, bytes);
-  if (grown == nullptr) return false;
-  *array = static_cast<T*>(grown);
-  *capacity = static_cast<Count>(newCapacity);
-  return true;
+  return _vxeGrowArray(array, capacity, int64_t{*capacity} / 4 + 1);
 }
 
 bool HasLightList(const void* dynamic) {
@@ -110,21 +93,25 @@ int32_t PlacePointLight(World* world, PointLight* p) {
 }
 
 LightInstance* CopyLight(World* world, const LightInstance* source) {
-  auto* light = _vxeCloneRecord(source);
+  FreeGuard<LightInstance> made(_vxeCloneRecord(source));
+  LightInstance* light = made.get();
   if (light == nullptr) return nullptr;
   light->nextChange = GetWorldTime(world) + light->frameTime;
-  if (AddItemToList(world, light) != 0) {
-    _vxeFree(light);
-    return nullptr;
-  }
+  if (AddItemToList(world, light) != 0) return nullptr;
   light->definition->header.count += 1;
-  return light;
+  return made.release();
 }
 
 PointLight* MakePointLight(World* world, LightInstance* light, const float* position,
                            float radius) {
   auto* p = _vxeNew<PointLight>();
   if (p == nullptr) return nullptr;
+  // Not a guard on the region list: placing the light may move it.
+  auto undo = [p]() -> PointLight* {
+    _vxeFree(p->regions);
+    _vxeFree(p);
+    return nullptr;
+  };
   p->header.type = kPointLight;
   p->light = light;
   p->x = position[0];
@@ -132,25 +119,15 @@ PointLight* MakePointLight(World* world, LightInstance* light, const float* posi
   p->z = position[2];
   p->radius = radius;
   p->regionCapacity = 3;
-  p->regions = static_cast<int32_t*>(_vxeMalloc(3 * sizeof(int32_t)));
+  p->regions = _vxeNewArray<int32_t>(p->regionCapacity);
   p->owningActor = -1;
-  if (p->regions == nullptr) {
-    _vxeFree(p);
-    return nullptr;
-  }
-  if (AddItemToList(world, p) != 0) {
-    _vxeFree(p->regions);
-    _vxeFree(p);
-    return nullptr;
-  }
+  if (p->regions == nullptr || AddItemToList(world, p) != 0) return undo();
   light->header.count += 1;
   if (PlacePointLight(world, p) != 0) {
     UnlistPointLight(world, p);
     RemoveItemFromList(world, p);
     light->header.count -= 1;
-    _vxeFree(p->regions);
-    _vxeFree(p);
-    return nullptr;
+    return undo();
   }
   return p;
 }
@@ -181,17 +158,6 @@ LightDefinition* DefineLight(World* world, const char* tag, uint32_t levelCount,
   auto* definition = _vxeNewRecord<LightDefinition>(kLightDefinition, 1);
   if (definition == nullptr) return nullptr;
   definition->levelCount = levelCount;
-  if (levelCount == 1) {
-    definition->levels.inlineLevel = levels[0];
-  } else {
-    const int32_t bytes = ArrayBytes(levelCount, sizeof(float));
-    definition->levels.array = bytes < 0 ? nullptr : static_cast<float*>(_vxeMalloc(bytes));
-    if (definition->levels.array == nullptr) {
-      _vxeFree(definition);
-      return nullptr;
-    }
-    std::memcpy(definition->levels.array, levels, static_cast<size_t>(bytes));
-  }
   bool listed = false;
   bool entered = false;
   auto undo = [&]() -> LightDefinition* {
@@ -200,6 +166,13 @@ LightDefinition* DefineLight(World* world, const char* tag, uint32_t levelCount,
     _vxeFreeRecord(&definition->header);
     return nullptr;
   };
+  if (levelCount == 1) {
+    definition->levels.inlineLevel = levels[0];
+  } else {
+    definition->levels.array = _vxeNewArray<float>(levelCount);
+    if (definition->levels.array == nullptr) return undo();
+    std::memcpy(definition->levels.array, levels, levelCount * sizeof(float));
+  }
   if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) return undo();
   if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
 

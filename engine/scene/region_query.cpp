@@ -114,13 +114,11 @@ void Copy3(float* to, const float* from) {
 
 Region* _vxeCreateRegionBlock(World* world, int32_t count) {
   if (world == nullptr || count <= 0 || _vxeArrayBytes(count, sizeof(Region)) < 0) return nullptr;
-  auto* owned = _vxeNew<WorldOwnedBlock>();
-  Region* regions = _vxeNewArray<Region>(count);
-  if (owned == nullptr || regions == nullptr) {
-    _vxeFree(owned);
-    _vxeFree(regions);
-    return nullptr;
-  }
+  FreeGuard<WorldOwnedBlock> ownedGuard(_vxeNew<WorldOwnedBlock>());
+  FreeGuard<Region> regionsGuard(_vxeNewArray<Region>(count));
+  if (ownedGuard.get() == nullptr || regionsGuard.get() == nullptr) return nullptr;
+  WorldOwnedBlock* owned = ownedGuard.release();
+  Region* regions = regionsGuard.release();
   for (int32_t i = 0; i < count; ++i) {
     regions[i].header.type = kRegion;
     regions[i].boundingSphere.type = kOffsetSphereVolume;
@@ -175,8 +173,7 @@ int32_t _vxeFindMissingRegionNumber(World* world) {
   if (world == nullptr || world->worldTree == nullptr) return 0;
   int32_t capacity = 64;
   int32_t depth = 0;
-  auto** stack = static_cast<const WorldTreeNode**>(
-      _vxeMalloc(capacity * static_cast<int32_t>(sizeof(WorldTreeNode*))));
+  auto** stack = _vxeNewArray<const WorldTreeNode*>(capacity);
   if (stack == nullptr) return 0;
   int32_t result = 0;
   stack[depth++] = world->worldTree;
@@ -188,14 +185,7 @@ int32_t _vxeFindMissingRegionNumber(World* world) {
         break;
       }
       if (node->back != nullptr) {
-        if (depth == capacity) {
-          if (capacity > INT32_MAX / 2 / static_cast<int32_t>(sizeof(WorldTreeNode*))) break;
-          capacity *= 2;
-          auto** grown = static_cast<const WorldTreeNode**>(
-              _vxeRealloc(stack, capacity * static_cast<int32_t>(sizeof(WorldTreeNode*))));
-          if (grown == nullptr) break;
-          stack = grown;
-        }
+        if (depth == capacity && !_vxeGrowArray(&stack, &capacity, capacity)) break;
         stack[depth++] = node->back;
       }
       node = node->front;
@@ -818,15 +808,9 @@ struct ActorArray {
   }
 
   void Append(ActorInstance* actor) {
-    if (count == capacity) {
-      const int32_t grown = capacity + 16;
-      void* block = _vxeRealloc(items, grown * static_cast<int32_t>(sizeof(ActorInstance*)));
-      if (block == nullptr) {
-        failed = true;
-        return;
-      }
-      items = static_cast<ActorInstance**>(block);
-      capacity = grown;
+    if (count == capacity && !_vxeGrowArray(&items, &capacity, 16)) {
+      failed = true;
+      return;
     }
     items[count++] = actor;
   }

@@ -47,9 +47,7 @@ SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_
   for (int32_t i = 0; i < frameCount; ++i) {
     if (vxeIsBMInfo(bitmaps[i]) != 0) return nullptr;
   }
-  if (static_cast<int64_t>(frameCount) * static_cast<int64_t>(sizeof(BMInfoHandle)) > INT32_MAX) {
-    return nullptr;
-  }
+  if (_vxeArrayBytes(frameCount, sizeof(BMInfoHandle)) < 0) return nullptr;
   // A frame outside the list would make the default instance's bitmap point
   // past it.
   currentFrame = _vxeWrapFrame(currentFrame, frameCount);
@@ -66,10 +64,9 @@ SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_
     return nullptr;
   };
   if (tag != nullptr && (definition->header.tag = _vxeCopyString(tag)) == nullptr) return undo();
-  const auto bytes = static_cast<int32_t>(frameCount * sizeof(BMInfoHandle));
-  definition->bitmaps = static_cast<BMInfoHandle*>(_vxeMalloc(bytes));
+  definition->bitmaps = _vxeNewArray<BMInfoHandle>(frameCount);
   if (definition->bitmaps == nullptr) return undo();
-  std::memcpy(definition->bitmaps, bitmaps, static_cast<size_t>(bytes));
+  std::memcpy(definition->bitmaps, bitmaps, static_cast<size_t>(frameCount) * sizeof(BMInfoHandle));
   if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
 
   auto* instance = _vxeNewRecord<SimpleSpriteInstance>(kSimpleSpriteInstance, 1);
@@ -99,6 +96,17 @@ int32_t DeleteSimpleSpriteDefinition(World* world, SimpleSpriteDefinition* defin
     for (int32_t i = 0; i < d->frameCount; ++i) _vxeDecrementBMInfoUse(d->bitmaps[i]);
     _vxeFree(d->bitmaps);
   });
+}
+
+BMInfo* TextureBitmapOf(const void* texture) {
+  const int32_t kind = ObjectTypeOf(texture);
+  BMInfo* bitmap = nullptr;
+  if (kind == kBMInfo) {
+    bitmap = static_cast<BMInfo*>(const_cast<void*>(texture));
+  } else if (kind == kSimpleSpriteInstance) {
+    bitmap = BMInfoOf(static_cast<const SimpleSpriteInstance*>(texture)->currentBitmap);
+  }
+  return bitmap != nullptr && bitmap->header.type == kBMInfo ? bitmap : nullptr;
 }
 
 SimpleSpriteInstance* CreateSimpleSprite(World* world, SimpleSpriteDefinition* definition) {

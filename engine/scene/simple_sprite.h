@@ -47,6 +47,11 @@ SimpleSpriteInstance* DuplicateSimpleSprite(World* world, SimpleSpriteInstance* 
 // kErrInstanceInUse while referenced (or for the default instance).
 int32_t DeleteSimpleSprite(World* world, SimpleSpriteInstance* instance);
 
+// The bitmap behind a texture: a bitmap itself or a simple sprite instance's
+// current bitmap; null for anything else (no texture, another kind, a sprite
+// without a bitmap).
+BMInfo* TextureBitmapOf(const void* texture);
+
 // Advances the instance's frame from the world time by the frame-advance
 // rule and sets its current bitmap.
 void _vxeAdvanceSimpleSprite(SimpleSpriteInstance* instance, uint32_t now);

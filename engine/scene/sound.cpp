@@ -219,9 +219,8 @@ SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryW
   definition->voiceCount = voiceCount;
   definition->dryWave = dryWave;
   definition->wetWave = wetWave;
-  const int32_t arrayBytes = static_cast<int32_t>(voiceCount * sizeof(platform::SoundBuffer*));
-  definition->dryBuffers = static_cast<platform::SoundBuffer**>(_vxeMalloc(arrayBytes));
-  definition->wetBuffers = static_cast<platform::SoundBuffer**>(_vxeMalloc(arrayBytes));
+  definition->dryBuffers = _vxeNewArray<platform::SoundBuffer*>(voiceCount);
+  definition->wetBuffers = _vxeNewArray<platform::SoundBuffer*>(voiceCount);
   auto* instance = _vxeNew<SoundInstance>();
   definition->defaultInstance = instance;
   if (tag != nullptr) definition->header.tag = _vxeCopyString(tag);

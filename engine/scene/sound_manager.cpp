@@ -44,6 +44,16 @@ T* NewArray(uint32_t count) {
   return _vxeNewArray<T>(count);
 }
 
+// Frees the manager with its arrays.
+void FreeManager(SoundManager* m) {
+  _vxeFree(m->channels);
+  _vxeFree(m->candidates);
+  _vxeFree(m->scratch);
+  _vxeFree(m->temporaries);
+  _vxeFree(m->immediates);
+  _vxeFree(m);
+}
+
 void ClearChannel(SoundChannel* c) {
   *c = SoundChannel{};
   c->instance = -1;
@@ -361,12 +371,7 @@ SoundManager* CreateSoundManager(World* world, uint32_t channelCount) {
     if (ok) g_device = device;
   }
   if (!ok) {
-    _vxeFree(m->channels);
-    _vxeFree(m->candidates);
-    _vxeFree(m->scratch);
-    _vxeFree(m->temporaries);
-    _vxeFree(m->immediates);
-    _vxeFree(m);
+    FreeManager(m);
     return nullptr;
   }
   g_deviceUsers++;
@@ -383,12 +388,7 @@ int32_t DestroySoundManager(World* world, SoundManager* manager) {
     if (manager->channels[i].instance >= 0) _vxeFreeSoundChannel(world, i, true);
   }
   if (world != nullptr) world->soundManager = previous == manager ? nullptr : previous;
-  _vxeFree(manager->channels);
-  _vxeFree(manager->candidates);
-  _vxeFree(manager->scratch);
-  _vxeFree(manager->temporaries);
-  _vxeFree(manager->immediates);
-  _vxeFree(manager);
+  FreeManager(manager);
   if (--g_deviceUsers == 0 && g_device != nullptr) {
     g_device->Release();
     g_device = nullptr;

@@ -87,8 +87,7 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
   if (!_vxeListDefinition(world, &definition->header, &listed, &entered)) return undo();
   // Copy every frame list before touching the caller's table, so that a
   // failure leaves the table as it was given.
-  copies =
-      static_cast<BMInfoHandle**>(_vxeMalloc(static_cast<int32_t>(headingTotal * sizeof(void*))));
+  copies = _vxeNewArray<BMInfoHandle*>(headingTotal);
   if (copies == nullptr) return undo();
   int64_t next = 0;
   for (int32_t p = 0; p < pitchCount; ++p) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d_device_headless.h"
+#include "tests/render/alloc_fault.h"
 #include "tests/render/display_fixture.h"
 
 namespace vxe {
@@ -46,6 +47,24 @@ TEST_F(DisplayTest, WindowedFrameGoesThroughLockRenderUnlockPresent) {
   ASSERT_EQ(vxeDDrawClose(&display_, 1), 0);
   EXPECT_EQ(display_, nullptr);
   EXPECT_EQ(vxeDDrawClose(&display_, 1), 0) << "closing nothing";
+}
+
+TEST_F(DisplayTest, OpeningFailsCleanlyAtEveryAllocation) {
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP() << "allocation faults not linked";
+  Palette palette = MakePalette();
+  for (int32_t step = 0;; ++step) {
+    ASSERT_LT(step, 64) << "opening never succeeded";
+    testing::FailAllocationsAfter(step);
+    const int32_t result =
+        vxeDDrawOpen(&display_, camera_, 0, 1, kDisplayFlagDirect3D, &palette, window_);
+    testing::ResetAllocationFaults();
+    if (result == 0) break;
+    EXPECT_EQ(result, -1) << step;
+    EXPECT_EQ(display_, nullptr) << step;
+    EXPECT_EQ(platform::headless::LiveSurfaceCount(), 0) << step;
+  }
+  ASSERT_NE(display_, nullptr);
+  EXPECT_NE(display_->backEnd, nullptr);
 }
 
 TEST_F(DisplayTest, SecondOpenWithoutCloseIsRefusedAndChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "tests/render/alloc_fault.h"
 #include "tests/render/display_fixture.h"
 
 namespace vxe {
@@ -63,6 +64,27 @@ TEST_F(OverlayTest, HandlesFillTheLowestSlotAndTheTableGrowsByFour) {
   platform::headless::InjectFault(Op::kCreateSurface, platform::kDisplayOutOfMemory);
   EXPECT_EQ(vxeDDrawCreateOverlay(display_, 8, 4, 0, 0, &handle), -2);
   EXPECT_EQ(vxeDDrawGetOverlayWidth(display_, 1), -2);
+}
+
+TEST_F(OverlayTest, AFullTableThatCannotGrowRefusesAndStaysUsable) {
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP() << "allocation faults not linked";
+  Open();
+  int32_t handle = 0;
+  for (int32_t i = 0; i < kDisplayOverlaySlotsAtCreation; ++i)
+    ASSERT_EQ(vxeDDrawCreateOverlay(display_, 8, 4, 0, 0, &handle), 0);
+  {
+    testing::AllocationFaults faults(0);
+    EXPECT_EQ(vxeDDrawCreateOverlay(display_, 8, 4, 0, 0, &handle), -1);
+  }
+  EXPECT_EQ(display_->overlayCapacity, kDisplayOverlaySlotsAtCreation);
+  for (int32_t h = 1; h <= kDisplayOverlaySlotsAtCreation; ++h)
+    EXPECT_EQ(vxeDDrawGetOverlayWidth(display_, h), 8) << h;
+  ASSERT_EQ(vxeDDrawCreateOverlay(display_, 6, 4, 0, 0, &handle), 0);
+  EXPECT_EQ(handle, 5);
+  EXPECT_EQ(vxeDDrawGetOverlayWidth(display_, 5), 6);
+  // The slots the growth added are empty.
+  for (int32_t h = 6; h <= display_->overlayCapacity; ++h)
+    EXPECT_EQ(vxeDDrawGetOverlayWidth(display_, h), -2) << h;
 }
 
 TEST_F(OverlayTest, BitmapRowsAreTurnedOverUnlessTopDown) {

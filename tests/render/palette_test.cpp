@@ -12,6 +12,7 @@
 #include "engine/render/shade_tables.h"
 #include "engine/worldfile/archive.h"
 #include "platform/system_palette.h"
+#include "tests/render/alloc_fault.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 
@@ -169,6 +170,54 @@ TEST_F(PaletteTest, DuplicateAndDelete) {
   EXPECT_EQ(vxeDeletePalette(nullptr, loose), 0);
   EXPECT_EQ(vxeDeletePalette(world_, nullptr), kErrGeneral);
   // The world frees `copy`.
+}
+
+TEST_F(PaletteTest, MakersFailCleanlyAtEveryAllocation) {
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP() << "allocation faults not linked";
+  Palette* source = FromFile(Image(8), 0);
+  ASSERT_NE(source, nullptr);
+  ScratchFile file(testing::BuildBmp(Image(8)), ".bmp");
+  float curve[16];
+  for (int i = 0; i < 16; ++i) curve[i] = i / 15.0f;
+  struct Maker {
+    const char* name;
+    int32_t kind;
+    void* (*make)(World*, const Palette*, const char*, const float*);
+  };
+  const Maker makers[] = {
+      {"palette from a file", kPalette,
+       [](World* w, const Palette*, const char* path, const float*) -> void* {
+         return vxeCreatePalette(w, nullptr, path, 0);
+       }},
+      {"duplicate palette", kPalette,
+       [](World* w, const Palette* p, const char*, const float*) -> void* {
+         return vxeDuplicatePalette(w, p);
+       }},
+      {"pen array", kPenArray,
+       [](World* w, const Palette* p, const char*, const float*) -> void* {
+         return vxeCreatePenArray(w, p);
+       }},
+      {"fog pen array", kPenArray,
+       [](World* w, const Palette* p, const char*, const float* c) -> void* {
+         return vxeCreateFogPenArray(w, p, 1, 2, 3, c);
+       }},
+  };
+  for (const Maker& m : makers) {
+    for (int32_t step = 0;; ++step) {
+      ASSERT_LT(step, 64) << m.name << ": never succeeded";
+      const int32_t listed = GetItemListCount(world_, m.kind);
+      testing::FailAllocationsAfter(step);
+      void* made = m.make(world_, source, file.path(), curve);
+      testing::ResetAllocationFaults();
+      if (made != nullptr) {
+        EXPECT_GT(step, 0) << m.name;
+        break;
+      }
+      EXPECT_EQ(GetItemListCount(world_, m.kind), listed) << m.name << " step " << step;
+    }
+  }
+  EXPECT_EQ(vxeDeletePalette(nullptr, source), 0);
+  // The world frees what was made.
 }
 
 TEST_F(PaletteTest, EntryAccessKeepsToItsRanges) {

@@ -12,6 +12,7 @@
 #include "engine/scene/bitmap_info.h"
 #include "engine/worldfile/archive.h"
 #include "platform/shared_memory.h"
+#include "tests/render/alloc_fault.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 
@@ -163,6 +164,35 @@ TEST(BitmapFile, LoadsTexturesFromFilesAndArchives) {
   for (auto& x : e) EXPECT_NE(x = OpenArchiveEntry(archive, "core.bmp"), nullptr);
   for (auto& x : e) CloseArchiveEntry(x);
   CloseArchive(archive);
+}
+
+TEST(BitmapFile, LoadsFailCleanlyAtEveryAllocation) {
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP() << "allocation faults not linked";
+  BmpImage image = Pattern(3, 5);
+  ScratchFile file(testing::BuildBmp(image), ".bmp");
+  for (int32_t step = 0;; ++step) {
+    ASSERT_LT(step, 16) << "the texture never loaded";
+    LoadedBitmap t;
+    testing::FailAllocationsAfter(step);
+    const int32_t result = LoadBitmapTexture(file.path(), &t.bm, nullptr);
+    testing::ResetAllocationFaults();
+    if (result == 0) {
+      EXPECT_EQ(Pixels(t.bm), Rows8(image));
+      break;
+    }
+    EXPECT_EQ(result, kErrCopyOutOfMemory) << step;
+    EXPECT_EQ(t.bm.pixels, nullptr) << step;
+  }
+  for (int32_t step = 0;; ++step) {
+    ASSERT_LT(step, 16) << "the DIB never loaded";
+    testing::FailAllocationsAfter(step);
+    void* dib = LoadDibFile(file.path());
+    testing::ResetAllocationFaults();
+    if (dib != nullptr) {
+      _vxeFree(dib);
+      break;
+    }
+  }
 }
 
 TEST(BitmapFile, ReadsLargeFilesInPiecesOf32K) {

@@ -13,6 +13,7 @@
 #include "engine/scene/actor.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
+#include "tests/render/alloc_fault.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {
@@ -481,6 +482,32 @@ TEST_F(PointLightRegionTest, FailedGrowthKeepsListsMirrored) {
   EXPECT_EQ(SetPointLightPosition(world_, p, home), 0);
   EXPECT_EQ(Regions(p), (std::vector<int32_t>{0, 1, 3}));
   ExpectMirrored();
+}
+
+// Placement grows light lists on the way: a failure at any allocation takes
+// back what was placed and leaks nothing.
+TEST_F(PointLightRegionTest, CreationFailsCleanlyAtEveryAllocation) {
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP() << "allocation faults not linked";
+  const float home[3] = {5, 5, 5};
+  // Fill room 0's list so that the next light grows it.
+  for (int32_t i = 0; i < 3; ++i) ASSERT_NE(CreatePointLight(world_, light_, home, 0.0f), nullptr);
+  ASSERT_EQ(Dynamic(0)->pointLightCount, Dynamic(0)->pointLightCapacity);
+  const int32_t before = GetPointLightCount(world_);
+  const int32_t uses = GetLightUseCount(light_);
+  for (int32_t step = 0;; ++step) {
+    ASSERT_LT(step, 64) << "creation never succeeded";
+    testing::FailAllocationsAfter(step);
+    PointLight* p = CreatePointLight(world_, light_, home, 100.0f);
+    testing::ResetAllocationFaults();
+    ExpectMirrored();
+    if (p != nullptr) {
+      EXPECT_GT(step, 1);
+      EXPECT_EQ(Regions(p), (std::vector<int32_t>{0, 1, 3, 2}));
+      break;
+    }
+    EXPECT_EQ(GetPointLightCount(world_), before) << step;
+    EXPECT_EQ(GetLightUseCount(light_), uses) << step;
+  }
 }
 
 TEST_F(PointLightRegionTest, DeletingCarriedPointLightDetachesActor) {

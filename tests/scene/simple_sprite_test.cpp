@@ -155,6 +155,33 @@ TEST_F(SimpleSpriteTest, AdvancingSetsTheCurrentBitmap) {
   EXPECT_EQ(GetSimpleSpriteCurrentFrame(s), 1);
 }
 
+TEST_F(SimpleSpriteTest, TextureBitmapIsTheBitmapOrTheSpritesCurrentOne) {
+  SimpleSpriteDefinition* def = DefineSimpleSprite(world_, "anim", 3, bitmaps_, 2, 100, 0);
+  ASSERT_NE(def, nullptr);
+  SimpleSpriteInstance* sprite = def->defaultInstance;
+  SimpleSpriteInstance spriteWithout = *sprite;
+  spriteWithout.currentBitmap = nullptr;
+  // A handle whose slot holds a record of another kind.
+  int32_t notABitmap = kSimpleSpriteDefinition;
+  void* slot = &notABitmap;
+  SimpleSpriteInstance spriteOnOther = *sprite;
+  spriteOnOther.currentBitmap = &slot;
+  struct Case {
+    const char* name;
+    const void* texture;
+    BMInfo* want;
+  };
+  const Case cases[] = {
+      {"a bitmap", BMInfoOf(bitmaps_[1]), BMInfoOf(bitmaps_[1])},
+      {"a sprite's current bitmap", sprite, BMInfoOf(bitmaps_[2])},
+      {"no texture", nullptr, nullptr},
+      {"another kind", def, nullptr},
+      {"a sprite without a bitmap", &spriteWithout, nullptr},
+      {"a sprite on a record of another kind", &spriteOnOther, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TextureBitmapOf(c.texture), c.want) << c.name;
+}
+
 TEST_F(SimpleSpriteTest, RefusedDefinitionsTakeNoUses) {
   // A 2D sprite definition under the tag: another kind, so no sprite.
   struct Other {

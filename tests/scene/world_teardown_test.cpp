@@ -7,10 +7,29 @@
 #include "engine/core/world.h"
 #include "engine/scene/light.h"
 #include "engine/scene/region_query.h"
+#include "tests/render/alloc_fault.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {
 namespace {
+
+// Creation frees what it made when any allocation fails: the item lists,
+// the dictionary and the sound manager alike.
+TEST(WorldTeardown, CreationFailsCleanlyAtEveryAllocation) {
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP() << "allocation faults not linked";
+  for (int32_t step = 0;; ++step) {
+    ASSERT_LT(step, 256) << "the world was never made";
+    testing::FailAllocationsAfter(step);
+    World* world = CreateWorld(nullptr, 4, nullptr);
+    testing::ResetAllocationFaults();
+    if (world != nullptr) {
+      EXPECT_NE(world->dictionary, nullptr);
+      EXPECT_NE(world->soundManager, nullptr);
+      DestroyWorld(world);
+      break;
+    }
+  }
+}
 
 TEST(WorldTeardown, RegionsReleaseTheirAmbientLightsBeforeLightsAreDeleted) {
   ASSERT_EQ(vxeInit(), 1);
