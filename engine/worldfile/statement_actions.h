@@ -233,6 +233,15 @@ void parFreeRenderSpec(ParserContext* context, RenderSpec* spec);
 // owner has no polygon, and any pair is refused).
 int32_t parCheckUVCount(ParserContext* context, const RenderSpec* spec, int32_t vertexCount);
 
+// The index list of a wall or 3D face (the state's) against its render spec:
+// as many UV pairs as indices (or none), every index below `vertexCount`
+// (else `rangeMessage`, which may print the 1-based index). 0; or 1 after
+// reporting, the spec and the list then freed.
+int32_t parCheckPolygonInput(ParserContext* context, ParseState* state, RenderSpec* spec,
+                             int32_t vertexCount, const char* rangeMessage);
+// Frees the render spec and the index list of a polygon that failed; 1.
+int32_t parDropPolygonInput(ParserContext* context, ParseState* state, RenderSpec* spec);
+
 // Sprite reference: `kind` is the keyword's token code (0 for NULLSPRITE).
 // The new instance, the null object, or null after reporting.
 void* parCreateSpriteReference(ParserContext* context, int32_t kind, char* name);
