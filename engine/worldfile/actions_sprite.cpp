@@ -660,16 +660,26 @@ int32_t parAddSphere(ParserContext* context, ParseState* state, float x, float y
 int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag,
                             float boundingRadius, float scaleFactor) {
   FreeGuard<char> ownedTag(tag);
-  // The announced count: spheres announced and never given are zero spheres
-  // (the arrays are zero-filled).
-  SphereListDefinition* definition = DefineSphereList(
-      context->world, tag, boundingRadius, static_cast<uint32_t>(state->sphereCentres.capacity),
-      static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
-      static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
-  if (definition == nullptr) parError(context, "cannot define sphere list: %s", tag);
-  parArrayFree(&state->sphereCentres);
-  parArrayFree(&state->sphereRadii);
-  return definition == nullptr ? 1 : 0;
+  auto finish = [&](int32_t result) {
+    parArrayFree(&state->sphereCentres);
+    parArrayFree(&state->sphereRadii);
+    return result;
+  };
+  // The announced count: spheres announced and never given are zero spheres.
+  if (parArrayFill(&state->sphereCentres) || parArrayFill(&state->sphereRadii)) {
+    parError(context, "out of memory");
+    return finish(1);
+  }
+  SphereListDefinition* definition =
+      DefineSphereList(context->world, tag, boundingRadius,
+                       static_cast<uint32_t>(parArrayCount(&state->sphereCentres)),
+                       static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
+                       static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
+  if (definition == nullptr) {
+    parError(context, "cannot define sphere list: %s", tag);
+    return finish(1);
+  }
+  return finish(0);
 }
 
 }  // namespace vxe

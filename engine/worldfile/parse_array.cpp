@@ -37,6 +37,17 @@ void* parArrayAt(ParseArray* array, int32_t i) {
   return static_cast<char*>(array->data) + static_cast<int64_t>(i) * array->elementSize;
 }
 
+int32_t parArrayFill(ParseArray* array) {
+  if (array == nullptr || array->elementSize <= 0) return 1;
+  if (array->allocated < array->capacity &&
+      !_vxeGrowArray(&array->data, &array->allocated, int64_t{array->capacity} - array->allocated,
+                     array->elementSize)) {
+    return 1;
+  }
+  array->count = array->capacity;
+  return 0;
+}
+
 int32_t parArrayReserve(ParseArray* array, int32_t n) {
   if (array == nullptr || n < 0) return 1;
   if (n > array->capacity) array->capacity = n;
