@@ -553,13 +553,16 @@ int32_t parComputeVertexNormals(ParserContext* context, RegionGeometry* geometry
   geometry->vertexNormals = nullptr;
   const int32_t count = geometry->renderVertexCount;
   if (count <= 0) return 0;
+  // Per vertex: the polygons that added their normal, and the last of them.
+  struct Tally {
+    int32_t contributions;
+    int32_t seenBy;
+  };
   FreeGuard<Vector3> normalList(_vxeNewArray<Vector3>(count));
-  FreeGuard<int32_t> contributionList(_vxeNewArray<int32_t>(count));
-  FreeGuard<int32_t> seenByList(_vxeNewArray<int32_t>(count));
+  FreeGuard<Tally> tallyList(_vxeNewArray<Tally>(count));
   Vector3* normals = normalList.get();
-  int32_t* contributions = contributionList.get();
-  int32_t* seenBy = seenByList.get();
-  if (normals == nullptr || contributions == nullptr || seenBy == nullptr) {
+  Tally* tallies = tallyList.get();
+  if (normals == nullptr || tallies == nullptr) {
     parError(context, "Could not allocate space for region vertex normal list");
     return 1;
   }
@@ -568,16 +571,16 @@ int32_t parComputeVertexNormals(ParserContext* context, RegionGeometry* geometry
     for (int32_t k = 0; k < polygon.vertexCount; ++k) {
       const int32_t i = polygon.indices[k];
       // Each polygon counts once for a vertex, however often it names it.
-      if (i < 0 || i >= count || seenBy[i] == p + 1) continue;
-      seenBy[i] = p + 1;
+      if (i < 0 || i >= count || tallies[i].seenBy == p + 1) continue;
+      tallies[i].seenBy = p + 1;
       normals[i].x += polygon.normal.x;
       normals[i].y += polygon.normal.y;
       normals[i].z += polygon.normal.z;
-      contributions[i] += 1;
+      tallies[i].contributions += 1;
     }
   }
   for (int32_t i = 0; i < count; ++i) {
-    if (contributions[i] >= 2) vxeNormalizeVector(&normals[i], &normals[i]);
+    if (tallies[i].contributions >= 2) vxeNormalizeVector(&normals[i], &normals[i]);
   }
   geometry->vertexNormals = normalList.release();
   return 0;

@@ -380,14 +380,11 @@ void parDiscardObject(ParserContext* context, void* object) {
 
 namespace {
 
-// The calls and messages of one collision-volume form.
+// The calls of one collision-volume form and the noun its messages use.
 template <typename Definition, typename Instance>
 struct VolumeForm {
   int32_t definitionType;
-  const char* noDefinition;
-  const char* notCreated;
-  const char* tagRefused;
-  const char* scaleRefused;
+  const char* noun;
   Instance* (*create)(World*, Definition*);
   int32_t (*setTag)(World*, Instance*, const char*);
   int32_t (*setScale)(Instance*, float);
@@ -395,26 +392,12 @@ struct VolumeForm {
 };
 
 constexpr VolumeForm<PolyhedronDefinition, PolyhedronInstance> kPolyhedronForm{
-    kPolyhedronDefinition,
-    "no definition for polyhedron: %s",
-    "could not create polyhedron",
-    "cannot set polyhedron tag",
-    "cannot set polyhedron scale factor",
-    CreatePolyhedron,
-    SetPolyhedronTag,
-    SetPolyhedronScaleFactor,
-    DeletePolyhedron};
+    kPolyhedronDefinition,    "polyhedron",    CreatePolyhedron, SetPolyhedronTag,
+    SetPolyhedronScaleFactor, DeletePolyhedron};
 
 constexpr VolumeForm<SphereListDefinition, SphereListInstance> kSphereListForm{
-    kSphereListDefinition,
-    "no definition for sphere list: %s",
-    "could not create sphere list",
-    "cannot set sphere list tag",
-    "cannot set sphere list scale factor",
-    CreateSphereList,
-    SetSphereListTag,
-    SetSphereListScaleFactor,
-    DeleteSphereList};
+    kSphereListDefinition,    "sphere list",   CreateSphereList, SetSphereListTag,
+    SetSphereListScaleFactor, DeleteSphereList};
 
 template <typename Definition, typename Instance>
 void* CreateVolume(ParserContext* context, const VolumeForm<Definition, Instance>& form,
@@ -423,21 +406,23 @@ void* CreateVolume(ParserContext* context, const VolumeForm<Definition, Instance
   FreeGuard<char> ownedTag(tag);
   void* definition = FindEntryInDictionary(context->world, definitionName);
   if (ObjectTypeOf(definition) != form.definitionType) {
-    parError(context, form.noDefinition, definitionName);
+    parError(context, "no definition for %s: %s", form.noun, definitionName);
     return nullptr;
   }
   Instance* instance = form.create(context->world, static_cast<Definition*>(definition));
-  const char* failure = nullptr;
   if (instance == nullptr) {
-    failure = form.notCreated;
-  } else if (tag != nullptr && form.setTag(context->world, instance, tag) != 0) {
-    failure = form.tagRefused;
+    parError(context, "could not create %s", form.noun);
+    return nullptr;
+  }
+  const char* failure = nullptr;
+  if (tag != nullptr && form.setTag(context->world, instance, tag) != 0) {
+    failure = "cannot set %s tag";
   } else if (scale != 0.0f && form.setScale(instance, scale) != 0) {
-    failure = form.scaleRefused;
+    failure = "cannot set %s scale factor";
   }
   if (failure == nullptr) return instance;
-  parError(context, "%s", failure);
-  if (instance != nullptr) form.remove(context->world, instance);
+  parError(context, failure, form.noun);
+  form.remove(context->world, instance);
   return nullptr;
 }
 

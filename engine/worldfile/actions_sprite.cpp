@@ -104,23 +104,25 @@ void FreeSpriteVertices(ParseState* state) {
   state->vertexCount = 0;
 }
 
-// Two arrays filled in step under one count keyword: particle positions and
-// pens, sphere centres and radii.
-int32_t BeginPairedArrays(ParserContext* context, ParseArray* first, int32_t firstSize,
-                          ParseArray* second, int32_t secondSize, int32_t count,
-                          const char* countKeyword) {
-  if (parBeginArray(context, first, firstSize, count, countKeyword)) return 1;
-  return parBeginArray(context, second, secondSize, count, countKeyword);
+// Points with a value each, in two arrays under one count keyword: particle
+// positions and pens, sphere centres and radii.
+template <typename T>
+int32_t BeginPointsAndValues(ParserContext* context, ParseArray* points, ParseArray* values,
+                             int32_t count, const char* countKeyword) {
+  if (parBeginArray(context, points, sizeof(Vector3), count, countKeyword)) return 1;
+  return parBeginArray(context, values, sizeof(T), count, countKeyword);
 }
 
-// The next item of both arrays; false after reporting.
-template <typename First, typename Second>
-bool NextPairedItems(ParserContext* context, ParseArray* first, ParseArray* second,
-                     const char* countKeyword, First** a, Second** b) {
-  *a = static_cast<First*>(parNextItem(context, first, countKeyword));
-  if (*a == nullptr) return false;
-  *b = static_cast<Second*>(parNextItem(context, second, countKeyword));
-  return *b != nullptr;
+template <typename T>
+int32_t AddPointAndValue(ParserContext* context, ParseArray* points, ParseArray* values,
+                         const char* countKeyword, const Vector3& point, T value) {
+  auto* pointSlot = static_cast<Vector3*>(parNextItem(context, points, countKeyword));
+  if (pointSlot == nullptr) return 1;
+  auto* valueSlot = static_cast<T*>(parNextItem(context, values, countKeyword));
+  if (valueSlot == nullptr) return 1;
+  *pointSlot = point;
+  *valueSlot = value;
+  return 0;
 }
 
 }  // namespace
@@ -346,21 +348,14 @@ int32_t parDefine4DSprite(ParserContext* context, ParseState* state, char* tag,
 // ---- Particle sprites -------------------------------------------------------
 
 int32_t parBeginParticles(ParserContext* context, ParseState* state, int32_t count) {
-  return BeginPairedArrays(context, &state->vertices, sizeof(Vector3), &state->pens,
-                           sizeof(uint8_t), count, "NUMVERTICES");
+  return BeginPointsAndValues<uint8_t>(context, &state->vertices, &state->pens, count,
+                                       "NUMVERTICES");
 }
 
 int32_t parAddParticle(ParserContext* context, ParseState* state, float x, float y, float z,
                        int32_t pen) {
-  Vector3* position = nullptr;
-  uint8_t* penSlot = nullptr;
-  if (!NextPairedItems(context, &state->vertices, &state->pens, "NUMVERTICES", &position,
-                       &penSlot)) {
-    return 1;
-  }
-  *position = Vector3{x, y, z};
-  *penSlot = static_cast<uint8_t>(static_cast<uint32_t>(pen) & 0xFFu);
-  return 0;
+  return AddPointAndValue(context, &state->vertices, &state->pens, "NUMVERTICES", Vector3{x, y, z},
+                          static_cast<uint8_t>(static_cast<uint32_t>(pen) & 0xFFu));
 }
 
 int32_t parDefineParticleSprite(ParserContext* context, ParseState* state, char* tag,
@@ -640,21 +635,14 @@ int32_t parDefinePolyhedron(ParserContext* context, ParseState* state, char* tag
 }
 
 int32_t parBeginSpheres(ParserContext* context, ParseState* state, int32_t count) {
-  return BeginPairedArrays(context, &state->sphereCentres, sizeof(Vector3), &state->sphereRadii,
-                           sizeof(float), count, "NUMSPHERES");
+  return BeginPointsAndValues<float>(context, &state->sphereCentres, &state->sphereRadii, count,
+                                     "NUMSPHERES");
 }
 
 int32_t parAddSphere(ParserContext* context, ParseState* state, float x, float y, float z,
                      float radius) {
-  Vector3* centre = nullptr;
-  float* r = nullptr;
-  if (!NextPairedItems(context, &state->sphereCentres, &state->sphereRadii, "NUMSPHERES", &centre,
-                       &r)) {
-    return 1;
-  }
-  *centre = Vector3{x, y, z};
-  *r = radius;
-  return 0;
+  return AddPointAndValue(context, &state->sphereCentres, &state->sphereRadii, "NUMSPHERES",
+                          Vector3{x, y, z}, radius);
 }
 
 int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag,
