@@ -30,10 +30,7 @@ int32_t parBeginLightLevels(ParserContext* context, ParseState* state, int32_t c
 }
 
 int32_t parAddLightLevel(ParserContext* context, ParseState* state, float level) {
-  auto* item = static_cast<float*>(parNextItem(context, &state->levels, "NUMFRAMES"));
-  if (item == nullptr) return 1;
-  *item = level;
-  return 0;
+  return parAddItem(context, &state->levels, "NUMFRAMES", level);
 }
 
 int32_t parDefineLight(ParserContext* context, ParseState* state, char* tag, int32_t currentLevel,

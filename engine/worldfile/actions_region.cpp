@@ -227,11 +227,8 @@ int32_t parBeginProximalRegions(ParserContext* context, ParseState* state, int32
 int32_t parAddProximalRegion(ParserContext* context, ParseState* state, int32_t number,
                              float distance) {
   if (!RegionNumberValid(context, state, number)) return 1;
-  auto* entry = static_cast<ProximalRegionEntry*>(
-      parNextItem(context, &state->region.proximal, "NUMPROXIMALREGIONS"));
-  if (entry == nullptr) return 1;
-  *entry = ProximalRegionEntry{1, number - 1, distance};
-  return 0;
+  return parAddItem(context, &state->region.proximal, "NUMPROXIMALREGIONS",
+                    ProximalRegionEntry{1, number - 1, distance});
 }
 
 int32_t parBeginRegionVertices(ParserContext* context, ParseState* state, int32_t count,
@@ -495,11 +492,7 @@ int32_t parBeginVisTree(ParserContext* context, ParseState* state, int32_t nodes
 }
 
 int32_t parAddVisNode(ParserContext* context, ParseState* state, const FileTreeNode& node) {
-  auto* item =
-      static_cast<FileTreeNode*>(parNextItem(context, &state->region.visNodes, "NUMVISNODE"));
-  if (item == nullptr) return 1;
-  *item = node;
-  return 0;
+  return parAddItem(context, &state->region.visNodes, "NUMVISNODE", node);
 }
 
 int32_t parBeginVisibleList(ParserContext* context, ParseState* state, int32_t range) {
@@ -508,10 +501,8 @@ int32_t parBeginVisibleList(ParserContext* context, ParseState* state, int32_t r
 
 int32_t parAddVisibleRegion(ParserContext* context, ParseState* state, int32_t number) {
   if (!RegionNumberValid(context, state, number)) return 1;
-  auto* entry = static_cast<uint16_t*>(parNextItem(context, &state->region.listRegions, "RANGE"));
-  if (entry == nullptr) return 1;
-  *entry = static_cast<uint16_t>(number - 1);
-  return 0;
+  return parAddItem(context, &state->region.listRegions, "RANGE",
+                    static_cast<uint16_t>(number - 1));
 }
 
 int32_t parEndVisibleList(ParserContext* context, ParseState* state) {
@@ -875,11 +866,7 @@ int32_t parBeginWorldTree(ParserContext* context, ParseState* state, int32_t cou
 }
 
 int32_t parAddWorldNode(ParserContext* context, ParseState* state, const FileTreeNode& node) {
-  auto* item =
-      static_cast<FileTreeNode*>(parNextItem(context, &state->worldNodes, "NUMWORLDNODES"));
-  if (item == nullptr) return 1;
-  *item = node;
-  return 0;
+  return parAddItem(context, &state->worldNodes, "NUMWORLDNODES", node);
 }
 
 int32_t parEndWorldTree(ParserContext* context, ParseState* state) {

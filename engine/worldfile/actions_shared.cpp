@@ -137,10 +137,7 @@ int32_t parBeginPoints(ParserContext* context, ParseState* state, ParseArray* ta
 }
 
 int32_t parAddPoint(ParserContext* context, ParseState* state, float x, float y, float z) {
-  auto* point = static_cast<Vector3*>(parNextItem(context, state->points, state->pointsKeyword));
-  if (point == nullptr) return 1;
-  *point = Vector3{x, y, z};
-  return 0;
+  return parAddItem(context, state->points, state->pointsKeyword, Vector3{x, y, z});
 }
 
 int32_t parBeginIndexList(ParserContext* context, ParseState* state, int32_t count) {
@@ -148,10 +145,7 @@ int32_t parBeginIndexList(ParserContext* context, ParseState* state, int32_t cou
 }
 
 int32_t parAddIndex(ParserContext* context, ParseState* state, int32_t number) {
-  auto* index = static_cast<int32_t*>(parNextItem(context, &state->indices, "NUMVERTICES"));
-  if (index == nullptr) return 1;
-  *index = parIndexOf(number);
-  return 0;
+  return parAddItem(context, &state->indices, "NUMVERTICES", parIndexOf(number));
 }
 
 // ---- Render specs -----------------------------------------------------------

@@ -116,13 +116,8 @@ int32_t BeginPointsAndValues(ParserContext* context, ParseArray* points, ParseAr
 template <typename T>
 int32_t AddPointAndValue(ParserContext* context, ParseArray* points, ParseArray* values,
                          const char* countKeyword, const Vector3& point, T value) {
-  auto* pointSlot = static_cast<Vector3*>(parNextItem(context, points, countKeyword));
-  if (pointSlot == nullptr) return 1;
-  auto* valueSlot = static_cast<T*>(parNextItem(context, values, countKeyword));
-  if (valueSlot == nullptr) return 1;
-  *pointSlot = point;
-  *valueSlot = value;
-  return 0;
+  if (parAddItem(context, points, countKeyword, point)) return 1;
+  return parAddItem(context, values, countKeyword, value);
 }
 
 }  // namespace
@@ -505,10 +500,7 @@ int32_t parBeginDags(ParserContext* context, ParseState* state, int32_t count) {
 }
 
 int32_t parAddSubDag(ParserContext* context, ParseState* state, int32_t number) {
-  auto* slot = static_cast<int32_t*>(parNextItem(context, &state->subDags, "NUMSUBDAGS"));
-  if (slot == nullptr) return 1;
-  *slot = number;
-  return 0;
+  return parAddItem(context, &state->subDags, "NUMSUBDAGS", number);
 }
 
 int32_t parEndDag(ParserContext* context, ParseState* state, char* tag, void* sprite,

@@ -181,6 +181,16 @@ void parFreeParseState(ParserContext* context, ParseState* state);
 // 1 = refused with "more items than %s announced" when the array is full,
 // "out of memory" otherwise; the item when there is room.
 void* parNextItem(ParserContext* context, ParseArray* array, const char* countKeyword);
+// `value` as the next item of `array`; 0, or 1 after reporting as
+// parNextItem does.
+template <typename T>
+int32_t parAddItem(ParserContext* context, ParseArray* array, const char* countKeyword,
+                   const T& value) {
+  auto* item = static_cast<T*>(parNextItem(context, array, countKeyword));
+  if (item == nullptr) return 1;
+  *item = value;
+  return 0;
+}
 // A count keyword's number: 0 and the array set up, or 1 after reporting a
 // negative count.
 int32_t parBeginArray(ParserContext* context, ParseArray* array, int32_t elementSize, int32_t count,
