@@ -18,6 +18,11 @@ namespace vxe {
 
 namespace {
 
+void FreeActionTable(ActorAction* actions, uint32_t count) {
+  for (uint32_t a = 0; actions != nullptr && a < count; ++a) _vxeFree(actions[a].lodEntries);
+  _vxeFree(actions);
+}
+
 // The action table of DefineActor from the collected action list: one
 // ActorAction per action with its own copy of the LOD entries (the sprite
 // index is the entry's running number, its slot in the sprite table). Null
@@ -27,16 +32,13 @@ ActorAction* BuildActionTable(const ActionListBuild& list, uint32_t* actionCount
   const auto* sets = static_cast<const SkyLodSet*>(parArrayData(&list.actions));
   *actionCount = static_cast<uint32_t>(count);
   if (count <= 0) return nullptr;
-  auto* actions =
-      static_cast<ActorAction*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(ActorAction))));
+  auto* actions = _vxeNewArray<ActorAction>(count);
   if (actions == nullptr) return nullptr;
   for (int32_t a = 0; a < count; ++a) {
     const SkyLodSet& set = sets[a];
-    auto* entries = static_cast<ActorLODEntry*>(
-        _vxeMalloc(set.entryCount * static_cast<int32_t>(sizeof(ActorLODEntry))));
+    auto* entries = _vxeNewArray<ActorLODEntry>(set.entryCount);
     if (entries == nullptr && set.entryCount > 0) {
-      for (int32_t k = 0; k < a; ++k) _vxeFree(actions[k].lodEntries);
-      _vxeFree(actions);
+      FreeActionTable(actions, static_cast<uint32_t>(a));
       return nullptr;
     }
     for (int32_t e = 0; e < set.entryCount; ++e) {
@@ -48,11 +50,6 @@ ActorAction* BuildActionTable(const ActionListBuild& list, uint32_t* actionCount
     actions[a].lodEntries = entries;
   }
   return actions;
-}
-
-void FreeActionTable(ActorAction* actions, uint32_t count) {
-  for (uint32_t a = 0; actions != nullptr && a < count; ++a) _vxeFree(actions[a].lodEntries);
-  _vxeFree(actions);
 }
 
 }  // namespace
@@ -101,11 +98,11 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag, int
   ActionListBuild& list = state->actions;
   const Location location = state->locationGiven ? state->location : Location{};
   state->locationGiven = 0;
+  FreeGuard<char> ownedTag(tag);
+  FreeGuard<char> ownedCallbackName(callbackName);
+  FreeGuard<> ownedUserData(userData);
   auto done = [&](int32_t result) {
     parDiscardObject(context, volume);
-    _vxeFree(userData);
-    _vxeFree(tag);
-    _vxeFree(callbackName);
     parFreeActionList(context, &list);
     return result;
   };
@@ -124,8 +121,8 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag, int
     parError(context, "out of memory");
     return done(1);
   }
-  WorldOwnedBlock* owned = userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
-  if (userData != nullptr && owned == nullptr) {
+  FreeGuard<WorldOwnedBlock> owned(userData != nullptr ? _vxeNewOwnedBlock() : nullptr);
+  if (userData != nullptr && owned.get() == nullptr) {
     FreeActionTable(actions, actionCount);
     parError(context, "out of memory");
     return done(1);
@@ -137,7 +134,6 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag, int
                   &location, volume, &_vxeNullObject, 0.0f, 0.0f, current,
                   static_cast<void* const*>(parArrayData(&list.sprites)), singleRegion);
   if (definition == nullptr) {
-    _vxeFree(owned);
     FreeActionTable(actions, actionCount);
     parError(context, "could not define actor");
     return done(1);
@@ -146,8 +142,7 @@ int32_t parDefineActor(ParserContext* context, ParseState* state, char* tag, int
   // world's to free. The sprites now hold the definition's references; the
   // reader's list goes.
   volume = nullptr;
-  _vxeWorldOwnBlock(world, owned, userData);
-  userData = nullptr;
+  _vxeWorldOwnBlock(world, owned.release(), ownedUserData.release());
   parArrayFree(&list.sprites);
   return done(0);
 }
@@ -188,15 +183,15 @@ int32_t parCreateActor(ParserContext* context, ParseState* state, char* definiti
   const Location location = state->location;
   const bool locationGiven = state->locationGiven != 0;
   state->locationGiven = 0;
+  FreeGuard<> ownedUserData(userData);
+  FreeGuard<char> ownedDefinitionName(definitionName);
+  FreeGuard<char> ownedTag(tag);
+  FreeGuard<char> ownedSoundName(soundName);
   void* boundingVolume = nullptr;
   auto done = [&](int32_t result) {
     // CreateActor keeps copies: the reader's own volumes go in every case.
     parDiscardObject(context, volume);
     parDiscardObject(context, boundingVolume);
-    _vxeFree(userData);
-    _vxeFree(definitionName);
-    _vxeFree(tag);
-    _vxeFree(soundName);
     return result;
   };
   void* definition = FindEntryInDictionary(world, definitionName);
@@ -218,8 +213,8 @@ int32_t parCreateActor(ParserContext* context, ParseState* state, char* definiti
   }
   // Absent volume forms arrive as the null object: the definition's volume.
   void* collision = volume == &_vxeNullObject ? nullptr : volume;
-  WorldOwnedBlock* owned = userData != nullptr ? _vxeNewOwnedBlock() : nullptr;
-  if (userData != nullptr && owned == nullptr) {
+  FreeGuard<WorldOwnedBlock> owned(userData != nullptr ? _vxeNewOwnedBlock() : nullptr);
+  if (userData != nullptr && owned.get() == nullptr) {
     parError(context, "out of memory");
     return done(1);
   }
@@ -228,19 +223,16 @@ int32_t parCreateActor(ParserContext* context, ParseState* state, char* definiti
                   locationGiven ? &location : nullptr, collision, boundingVolume, scaleFactor,
                   boundingRadius, reinterpret_cast<uintptr_t>(userData));
   if (actor == nullptr) {
-    _vxeFree(owned);
     parError(context, "could not create actor");
     return done(1);
   }
   if (PostActorCreate(context, actor, tag, active, currentAction, soundName) != 0) {
     // The statement failed: its actor does not stay half set up. The user
     // data is still the reader's.
-    _vxeFree(owned);
     DeleteActor(world, actor);
     return done(1);
   }
-  _vxeWorldOwnBlock(world, owned, userData);  // the world frees it
-  userData = nullptr;
+  _vxeWorldOwnBlock(world, owned.release(), ownedUserData.release());  // the world frees it
   return done(0);
 }
 

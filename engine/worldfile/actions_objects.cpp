@@ -30,14 +30,12 @@ int32_t parBeginLightLevels(ParserContext* context, ParseState* state, int32_t c
 }
 
 int32_t parAddLightLevel(ParserContext* context, ParseState* state, float level) {
-  auto* item = static_cast<float*>(parNextItem(context, &state->levels, "NUMFRAMES"));
-  if (item == nullptr) return 1;
-  *item = level;
-  return 0;
+  return parAddItem(context, &state->levels, "NUMFRAMES", level);
 }
 
 int32_t parDefineLight(ParserContext* context, ParseState* state, char* tag, int32_t currentLevel,
                        int32_t sleep, int32_t skipFrames) {
+  FreeGuard<char> ownedTag(tag);
   const int32_t count = parArrayCount(&state->levels);
   LightDefinition* definition = nullptr;
   // A level index outside the levels would be read past them.
@@ -48,7 +46,6 @@ int32_t parDefineLight(ParserContext* context, ParseState* state, char* tag, int
                     static_cast<uint32_t>(currentLevel), static_cast<uint32_t>(sleep), skipFrames);
   }
   parArrayFree(&state->levels);
-  _vxeFree(tag);
   if (definition == nullptr) {
     parError(context, "could not create light definition");
     return 1;
@@ -59,38 +56,35 @@ int32_t parDefineLight(ParserContext* context, ParseState* state, char* tag, int
 int32_t parCreatePointLight(ParserContext* context, char* tag, const float* position,
                             char* lightName, float radius) {
   World* world = context->world;
-  auto done = [&](int32_t result) {
-    _vxeFree(tag);
-    _vxeFree(lightName);
-    return result;
-  };
+  FreeGuard<char> ownedTag(tag);
+  FreeGuard<char> ownedLightName(lightName);
   void* definition = FindEntryInDictionary(world, lightName);
   if (IsLightDefinition(definition) != 0) {
     parError(context, "no definition for point light: %s", lightName);
-    return done(1);
+    return 1;
   }
   LightInstance* light = CreateLight(world, static_cast<LightDefinition*>(definition));
   if (light == nullptr) {
     parError(context, "could create find LightPoint");
-    return done(1);
+    return 1;
   }
   PointLight* pointLight = CreatePointLight(world, light, position, radius);
   if (pointLight == nullptr) {
     DeleteLight(world, light);
     parError(context, "could not create point light");
-    return done(1);
+    return 1;
   }
   if (tag != nullptr) {
     if (SetPointLightTag(world, pointLight, tag) != 0) {
       parError(context, "could not set point light tag");
-      return done(1);
+      return 1;
     }
     if (!TagFree(world, tag) || AddEntryToDictionary(world, pointLight) != 0) {
       parError(context, "could not add point light to dictionary");
-      return done(1);
+      return 1;
     }
   }
-  return done(0);
+  return 0;
 }
 
 // ---- Bitmaps and simple sprites ---------------------------------------------
@@ -100,31 +94,28 @@ int32_t parBeginFrames(ParserContext* context, ParseState* state, int32_t count)
 }
 
 int32_t parAddFrame(ParserContext* context, ParseState* state, char* fileName, char* tag) {
-  auto done = [&](int32_t result) {
-    _vxeFree(fileName);
-    _vxeFree(tag);
-    return result;
-  };
+  FreeGuard<char> ownedFileName(fileName);
+  FreeGuard<char> ownedTag(tag);
   auto* slot = static_cast<BMInfoHandle*>(parNextItem(context, &state->frames, "NUMFRAMES"));
-  if (slot == nullptr) return done(1);
+  if (slot == nullptr) return 1;
   BMInfoHandle bitmap = vxeDefineBMInfo(context->world, tag, fileName, context->archive);
   if (bitmap == nullptr) {
     parError(context, "cannot define %s from bitmap %s in %s file", tag, fileName,
              context->archive != nullptr ? "WAD" : "BMP");
-    return done(1);
+    return 1;
   }
   *slot = bitmap;
-  return done(0);
+  return 0;
 }
 
 int32_t parDefineSimpleSprite(ParserContext* context, ParseState* state, char* tag,
                               int32_t currentFrame, int32_t sleep, int32_t skipFrames) {
+  FreeGuard<char> ownedTag(tag);
   const int32_t count = parArrayCount(&state->frames);
   SimpleSpriteDefinition* definition = DefineSimpleSprite(
       context->world, tag, count, static_cast<const BMInfoHandle*>(parArrayData(&state->frames)),
       currentFrame, sleep, skipFrames);
   parArrayFree(&state->frames);
-  _vxeFree(tag);
   if (definition == nullptr) {
     parError(context, "could not create simple sprite definition");
     return 1;
@@ -154,35 +145,36 @@ int32_t parAddTrackFrame(ParserContext* context, ParseState* state, float scale,
 }
 
 int32_t parDefineTrack(ParserContext* context, ParseState* state, char* tag) {
+  FreeGuard<char> ownedTag(tag);
   const int32_t count = parArrayCount(&state->trackFrames);
-  auto* frames = static_cast<TrackFrame*>(parArrayDetach(&state->trackFrames));
-  TrackDefinition* definition = DefineTrack(context->world, tag, count, frames);
+  FreeGuard<TrackFrame> frames(static_cast<TrackFrame*>(parArrayDetach(&state->trackFrames)));
+  TrackDefinition* definition = DefineTrack(context->world, tag, count, frames.get());
+  if (definition == nullptr) {
+    parError(context, "could not define track: %s", tag);
+    return 1;
+  }
   // The definition takes the frames over only when it is new.
-  if (definition == nullptr || definition->frames != frames) _vxeFree(frames);
-  if (definition == nullptr) parError(context, "could not define track: %s", tag);
-  _vxeFree(tag);
-  return definition == nullptr ? 1 : 0;
+  if (definition->frames == frames.get()) frames.release();
+  return 0;
 }
 
 int32_t parCreateTrackInstance(ParserContext* context, char* tag, char* definitionName,
                                int32_t reverse, int32_t interpolate, int32_t sleep) {
   World* world = context->world;
+  FreeGuard<char> ownedTag(tag);
+  FreeGuard<char> ownedDefinitionName(definitionName);
   void* definition = FindEntryInDictionary(world, definitionName);
   if (IsTrackDefinition(definition) == 0) {
     parError(context, "no track definition for %s", definitionName);
-    _vxeFree(tag);
-    _vxeFree(definitionName);
     return 1;
   }
-  _vxeFree(definitionName);
   TrackInstance* track = CreateTrack(world, static_cast<TrackDefinition*>(definition));
   if (track == nullptr) {
     parError(context, "could not create track: %s", tag);
-    _vxeFree(tag);
     return 1;
   }
   // The instance keeps the tag string itself.
-  track->header.tag = tag;
+  track->header.tag = ownedTag.release();
   if (!TagFree(world, tag) || AddEntryToDictionary(world, track) != 0) {
     parError(context, "PostActorCreate: could not add track inst to dictionary");
     return 1;

@@ -17,6 +17,7 @@
 #include "engine/scene/region_query.h"
 #include "engine/worldfile/fragment_tree.h"
 #include "engine/worldfile/parser_context.h"
+#include "engine/worldfile/region_parts.h"
 #include "engine/worldfile/statement_actions.h"
 
 namespace vxe {
@@ -90,7 +91,7 @@ Node* NewTree(ParserContext* context, const FileTreeNode* file, int32_t count, I
     parError(context, "%s", cycleMessage);
     return nullptr;
   }
-  auto* nodes = static_cast<Node*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Node))));
+  auto* nodes = _vxeNewArray<Node>(count);
   if (nodes == nullptr) parError(context, "out of memory");
   return nodes;
 }
@@ -181,10 +182,10 @@ int32_t parEndRegionList(ParserContext* context, ParseState* state) {
 }
 
 int32_t parBeginRegion(ParserContext* context, ParseState* state, int32_t dynamicKind, char* tag) {
+  FreeGuard<char> ownedTag(tag);
   parFreeRegionBuild(context, &state->region);
   if (state->regionBlock == nullptr || state->nextRegionNumber > state->regionBlockCount) {
     parError(context, "more items than %s announced", "NUMREGIONS");
-    _vxeFree(tag);
     return 1;
   }
   RegionBuild& b = state->region;
@@ -192,7 +193,7 @@ int32_t parBeginRegion(ParserContext* context, ParseState* state, int32_t dynami
   b.region = &state->regionBlock[b.number - 1];
   b.sky = dynamicKind == 0 ? 1 : 0;
   b.dynamicKind = dynamicKind;
-  b.tag = tag;
+  b.tag = ownedTag.release();
   b.fogDistance = 1e30f;
   if (!b.sky) {
     context->currentRegion = b.region;
@@ -202,13 +203,12 @@ int32_t parBeginRegion(ParserContext* context, ParseState* state, int32_t dynami
 }
 
 int32_t parSetRegionAmbientLight(ParserContext* context, ParseState* state, char* name) {
+  FreeGuard<char> ownedName(name);
   void* definition = FindEntryInDictionary(context->world, name);
   if (IsLightDefinition(definition) != 0) {
     parError(context, "no definition for light: %s", name);
-    _vxeFree(name);
     return 1;
   }
-  _vxeFree(name);
   LightInstance* light = CreateLight(context->world, static_cast<LightDefinition*>(definition));
   if (light == nullptr) {
     parError(context, "could not create light");
@@ -227,11 +227,8 @@ int32_t parBeginProximalRegions(ParserContext* context, ParseState* state, int32
 int32_t parAddProximalRegion(ParserContext* context, ParseState* state, int32_t number,
                              float distance) {
   if (!RegionNumberValid(context, state, number)) return 1;
-  auto* entry = static_cast<ProximalRegionEntry*>(
-      parNextItem(context, &state->region.proximal, "NUMPROXIMALREGIONS"));
-  if (entry == nullptr) return 1;
-  *entry = ProximalRegionEntry{1, number - 1, distance};
-  return 0;
+  return parAddItem(context, &state->region.proximal, "NUMPROXIMALREGIONS",
+                    ProximalRegionEntry{1, number - 1, distance});
 }
 
 int32_t parBeginRegionVertices(ParserContext* context, ParseState* state, int32_t count,
@@ -258,22 +255,13 @@ int32_t parBeginWalls(ParserContext* context, ParseState* state, int32_t count) 
 int32_t parEndWall(ParserContext* context, ParseState* state, int32_t floor, RenderSpec* spec) {
   RegionBuild& b = state->region;
   const int32_t count = parArrayCount(&state->indices);
-  auto fail = [&] {
-    parFreeRenderSpec(context, spec);
-    parArrayFree(&state->indices);
-    return 1;
-  };
-  if (parCheckUVCount(context, spec, count)) return fail();
   // The renderer transforms only the leading render vertices of a region.
-  const auto* indices = static_cast<const int32_t*>(parArrayData(&state->indices));
-  for (int32_t i = 0; i < count; ++i) {
-    if (indices[i] < 0 || indices[i] >= b.renderVertexCount) {
-      parError(context, "CreateEdgePolygon: index out of range");
-      return fail();
-    }
+  if (parCheckPolygonInput(context, state, spec, b.renderVertexCount,
+                           "CreateEdgePolygon: index out of range")) {
+    return 1;
   }
   auto* polygon = static_cast<RegionPolygon*>(parNextItem(context, &b.polygons, "NUMWALLS"));
-  if (polygon == nullptr) return fail();
+  if (polygon == nullptr) return parDropPolygonInput(context, state, spec);
   polygon->renderInfo = spec->info;
   _vxeFree(spec);
   polygon->polygon.kind = kIndexedPolygon;
@@ -378,39 +366,35 @@ void* parMakeEdge(ParserContext* context, ParseState* state, const ObstacleTempl
 void* parMakePlane(ParserContext* context, ParseState* state, const ObstacleTemplate* t) {
   RegionPolygon* wall = RegionWall(context, state->region, t->operand[0]);
   if (wall == nullptr) return nullptr;
-  auto* plane = _vxeNew<Plane>();
-  if (plane == nullptr) {
+  FreeGuard<Plane> plane(_vxeNew<Plane>());
+  if (plane.get() == nullptr) {
     parError(context, "could not allocate Plane");
     return nullptr;
   }
   if (vxePolygonPlane(&wall->polygon) != 1 ||
       !parUsablePlane(wall->polygon.normal, wall->polygon.planeDistance)) {
     parError(context, "could not calculate normal");
-    _vxeFree(plane);
     return nullptr;
   }
-  plane->kind = kPlane;
-  plane->a = wall->polygon.normal.x;
-  plane->b = wall->polygon.normal.y;
-  plane->c = wall->polygon.normal.z;
-  plane->d = wall->polygon.planeDistance;
-  return plane;
+  *plane.get() = Plane{kPlane, wall->polygon.normal.x, wall->polygon.normal.y,
+                       wall->polygon.normal.z, wall->polygon.planeDistance};
+  return plane.release();
 }
 
 namespace {
 
 void* NewEdgePolygon(ParserContext* context, RegionBuild& b, const int32_t* indices,
                      int32_t count) {
-  auto* polygon = _vxeNew<EdgePolygon>();
-  if (polygon == nullptr) {
+  FreeGuard<EdgePolygon> polygon(_vxeNew<EdgePolygon>());
+  if (polygon.get() == nullptr) {
     parError(context, "could not allocate EdgePolygon");
     return nullptr;
   }
-  if (parBuildEdgePolygon(context, polygon, indices, count, b.vertexArray, b.vertexCount, "")) {
-    _vxeFree(polygon);
+  if (parBuildEdgePolygon(context, polygon.get(), indices, count, b.vertexArray, b.vertexCount,
+                          "")) {
     return nullptr;
   }
-  return polygon;
+  return polygon.release();
 }
 
 }  // namespace
@@ -434,15 +418,22 @@ void* parMakeEdgeWall(ParserContext* context, ParseState* state, const ObstacleT
   return NewEdgePolygon(context, state->region, wall->polygon.indices, wall->polygon.vertexCount);
 }
 
+namespace {
+
+// An obstacle that failed: its user data and index list go; 1.
+int32_t DropObstacleInput(ParseState* state, ObstacleTemplate* t) {
+  _vxeFree(t->userData);
+  t->userData = nullptr;
+  parArrayFree(&state->indices);
+  return 1;
+}
+
+}  // namespace
+
 int32_t parDefineObstacle(ParserContext* context, ParseState* state, ObstacleTemplate* t,
                           Obstacle* obstacle) {
   RegionBuild& b = state->region;
-  auto fail = [&] {
-    _vxeFree(t->userData);
-    t->userData = nullptr;
-    parArrayFree(&state->indices);
-    return 1;
-  };
+  auto fail = [&] { return DropObstacleInput(state, t); };
   if (context->currentRegion == nullptr || b.region != context->currentRegion) {
     parError(context, "no current region");
     return fail();
@@ -485,11 +476,7 @@ int32_t parDefineObstacle(ParserContext* context, ParseState* state, ObstacleTem
 int32_t parAddObstacle(ParserContext* context, ParseState* state, ObstacleTemplate* t) {
   auto* obstacle =
       static_cast<Obstacle*>(parNextItem(context, &state->region.obstacles, "NUMOBSTACLES"));
-  if (obstacle == nullptr) {
-    _vxeFree(t->userData);
-    parArrayFree(&state->indices);
-    return 1;
-  }
+  if (obstacle == nullptr) return DropObstacleInput(state, t);
   return parDefineObstacle(context, state, t, obstacle);
 }
 
@@ -505,11 +492,7 @@ int32_t parBeginVisTree(ParserContext* context, ParseState* state, int32_t nodes
 }
 
 int32_t parAddVisNode(ParserContext* context, ParseState* state, const FileTreeNode& node) {
-  auto* item =
-      static_cast<FileTreeNode*>(parNextItem(context, &state->region.visNodes, "NUMVISNODE"));
-  if (item == nullptr) return 1;
-  *item = node;
-  return 0;
+  return parAddItem(context, &state->region.visNodes, "NUMVISNODE", node);
 }
 
 int32_t parBeginVisibleList(ParserContext* context, ParseState* state, int32_t range) {
@@ -518,10 +501,8 @@ int32_t parBeginVisibleList(ParserContext* context, ParseState* state, int32_t r
 
 int32_t parAddVisibleRegion(ParserContext* context, ParseState* state, int32_t number) {
   if (!RegionNumberValid(context, state, number)) return 1;
-  auto* entry = static_cast<uint16_t*>(parNextItem(context, &state->region.listRegions, "RANGE"));
-  if (entry == nullptr) return 1;
-  *entry = static_cast<uint16_t>(number - 1);
-  return 0;
+  return parAddItem(context, &state->region.listRegions, "RANGE",
+                    static_cast<uint16_t>(number - 1));
 }
 
 int32_t parEndVisibleList(ParserContext* context, ParseState* state) {
@@ -563,14 +544,16 @@ int32_t parComputeVertexNormals(ParserContext* context, RegionGeometry* geometry
   geometry->vertexNormals = nullptr;
   const int32_t count = geometry->renderVertexCount;
   if (count <= 0) return 0;
-  auto* normals = static_cast<Vector3*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Vector3))));
-  auto* contributions =
-      static_cast<int32_t*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(int32_t))));
-  auto* seenBy = static_cast<int32_t*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(int32_t))));
-  if (normals == nullptr || contributions == nullptr || seenBy == nullptr) {
-    _vxeFree(normals);
-    _vxeFree(contributions);
-    _vxeFree(seenBy);
+  // Per vertex: the polygons that added their normal, and the last of them.
+  struct Tally {
+    int32_t contributions;
+    int32_t seenBy;
+  };
+  FreeGuard<Vector3> normalList(_vxeNewArray<Vector3>(count));
+  FreeGuard<Tally> tallyList(_vxeNewArray<Tally>(count));
+  Vector3* normals = normalList.get();
+  Tally* tallies = tallyList.get();
+  if (normals == nullptr || tallies == nullptr) {
     parError(context, "Could not allocate space for region vertex normal list");
     return 1;
   }
@@ -579,20 +562,18 @@ int32_t parComputeVertexNormals(ParserContext* context, RegionGeometry* geometry
     for (int32_t k = 0; k < polygon.vertexCount; ++k) {
       const int32_t i = polygon.indices[k];
       // Each polygon counts once for a vertex, however often it names it.
-      if (i < 0 || i >= count || seenBy[i] == p + 1) continue;
-      seenBy[i] = p + 1;
+      if (i < 0 || i >= count || tallies[i].seenBy == p + 1) continue;
+      tallies[i].seenBy = p + 1;
       normals[i].x += polygon.normal.x;
       normals[i].y += polygon.normal.y;
       normals[i].z += polygon.normal.z;
-      contributions[i] += 1;
+      tallies[i].contributions += 1;
     }
   }
   for (int32_t i = 0; i < count; ++i) {
-    if (contributions[i] >= 2) vxeNormalizeVector(&normals[i], &normals[i]);
+    if (tallies[i].contributions >= 2) vxeNormalizeVector(&normals[i], &normals[i]);
   }
-  _vxeFree(contributions);
-  _vxeFree(seenBy);
-  geometry->vertexNormals = normals;
+  geometry->vertexNormals = normalList.release();
   return 0;
 }
 
@@ -627,22 +608,10 @@ void AttachCommonParts(ParserContext* context, ParseState* state, void* geometry
                        void* dynamic) {
   RegionBuild& b = state->region;
   Region* region = b.region;
-  region->header.tag = b.tag;
-  region->header.flags = 0;
-  region->vertexCount = b.vertexCount;
-  region->vertices = b.vertexArray;
-  region->geometry = geometry;
-  region->collision = collision;
-  region->dynamic = dynamic;
-  region->userData = b.userData;
-  if (b.hasSphere) {
-    region->boundingSphere.type = kOffsetSphereVolume;
-    for (int k = 0; k < 3; ++k) region->boundingSphere.centre[k] = b.sphere[k];
-    region->boundingSphere.radius = b.sphere[3];
-  } else {
-    CreateBoundingSphere(context, region);
-  }
-  _vxeIncrementRefCount(b.ambientLight);
+  RegionCommonParts parts{
+      b.tag, b.vertexCount, b.vertexArray, b.userData, b.ambientLight, b.hasSphere != 0, {}};
+  for (int k = 0; k < 4; ++k) parts.sphere[k] = b.sphere[k];
+  _vxeAttachRegionParts(region, parts, geometry, collision, dynamic);
   b.tag = nullptr;
   b.vertexArray = nullptr;
   b.userData = nullptr;
@@ -684,45 +653,37 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
     parError(context, "more cutting obstacles than obstacles: %d", b.cuttingObstacleCount);
     return 1;
   }
-  auto* collision = _vxeNew<CollisionInfo>();
-  auto* dynamic = _vxeNew<RegionDynamicInfo>();
-  auto* actors = static_cast<RegionActorEntry*>(
-      _vxeMalloc(kRegionActorCapacity * static_cast<int32_t>(sizeof(RegionActorEntry))));
-  auto* lights = static_cast<PointLight**>(
-      _vxeMalloc(kRegionPointLightCapacity * static_cast<int32_t>(sizeof(PointLight*))));
-  auto* sounds = static_cast<SoundInstance**>(
-      _vxeMalloc(kRegionSoundCapacity * static_cast<int32_t>(sizeof(SoundInstance*))));
+  FreeGuard<CollisionInfo> collisionBlock(_vxeNew<CollisionInfo>());
+  FreeGuard<RegionDynamicInfo> dynamicBlock(_vxeNew<RegionDynamicInfo>());
+  FreeGuard<RegionActorEntry> actors(_vxeNewArray<RegionActorEntry>(kRegionActorCapacity));
+  FreeGuard<PointLight*> lights(_vxeNewArray<PointLight*>(kRegionPointLightCapacity));
+  FreeGuard<SoundInstance*> sounds(_vxeNewArray<SoundInstance*>(kRegionSoundCapacity));
+  if (collisionBlock.get() == nullptr) {
+    parError(context, "could not allocate Collision Info");
+    return 1;
+  }
+  if (lights.get() == nullptr) {
+    parError(context, "could not allocate memory for lights in region dynamic info");
+    return 1;
+  }
+  if (sounds.get() == nullptr) {
+    parError(context, "could not allocate memory for sounds in region dynamic info");
+    return 1;
+  }
+  if (dynamicBlock.get() == nullptr || actors.get() == nullptr) {
+    parError(context, "out of memory");
+    return 1;
+  }
   RegionGeometry normals{};
   normals.renderVertexCount = b.renderVertexCount;
   normals.polygonCount = parArrayCount(&b.polygons);
   normals.polygons = static_cast<RegionPolygon*>(parArrayData(&b.polygons));
-  RegionGeometry* geometry = nullptr;
-  bool failed = true;
-  if (collision == nullptr) {
-    parError(context, "could not allocate Collision Info");
-  } else if (lights == nullptr) {
-    parError(context, "could not allocate memory for lights in region dynamic info");
-  } else if (sounds == nullptr) {
-    parError(context, "could not allocate memory for sounds in region dynamic info");
-  } else if (dynamic == nullptr || actors == nullptr) {
-    parError(context, "out of memory");
-  } else if (b.gouraud2 && parComputeVertexNormals(context, &normals)) {
-    // reported
-  } else if ((geometry = parNewRegionGeometry(context, state)) == nullptr) {
-    _vxeFree(normals.vertexNormals);  // reported
-  } else {
-    failed = false;
-  }
-  if (failed) {
-    _vxeFree(collision);
-    _vxeFree(dynamic);
-    _vxeFree(actors);
-    _vxeFree(lights);
-    _vxeFree(sounds);
-    return 1;
-  }
+  if (b.gouraud2 && parComputeVertexNormals(context, &normals)) return 1;
+  FreeGuard<Vector3> vertexNormals(normals.vertexNormals);
+  RegionGeometry* geometry = parNewRegionGeometry(context, state);
+  if (geometry == nullptr) return 1;
 
-  geometry->vertexNormals = normals.vertexNormals;
+  geometry->vertexNormals = vertexNormals.release();
   geometry->visibleLists = b.visibleLists;
   geometry->visibleListCount = b.visibleListCount;
   geometry->visTree = b.visTree;
@@ -733,6 +694,7 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
   b.visTree = nullptr;
   b.visNodeCount = 0;
 
+  CollisionInfo* collision = collisionBlock.release();
   collision->kind = kCollisionInfo;
   if (b.floorSet) {
     collision->a = b.floor[0];
@@ -746,13 +708,14 @@ int32_t parEndRegion(ParserContext* context, ParseState* state) {
   collision->proximalRegionCount = parArrayCount(&b.proximal);
   collision->proximalRegions = static_cast<ProximalRegionEntry*>(parArrayDetach(&b.proximal));
 
+  RegionDynamicInfo* dynamic = dynamicBlock.release();
   dynamic->kind = b.dynamicKind;
   dynamic->actorCapacity = kRegionActorCapacity;
-  dynamic->actors = actors;
+  dynamic->actors = actors.release();
   dynamic->pointLightCapacity = kRegionPointLightCapacity;
-  dynamic->pointLights = lights;
+  dynamic->pointLights = lights.release();
   dynamic->soundCapacity = kRegionSoundCapacity;
-  dynamic->sounds = sounds;
+  dynamic->sounds = sounds.release();
   dynamic->reverbVolume = b.reverbVolume;
   dynamic->reverbOffset = b.reverbOffset;
 
@@ -903,11 +866,7 @@ int32_t parBeginWorldTree(ParserContext* context, ParseState* state, int32_t cou
 }
 
 int32_t parAddWorldNode(ParserContext* context, ParseState* state, const FileTreeNode& node) {
-  auto* item =
-      static_cast<FileTreeNode*>(parNextItem(context, &state->worldNodes, "NUMWORLDNODES"));
-  if (item == nullptr) return 1;
-  *item = node;
-  return 0;
+  return parAddItem(context, &state->worldNodes, "NUMWORLDNODES", node);
 }
 
 int32_t parEndWorldTree(ParserContext* context, ParseState* state) {

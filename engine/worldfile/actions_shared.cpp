@@ -23,6 +23,7 @@
 #include "engine/scene/track.h"
 #include "engine/scene/volume.h"
 #include "engine/worldfile/parser_context.h"
+#include "engine/worldfile/region_parts.h"
 #include "engine/worldfile/statement_actions.h"
 
 namespace vxe {
@@ -74,12 +75,10 @@ int32_t parAddToMemoryBlockList(ParserContext* context, ParseArray* list, void* 
     parError(context, "can not add NULL to memory block list");
     return 1;
   }
+  FreeGuard<> owned(block);
   auto* item = static_cast<void**>(NextListItem(context, list, sizeof(void*)));
-  if (item == nullptr) {
-    _vxeFree(block);
-    return 1;
-  }
-  *item = block;
+  if (item == nullptr) return 1;
+  *item = owned.release();
   return 0;
 }
 
@@ -138,10 +137,7 @@ int32_t parBeginPoints(ParserContext* context, ParseState* state, ParseArray* ta
 }
 
 int32_t parAddPoint(ParserContext* context, ParseState* state, float x, float y, float z) {
-  auto* point = static_cast<Vector3*>(parNextItem(context, state->points, state->pointsKeyword));
-  if (point == nullptr) return 1;
-  *point = Vector3{x, y, z};
-  return 0;
+  return parAddItem(context, state->points, state->pointsKeyword, Vector3{x, y, z});
 }
 
 int32_t parBeginIndexList(ParserContext* context, ParseState* state, int32_t count) {
@@ -149,10 +145,7 @@ int32_t parBeginIndexList(ParserContext* context, ParseState* state, int32_t cou
 }
 
 int32_t parAddIndex(ParserContext* context, ParseState* state, int32_t number) {
-  auto* index = static_cast<int32_t*>(parNextItem(context, &state->indices, "NUMVERTICES"));
-  if (index == nullptr) return 1;
-  *index = parIndexOf(number);
-  return 0;
+  return parAddItem(context, &state->indices, "NUMVERTICES", parIndexOf(number));
 }
 
 // ---- Render specs -----------------------------------------------------------
@@ -197,13 +190,12 @@ int32_t parSetTextureAxis(ParserContext* context, ParseState* state, int32_t v, 
 }
 
 int32_t parSetTexture(ParserContext* context, ParseState* state, char* name, int32_t skipFrames) {
+  FreeGuard<char> owned(name);
   void* object = FindEntryInDictionary(context->world, name);
   if (IsSimpleSpriteDefinition(object) == 0) {
     parError(context, "no simple sprite definition for %s", name);
-    _vxeFree(name);
     return 1;
   }
-  _vxeFree(name);
   SimpleSpriteInstance* texture =
       CreateSimpleSprite(context->world, static_cast<SimpleSpriteDefinition*>(object));
   // A failed creation leaves the surface without a texture.
@@ -269,6 +261,26 @@ int32_t parCheckUVCount(ParserContext* context, const RenderSpec* spec, int32_t 
   return 0;
 }
 
+int32_t parDropPolygonInput(ParserContext* context, ParseState* state, RenderSpec* spec) {
+  parFreeRenderSpec(context, spec);
+  parArrayFree(&state->indices);
+  return 1;
+}
+
+int32_t parCheckPolygonInput(ParserContext* context, ParseState* state, RenderSpec* spec,
+                             int32_t vertexCount, const char* rangeMessage) {
+  const int32_t count = parArrayCount(&state->indices);
+  if (parCheckUVCount(context, spec, count)) return parDropPolygonInput(context, state, spec);
+  const auto* indices = static_cast<const int32_t*>(parArrayData(&state->indices));
+  for (int32_t i = 0; i < count; ++i) {
+    if (indices[i] < 0 || indices[i] >= vertexCount) {
+      parError(context, rangeMessage, indices[i] + 1);
+      return parDropPolygonInput(context, state, spec);
+    }
+  }
+  return 0;
+}
+
 // ---- Sprite references and discarded objects ------------------------------
 
 namespace {
@@ -322,10 +334,8 @@ void* CreateSpriteOfDefinition(World* world, void* definition) {
 }  // namespace
 
 void* parCreateSpriteReference(ParserContext* context, int32_t kind, char* name) {
-  if (kind == 0) {
-    _vxeFree(name);
-    return &_vxeNullObject;
-  }
+  FreeGuard<char> owned(name);
+  if (kind == 0) return &_vxeNullObject;
   const SpriteKind* spriteKind = nullptr;
   for (const SpriteKind& k : kSpriteKinds) {
     if (k.keyword == kind) spriteKind = &k;
@@ -334,10 +344,8 @@ void* parCreateSpriteReference(ParserContext* context, int32_t kind, char* name)
   if (spriteKind == nullptr || ObjectTypeOf(definition) != spriteKind->definitionType) {
     parError(context, spriteKind != nullptr ? spriteKind->notFound : "no definition for sprite: %s",
              name);
-    _vxeFree(name);
     return nullptr;
   }
-  _vxeFree(name);
   void* sprite = CreateSpriteOfDefinition(context->world, definition);
   if (sprite == nullptr) parError(context, "%s", spriteKind->notCreated);
   return sprite;
@@ -364,52 +372,62 @@ void parDiscardObject(ParserContext* context, void* object) {
   }
 }
 
-void* parCreatePolyhedron(ParserContext* context, char* definitionName, char* tag, float scale) {
+namespace {
+
+// The calls of one collision-volume form and the noun its messages use.
+template <typename Definition, typename Instance>
+struct VolumeForm {
+  int32_t definitionType;
+  const char* noun;
+  Instance* (*create)(World*, Definition*);
+  int32_t (*setTag)(World*, Instance*, const char*);
+  int32_t (*setScale)(Instance*, float);
+  int32_t (*remove)(World*, Instance*);
+};
+
+constexpr VolumeForm<PolyhedronDefinition, PolyhedronInstance> kPolyhedronForm{
+    kPolyhedronDefinition,    "polyhedron",    CreatePolyhedron, SetPolyhedronTag,
+    SetPolyhedronScaleFactor, DeletePolyhedron};
+
+constexpr VolumeForm<SphereListDefinition, SphereListInstance> kSphereListForm{
+    kSphereListDefinition,    "sphere list",   CreateSphereList, SetSphereListTag,
+    SetSphereListScaleFactor, DeleteSphereList};
+
+template <typename Definition, typename Instance>
+void* CreateVolume(ParserContext* context, const VolumeForm<Definition, Instance>& form,
+                   char* definitionName, char* tag, float scale) {
+  FreeGuard<char> ownedName(definitionName);
+  FreeGuard<char> ownedTag(tag);
   void* definition = FindEntryInDictionary(context->world, definitionName);
-  PolyhedronInstance* instance = nullptr;
+  if (ObjectTypeOf(definition) != form.definitionType) {
+    parError(context, "no definition for %s: %s", form.noun, definitionName);
+    return nullptr;
+  }
+  Instance* instance = form.create(context->world, static_cast<Definition*>(definition));
+  if (instance == nullptr) {
+    parError(context, "could not create %s", form.noun);
+    return nullptr;
+  }
   const char* failure = nullptr;
-  if (ObjectTypeOf(definition) != kPolyhedronDefinition) {
-    parError(context, "no definition for polyhedron: %s", definitionName);
-  } else if ((instance = CreatePolyhedron(
-                  context->world, static_cast<PolyhedronDefinition*>(definition))) == nullptr) {
-    failure = "could not create polyhedron";
-  } else if (tag != nullptr && SetPolyhedronTag(context->world, instance, tag) != 0) {
-    failure = "cannot set polyhedron tag";
-  } else if (scale != 0.0f && SetPolyhedronScaleFactor(instance, scale) != 0) {
-    failure = "cannot set polyhedron scale factor";
+  if (tag != nullptr && form.setTag(context->world, instance, tag) != 0) {
+    failure = "cannot set %s tag";
+  } else if (scale != 0.0f && form.setScale(instance, scale) != 0) {
+    failure = "cannot set %s scale factor";
   }
-  if (failure != nullptr) {
-    parError(context, "%s", failure);
-    if (instance != nullptr) DeletePolyhedron(context->world, instance);
-    instance = nullptr;
-  }
-  _vxeFree(definitionName);
-  _vxeFree(tag);
-  return instance;
+  if (failure == nullptr) return instance;
+  parError(context, failure, form.noun);
+  form.remove(context->world, instance);
+  return nullptr;
+}
+
+}  // namespace
+
+void* parCreatePolyhedron(ParserContext* context, char* definitionName, char* tag, float scale) {
+  return CreateVolume(context, kPolyhedronForm, definitionName, tag, scale);
 }
 
 void* parCreateSphereList(ParserContext* context, char* definitionName, char* tag, float scale) {
-  void* definition = FindEntryInDictionary(context->world, definitionName);
-  SphereListInstance* instance = nullptr;
-  const char* failure = nullptr;
-  if (ObjectTypeOf(definition) != kSphereListDefinition) {
-    parError(context, "no definition for sphere list: %s", definitionName);
-  } else if ((instance = CreateSphereList(
-                  context->world, static_cast<SphereListDefinition*>(definition))) == nullptr) {
-    failure = "could not create sphere list";
-  } else if (tag != nullptr && SetSphereListTag(context->world, instance, tag) != 0) {
-    failure = "cannot set sphere list tag";
-  } else if (scale != 0.0f && SetSphereListScaleFactor(instance, scale) != 0) {
-    failure = "cannot set sphere list scale factor";
-  }
-  if (failure != nullptr) {
-    parError(context, "%s", failure);
-    if (instance != nullptr) DeleteSphereList(context->world, instance);
-    instance = nullptr;
-  }
-  _vxeFree(definitionName);
-  _vxeFree(tag);
-  return instance;
+  return CreateVolume(context, kSphereListForm, definitionName, tag, scale);
 }
 
 // ---- Geometry helpers -------------------------------------------------------
@@ -423,29 +441,7 @@ int32_t CreateBoundingSphere(ParserContext* context, Region* region) {
     parError(context, "CreateBoundingSphere: invalid vertex list");
     return 1;
   }
-  float low[3] = {1e30f, 1e30f, 1e30f};
-  float high[3] = {-1e30f, -1e30f, -1e30f};
-  for (int32_t i = 0; i < region->vertexCount; ++i) {
-    const float p[3] = {region->vertices[i].x, region->vertices[i].y, region->vertices[i].z};
-    for (int k = 0; k < 3; ++k) {
-      if (p[k] < low[k]) low[k] = p[k];
-      if (p[k] > high[k]) high[k] = p[k];
-    }
-  }
-  float centre[3];
-  for (int k = 0; k < 3; ++k) centre[k] = (low[k] + high[k]) * 0.5f;
-  float reach[3] = {0.0f, 0.0f, 0.0f};
-  for (int32_t i = 0; i < region->vertexCount; ++i) {
-    const float p[3] = {region->vertices[i].x, region->vertices[i].y, region->vertices[i].z};
-    for (int k = 0; k < 3; ++k) {
-      const float d = std::fabs(p[k] - centre[k]);
-      if (d > reach[k]) reach[k] = d;
-    }
-  }
-  OffsetSphereVolume& sphere = region->boundingSphere;
-  sphere.type = kOffsetSphereVolume;
-  for (int k = 0; k < 3; ++k) sphere.centre[k] = centre[k];
-  sphere.radius = std::sqrt(reach[0] * reach[0] + reach[1] * reach[1] + reach[2] * reach[2]);
+  _vxeRegionBoundingSphere(region);
   return 0;
 }
 
@@ -489,12 +485,14 @@ int32_t parBuildEdgePolygon(ParserContext* context, EdgePolygon* polygon, const 
       return 1;
     }
   }
+  FreeGuard<Edge> edges;
   if (count >= 3) {
-    polygon->edges = static_cast<Edge*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Edge))));
-    if (polygon->edges == nullptr) {
+    edges.reset(_vxeNewArray<Edge>(count));
+    if (edges.get() == nullptr) {
       parError(context, "edge list is NULL");
       return 1;
     }
+    polygon->edges = edges.get();
     polygon->edgeCount = count;
     for (int32_t i = 0; i < count; ++i) {
       Edge& edge = polygon->edges[i];
@@ -506,11 +504,11 @@ int32_t parBuildEdgePolygon(ParserContext* context, EdgePolygon* polygon, const 
   }
   if (vxeEdgePolygonPlane(polygon) != 1 || !UsableNormal(polygon->normal, polygon->planeDistance)) {
     parError(context, "%scould not calculate normal", prefix);
-    _vxeFree(polygon->edges);
     *polygon = EdgePolygon{};
     polygon->kind = kEdgePolygon;
     return 1;
   }
+  edges.release();
   polygon->dominantAxis = parDominantAxis(polygon->normal);
   return 0;
 }

@@ -55,20 +55,17 @@ WaveDefinition* parDefineWave(ParserContext* context, const char* fileName, cons
 int32_t parDefineSound(ParserContext* context, ParseState* state, char* tag, char* dryFile,
                        char* dryTag, char* wetFile, char* wetTag, int32_t voices, int32_t deltaTime,
                        int32_t destroyTime) {
-  auto done = [&](int32_t result) {
-    _vxeFree(tag);
-    _vxeFree(dryFile);
-    _vxeFree(dryTag);
-    _vxeFree(wetFile);
-    _vxeFree(wetTag);
-    return result;
-  };
+  FreeGuard<char> ownedTag(tag);
+  FreeGuard<char> ownedDryFile(dryFile);
+  FreeGuard<char> ownedDryTag(dryTag);
+  FreeGuard<char> ownedWetFile(wetFile);
+  FreeGuard<char> ownedWetTag(wetTag);
   WaveDefinition* dry = parDefineWave(context, dryFile, dryTag);
-  if (dry == nullptr) return done(1);
+  if (dry == nullptr) return 1;
   WaveDefinition* wet = nullptr;
   if (wetFile != nullptr) {
     wet = parDefineWave(context, wetFile, wetTag);
-    if (wet == nullptr) return done(1);
+    if (wet == nullptr) return 1;
   }
   const SoundSettings& s = state->sound;
   // The result is not checked: a refused definition is simply not made, and
@@ -77,19 +74,19 @@ int32_t parDefineSound(ParserContext* context, ParseState* state, char* tag, cha
               s.amount[kSoundSettingVolume], s.amount[kSoundSettingPan],
               s.amount[kSoundSettingDoppler], 0, parSoundFlags(s), static_cast<uint32_t>(deltaTime),
               static_cast<uint32_t>(destroyTime));
-  return done(0);
+  return 0;
 }
 
 int32_t parCreateSound(ParserContext* context, ParseState* state, char* definitionName, char* tag,
                        const float* position, int32_t beginTime, int32_t deltaTime,
                        int32_t destroyTime) {
   World* world = context->world;
+  FreeGuard<char> ownedDefinitionName(definitionName);
+  FreeGuard<char> ownedTag(tag);
   SoundInstance* sound = nullptr;
   auto done = [&](int32_t result) {
     // A statement that fails leaves no sound half set up.
     if (result != 0 && sound != nullptr) DeleteSound(world, sound);
-    _vxeFree(definitionName);
-    _vxeFree(tag);
     return result;
   };
   void* definition = FindEntryInDictionary(world, definitionName);

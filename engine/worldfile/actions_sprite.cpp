@@ -98,13 +98,33 @@ void FinishSpriteVertices(ParseState* state) {
   state->vertexArray = static_cast<Vector3*>(parArrayDetach(&state->vertices));
 }
 
+void FreeSpriteVertices(ParseState* state) {
+  _vxeFree(state->vertexArray);
+  state->vertexArray = nullptr;
+  state->vertexCount = 0;
+}
+
+// Points with a value each, in two arrays under one count keyword: particle
+// positions and pens, sphere centres and radii.
+template <typename T>
+int32_t BeginPointsAndValues(ParserContext* context, ParseArray* points, ParseArray* values,
+                             int32_t count, const char* countKeyword) {
+  if (parBeginArray(context, points, sizeof(Vector3), count, countKeyword)) return 1;
+  return parBeginArray(context, values, sizeof(T), count, countKeyword);
+}
+
+template <typename T>
+int32_t AddPointAndValue(ParserContext* context, ParseArray* points, ParseArray* values,
+                         const char* countKeyword, const Vector3& point, T value) {
+  if (parAddItem(context, points, countKeyword, point)) return 1;
+  return parAddItem(context, values, countKeyword, value);
+}
+
 }  // namespace
 
 void parFreeSpriteState(ParserContext* context, ParseState* state) {
   parArrayFree(&state->vertices);
-  _vxeFree(state->vertexArray);
-  state->vertexArray = nullptr;
-  state->vertexCount = 0;
+  FreeSpriteVertices(state);
   FreeFaces(&state->faces);
   FreeRenderInfoArray(context, &state->faceInfos);
   parArrayFree(&state->faceLinks);
@@ -179,6 +199,7 @@ int32_t parEndPitch(ParserContext* context, ParseState* state) {
 int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag, const float* centre,
                           int32_t currentFrame, int32_t sleep, int32_t skipFrames,
                           const float* size, RenderSpec* spec, void* volume, float boundingRadius) {
+  FreeGuard<char> ownedTag(tag);
   World* world = context->world;
   int32_t result = 0;
   if (parCheckUVCount(context, spec, -1)) {
@@ -201,7 +222,6 @@ int32_t parDefine2DSprite(ParserContext* context, ParseState* state, char* tag, 
   parDiscardObject(context, volume);
   FreePitches(&state->pitches);
   FreeMemoryBlocks(state);
-  _vxeFree(tag);
   return result;
 }
 
@@ -220,21 +240,12 @@ int32_t parBegin3DFaces(ParserContext* context, ParseState* state, int32_t count
 int32_t parAdd3DFace(ParserContext* context, ParseState* state, RenderSpec* spec, int32_t front,
                      int32_t back) {
   const int32_t count = parArrayCount(&state->indices);
-  auto fail = [&] {
-    parFreeRenderSpec(context, spec);
-    parArrayFree(&state->indices);
+  if (parCheckPolygonInput(context, state, spec, state->vertexCount,
+                           "vertex index out of range: %d")) {
     return 1;
-  };
-  if (parCheckUVCount(context, spec, count)) return fail();
-  const auto* indices = static_cast<const int32_t*>(parArrayData(&state->indices));
-  for (int32_t i = 0; i < count; ++i) {
-    if (indices[i] < 0 || indices[i] >= state->vertexCount) {
-      parError(context, "vertex index out of range: %d", indices[i] + 1);
-      return fail();
-    }
   }
   auto* face = static_cast<Sprite3DFace*>(parNextItem(context, &state->faces, "NUMBSPNODES"));
-  if (face == nullptr) return fail();
+  if (face == nullptr) return parDropPolygonInput(context, state, spec);
   auto* links = static_cast<int32_t*>(parArrayNext(&state->faceLinks));
   face->polygon.kind = kIndexedPolygon;
   face->polygon.vertexCount = count;
@@ -258,6 +269,7 @@ int32_t parAdd3DFace(ParserContext* context, ParseState* state, RenderSpec* spec
 
 int32_t parDefine3DSprite(ParserContext* context, ParseState* state, char* tag, int32_t gouraud2,
                           const float* centre, void* volume, float boundingRadius) {
+  FreeGuard<char> ownedTag(tag);
   World* world = context->world;
   int32_t result = 0;
   if (!ExistingDefinition(world, tag, kSprite3DDefinition)) {
@@ -287,10 +299,7 @@ int32_t parDefine3DSprite(ParserContext* context, ParseState* state, char* tag, 
   FreeFaces(&state->faces);
   FreeRenderInfoArray(context, &state->faceInfos);
   parArrayFree(&state->faceLinks);
-  _vxeFree(state->vertexArray);
-  state->vertexArray = nullptr;
-  state->vertexCount = 0;
-  _vxeFree(tag);
+  FreeSpriteVertices(state);
   return result;
 }
 
@@ -309,6 +318,7 @@ int32_t parAddSpriteFrame(ParserContext* context, ParseState* state, void* sprit
 int32_t parDefine4DSprite(ParserContext* context, ParseState* state, char* tag,
                           int32_t currentFrame, int32_t sleep, int32_t skipFrames,
                           const float* centre, void* volume, float boundingRadius) {
+  FreeGuard<char> ownedTag(tag);
   World* world = context->world;
   int32_t result = 0;
   if (!ExistingDefinition(world, tag, kSprite4DDefinition)) {
@@ -327,31 +337,26 @@ int32_t parDefine4DSprite(ParserContext* context, ParseState* state, char* tag,
   // Frames the definition referenced stay (the delete refuses them); the
   // others go.
   DiscardPointers(context, &state->spriteFrames);
-  _vxeFree(tag);
   return result;
 }
 
 // ---- Particle sprites -------------------------------------------------------
 
 int32_t parBeginParticles(ParserContext* context, ParseState* state, int32_t count) {
-  if (parBeginArray(context, &state->vertices, sizeof(Vector3), count, "NUMVERTICES")) return 1;
-  return parBeginArray(context, &state->pens, sizeof(uint8_t), count, "NUMVERTICES");
+  return BeginPointsAndValues<uint8_t>(context, &state->vertices, &state->pens, count,
+                                       "NUMVERTICES");
 }
 
 int32_t parAddParticle(ParserContext* context, ParseState* state, float x, float y, float z,
                        int32_t pen) {
-  auto* position = static_cast<Vector3*>(parNextItem(context, &state->vertices, "NUMVERTICES"));
-  if (position == nullptr) return 1;
-  auto* penSlot = static_cast<uint8_t*>(parNextItem(context, &state->pens, "NUMVERTICES"));
-  if (penSlot == nullptr) return 1;
-  *position = Vector3{x, y, z};
-  *penSlot = static_cast<uint8_t>(static_cast<uint32_t>(pen) & 0xFFu);
-  return 0;
+  return AddPointAndValue(context, &state->vertices, &state->pens, "NUMVERTICES", Vector3{x, y, z},
+                          static_cast<uint8_t>(static_cast<uint32_t>(pen) & 0xFFu));
 }
 
 int32_t parDefineParticleSprite(ParserContext* context, ParseState* state, char* tag,
                                 const float* centre, int32_t largeDots, RenderSpec* spec,
                                 void* volume, float boundingRadius) {
+  FreeGuard<char> ownedTag(tag);
   World* world = context->world;
   int32_t result = 0;
   bool textureKept = false;
@@ -377,7 +382,6 @@ int32_t parDefineParticleSprite(ParserContext* context, ParseState* state, char*
   parDiscardObject(context, volume);
   parArrayFree(&state->vertices);
   parArrayFree(&state->pens);
-  _vxeFree(tag);
   return result;
 }
 
@@ -458,39 +462,34 @@ void parTransposePartTable(const void* componentOrder, void* frameOrder, int32_t
 int32_t parDefineCompositeSprite(ParserContext* context, ParseState* state, char* tag,
                                  int32_t currentFrame, int32_t sleep, int32_t skipFrames,
                                  const float* centre, void* volume, float boundingRadius) {
+  FreeGuard<char> ownedTag(tag);
   World* world = context->world;
-  int32_t result = 0;
-  if (!ExistingDefinition(world, tag, kCompositeSpriteDefinition)) {
-    // The components given decide the layout (fewer than announced may come).
-    const int32_t parts = parArrayCount(&state->parts);
-    const int32_t count = parArrayCount(&state->transforms);
-    auto* table = static_cast<PartTransform*>(
-        _vxeMalloc(count * static_cast<int32_t>(sizeof(PartTransform))));
-    CompositeSpriteDefinition* definition = nullptr;
-    if (table == nullptr) {
-      parError(context, "out of memory");
-      result = 1;
-    } else {
-      parTransposePartTable(parArrayData(&state->transforms), table, state->frameCount, parts);
-      definition = DefineCompositeSprite(world, tag, state->frameCount, parts, table, currentFrame,
-                                         sleep, skipFrames,
-                                         static_cast<CompositePart*>(parArrayData(&state->parts)),
-                                         centre, volume, RadiusOrOne(boundingRadius));
-      _vxeFree(table);
-      if (definition == nullptr) {
-        parError(context, "could not define composite sprite");
-        result = 1;
-      } else {
-        state->parts = ParseArray{};  // taken over
-        volume = nullptr;
-      }
-    }
+  auto finish = [&](int32_t result) {
+    parDiscardObject(context, volume);
+    FreeParts(context, &state->parts);
+    parArrayFree(&state->transforms);
+    return result;
+  };
+  if (ExistingDefinition(world, tag, kCompositeSpriteDefinition)) return finish(0);
+  // The components given decide the layout (fewer than announced may come).
+  const int32_t parts = parArrayCount(&state->parts);
+  FreeGuard<PartTransform> table(_vxeNewArray<PartTransform>(parArrayCount(&state->transforms)));
+  if (table.get() == nullptr) {
+    parError(context, "out of memory");
+    return finish(1);
   }
-  parDiscardObject(context, volume);
-  FreeParts(context, &state->parts);
-  parArrayFree(&state->transforms);
-  _vxeFree(tag);
-  return result;
+  parTransposePartTable(parArrayData(&state->transforms), table.get(), state->frameCount, parts);
+  CompositeSpriteDefinition* definition =
+      DefineCompositeSprite(world, tag, state->frameCount, parts, table.get(), currentFrame, sleep,
+                            skipFrames, static_cast<CompositePart*>(parArrayData(&state->parts)),
+                            centre, volume, RadiusOrOne(boundingRadius));
+  if (definition == nullptr) {
+    parError(context, "could not define composite sprite");
+    return finish(1);
+  }
+  state->parts = ParseArray{};  // taken over
+  volume = nullptr;
+  return finish(0);
 }
 
 // ---- Hierarchical sprites ---------------------------------------------------
@@ -501,32 +500,26 @@ int32_t parBeginDags(ParserContext* context, ParseState* state, int32_t count) {
 }
 
 int32_t parAddSubDag(ParserContext* context, ParseState* state, int32_t number) {
-  auto* slot = static_cast<int32_t*>(parNextItem(context, &state->subDags, "NUMSUBDAGS"));
-  if (slot == nullptr) return 1;
-  *slot = number;
-  return 0;
+  return parAddItem(context, &state->subDags, "NUMSUBDAGS", number);
 }
 
 int32_t parEndDag(ParserContext* context, ParseState* state, char* tag, void* sprite,
                   char* trackName) {
+  FreeGuard<char> ownedTag(tag);
+  FreeGuard<char> ownedTrackName(trackName);
+  auto fail = [&] {
+    parDiscardObject(context, sprite);
+    parArrayFree(&state->subDags);
+    return 1;
+  };
   void* track = FindEntryInDictionary(context->world, trackName);
   if (IsTrackInstance(track) == 0) {
     parError(context, "no track instance for dag %s", trackName);
-    _vxeFree(tag);
-    _vxeFree(trackName);
-    parDiscardObject(context, sprite);
-    parArrayFree(&state->subDags);
-    return 1;
+    return fail();
   }
-  _vxeFree(trackName);
   auto* dag = static_cast<DagBuild*>(parNextItem(context, &state->dags, "NUMDAGS"));
-  if (dag == nullptr) {
-    _vxeFree(tag);
-    parDiscardObject(context, sprite);
-    parArrayFree(&state->subDags);
-    return 1;
-  }
-  dag->name = tag;
+  if (dag == nullptr) return fail();
+  dag->name = ownedTag.release();
   dag->sprite = sprite;
   dag->track = static_cast<TrackInstance*>(track);
   dag->subDagCount = parArrayCount(&state->subDags);
@@ -534,69 +527,70 @@ int32_t parEndDag(ParserContext* context, ParseState* state, char* tag, void* sp
   return 0;
 }
 
+namespace {
+
+// The nodes of a hierarchical sprite from their builds, with the sub-DAG
+// lists (numbers beyond the nodes given, or 0, are none) in the statement's
+// memory blocks. The number of nodes made: fewer than `count` when memory ran
+// out.
+int32_t MakeDags(ParserContext* context, ParseState* state, const DagBuild* builds, int32_t count,
+                 Dag* dags) {
+  for (int32_t i = 0; i < count; ++i) {
+    const DagBuild& b = builds[i];
+    Dag** children = nullptr;
+    if (b.subDagCount > 0) {
+      children = _vxeNewArray<Dag*>(b.subDagCount);
+      if (children == nullptr) return i;
+      for (int32_t k = 0; k < b.subDagCount; ++k) {
+        const int32_t n = b.subDags[k];
+        children[k] = n >= 1 && n <= count ? &dags[n - 1] : nullptr;
+      }
+      if (parAddToMemoryBlockList(context, &state->memoryBlocks, children) != 0) return i;
+    }
+    if (InitHierarchicalSpriteDag(&dags[i], b.name, b.sprite, b.track, b.subDagCount, children) !=
+        0) {
+      return i;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
 int32_t parDefineHierarchicalSprite(ParserContext* context, ParseState* state, char* tag,
                                     const float* centre, void* volume, float boundingRadius) {
+  FreeGuard<char> ownedTag(tag);
   World* world = context->world;
   const int32_t count = parArrayCount(&state->dags);
   auto* builds = static_cast<DagBuild*>(parArrayData(&state->dags));
-  int32_t result = 0;
-  auto finish = [&] {
+  auto finish = [&](int32_t result) {
     parDiscardObject(context, volume);
     FreeDags(context, &state->dags);
-    _vxeFree(tag);
     return result;
   };
-  if (ExistingDefinition(world, tag, kHierarchicalSpriteDefinition)) return finish();
+  if (ExistingDefinition(world, tag, kHierarchicalSpriteDefinition)) return finish(0);
 
-  auto* dags = static_cast<Dag*>(_vxeMalloc(count * static_cast<int32_t>(sizeof(Dag))));
-  if (dags == nullptr) {
+  FreeGuard<Dag> dags(_vxeNewArray<Dag>(count));
+  if (dags.get() == nullptr) {
     parError(context, "out of memory");
-    result = 1;
-    return finish();
+    return finish(1);
   }
-  // Sub-DAG lists: DAG numbers beyond the nodes given (or 0) are none.
-  bool failed = false;
-  int32_t made = 0;
-  for (int32_t i = 0; i < count && !failed; ++i) {
-    const DagBuild& b = builds[i];
-    auto* children =
-        b.subDagCount > 0
-            ? static_cast<Dag**>(_vxeMalloc(b.subDagCount * static_cast<int32_t>(sizeof(Dag*))))
-            : nullptr;
-    if (b.subDagCount > 0 && children == nullptr) {
-      failed = true;
-      break;
-    }
-    for (int32_t k = 0; k < b.subDagCount; ++k) {
-      const int32_t n = b.subDags[k];
-      children[k] = n >= 1 && n <= count ? &dags[n - 1] : nullptr;
-    }
-    if ((children != nullptr &&
-         parAddToMemoryBlockList(context, &state->memoryBlocks, children) != 0) ||
-        InitHierarchicalSpriteDag(&dags[i], b.name, b.sprite, b.track, b.subDagCount, children) !=
-            0) {
-      failed = true;
-      break;
-    }
-    made = i + 1;
-  }
-  HierarchicalSpriteDefinition* definition = nullptr;
-  if (!failed) {
-    definition = DefineHierarchicalSprite(world, tag, count, dags, centre, volume,
-                                          RadiusOrOne(boundingRadius));
-  }
-  if (definition == nullptr) {
-    parError(context, failed ? "out of memory" : "could not define hierarchical sprite");
-    for (int32_t i = 0; i < made; ++i) _vxeFree(dags[i].name);
-    _vxeFree(dags);
-    result = 1;
-  } else {
-    // The nodes hold the sprites and names now; the sub-DAG lists were copied.
-    for (int32_t i = 0; i < count; ++i) builds[i].sprite = nullptr;
-    volume = nullptr;
-  }
+  const int32_t made = MakeDags(context, state, builds, count, dags.get());
+  HierarchicalSpriteDefinition* definition =
+      made < count ? nullptr
+                   : DefineHierarchicalSprite(world, tag, count, dags.get(), centre, volume,
+                                              RadiusOrOne(boundingRadius));
   FreeMemoryBlocks(state);
-  return finish();
+  if (definition == nullptr) {
+    parError(context, made < count ? "out of memory" : "could not define hierarchical sprite");
+    for (int32_t i = 0; i < made; ++i) _vxeFree(dags.get()[i].name);
+    return finish(1);
+  }
+  // The nodes hold the sprites and names now; the sub-DAG lists were copied.
+  dags.release();
+  for (int32_t i = 0; i < count; ++i) builds[i].sprite = nullptr;
+  volume = nullptr;
+  return finish(0);
 }
 
 // ---- Polyhedron and sphere-list definitions ---------------------------------
@@ -621,48 +615,51 @@ int32_t parAddPolyhedronFace(ParserContext* context, ParseState* state) {
 
 int32_t parDefinePolyhedron(ParserContext* context, ParseState* state, char* tag,
                             float boundingRadius, float scaleFactor) {
+  FreeGuard<char> ownedTag(tag);
   PolyhedronDefinition* definition = DefinePolyhedron(
       context->world, tag, boundingRadius, static_cast<uint32_t>(parArrayCount(&state->polyFaces)),
       static_cast<const EdgePolygon*>(parArrayData(&state->polyFaces)),
       static_cast<uint32_t>(state->vertexCount), state->vertexArray, scaleFactor);
   if (definition == nullptr) parError(context, "cannot define polyhedron: %s", tag);
   FreePolyFaces(&state->polyFaces);
-  _vxeFree(state->vertexArray);
-  state->vertexArray = nullptr;
-  state->vertexCount = 0;
-  _vxeFree(tag);
+  FreeSpriteVertices(state);
   return definition == nullptr ? 1 : 0;
 }
 
 int32_t parBeginSpheres(ParserContext* context, ParseState* state, int32_t count) {
-  if (parBeginArray(context, &state->sphereCentres, sizeof(Vector3), count, "NUMSPHERES")) return 1;
-  return parBeginArray(context, &state->sphereRadii, sizeof(float), count, "NUMSPHERES");
+  return BeginPointsAndValues<float>(context, &state->sphereCentres, &state->sphereRadii, count,
+                                     "NUMSPHERES");
 }
 
 int32_t parAddSphere(ParserContext* context, ParseState* state, float x, float y, float z,
                      float radius) {
-  auto* centre = static_cast<Vector3*>(parNextItem(context, &state->sphereCentres, "NUMSPHERES"));
-  if (centre == nullptr) return 1;
-  auto* r = static_cast<float*>(parNextItem(context, &state->sphereRadii, "NUMSPHERES"));
-  if (r == nullptr) return 1;
-  *centre = Vector3{x, y, z};
-  *r = radius;
-  return 0;
+  return AddPointAndValue(context, &state->sphereCentres, &state->sphereRadii, "NUMSPHERES",
+                          Vector3{x, y, z}, radius);
 }
 
 int32_t parDefineSphereList(ParserContext* context, ParseState* state, char* tag,
                             float boundingRadius, float scaleFactor) {
-  // The announced count: spheres announced and never given are zero spheres
-  // (the arrays are zero-filled).
-  SphereListDefinition* definition = DefineSphereList(
-      context->world, tag, boundingRadius, static_cast<uint32_t>(state->sphereCentres.capacity),
-      static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
-      static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
-  if (definition == nullptr) parError(context, "cannot define sphere list: %s", tag);
-  parArrayFree(&state->sphereCentres);
-  parArrayFree(&state->sphereRadii);
-  _vxeFree(tag);
-  return definition == nullptr ? 1 : 0;
+  FreeGuard<char> ownedTag(tag);
+  auto finish = [&](int32_t result) {
+    parArrayFree(&state->sphereCentres);
+    parArrayFree(&state->sphereRadii);
+    return result;
+  };
+  // The announced count: spheres announced and never given are zero spheres.
+  if (parArrayFill(&state->sphereCentres) || parArrayFill(&state->sphereRadii)) {
+    parError(context, "out of memory");
+    return finish(1);
+  }
+  SphereListDefinition* definition =
+      DefineSphereList(context->world, tag, boundingRadius,
+                       static_cast<uint32_t>(parArrayCount(&state->sphereCentres)),
+                       static_cast<const Vector3*>(parArrayData(&state->sphereCentres)),
+                       static_cast<const float*>(parArrayData(&state->sphereRadii)), scaleFactor);
+  if (definition == nullptr) {
+    parError(context, "cannot define sphere list: %s", tag);
+    return finish(1);
+  }
+  return finish(0);
 }
 
 }  // namespace vxe

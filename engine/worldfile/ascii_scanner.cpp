@@ -216,7 +216,7 @@ float ConvertFloat(const char* text) {
 }
 
 char* CopyBytes(const char* data, int32_t length) {
-  char* copy = static_cast<char*>(_vxeMalloc(length + 1));
+  char* copy = _vxeNewArray<char>(int64_t{length} + 1);
   if (copy != nullptr) std::memcpy(copy, data, static_cast<size_t>(length));
   return copy;
 }
@@ -450,8 +450,8 @@ uint8_t* parDecodeUserData(ParserContext* context, const char* text) {
     parError(context, "ASCII scanner: invalid number of characters in USERDATA");
     return nullptr;
   }
-  uint8_t* bytes = static_cast<uint8_t*>(_vxeMalloc(static_cast<int32_t>(length / 2)));
-  if (bytes == nullptr) {
+  FreeGuard<uint8_t> bytes(_vxeNewArray<uint8_t>(static_cast<int64_t>(length / 2)));
+  if (bytes.get() == nullptr) {
     parError(context, "out of memory");
     return nullptr;
   }
@@ -459,13 +459,12 @@ uint8_t* parDecodeUserData(ParserContext* context, const char* text) {
     int32_t high = parHexDigit(static_cast<uint8_t>(text[i]));
     int32_t low = parHexDigit(static_cast<uint8_t>(text[i + 1]));
     if (high > 15 || low > 15) {
-      _vxeFree(bytes);
       parError(context, "ASCII scanner: invalid hex character in USERDATA");
       return nullptr;
     }
-    bytes[i / 2] = static_cast<uint8_t>(high << 4 | low);
+    bytes.get()[i / 2] = static_cast<uint8_t>(high << 4 | low);
   }
-  return bytes;
+  return bytes.release();
 }
 
 int32_t parAsciiNextToken(WldScanner* scanner) {

@@ -1,6 +1,6 @@
 #include "engine/worldfile/parse_array.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "engine/core/memory.h"
 
@@ -20,21 +20,11 @@ void* parArrayNext(ParseArray* array) {
     return nullptr;
   }
   if (array->count == array->allocated) {
-    // Grow by half again (at least 8 items), never past the announced count
-    // nor past what an int32 byte size can hold.
-    const int64_t limit = INT32_MAX / array->elementSize;
-    int64_t want = static_cast<int64_t>(array->allocated) + array->allocated / 2 + 8;
-    if (want > array->capacity) want = array->capacity;
-    if (want > limit) want = limit;
-    if (want <= array->allocated) return nullptr;
-    void* grown = _vxeRealloc(array->data, static_cast<int32_t>(want * array->elementSize));
-    if (grown == nullptr) return nullptr;
-    // The reallocation does not clear what it adds; items are zero-filled.
-    std::memset(
-        static_cast<char*>(grown) + static_cast<int64_t>(array->allocated) * array->elementSize, 0,
-        static_cast<size_t>((want - array->allocated) * array->elementSize));
-    array->data = grown;
-    array->allocated = static_cast<int32_t>(want);
+    // Grow by half again (at least 8 items), never past the announced count;
+    // the growth refuses a byte size an int32 cannot hold.
+    const int64_t step =
+        std::min<int64_t>(array->allocated / 2 + 8, int64_t{array->capacity} - array->allocated);
+    if (!_vxeGrowArray(&array->data, &array->allocated, step, array->elementSize)) return nullptr;
   }
   void* item =
       static_cast<char*>(array->data) + static_cast<int64_t>(array->count) * array->elementSize;
@@ -45,6 +35,17 @@ void* parArrayNext(ParseArray* array) {
 void* parArrayAt(ParseArray* array, int32_t i) {
   if (array == nullptr || i < 0 || i >= array->count) return nullptr;
   return static_cast<char*>(array->data) + static_cast<int64_t>(i) * array->elementSize;
+}
+
+int32_t parArrayFill(ParseArray* array) {
+  if (array == nullptr || array->elementSize <= 0) return 1;
+  if (array->allocated < array->capacity &&
+      !_vxeGrowArray(&array->data, &array->allocated, int64_t{array->capacity} - array->allocated,
+                     array->elementSize)) {
+    return 1;
+  }
+  array->count = array->capacity;
+  return 0;
 }
 
 int32_t parArrayReserve(ParseArray* array, int32_t n) {

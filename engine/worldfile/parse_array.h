@@ -26,6 +26,9 @@ int32_t parArrayInit(ParseArray* array, int32_t elementSize, int32_t capacity);
 void* parArrayNext(ParseArray* array);
 // Item i for 0 <= i < count, else null.
 void* parArrayAt(ParseArray* array, int32_t i);
+// Fills the array with zero-filled items up to its capacity. 0, or 1 when
+// the size is refused or memory ran out (the array then unchanged).
+int32_t parArrayFill(ParseArray* array);
 // Raises the capacity to n (never lowers it); 0, or 1 when n is negative.
 int32_t parArrayReserve(ParseArray* array, int32_t n);
 bool parArrayIsFull(const ParseArray* array);

@@ -181,6 +181,16 @@ void parFreeParseState(ParserContext* context, ParseState* state);
 // 1 = refused with "more items than %s announced" when the array is full,
 // "out of memory" otherwise; the item when there is room.
 void* parNextItem(ParserContext* context, ParseArray* array, const char* countKeyword);
+// `value` as the next item of `array`; 0, or 1 after reporting as
+// parNextItem does.
+template <typename T>
+int32_t parAddItem(ParserContext* context, ParseArray* array, const char* countKeyword,
+                   const T& value) {
+  auto* item = static_cast<T*>(parNextItem(context, array, countKeyword));
+  if (item == nullptr) return 1;
+  *item = value;
+  return 0;
+}
 // A count keyword's number: 0 and the array set up, or 1 after reporting a
 // negative count.
 int32_t parBeginArray(ParserContext* context, ParseArray* array, int32_t elementSize, int32_t count,
@@ -232,6 +242,15 @@ void parFreeRenderSpec(ParserContext* context, RenderSpec* spec);
 // The UV pairs of a spec against the vertex count of its polygon (-1: the
 // owner has no polygon, and any pair is refused).
 int32_t parCheckUVCount(ParserContext* context, const RenderSpec* spec, int32_t vertexCount);
+
+// The index list of a wall or 3D face (the state's) against its render spec:
+// as many UV pairs as indices (or none), every index below `vertexCount`
+// (else `rangeMessage`, which may print the 1-based index). 0; or 1 after
+// reporting, the spec and the list then freed.
+int32_t parCheckPolygonInput(ParserContext* context, ParseState* state, RenderSpec* spec,
+                             int32_t vertexCount, const char* rangeMessage);
+// Frees the render spec and the index list of a polygon that failed; 1.
+int32_t parDropPolygonInput(ParserContext* context, ParseState* state, RenderSpec* spec);
 
 // Sprite reference: `kind` is the keyword's token code (0 for NULLSPRITE).
 // The new instance, the null object, or null after reporting.

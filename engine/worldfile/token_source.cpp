@@ -18,20 +18,17 @@ WldScanner* parCreateScanner(TokenSource* tokens, FileSource* source) {
 }
 
 TokenSource* parCreateTokenSource(ParserContext* context, FileSource* source) {
-  TokenSource* tokens = _vxeNew<TokenSource>();
-  if (tokens == nullptr) {
+  FreeGuard<TokenSource> tokens(_vxeNew<TokenSource>());
+  if (tokens.get() == nullptr) {
     parError(context, "out of memory");
     return nullptr;
   }
-  tokens->nextToken = parNextToken;
-  tokens->pushInclude = parPushInclude;
-  tokens->context = context;
-  tokens->top = parCreateScanner(tokens, source);
-  if (tokens->top == nullptr) {
-    _vxeFree(tokens);
-    return nullptr;
-  }
-  return tokens;
+  tokens.get()->nextToken = parNextToken;
+  tokens.get()->pushInclude = parPushInclude;
+  tokens.get()->context = context;
+  tokens.get()->top = parCreateScanner(tokens.get(), source);
+  if (tokens.get()->top == nullptr) return nullptr;
+  return tokens.release();
 }
 
 int32_t parNextToken(TokenSource* tokens) {

@@ -69,6 +69,26 @@ TEST_F(ParseLists, ListsGrowByTenAndKeepEveryEntry) {
   parArrayFree(&announced);
 }
 
+// Items come zero-filled (also those of a grown block), keep their values
+// through every growth and stop at the announced count.
+TEST(ParseArrayGrowth, ItemsComeZeroFilledUpToTheAnnouncedCount) {
+  ParseArray array{};
+  ASSERT_EQ(parArrayInit(&array, sizeof(uint32_t), 100), 0);
+  for (uint32_t i = 0; i < 100; ++i) {
+    auto* item = static_cast<uint32_t*>(parArrayNext(&array));
+    ASSERT_NE(item, nullptr) << i;
+    EXPECT_EQ(*item, 0u) << i;
+    *item = ~i;
+  }
+  EXPECT_EQ(parArrayNext(&array), nullptr);
+  EXPECT_EQ(array.allocated, 100);
+  ASSERT_EQ(parArrayCount(&array), 100);
+  auto* items = static_cast<uint32_t*>(parArrayDetach(&array));
+  for (uint32_t i = 0; i < 100; ++i) EXPECT_EQ(items[i], ~i) << i;
+  EXPECT_EQ(parArrayCount(&array), 0);
+  _vxeFree(items);
+}
+
 TEST_F(ParseLists, NullEntriesAreRefusedWithTheirMessage) {
   ParseArray list{};
   const struct {

@@ -223,6 +223,29 @@ TEST_F(SpriteStatements, HierarchicalSpriteOverTracks) {
   }
 }
 
+// Spheres announced and never given are zero spheres; an announced count no
+// allocation can hold is refused.
+TEST_F(SpriteStatements, SphereListsTakeTheAnnouncedCount) {
+  auto text = [](const std::string& count) {
+    return "SPHERELISTDEFINITION TAG \"blob\" BOUNDINGRADIUS 2.0 SCALEFACTOR 1.5 NUMSPHERES " +
+           count + "\n  SPHERE 0.0 0.0 0.0 1.0 SPHERE 1.0 2.0 3.0 0.5 ENDSPHERELISTDEFINITION\n";
+  };
+  ASSERT_EQ(Load(text("100")), 0) << messages_[0];
+  auto* blob = Find<SphereListDefinition>("blob");
+  ASSERT_EQ(ObjectTypeOf(blob), kSphereListDefinition);
+  ASSERT_EQ(blob->sphereCount, 100u);
+  EXPECT_EQ(blob->radii[1], 0.5f);
+  EXPECT_EQ(blob->centres[1].z, 3.0f);
+  for (uint32_t i = 2; i < 100; ++i) {
+    EXPECT_EQ(blob->radii[i], 0.0f) << i;
+    EXPECT_EQ(blob->centres[i].x, 0.0f) << i;
+  }
+
+  EXPECT_EQ(Load(text("2147483647")), kErrGeneral);
+  EXPECT_EQ(messages_, Messages{"out of memory"});
+  EXPECT_EQ(Find<SphereListDefinition>("blob"), nullptr);
+}
+
 TEST_F(SpriteStatements, PolyhedronVolumesAndTheirInstances) {
   const std::string text =
       "POLYHEDRONDEFINITION TAG \"box\" BOUNDINGRADIUS 3.0 SCALEFACTOR 2.0\n"
