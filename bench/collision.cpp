@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/collision/membership.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/engine.h"
 #include "engine/core/float_math.h"
@@ -114,6 +115,8 @@ class TiledRoom {
   }
   ~TiledRoom() {
     for (ActorInstance* actor : actors_) {
+      _vxeRemoveActorFromAllRegions(world, actor);
+      _vxeFree(actor->regionList);
       RemoveItemFromList(world, actor);
       _vxeFree(actor);
     }
@@ -203,7 +206,6 @@ class TiledRoom {
       vxeEdgePolygonPlane(&faces[f]);
     }
     PolyhedronDefinition* box = DefinePolyhedron(world, nullptr, 0.87f, 6, faces, 8, v, 1.0f);
-    auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
     for (int32_t i = 0; i < 16; ++i) {
       auto* actor = _vxeNew<ActorInstance>();
       actor->header.type = kActorInstance;
@@ -213,11 +215,10 @@ class TiledRoom {
       actor->location = Location{
           1.5f + 2.3f * static_cast<float>(i / 4), corner[i % 4][0], corner[i % 4][1], 0, 0, 0, 0};
       actor->size = 1.0f;
+      actor->boundingRadius = 0.87f;
       actor->collisionVolume = CreatePolyhedron(world, box);
-      if (dynamic->actorCount < dynamic->actorCapacity) {
-        dynamic->actors[dynamic->actorCount++] =
-            RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
-      }
+      // Listed in the room as actors join regions in the game.
+      _vxeRefreshActorRegions(world, actor, actor->location.regionIndex);
     }
   }
 
@@ -268,6 +269,8 @@ void BM_SweepTiledRoomWithActors(benchmark::State& state) {
   const double crowdedSeconds = std::chrono::duration<double>(crowdedTime).count();
   state.SetItemsProcessed(state.iterations() * 2 * kBatch);
   state.counters["walls"] = 6 * k * k;
+  state.counters["listed_actors"] =
+      static_cast<RegionDynamicInfo*>(crowded.region->dynamic)->actorCount;
   state.counters["bare_sweeps_per_s"] = bareSeconds > 0 ? sweeps / bareSeconds : 0.0;
   state.counters["actor_sweeps_per_s"] = crowdedSeconds > 0 ? sweeps / crowdedSeconds : 0.0;
   state.counters["actor_cost"] = bareSeconds > 0 ? crowdedSeconds / bareSeconds : 0.0;

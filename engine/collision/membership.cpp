@@ -8,6 +8,7 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/actor_reach.h"
 #include "engine/scene/region_query.h"
 
 namespace vxe {
@@ -47,8 +48,10 @@ RegionActorEntry* FindEntry(RegionDynamicInfo* dynamic, int32_t actorIndex) {
   return nullptr;
 }
 
-// Appends a fresh entry for the actor, growing the array when full.
-bool AppendEntry(RegionDynamicInfo* dynamic, int32_t actorIndex) {
+// Appends a fresh entry for the actor, growing the array when full, with the
+// actor's reach kept in it.
+bool AppendEntry(RegionDynamicInfo* dynamic, const ActorInstance* actor) {
+  const int32_t actorIndex = actor->header.listIndex;
   if (dynamic->actors == nullptr || dynamic->actorCount >= dynamic->actorCapacity) {
     const int32_t capacity = Grown(dynamic->actorCapacity);
     RegionActorEntry* grown = GrowArray(dynamic->actors, dynamic->actorCount, capacity);
@@ -57,7 +60,9 @@ bool AppendEntry(RegionDynamicInfo* dynamic, int32_t actorIndex) {
     dynamic->actors = grown;
     dynamic->actorCapacity = capacity;
   }
-  dynamic->actors[dynamic->actorCount++] = RegionActorEntry{actorIndex, 0, 0, nullptr};
+  RegionActorEntry* entry = &dynamic->actors[dynamic->actorCount++];
+  *entry = RegionActorEntry{actorIndex, 0, 0, nullptr};
+  _vxeKeepActorReach(entry, actor);
   return true;
 }
 
@@ -174,7 +179,7 @@ int32_t _vxeAddActorRegion(Obstacle* obstacle, World* world, ActorInstance* acto
     actor->regionList = grown;
     actor->regionCapacity = capacity;
   }
-  if (!AppendEntry(dynamic, actor->header.listIndex)) return kErrActorRegionSpread;
+  if (!AppendEntry(dynamic, actor)) return kErrActorRegionSpread;
   actor->regionList[actor->regionCount++] = next;
   return 1;
 }
@@ -232,7 +237,7 @@ int32_t _vxeUpdateActorRegions(World* world, ActorInstance* actor, float radius,
   Region* region = GetRegion(world, current);
   RegionDynamicInfo* dynamic = DynamicOf(region);
   if (dynamic == nullptr) return 1;
-  if (FindEntry(dynamic, actorIndex) == nullptr && !AppendEntry(dynamic, actorIndex)) {
+  if (FindEntry(dynamic, actorIndex) == nullptr && !AppendEntry(dynamic, actor)) {
     return kErrActorRegionJoin;
   }
   if (radius == 0.0f) return 1;

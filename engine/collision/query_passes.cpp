@@ -3,6 +3,7 @@
 #include "engine/collision/orientation.h"
 #include "engine/collision/overlap.h"
 #include "engine/core/world.h"
+#include "engine/scene/actor_reach.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
@@ -34,29 +35,41 @@ const void* FirstCentre(const CollisionQuery* query) {
   return &static_cast<SphereListInstance*>(query->volume)->definition->centres[0];
 }
 
-// The bounding radius of a polyhedron or sphere list times its instance
-// scale, as GetVolumeRadius gives it, read in place.
-template <typename Instance>
-float ListedBoundingRadius(const void* volume) {
-  const auto* v = static_cast<const Instance*>(volume);
-  return v->definition != nullptr ? v->definition->boundingRadius * v->scaleFactor : 0.0f;
-}
-
 // True when an actor's own polyhedron or sphere list fails the box of its
 // reach test (as in SweepPlaced: the move's box widened by the query's radius
-// + size x bounding radius). Every listed actor meets this on every sweep and
-// most fail it, so it reads the records in place of calling the type and
-// radius helpers. False for every other volume kind.
+// + size x bounding radius). False for every other volume kind.
 bool OwnVolumeBeyondBox(const MoveBox& box, float radius, const ActorInstance* actor) {
-  const void* volume = actor->collisionVolume;
-  if (volume == nullptr) return false;
-  float bound;
-  switch (*static_cast<const int32_t*>(volume)) {
-    case kPolyhedronInstance: bound = ListedBoundingRadius<PolyhedronInstance>(volume); break;
-    case kSphereListInstance: bound = ListedBoundingRadius<SphereListInstance>(volume); break;
-    default: return false;
+  float reach;
+  return _vxeActorOwnReach(actor, &reach) &&
+         !_vxeMoveBoxHolds(box, &actor->location.x, radius + reach);
+}
+
+// The first of entries [i, count) that its kept reach does not drop: one
+// whose reach is within the box (the move's widened by the query's radius +
+// the reach, as OwnVolumeBeyondBox), or that keeps no reach current at
+// `epoch`. Every listed actor meets this on every sweep and most are dropped
+// here, so it reads only the entries and the actors' positions.
+int32_t SkipKeptBeyondBox(const RegionActorEntry* entries, int32_t i, int32_t count,
+                          const MoveBox& box, float radius, uint64_t epoch) {
+  for (; i < count; ++i) {
+    const RegionActorEntry& entry = entries[i];
+    if (entry.reachEpoch != epoch) break;
+    if (_vxeMoveBoxHolds(box, &entry.reachActor->location.x, radius + entry.reach)) break;
   }
-  return !_vxeMoveBoxHolds(box, &actor->location.x, radius + actor->size * bound);
+  return i;
+}
+
+// Makes entry i's kept reach again when a reach input has changed since it
+// was made: true when it is now current and drops the actor.
+bool RenewedKeptBeyondBox(const RegionActors& actors, int32_t i, const MoveBox& box, float radius,
+                          uint64_t epoch) {
+  RegionActorEntry& entry = actors.dynamic->actors[i];
+  const uint64_t kept = entry.reachEpoch & ~kReachUnboxed;
+  if (kept == 0 || kept == epoch) return false;
+  const ActorInstance* actor = actors.At(i);
+  if (actor == nullptr) return false;
+  _vxeKeepActorReach(&entry, actor);
+  return SkipKeptBeyondBox(&entry, 0, 1, box, radius, epoch) == 1;
 }
 
 // The frame of an actor's own volume: its position and angles, scale the
@@ -341,8 +354,17 @@ int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query,
   const RegionActors actors(query->world, region);
   ActorInstance* owner = ListOwner(query);
   const MoveBox box = _vxeMoveBox(query->segment.start, query->segment.end);
+  // A sphere list's own owner is never dropped: kept reaches serve single
+  // spheres only.
+  const uint64_t epoch = owner == nullptr ? _vxeActorReachEpoch() : 0;
   int32_t result = 1;
+  const float radius = query->segment.radius;
   for (int32_t i = 0; i < actors.count; ++i) {
+    if (epoch != 0) {
+      i = SkipKeptBeyondBox(actors.dynamic->actors, i, actors.count, box, radius, epoch);
+      if (i == actors.count) break;
+      if (RenewedKeptBeyondBox(actors, i, box, radius, epoch)) continue;
+    }
     ActorInstance* actor = actors.At(i);
     if (actor == nullptr) return -1;
     void* volume = actor->collisionVolume;

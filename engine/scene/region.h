@@ -22,6 +22,7 @@
 namespace vxe {
 
 struct ActiveAIListNode;
+struct ActorInstance;
 struct LightInstance;
 struct PointLight;
 struct SoundInstance;
@@ -148,11 +149,22 @@ struct CollisionInfo {
 };
 
 // A region's record of an actor standing in it.
+//
+// Every sweep meets every actor listed in the regions it visits, and most are
+// far away; so the entry keeps what the actor pass needs to drop them without
+// reading the volume and its definition: the actor and the reach of its own
+// volume, made at count reachEpoch of _vxeActorReachEpoch() (actor_reach.h).
+// Entries that membership did not make keep nothing (reachEpoch 0).
 struct RegionActorEntry {
   int32_t actorIndex;  // slot in the world's actor list
   int32_t nearObstacleCount;
   int32_t nearObstacleCapacity;
   Obstacle** nearObstacles;  // owned, null until first used
+  // The count, with kReachUnboxed added when the own volume is neither a
+  // polyhedron nor a sphere list (no reach to drop the actor by).
+  uint64_t reachEpoch = 0;
+  const ActorInstance* reachActor = nullptr;
+  float reach = 0.0f;  // size x instance scale x bounding radius of the own volume
 };
 
 // Initial capacities of the dynamic record's arrays.

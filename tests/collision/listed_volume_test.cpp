@@ -1,16 +1,40 @@
 // Actors whose collision volume is a polyhedron or a sphere list: swept and
 // resting spheres meet their faces and members in the volume's own frame,
 // and the response slides on the contact normal carried back to the world.
+#include <functional>
+
 #include "engine/collision/response.h"
 #include "engine/collision/volume_frame.h"
+#include "engine/scene/actor_move.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
-#include "tests/collision/collision_fixture.h"
+#include "tests/collision/actor_volume_fixture.h"
 
 namespace vxe::testing {
 namespace {
 
 constexpr float kNear = 1e-3f;
+
+// A ball: one member of radius 1 at the centre; the definition's bounding
+// radius is `bound`.
+SphereListInstance* Ball(World* world, float scale, float bound = 1) {
+  const Vector3 centre{0, 0, 0};
+  const float radius = 1;
+  SphereListDefinition* definition =
+      DefineSphereList(world, nullptr, bound, 1, &centre, &radius, scale);
+  EXPECT_NE(definition, nullptr);
+  return definition != nullptr ? CreateSphereList(world, definition) : nullptr;
+}
+
+// First contact of a sphere of radius r moving from (2, 5, 5) along +x for 4
+// with a ball of radius R at c, or -1 for none.
+double Contact(Vector3 c, double r, double R) {
+  const double dy = c.y - 5.0, dz = c.z - 5.0, reach = r + R;
+  const double side2 = dy * dy + dz * dz;
+  if (side2 >= reach * reach) return -1.0;
+  const double t = (c.x - 2.0) - std::sqrt(reach * reach - side2);
+  return t >= 0 && t <= 4 ? t : -1.0;
+}
 
 class ListedVolumeTest : public CollisionTest {
  protected:
@@ -105,24 +129,7 @@ TEST_F(ListedVolumeTest, SweepsBuildAFrameOnlyForAVolumeWithinReach) {
 // distance exact geometry gives, and one just outside is not. Whatever
 // changes between sweeps (place, size, scale) counts at once.
 TEST_F(ListedVolumeTest, VolumesJustWithinReachOnEverySideAreMet) {
-  // One member of radius 1 at the centre, bounding radius 1.
-  auto ball = [&](float scale) {
-    const Vector3 centre{0, 0, 0};
-    const float radius = 1;
-    SphereListDefinition* definition =
-        DefineSphereList(world_, nullptr, 1, 1, &centre, &radius, scale);
-    EXPECT_NE(definition, nullptr);
-    return CreateSphereList(world_, definition);
-  };
-  // First contact of a sphere of radius r moving from (2, 5, 5) along +x
-  // with a ball of radius R at c, or -1 for none within the move's 4.
-  auto contact = [](Vector3 c, double r, double R) {
-    const double dy = c.y - 5.0, dz = c.z - 5.0, reach = r + R;
-    const double side2 = dy * dy + dz * dz;
-    if (side2 >= reach * reach) return -1.0;
-    const double t = (c.x - 2.0) - std::sqrt(reach * reach - side2);
-    return t >= 0 && t <= 4 ? t : -1.0;
-  };
+  auto ball = [&](float scale) { return Ball(world_, scale); };
   const struct {
     const char* name;
     bool box;  // else the ball
@@ -148,7 +155,7 @@ TEST_F(ListedVolumeTest, VolumesJustWithinReachOnEverySideAreMet) {
       actor->collisionVolume = ball(c.scale);
     }
     ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
-    const double expected = c.box ? c.boxDistance : contact(c.at, 0.5, c.size * c.scale);
+    const double expected = c.box ? c.boxDistance : Contact(c.at, 0.5, c.size * c.scale);
     const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
     if (expected < 0) {
       EXPECT_TRUE(on.empty());
@@ -171,7 +178,7 @@ TEST_F(ListedVolumeTest, VolumesJustWithinReachOnEverySideAreMet) {
   } steps[] = {
       {"within reach", {9.3f, 5, 5}, 1.5f, 3.8},
       {"moved away", {4, 1.4f, 5}, 1.5f, -1},
-      {"moved back beside the move", {4, 8.3f, 5}, 1.5f, contact({4, 8.3f, 5}, 0.5, 3)},
+      {"moved back beside the move", {4, 8.3f, 5}, 1.5f, Contact({4, 8.3f, 5}, 0.5, 3)},
       {"shrunk out of reach", {4, 8.3f, 5}, 1, -1},
   };
   for (const auto& step : steps) {
@@ -191,14 +198,15 @@ TEST_F(ListedVolumeTest, VolumesJustWithinReachOnEverySideAreMet) {
   }
 
   // A second ball beside the move, first seen out of reach, then changed
-  // through every input of the reach, each written straight into its record
-  // as callers may. A reach kept from an earlier sweep, or refreshed only by
-  // some setters, misses the growing steps.
+  // through every input of the reach, each written straight into its record.
+  // A reach kept from an earlier sweep misses the growing steps: an entry
+  // written by hand, as here, keeps none (KeptReachTest covers actors listed
+  // through membership, whose inputs change through the setters).
   const Vector3 beside{4, 8.3f, 5};
   ActorInstance* grown = Holding(nullptr, beside.x, beside.y, beside.z, 2);
   SphereListInstance* volume = ball(1);
   grown->collisionVolume = volume;
-  const double reached = contact(beside, 0.5, 3);
+  const double reached = Contact(beside, 0.5, 3);
   const struct {
     const char* name;
     bool newVolume;  // a new ball of `scale` replaces the volume
@@ -341,6 +349,106 @@ TEST_F(ListedVolumeTest, RestingSphereOverlapsFacesAndMembers) {
     EXPECT_EQ(actorHits[0]->object, c.hit);
     EXPECT_EQ(actorHits[0]->elementKind, c.kind);
     EXPECT_EQ(actorHits[0]->distance, 0.0f);
+  }
+}
+
+// Actors listed through membership keep their reach in their region entries,
+// and the actor pass drops far ones by it. Each input of that reach, changed
+// through the engine's own functions, counts on the very next sweep: an actor
+// that now just reaches the move is met where exact geometry says, and one
+// that still does not is not.
+class KeptReachTest : public ActorVolumeTest {
+ protected:
+  void SetUp() override { Use(BuildTwoRoomWorld()); }
+};
+
+TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
+  // Beside the move: a ball of world radius 2 misses it (3.3 from its line,
+  // 2.5 short), one of 3 touches it.
+  const Vector3 beside{4, 8.3f, 5};
+  using Change = std::function<void(ActorInstance*)>;
+  const struct {
+    const char* name;
+    float size, scale, bound;  // the actor's, its volume's, its definition's
+    Change change;
+    Vector3 at;        // where the actor stands after the change
+    float ballRadius;  // the world radius of its member after the change
+  } cases[] = {
+      {"size, the volume following", 2, 1, 1,
+       [](ActorInstance* a) { EXPECT_EQ(SetActorSize(a, 3, 1), 0); }, beside, 3},
+      {"size, the volume keeping its world size", 2, 1, 1,
+       [](ActorInstance* a) { EXPECT_EQ(SetActorSize(a, 3, 0), 0); }, beside, 2},
+      {"the volume's scale", 2, 1, 1,
+       [](ActorInstance* a) {
+         auto* list = static_cast<SphereListInstance*>(GetActorCollisionVolume(a));
+         EXPECT_EQ(SetSphereListScaleFactor(list, 1.5f), 0);
+       },
+       beside, 3},
+      {"bounding radius with rescale", 2, 1, 1,
+       [](ActorInstance* a) { EXPECT_EQ(SetActorBoundingRadius(a, 3, 1), 0); }, beside, 3},
+      {"bounding radius without rescale", 2, 1, 1,
+       [](ActorInstance* a) { EXPECT_EQ(SetActorBoundingRadius(a, 3, 0), 0); }, beside, 2},
+      {"a bounding sphere setting the size", 2, 1, 1,
+       [this](ActorInstance* a) {
+         SphereVolume* sphere = CreateSphereVolume(3);
+         EXPECT_EQ(SetActorBoundingVolume(world_, a, sphere), 0);
+         DeleteVolume(world_, sphere);
+       },
+       beside, 3},
+      {"a larger volume", 2, 1, 1,
+       [this](ActorInstance* a) {
+         SphereListInstance* larger = Ball(world_, 1.5f);
+         EXPECT_EQ(SetActorCollisionVolume(world_, a, larger), 0);
+         DeleteVolume(world_, larger);
+       },
+       beside, 3},
+      // The member reaches the move from the start; only the definition's
+      // bounding radius kept it out.
+      {"the definition's bounding radius", 3, 1, 0.5f,
+       [](ActorInstance* a) {
+         auto* list = static_cast<SphereListInstance*>(GetActorCollisionVolume(a));
+         EXPECT_EQ(SetSphereListBoundingRadius(list->definition, 1), 0);
+       },
+       beside, 3},
+      {"moved nearer",
+       2,
+       1,
+       1,
+       [this](ActorInstance* a) {
+         const Location nearer{4, 7.3f, 5, 0, 0, 0, 0};
+         EXPECT_EQ(MoveActor(world_, a, &nearer), 0);
+       },
+       {4, 7.3f, 5},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActorInstance* actor =
+        Actor(nullptr, Ball(world_, c.scale, c.bound), beside.x, beside.y, beside.z, c.size, 2);
+    ASSERT_NE(actor, nullptr);
+    // Listed through membership, so its entry keeps its reach.
+    const RegionActorEntry* entry = nullptr;
+    for (int32_t i = 0; i < Dynamic(0)->actorCount; ++i) {
+      if (Dynamic(0)->actors[i].actorIndex == actor->header.listIndex) {
+        entry = &Dynamic(0)->actors[i];
+      }
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->reachEpoch, 0u);
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+    ASSERT_TRUE(HitsOn(hits_, actor).empty());
+
+    c.change(actor);
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+    const double expected = Contact(c.at, 0.5, c.ballRadius);
+    const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+    if (expected < 0) {
+      EXPECT_TRUE(on.empty());
+    } else {
+      ASSERT_EQ(on.size(), 1u);
+      EXPECT_NEAR(on[0]->distance, expected, kNear);
+    }
+    ASSERT_EQ(DeleteActor(world_, actor), 0);
   }
 }
 
