@@ -184,8 +184,6 @@ bool _vxeFragFlatRenderInfo(FragmentLoader* loader, FragBody* body, RenderInfo* 
 // bad body or no memory (nothing left allocated).
 bool _vxeFragEdgePolygon(FragBody* body, EdgePolygon* polygon, Vector3* vertices,
                          int32_t vertexCount, const float* plane);
-// A region's bounding sphere from its vertices, as CreateBoundingSphere.
-void _vxeFragBoundingSphere(Region* region);
 
 // The handler of `type` (an unknown type makes nothing).
 void* _vxeFragDispatch(FragmentLoader* loader, uint32_t type);

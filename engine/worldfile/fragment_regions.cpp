@@ -15,6 +15,7 @@
 #include "engine/scene/region_query.h"
 #include "engine/worldfile/fragment.h"
 #include "engine/worldfile/fragment_tree.h"
+#include "engine/worldfile/region_parts.h"
 #include "engine/worldfile/statement_actions.h"
 
 namespace vxe {
@@ -22,18 +23,11 @@ namespace vxe {
 namespace {
 
 // What a region fragment builds before its record takes it.
-struct RegionParts {
-  char* tag;
-  void* ambientLight;
-  int32_t vertexCount;
-  Vector3* vertices;
+struct RegionParts : RegionCommonParts {
   RegionGeometry* geometry;
   CollisionInfo* collision;
   RegionDynamicInfo* dynamic;
   RegionSpriteGeometry* sky;
-  void* userData;
-  bool hasSphere;
-  float sphere[4];
 };
 
 void FreeObstacle(Obstacle& obstacle) {
@@ -132,22 +126,7 @@ bool ReadAmbientLight(FragmentLoader* loader, FragBody* body, RegionParts* parts
 // enters the region in the world.
 void* Finish(FragmentLoader* loader, Region* region, RegionParts& parts, void* geometry,
              void* collision, void* dynamic) {
-  region->header.tag = parts.tag;
-  region->header.flags = 0;
-  region->vertexCount = parts.vertexCount;
-  region->vertices = parts.vertices;
-  region->geometry = geometry;
-  region->collision = collision;
-  region->dynamic = dynamic;
-  region->userData = parts.userData;
-  if (parts.hasSphere) {
-    region->boundingSphere.type = kOffsetSphereVolume;
-    for (int k = 0; k < 3; ++k) region->boundingSphere.centre[k] = parts.sphere[k];
-    region->boundingSphere.radius = parts.sphere[3];
-  } else {
-    _vxeFragBoundingSphere(region);
-  }
-  if (parts.ambientLight != nullptr) _vxeIncrementRefCount(parts.ambientLight);
+  _vxeAttachRegionParts(region, parts, geometry, collision, dynamic);
   parts = RegionParts{};
   // The region enters the world only now that it is whole.
   if (AddItemToList(loader->world, region) != 0) {
@@ -300,35 +279,6 @@ bool ReadObstacle(FragmentLoader* loader, FragBody* body, Obstacle* obstacle, in
 }
 
 }  // namespace
-
-void _vxeFragBoundingSphere(Region* region) {
-  region->boundingSphere.type = kOffsetSphereVolume;
-  if (region->vertexCount <= 0 || region->vertices == nullptr) {
-    region->boundingSphere.centre[0] = region->boundingSphere.centre[1] =
-        region->boundingSphere.centre[2] = 0.0f;
-    region->boundingSphere.radius = 0.0f;
-    return;
-  }
-  float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
-  for (int32_t i = 0; i < region->vertexCount; ++i) {
-    const float p[3] = {region->vertices[i].x, region->vertices[i].y, region->vertices[i].z};
-    for (int k = 0; k < 3; ++k) {
-      if (p[k] < low[k]) low[k] = p[k];
-      if (p[k] > high[k]) high[k] = p[k];
-    }
-  }
-  float reach[3] = {0.0f, 0.0f, 0.0f};
-  for (int k = 0; k < 3; ++k) region->boundingSphere.centre[k] = (low[k] + high[k]) * 0.5f;
-  for (int32_t i = 0; i < region->vertexCount; ++i) {
-    const float p[3] = {region->vertices[i].x, region->vertices[i].y, region->vertices[i].z};
-    for (int k = 0; k < 3; ++k) {
-      const float d = std::fabs(p[k] - region->boundingSphere.centre[k]);
-      if (d > reach[k]) reach[k] = d;
-    }
-  }
-  region->boundingSphere.radius =
-      std::sqrt(reach[0] * reach[0] + reach[1] * reach[1] + reach[2] * reach[2]);
-}
 
 namespace {
 
