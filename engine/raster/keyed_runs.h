@@ -108,6 +108,13 @@ template <typename Walk>
     failure = _vxeSpanRunClose(context, r.row, static_cast<int32_t>(at), r.count, &cursor); \
     if (failure < 0) goto failed;                                                           \
   } while (0)
+  // After a block of `length` pixels: on to the next one, if any.
+#define VXE_NEXT_BLOCK(length)              \
+  if (n == 0) break;                        \
+  walk.EndBlock();                          \
+  out += length;                            \
+  x += static_cast<uint32_t>(length) << 20; \
+  m = n < kSpanBlock ? n : kSpanBlock
 #define VXE_CLOSED_AT(i, next)       \
   closed_##i : texel = walk.Fetch(); \
   if (texel != key) {                \
@@ -139,11 +146,7 @@ template <typename Walk>
     open_16:
       open = true;
     full_block_done:
-      if (n == 0) break;
-      walk.EndBlock();
-      out += kSpanBlock;
-      x += static_cast<uint32_t>(kSpanBlock) << 20;
-      m = n < kSpanBlock ? n : kSpanBlock;
+      VXE_NEXT_BLOCK(kSpanBlock);
       continue;
     }
     // A shorter block: the same two copies as loops.
@@ -174,11 +177,7 @@ template <typename Walk>
     goto closed_run;
 
   block_done:
-    if (n == 0) break;
-    walk.EndBlock();
-    out += m;
-    x += static_cast<uint32_t>(m) << 20;
-    m = n < kSpanBlock ? n : kSpanBlock;
+    VXE_NEXT_BLOCK(m);
   }
 
   // After the last pixel: an open run closes at the column after it.
@@ -196,6 +195,7 @@ failed:
   return failure;
 #undef VXE_RUN_OPENS
 #undef VXE_RUN_CLOSES
+#undef VXE_NEXT_BLOCK
 #undef VXE_CLOSED_AT
 #undef VXE_OPEN_AT
 }
