@@ -1,12 +1,13 @@
 // Colour-keyed span routines against their opaque twins on the same spans:
 // a 640 x 480 frame of 32-pixel spans over a texture without key texels,
-// drawn by the opaque routine and then by the keyed one in every iteration,
-// each timed on its own. The counter keyed/opaque is the ratio of the two
-// times from this one run (the goal is at most 1.2); the items are the
+// drawn by the opaque routine and by the keyed one in every iteration, each
+// timed on its own. The counter keyed/opaque is the ratio of the median
+// frame times from this one run (the goal is at most 1.2); the items are the
 // pixels both wrote.
+#include <algorithm>
 #include <bit>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -71,33 +72,58 @@ void Frame(SpanBench& bench, const std::vector<Row>& rows, Draw&& draw) {
   }
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Processor time of this program: time it spends descheduled on a loaded
+// machine is not the spans' cost.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 template <typename Opaque, typename Keyed>
 void Compare(benchmark::State& state, SpanBench& bench, Opaque&& opaque, Keyed&& keyed) {
   const std::vector<Row> rows = Rows();
-  double opaqueSeconds = 0, keyedSeconds = 0;
+  std::vector<double> opaqueSeconds, keyedSeconds;
   int64_t pixels = 0;
+  uint32_t keyedDrawn = 0;
+  auto time = [&](auto& draw) {
+    const double t0 = CpuSeconds();
+    Frame(bench, rows, draw);
+    benchmark::ClobberMemory();
+    return CpuSeconds() - t0;
+  };
+  bool keyedFirst = false;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    Frame(bench, rows, opaque);
-    benchmark::ClobberMemory();
-    const auto t1 = std::chrono::steady_clock::now();
-    Frame(bench, rows, keyed);
-    benchmark::ClobberMemory();
-    const auto t2 = std::chrono::steady_clock::now();
-    opaqueSeconds += std::chrono::duration<double>(t1 - t0).count();
-    keyedSeconds += std::chrono::duration<double>(t2 - t1).count();
-    pixels += static_cast<int64_t>(kWidth) * kHeight + bench.context->drawnPixels;
+    // Each frame is timed alone; the order alternates so that neither
+    // kind always finds the caches as the other left them.
+    if (keyedFirst) {
+      keyedSeconds.push_back(time(keyed));
+      keyedDrawn = bench.context->drawnPixels;
+      opaqueSeconds.push_back(time(opaque));
+    } else {
+      opaqueSeconds.push_back(time(opaque));
+      keyedSeconds.push_back(time(keyed));
+      keyedDrawn = bench.context->drawnPixels;
+    }
+    keyedFirst = !keyedFirst;
+    pixels += static_cast<int64_t>(kWidth) * kHeight + keyedDrawn;
   }
-  if (bench.context->drawnPixels != static_cast<uint32_t>(kWidth * kHeight)) {
+  if (keyedDrawn != static_cast<uint32_t>(kWidth * kHeight)) {
     state.SkipWithError("the keyed spans did not write every pixel");
   }
+  // Medians of the frame times: a frame that the scheduler or another
+  // program's burst slowed does not move them.
+  const double opaqueFrame = Median(opaqueSeconds), keyedFrame = Median(keyedSeconds);
+  const double framePixels = static_cast<double>(kWidth) * kHeight;
   state.SetItemsProcessed(pixels);
-  state.counters["keyed/opaque"] = opaqueSeconds > 0 ? keyedSeconds / opaqueSeconds : 0;
-  state.counters["opaque ns/px"] = 1e9 * opaqueSeconds / (static_cast<double>(pixels) / 2);
-  state.counters["keyed ns/px"] = 1e9 * keyedSeconds / (static_cast<double>(pixels) / 2);
+  state.counters["keyed/opaque"] = opaqueFrame > 0 ? keyedFrame / opaqueFrame : 0;
+  state.counters["opaque ns/px"] = 1e9 * opaqueFrame / framePixels;
+  state.counters["keyed ns/px"] = 1e9 * keyedFrame / framePixels;
 }
 
-// The keyed routines' span-buffer side for one row: a fresh run each span.
+// The keyed routines' span-buffer side for one row: each span records a
+// fresh run, the cursor moving on as a rasterizer's does along the row.
 struct Cursor {
   Cursor(SpanBench& bench, int32_t y)
       : row(&bench.context->rows[y]),
@@ -134,8 +160,9 @@ void BM_KeyedSpan(benchmark::State& state) {
       call(kOpaque, p, e, r);
     }
   };
+  Cursor c(bench, 0);
   auto keyed = [&](uint8_t* p, uint8_t* e, int32_t y, int32_t x, const Row& r) {
-    Cursor c(bench, y);
+    if (x == 0) c = Cursor(bench, y);
     if constexpr (kLightFog) {
       call(kKeyed, p, e, r, bench.context, c.row, c.count, &c.at, &c.ended, x << 20, 0, table,
            x << 10, 0x8000, y << 11, 0x100);

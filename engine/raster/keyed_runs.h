@@ -1,16 +1,24 @@
-// The run bookkeeping of the colour-keyed span routines (perspective and
-// affine families). A key texel leaves its pixel unwritten and open for what
-// lies behind; every run of written pixels becomes a covered interval of the
-// row, opened with _vxeSpanRunStart and closed with _vxeSpanRunClose.
+// The block walk of the span routines of the perspective and affine
+// families, opaque and colour-keyed. A span is drawn in blocks of at most
+// 16 pixels; a family's walk gives the texels and values of one block and
+// steps from block to block (a division ahead, a light band). The same walk
+// serves both kinds, so that a keyed span writes exactly the pixels of its
+// opaque twin wherever no texel is the key.
 //
-// The run state is not a flag tested per pixel: a block of pixels is drawn
-// by two copies of its loop, one running while a run is open and one while
-// none is, and a change of state goes on at the next pixel in the other
-// copy.
-// The interval calls happen only where a run opens or closes, and the
-// written pixels are counted per run (the closing x minus the opening x),
-// into a local copy of the context's drawn-pixel counter that is stored
+// Colour-keyed spans: a key texel leaves its pixel unwritten and open for
+// what lies behind; every run of written pixels becomes a covered interval
+// of the row, opened with _vxeSpanRunStart and closed with _vxeSpanRunClose.
+// The run state is not a flag tested per pixel: a block is drawn by two
+// copies of its unrolled pixels, one running while a run is open and one
+// while none is, and a change of state goes on at the next pixel in the
+// other copy. The interval calls happen only where a run opens or closes;
+// the written pixels are counted per run (the closing x minus the opening
+// x) into a local copy of the context's drawn-pixel counter that is stored
 // back once.
+//
+// Everything the pixels need lives in locals of one inlined function, so
+// that the byte stores into the frame, which may alias anything, do not
+// force the state back to memory.
 #pragma once
 
 #include <cstdint>
@@ -27,137 +35,169 @@
 
 namespace vxe::raster {
 
-class KeyedRuns {
- public:
-  // `x` is the 12.20 column of the span's first pixel; with `open` the
-  // interval under the cursor was reopened by the caller and reaches up to it.
-  KeyedRuns(RenderContext* context, SpanRowHead* row, uint32_t* count, CoveredInterval** cursor,
-            int32_t x, int32_t open)
-      : context_(context),
-        row_(row),
-        count_(count),
-        cursor_(cursor),
-        counter_(_vxeSpanPixelCounter(context)),
-        drawn_(*counter_),
-        runStart_(static_cast<uint32_t>(x)),
-        key_(_vxeSpanColorKey(context)),
-        open_(open != 0) {}
+constexpr int32_t kSpanBlock = 16;
 
-  // A full block of 16 pixels, out[0 .. 15], the first at column x: fetch()
-  // gives the next texel (and steps the coordinates, key texels included);
-  // write(pixel, texel) writes one. The block is written out once for each
-  // run state, pixel position by pixel position; a change of state jumps to
-  // the next position in the other copy. False when closing a run failed to
-  // grow the row: the caller then stops at once and returns Failed().
-  template <typename Fetch, typename Write>
-  [[gnu::always_inline]] bool Block16(uint8_t* out, uint32_t x, Fetch&& fetch, Write&& write) {
-    uint8_t texel;
-    if (open_) goto open_0;
-    goto closed_0;
-#define VXE_CLOSED_AT(i, next)                  \
-  closed_##i : texel = fetch();                 \
-  if (texel != key_) {                          \
-    write(out + i, texel);                      \
-    Open(x + (static_cast<uint32_t>(i) << 20)); \
-    goto open_##next;                           \
-  }
-#define VXE_OPEN_AT(i, next)                                        \
-  open_##i : texel = fetch();                                       \
-  if (texel == key_) {                                              \
-    if (!Close(x + (static_cast<uint32_t>(i) << 20))) return false; \
-    goto closed_##next;                                             \
-  }                                                                 \
-  write(out + i, texel);
-    VXE_BLOCK_POSITIONS(VXE_CLOSED_AT)
-  closed_16:
-    open_ = false;
-    return true;
-    VXE_BLOCK_POSITIONS(VXE_OPEN_AT)
-  open_16:
-    open_ = true;
-    return true;
-#undef VXE_CLOSED_AT
-#undef VXE_OPEN_AT
-  }
+// A family's walk provides:
+//   void BeginBlock(bool last): before a block's pixels (last: no block
+//     follows, so nothing ahead is needed);
+//   uint8_t Fetch(): the next pixel's texel, stepping the coordinates;
+//   uint8_t Value(uint8_t texel): what the pixel operation writes;
+//   void EndBlock(): after a block that is not the last.
+// `first` is the length of the first block (1 to 16, at most n).
 
-  // The same for a part of a block, out[0 .. n-1] with n below 16: the two
-  // copies of the pixel loop, one per run state.
-  template <typename Fetch, typename Write>
-  [[gnu::always_inline]] bool Block(uint8_t* out, int32_t n, uint32_t x, Fetch&& fetch,
-                                    Write&& write) {
-    int32_t k = 0;
-    uint8_t texel;
-    if (open_) goto open_run;
-  closed_run:
-    for (; k < n; ++k) {
-      texel = fetch();
-      if (texel != key_) goto run_opens;
+// Writes every pixel of out[0 .. n).
+template <typename Walk>
+[[gnu::always_inline]] inline void DrawOpaqueBlocks(Walk& walk, uint8_t* out, int32_t n,
+                                                    int32_t first) {
+  int32_t m = first;
+  for (;;) {
+    n -= m;
+    walk.BeginBlock(n == 0);
+    if (m == kSpanBlock) {
+      for (int32_t k = 0; k < kSpanBlock; ++k) out[k] = walk.Value(walk.Fetch());
+    } else {
+      for (int32_t k = 0; k < m; ++k) out[k] = walk.Value(walk.Fetch());
     }
-    open_ = false;
-    return true;
+    if (n == 0) return;
+    walk.EndBlock();
+    out += m;
+    m = n < kSpanBlock ? n : kSpanBlock;
+  }
+}
+
+// The span buffer's side of a keyed span, as the caller passes it: the
+// context, the row's head and count, the cursor, the end flag, the 12.20
+// column of the first pixel and the open flag.
+struct KeyedRow {
+  RenderContext* context;
+  SpanRowHead* row;
+  uint32_t* count;
+  CoveredInterval** cursor;
+  int32_t* endFlag;
+  int32_t x;
+  int32_t open;
+};
+
+// Draws out[0 .. n) skipping key texels and records the written runs. 1,
+// or the growth's code when closing a run could not grow the row: then it
+// stops at once, the pixels written so far counted, the end flag unwritten.
+template <typename Walk>
+[[gnu::always_inline]] inline int32_t DrawKeyedBlocks(Walk& walk, uint8_t* out, int32_t n,
+                                                      int32_t first, const KeyedRow& r) {
+  RenderContext* const context = r.context;
+  uint32_t* const counter = _vxeSpanPixelCounter(context);
+  uint32_t drawn = *counter;
+  const uint8_t key = _vxeSpanColorKey(context);
+  CoveredInterval* cursor = *r.cursor;
+  uint32_t x = static_cast<uint32_t>(r.x);  // column of out[0], the block's first pixel
+  uint32_t runStart = x;                    // column of the open run's first pixel
+  bool open = r.open != 0;
+  int32_t failure;
+  int32_t m = first;  // pixels in the current block
+  int32_t k;
+  uint8_t texel;
+
+  // Run bookkeeping at pixel k of the block.
+#define VXE_RUN_OPENS(k)                           \
+  runStart = x + (static_cast<uint32_t>(k) << 20); \
+  _vxeSpanRunStart(static_cast<int32_t>(runStart), &cursor)
+#define VXE_RUN_CLOSES(k)                                                                   \
+  do {                                                                                      \
+    const uint32_t at = x + (static_cast<uint32_t>(k) << 20);                               \
+    drawn += (at - runStart) >> 20;                                                         \
+    failure = _vxeSpanRunClose(context, r.row, static_cast<int32_t>(at), r.count, &cursor); \
+    if (failure < 0) goto failed;                                                           \
+  } while (0)
+  // After a block of `length` pixels: on to the next one, if any.
+#define VXE_NEXT_BLOCK(length)              \
+  if (n == 0) break;                        \
+  walk.EndBlock();                          \
+  out += length;                            \
+  x += static_cast<uint32_t>(length) << 20; \
+  m = n < kSpanBlock ? n : kSpanBlock
+#define VXE_CLOSED_AT(i, next)       \
+  closed_##i : texel = walk.Fetch(); \
+  if (texel != key) {                \
+    out[i] = walk.Value(texel);      \
+    VXE_RUN_OPENS(i);                \
+    goto open_##next;                \
+  }
+#define VXE_OPEN_AT(i, next)       \
+  open_##i : texel = walk.Fetch(); \
+  if (texel == key) {              \
+    VXE_RUN_CLOSES(i);             \
+    goto closed_##next;            \
+  }                                \
+  out[i] = walk.Value(texel);
+
+  const uint32_t xEnd = x + (static_cast<uint32_t>(n) << 20);
+  for (;;) {
+    n -= m;
+    walk.BeginBlock(n == 0);
+    if (m == kSpanBlock) {
+      // A full block: one copy of its pixels for each run state.
+      if (open) goto open_0;
+      goto closed_0;
+      VXE_BLOCK_POSITIONS(VXE_CLOSED_AT)
+    closed_16:
+      open = false;
+      goto full_block_done;
+      VXE_BLOCK_POSITIONS(VXE_OPEN_AT)
+    open_16:
+      open = true;
+    full_block_done:
+      VXE_NEXT_BLOCK(kSpanBlock);
+      continue;
+    }
+    // A shorter block: the same two copies as loops.
+    k = 0;
+    if (open) goto open_run;
+  closed_run:
+    for (; k < m; ++k) {
+      texel = walk.Fetch();
+      if (texel != key) goto run_opens;
+    }
+    open = false;
+    goto block_done;
   run_opens:
-    write(out + k, texel);
-    Open(x + (static_cast<uint32_t>(k) << 20));
+    out[k] = walk.Value(texel);
+    VXE_RUN_OPENS(k);
     ++k;
   open_run:
-    for (; k < n; ++k) {
-      texel = fetch();
-      if (texel == key_) goto run_closes;
-      write(out + k, texel);
+    for (; k < m; ++k) {
+      texel = walk.Fetch();
+      if (texel == key) goto run_closes;
+      out[k] = walk.Value(texel);
     }
-    open_ = true;
-    return true;
+    open = true;
+    goto block_done;
   run_closes:
-    if (!Close(x + (static_cast<uint32_t>(k) << 20))) return false;
+    VXE_RUN_CLOSES(k);
     ++k;
     goto closed_run;
+
+  block_done:
+    VXE_NEXT_BLOCK(m);
   }
 
-  // After the last pixel, whose column + 1 is xEnd: closes an open run
-  // there (end flag 1) or sets the end flag 0; stores the pixel count. 1, or
-  // the growth's code (end flag then unwritten).
-  int32_t Finish(uint32_t xEnd, int32_t* endFlag) {
-    if (open_) {
-      if (!Close(xEnd)) return Failed();
-      *endFlag = 1;
-    } else {
-      *endFlag = 0;
-    }
-    *counter_ = drawn_;
-    return 1;
+  // After the last pixel: an open run closes at the column after it.
+  if (open) {
+    x = xEnd;
+    VXE_RUN_CLOSES(0);
   }
-
-  // Stops at once: the pixels written so far counted, the end flag left alone.
-  int32_t Failed() {
-    *counter_ = drawn_;
-    return failure_;
-  }
-
- private:
-  void Open(uint32_t x) {
-    runStart_ = x;
-    _vxeSpanRunStart(static_cast<int32_t>(x), cursor_);
-  }
-  bool Close(uint32_t x) {
-    drawn_ += (x - runStart_) >> 20;
-    const int32_t r = _vxeSpanRunClose(context_, row_, static_cast<int32_t>(x), count_, cursor_);
-    if (r < 0) {
-      failure_ = r;
-      return false;
-    }
-    return true;
-  }
-
-  RenderContext* context_;
-  SpanRowHead* row_;
-  uint32_t* count_;
-  CoveredInterval** cursor_;
-  uint32_t* counter_;
-  uint32_t drawn_;
-  uint32_t runStart_;  // column of the open run's first pixel in this span
-  uint8_t key_;
-  bool open_;
-  int32_t failure_ = 1;
-};
+  *r.endFlag = open ? 1 : 0;
+  *r.cursor = cursor;
+  *counter = drawn;
+  return 1;
+failed:
+  *r.cursor = cursor;
+  *counter = drawn;
+  return failure;
+#undef VXE_RUN_OPENS
+#undef VXE_RUN_CLOSES
+#undef VXE_NEXT_BLOCK
+#undef VXE_CLOSED_AT
+#undef VXE_OPEN_AT
+}
 
 }  // namespace vxe::raster

@@ -14,8 +14,6 @@ namespace {
 
 using drawentry::PixelOp;
 
-constexpr int32_t kBlock = 16;
-
 // Texel addressing of one size class; width 0 takes the arguments.
 template <int32_t kWidth, int32_t kHeight>
 struct Addressing {
@@ -69,8 +67,8 @@ uint8_t Apply(const uint8_t* base, uint8_t texel) {
   }
 }
 
-// Everything one span routine needs besides the pixels: the stepping state
-// of u, v, light and fog.
+// The walk of one span routine: u, v step per pixel, the band part of the
+// table index per 16 pixels counted from the span's first pixel.
 template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 struct Walker {
   Addressing<kWidth, kHeight> at;
@@ -80,13 +78,15 @@ struct Walker {
   uint32_t u, v, du, dv;
   uint32_t light, lightStep, fog, fogStep;
 
-  uint8_t NextTexel() {
+  [[gnu::always_inline]] void BeginBlock(bool) {}
+  [[gnu::always_inline]] uint8_t Fetch() {
     const uint8_t texel = texels[at.Index(u, v)];
     u += du;
     v += dv;
     return texel;
   }
-  void EndBlock() {
+  [[gnu::always_inline]] uint8_t Value(uint8_t texel) const { return Apply<kOp>(base, texel); }
+  [[gnu::always_inline]] void EndBlock() {
     if constexpr (kOp == PixelOp::kLight || kOp == PixelOp::kLightFog) {
       light += lightStep;
       fog += fogStep;
@@ -116,6 +116,8 @@ Walker<kOp, kWidth, kHeight> MakeWalker(const uint8_t* texels, int32_t uMask, in
   return w;
 }
 
+inline int32_t FirstBlock(int32_t n) { return n < raster::kSpanBlock ? n : raster::kSpanBlock; }
+
 template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 int32_t SpanOpaque(uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask,
                    int32_t vMask, int32_t vShift, float u, float v, int32_t du, int32_t dv,
@@ -123,45 +125,20 @@ int32_t SpanOpaque(uint8_t* destination, uint8_t* end, const uint8_t* texels, in
                    int32_t fogStep) {
   auto w = MakeWalker<kOp, kWidth, kHeight>(texels, uMask, vMask, vShift, u, v, du, dv, table,
                                             light, lightStep, fog, fogStep);
-  const std::ptrdiff_t n = end - destination;
-  uint8_t* out = destination;
-  for (std::ptrdiff_t block = n / kBlock; block > 0; --block) {
-    for (int32_t k = 0; k < kBlock; ++k) out[k] = Apply<kOp>(w.base, w.NextTexel());
-    out += kBlock;
-    w.EndBlock();
-  }
-  for (std::ptrdiff_t k = n % kBlock; k > 0; --k) *out++ = Apply<kOp>(w.base, w.NextTexel());
+  const auto n = static_cast<int32_t>(end - destination);
+  raster::DrawOpaqueBlocks(w, destination, n, FirstBlock(n));
   return 1;
 }
 
 template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 int32_t SpanKeyed(uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask,
                   int32_t vMask, int32_t vShift, float u, float v, int32_t du, int32_t dv,
-                  RenderContext* context, SpanRowHead* row, uint32_t* rowCount,
-                  CoveredInterval** current, int32_t* endedInsideRun, int32_t x,
-                  int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep,
-                  int32_t fog, int32_t fogStep) {
-  raster::KeyedRuns runs(context, row, rowCount, current, x, continueRun);
+                  const raster::KeyedRow& row, const uint8_t* table, int32_t light,
+                  int32_t lightStep, int32_t fog, int32_t fogStep) {
   auto w = MakeWalker<kOp, kWidth, kHeight>(texels, uMask, vMask, vShift, u, v, du, dv, table,
                                             light, lightStep, fog, fogStep);
-  auto fetch = [&]() __attribute__((always_inline)) { return w.NextTexel(); };
-  auto write = [&](uint8_t * pixel, uint8_t texel) __attribute__((always_inline)) {
-    *pixel = Apply<kOp>(w.base, texel);
-  };
-
-  const std::ptrdiff_t n = end - destination;
-  uint8_t* out = destination;
-  uint32_t column = static_cast<uint32_t>(x);
-  for (std::ptrdiff_t block = n / kBlock; block > 0; --block) {
-    if (!runs.Block16(out, column, fetch, write)) return runs.Failed();
-    out += kBlock;
-    column += static_cast<uint32_t>(kBlock) << 20;
-    w.EndBlock();
-  }
-  const int32_t rest = static_cast<int32_t>(n % kBlock);
-  if (!runs.Block(out, rest, column, fetch, write)) return runs.Failed();
-  column += static_cast<uint32_t>(rest) << 20;
-  return runs.Finish(column, endedInsideRun);
+  const auto n = static_cast<int32_t>(end - destination);
+  return raster::DrawKeyedBlocks(w, destination, n, FirstBlock(n), row);
 }
 
 }  // namespace
@@ -189,72 +166,56 @@ int32_t _vxeAffineSizeClass(int32_t width, int32_t height) {
   return 0;
 }
 
-#define VXE_DEFINE_AFFINE_SPANS(size, w, h)                                                        \
-  int32_t _vxeSpanTexture4Copy_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,   \
-                                      int32_t uMask, int32_t vMask, int32_t vShift, float u,       \
-                                      float v, int32_t du, int32_t dv) {                           \
-    return SpanOpaque<PixelOp::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,  \
-                                            du, dv, nullptr, 0, 0, 0, 0);                          \
-  }                                                                                                \
-  int32_t _vxeSpanTexture4Remap_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,  \
-                                       int32_t uMask, int32_t vMask, int32_t vShift, float u,      \
-                                       float v, int32_t du, int32_t dv, const uint8_t* table) {    \
-    return SpanOpaque<PixelOp::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, \
-                                             du, dv, table, 0, 0, 0, 0);                           \
-  }                                                                                                \
-  int32_t _vxeSpanTexture4Light_##size(uint8_t* destination, uint8_t* end, const uint8_t* texels,  \
-                                       int32_t uMask, int32_t vMask, int32_t vShift, float u,      \
-                                       float v, int32_t du, int32_t dv, const uint8_t* table,      \
-                                       int32_t light, int32_t lightStep) {                         \
-    return SpanOpaque<PixelOp::kLight, w, h>(destination, end, texels, uMask, vMask, vShift, u, v, \
-                                             du, dv, table, light, lightStep, 0, 0);               \
-  }                                                                                                \
-  int32_t _vxeSpanTexture4LightFog_##size(                                                         \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, const uint8_t* table,              \
-      int32_t light, int32_t lightStep, int32_t fog, int32_t fogStep) {                            \
-    return SpanOpaque<PixelOp::kLightFog, w, h>(destination, end, texels, uMask, vMask, vShift, u, \
-                                                v, du, dv, table, light, lightStep, fog, fogStep); \
-  }                                                                                                \
-  int32_t _vxeSpanTransTexture4Copy_##size(                                                        \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
-      int32_t x, int32_t continueRun) {                                                            \
-    return SpanKeyed<PixelOp::kCopy, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,   \
-                                           du, dv, context, row, rowCount, current,                \
-                                           endedInsideRun, x, continueRun, nullptr, 0, 0, 0, 0);   \
-  }                                                                                                \
-  int32_t _vxeSpanTransTexture4Remap_##size(                                                       \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
-      int32_t x, int32_t continueRun, const uint8_t* table) {                                      \
-    return SpanKeyed<PixelOp::kRemap, w, h>(destination, end, texels, uMask, vMask, vShift, u, v,  \
-                                            du, dv, context, row, rowCount, current,               \
-                                            endedInsideRun, x, continueRun, table, 0, 0, 0, 0);    \
-  }                                                                                                \
-  int32_t _vxeSpanTransTexture4Light_##size(                                                       \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
-      int32_t x, int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep) {    \
-    return SpanKeyed<PixelOp::kLight, w, h>(                                                       \
-        destination, end, texels, uMask, vMask, vShift, u, v, du, dv, context, row, rowCount,      \
-        current, endedInsideRun, x, continueRun, table, light, lightStep, 0, 0);                   \
-  }                                                                                                \
-  int32_t _vxeSpanTransTexture4LightFog_##size(                                                    \
-      uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask, int32_t vMask,     \
-      int32_t vShift, float u, float v, int32_t du, int32_t dv, RenderContext* context,            \
-      SpanRowHead* row, uint32_t* rowCount, CoveredInterval** current, int32_t* endedInsideRun,    \
-      int32_t x, int32_t continueRun, const uint8_t* table, int32_t light, int32_t lightStep,      \
-      int32_t fog, int32_t fogStep) {                                                              \
-    return SpanKeyed<PixelOp::kLightFog, w, h>(                                                    \
-        destination, end, texels, uMask, vMask, vShift, u, v, du, dv, context, row, rowCount,      \
-        current, endedInsideRun, x, continueRun, table, light, lightStep, fog, fogStep);           \
+#define VXE_T4_SPAN_ARGS                                                                   \
+  uint8_t *destination, uint8_t *end, const uint8_t *texels, int32_t uMask, int32_t vMask, \
+      int32_t vShift, float u, float v, int32_t du, int32_t dv
+#define VXE_T4_KEYED_ARGS                                                                  \
+  RenderContext *context, SpanRowHead *row, uint32_t *rowCount, CoveredInterval **current, \
+      int32_t *endedInsideRun, int32_t x, int32_t continueRun
+#define VXE_T4_COMMON destination, end, texels, uMask, vMask, vShift, u, v, du, dv
+#define VXE_T4_KEYED \
+  raster::KeyedRow { context, row, rowCount, current, endedInsideRun, x, continueRun }
+#define VXE_DEFINE_AFFINE_SPANS(size, w, h)                                                       \
+  int32_t _vxeSpanTexture4Copy_##size(VXE_T4_SPAN_ARGS) {                                         \
+    return SpanOpaque<PixelOp::kCopy, w, h>(VXE_T4_COMMON, nullptr, 0, 0, 0, 0);                  \
+  }                                                                                               \
+  int32_t _vxeSpanTexture4Remap_##size(VXE_T4_SPAN_ARGS, const uint8_t* table) {                  \
+    return SpanOpaque<PixelOp::kRemap, w, h>(VXE_T4_COMMON, table, 0, 0, 0, 0);                   \
+  }                                                                                               \
+  int32_t _vxeSpanTexture4Light_##size(VXE_T4_SPAN_ARGS, const uint8_t* table, int32_t light,     \
+                                       int32_t lightStep) {                                       \
+    return SpanOpaque<PixelOp::kLight, w, h>(VXE_T4_COMMON, table, light, lightStep, 0, 0);       \
+  }                                                                                               \
+  int32_t _vxeSpanTexture4LightFog_##size(VXE_T4_SPAN_ARGS, const uint8_t* table, int32_t light,  \
+                                          int32_t lightStep, int32_t fog, int32_t fogStep) {      \
+    return SpanOpaque<PixelOp::kLightFog, w, h>(VXE_T4_COMMON, table, light, lightStep, fog,      \
+                                                fogStep);                                         \
+  }                                                                                               \
+  int32_t _vxeSpanTransTexture4Copy_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS) {                 \
+    return SpanKeyed<PixelOp::kCopy, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, nullptr, 0, 0, 0, 0);     \
+  }                                                                                               \
+  int32_t _vxeSpanTransTexture4Remap_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS,                  \
+                                            const uint8_t* table) {                               \
+    return SpanKeyed<PixelOp::kRemap, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, table, 0, 0, 0, 0);      \
+  }                                                                                               \
+  int32_t _vxeSpanTransTexture4Light_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS,                  \
+                                            const uint8_t* table, int32_t light,                  \
+                                            int32_t lightStep) {                                  \
+    return SpanKeyed<PixelOp::kLight, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, table, light, lightStep, \
+                                            0, 0);                                                \
+  }                                                                                               \
+  int32_t _vxeSpanTransTexture4LightFog_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS,               \
+                                               const uint8_t* table, int32_t light,               \
+                                               int32_t lightStep, int32_t fog, int32_t fogStep) { \
+    return SpanKeyed<PixelOp::kLightFog, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, table, light,         \
+                                               lightStep, fog, fogStep);                          \
   }
 VXE_AFFINE_SIZE_CLASSES(VXE_DEFINE_AFFINE_SPANS)
 #undef VXE_DEFINE_AFFINE_SPANS
+#undef VXE_T4_SPAN_ARGS
+#undef VXE_T4_KEYED_ARGS
+#undef VXE_T4_COMMON
+#undef VXE_T4_KEYED
 
 #define VXE_LIST_SPANS(prefix, size, w, h) prefix##size,
 #define VXE_COPY(size, w, h) VXE_LIST_SPANS(_vxeSpanTexture4Copy_, size, w, h)

@@ -425,42 +425,21 @@ int32_t Raster(RenderContext* context, ScreenVertex* vertices, int32_t count, Re
 
 }  // namespace
 
-int32_t _vxeRasterTexture5Copy(RenderContext* context, ScreenVertex* vertices, int32_t count,
-                               RenderInfo* info) {
-  return Raster<PixelOp::kCopy, false>(context, vertices, count, info, "_vxeRasterTexture5Copy");
-}
-int32_t _vxeRasterTexture5Remap(RenderContext* context, ScreenVertex* vertices, int32_t count,
-                                RenderInfo* info) {
-  return Raster<PixelOp::kRemap, false>(context, vertices, count, info, "_vxeRasterTexture5Remap");
-}
-int32_t _vxeRasterTexture5Light(RenderContext* context, ScreenVertex* vertices, int32_t count,
-                                RenderInfo* info) {
-  return Raster<PixelOp::kLight, false>(context, vertices, count, info, "_vxeRasterTexture5Light");
-}
-int32_t _vxeRasterTexture5LightFog(RenderContext* context, ScreenVertex* vertices, int32_t count,
-                                   RenderInfo* info) {
-  return Raster<PixelOp::kLightFog, false>(context, vertices, count, info,
-                                           "_vxeRasterTexture5LightFog");
-}
-int32_t _vxeRasterTransTexture5Copy(RenderContext* context, ScreenVertex* vertices, int32_t count,
-                                    RenderInfo* info) {
-  return Raster<PixelOp::kCopy, true>(context, vertices, count, info,
-                                      "_vxeRasterTransTexture5Copy");
-}
-int32_t _vxeRasterTransTexture5Remap(RenderContext* context, ScreenVertex* vertices, int32_t count,
-                                     RenderInfo* info) {
-  return Raster<PixelOp::kRemap, true>(context, vertices, count, info,
-                                       "_vxeRasterTransTexture5Remap");
-}
-int32_t _vxeRasterTransTexture5Light(RenderContext* context, ScreenVertex* vertices, int32_t count,
-                                     RenderInfo* info) {
-  return Raster<PixelOp::kLight, true>(context, vertices, count, info,
-                                       "_vxeRasterTransTexture5Light");
-}
-int32_t _vxeRasterTransTexture5LightFog(RenderContext* context, ScreenVertex* vertices,
-                                        int32_t count, RenderInfo* info) {
-  return Raster<PixelOp::kLightFog, true>(context, vertices, count, info,
-                                          "_vxeRasterTransTexture5LightFog");
-}
+#define VXE_T5_RASTERS(op)                                                                      \
+  int32_t _vxeRasterTexture5##op(RenderContext* context, ScreenVertex* vertices, int32_t count, \
+                                 RenderInfo* info) {                                            \
+    return Raster<PixelOp::k##op, false>(context, vertices, count, info,                        \
+                                         "_vxeRasterTexture5" #op);                             \
+  }                                                                                             \
+  int32_t _vxeRasterTransTexture5##op(RenderContext* context, ScreenVertex* vertices,           \
+                                      int32_t count, RenderInfo* info) {                        \
+    return Raster<PixelOp::k##op, true>(context, vertices, count, info,                         \
+                                        "_vxeRasterTransTexture5" #op);                         \
+  }
+VXE_T5_RASTERS(Copy)
+VXE_T5_RASTERS(Remap)
+VXE_T5_RASTERS(Light)
+VXE_T5_RASTERS(LightFog)
+#undef VXE_T5_RASTERS
 
 }  // namespace vxe

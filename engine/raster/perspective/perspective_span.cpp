@@ -10,8 +10,6 @@ namespace vxe {
 
 namespace {
 
-constexpr int32_t kBlock = 16;
-
 // Texel addressing: offset = ((v & v mask) >> v shift) + ((u >> 20) & u mask).
 struct AnySize {
   uint32_t uMask;
@@ -84,153 +82,114 @@ struct LightFogOp {
   uint8_t operator()(uint8_t t) const { return band[t]; }
 };
 
-// Opaque runs: every pixel is written.
-struct OpaqueWriter {
-  template <typename Fetch, typename Write>
-  [[gnu::always_inline]] bool Block16(uint8_t* out, int32_t, Fetch&& fetch, Write&& write) {
-    for (int32_t k = 0; k < kBlock; ++k) write(out + k, fetch());
-    return true;
-  }
-  template <typename Fetch, typename Write>
-  [[gnu::always_inline]] bool Block(uint8_t* out, int32_t n, int32_t, Fetch&& fetch,
-                                    Write&& write) {
-    for (int32_t k = 0; k < n; ++k) write(out + k, fetch());
-    return true;
-  }
-  int32_t Finish(int32_t) { return 1; }
-  int32_t Failure() const { return 1; }
-};
-
-// Colour-keyed runs; `xAligned` is the 12.20 column of the aligned start A.
-struct KeyedWriter {
-  raster::KeyedRuns runs;
-  uint32_t xAligned;
-  int32_t* endFlag;
-
-  template <typename Fetch, typename Write>
-  [[gnu::always_inline]] bool Block16(uint8_t* out, int32_t at, Fetch&& fetch, Write&& write) {
-    return runs.Block16(out, xAligned + (static_cast<uint32_t>(at) << 20), fetch, write);
-  }
-  template <typename Fetch, typename Write>
-  [[gnu::always_inline]] bool Block(uint8_t* out, int32_t n, int32_t at, Fetch&& fetch,
-                                    Write&& write) {
-    return runs.Block(out, n, xAligned + (static_cast<uint32_t>(at) << 20), fetch, write);
-  }
-  int32_t Finish(int32_t stop) {
-    return runs.Finish(xAligned + (static_cast<uint32_t>(stop) << 20), endFlag);
-  }
-  int32_t Failure() { return runs.Failed(); }
-};
-
 inline int32_t StepOf(int32_t to, int32_t from) {
   return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from)) >> 4;
 }
 
-// The walk shared by all forty routines. Positions are pixel offsets from
-// the aligned start A.
-template <typename Addr, typename Op, typename Writer>
-int32_t Span(uint8_t* start, uint8_t* end, uint8_t* aligned, const uint8_t* texels, Addr addr,
-             float uOverZ, float vOverZ, float oneOverZ, float uStep, float vStep, float zStep,
-             Op op, Writer& writer) {
-  const int32_t first = static_cast<int32_t>(start - aligned);
-  const int32_t stop = static_cast<int32_t>(end - aligned);
-  double a = uOverZ, b = vOverZ, c = oneOverZ;
-  const double da = uStep, db = vStep, dc = zStep;
+// The walk shared by all forty routines: exact points at the grid points A +
+// 16k, linear steps between them. The block that starts at A + 16k is
+// written from (uc, vc) by (du, dv); the reciprocal for the grid point one
+// block ahead is taken before a block's pixels, which need only integer
+// steps and table reads, so that the division runs behind them.
+template <typename Addr, typename Op>
+struct Walk {
+  const uint8_t* texels;
+  Addr addr;
+  Op op;
+  double a, b, c, da, db, dc, ahead;
+  int32_t ue, ve;   // the exact point at the end of the current block
+  uint32_t u, v;    // the next pixel's coordinates
+  uint32_t du, dv;  // per-pixel steps of the current block
 
-  double z = 1.0 / c;
-  int32_t uc = _vxePerspectiveRound(a * z);
-  int32_t vc = _vxePerspectiveRound(b * z);
-  a += da;
-  b += db;
-  c += dc;
-  z = 1.0 / c;
-  int32_t ue = _vxePerspectiveRound(a * z);
-  int32_t ve = _vxePerspectiveRound(b * z);
-  int32_t du = StepOf(ue, uc);
-  int32_t dv = StepOf(ve, vc);
-  int32_t p = 0;
-  int32_t blockEnd = kBlock;
-
-  // Pixels [at, at + n) of the current block, from u, v on.
-  auto block = [&](int32_t at, int32_t n, uint32_t u, uint32_t v) __attribute__((always_inline)) {
-    auto fetch = [&]() __attribute__((always_inline)) {
-      const uint8_t t = texels[addr(static_cast<int32_t>(u), static_cast<int32_t>(v))];
-      u += static_cast<uint32_t>(du);
-      v += static_cast<uint32_t>(dv);
-      return t;
-    };
-    auto write = [&](uint8_t * pixel, uint8_t t) __attribute__((always_inline)) { *pixel = op(t); };
-    if (n == kBlock) return writer.Block16(aligned + at, at, fetch, write);
-    return writer.Block(aligned + at, n, at, fetch, write);
-  };
-
-  if (first > 0) {
-    // A block entered part-way: the pixels before start are stepped over.
+  // Positioned at start, `first` pixels after A.
+  Walk(const uint8_t* t, Addr ad, Op o, float uOverZ, float vOverZ, float oneOverZ, float uStep,
+       float vStep, float zStep, int32_t first)
+      : texels(t),
+        addr(ad),
+        op(o),
+        a(uOverZ),
+        b(vOverZ),
+        c(oneOverZ),
+        da(uStep),
+        db(vStep),
+        dc(zStep),
+        ahead(0) {
+    double z = 1.0 / c;
+    const int32_t uc = _vxePerspectiveRound(a * z);
+    const int32_t vc = _vxePerspectiveRound(b * z);
     a += da;
     b += db;
     c += dc;
-    const double ahead = 1.0 / c;
-    uint32_t u =
-        static_cast<uint32_t>(uc) + static_cast<uint32_t>(first) * static_cast<uint32_t>(du);
-    uint32_t v =
-        static_cast<uint32_t>(vc) + static_cast<uint32_t>(first) * static_cast<uint32_t>(dv);
-    p = first;
+    z = 1.0 / c;
+    ue = _vxePerspectiveRound(a * z);
+    ve = _vxePerspectiveRound(b * z);
+    du = static_cast<uint32_t>(StepOf(ue, uc));
+    dv = static_cast<uint32_t>(StepOf(ve, vc));
+    // The pixels from A up to start are stepped over.
+    u = static_cast<uint32_t>(uc) + static_cast<uint32_t>(first) * du;
+    v = static_cast<uint32_t>(vc) + static_cast<uint32_t>(first) * dv;
     op.BeginBlock();
-    const int32_t last = stop < blockEnd ? stop : blockEnd;
-    if (!block(p, last - p, u, v)) return writer.Failure();
-    if (stop <= blockEnd) return writer.Finish(stop);
-    p = blockEnd;
-    uc = ue;
-    vc = ve;
-    blockEnd += kBlock;
-    ue = _vxePerspectiveRound(a * ahead);
-    ve = _vxePerspectiveRound(b * ahead);
-    du = StepOf(ue, uc);
-    dv = StepOf(ve, vc);
-    op.EndBlock();
   }
-
-  for (;;) {
-    op.BeginBlock();
-    uint32_t u = static_cast<uint32_t>(uc);
-    uint32_t v = static_cast<uint32_t>(vc);
-    if (blockEnd >= stop) {
-      // The last block: no further division; the full block's step serves.
-      if (!block(p, stop - p, u, v)) return writer.Failure();
-      return writer.Finish(stop);
-    }
-    // The reciprocal one block ahead comes before the block's pixels.
+  [[gnu::always_inline]] void BeginBlock(bool last) {
+    // The last block makes no further division; its step is the one of
+    // the full block even when fewer pixels remain.
+    if (last) return;
     a += da;
     b += db;
     c += dc;
-    const double ahead = 1.0 / c;
-    if (!block(p, kBlock, u, v)) return writer.Failure();
-    uc = ue;
-    vc = ve;
+    ahead = 1.0 / c;
+  }
+  [[gnu::always_inline]] uint8_t Fetch() {
+    const uint8_t t = texels[addr(static_cast<int32_t>(u), static_cast<int32_t>(v))];
+    u += du;
+    v += dv;
+    return t;
+  }
+  [[gnu::always_inline]] uint8_t Value(uint8_t t) const { return op(t); }
+  [[gnu::always_inline]] void EndBlock() {
+    const int32_t uc = ue, vc = ve;
     ue = _vxePerspectiveRound(a * ahead);
     ve = _vxePerspectiveRound(b * ahead);
-    p += kBlock;
-    blockEnd += kBlock;
-    du = StepOf(ue, uc);
-    dv = StepOf(ve, vc);
+    du = static_cast<uint32_t>(StepOf(ue, uc));
+    dv = static_cast<uint32_t>(StepOf(ve, vc));
+    u = static_cast<uint32_t>(uc);
+    v = static_cast<uint32_t>(vc);
     op.EndBlock();
+    op.BeginBlock();
   }
+};
+
+template <uint32_t kW, uint32_t kH, typename Op>
+auto MakeWalk(VXE_T5_SPAN_ARGS, Op op) {
+  (void)end;
+  return Walk<decltype(MakeAddress<kW, kH>(0, 0, 0)), Op>(
+      texels, MakeAddress<kW, kH>(uMask, vMask, vShift), op, uOverZ, vOverZ, oneOverZ, uOverZStep,
+      vOverZStep, oneOverZStep, static_cast<int32_t>(start - aligned));
+}
+
+// The first block runs from start to the grid point after it (or to end).
+inline int32_t FirstBlock(const uint8_t* start, const uint8_t* end, const uint8_t* aligned) {
+  const auto toGrid = raster::kSpanBlock - (start - aligned);
+  const auto n = end - start;
+  return static_cast<int32_t>(n < toGrid ? n : toGrid);
 }
 
 template <uint32_t kW, uint32_t kH, typename Op>
 int32_t Opaque(VXE_T5_SPAN_ARGS, Op op) {
-  OpaqueWriter writer;
-  return Span(start, end, aligned, texels, MakeAddress<kW, kH>(uMask, vMask, vShift), uOverZ,
-              vOverZ, oneOverZ, uOverZStep, vOverZStep, oneOverZStep, op, writer);
+  auto walk = MakeWalk<kW, kH>(start, end, aligned, texels, uMask, vMask, vShift, uOverZ, vOverZ,
+                               oneOverZ, uOverZStep, vOverZStep, oneOverZStep, op);
+  raster::DrawOpaqueBlocks(walk, start, static_cast<int32_t>(end - start),
+                           FirstBlock(start, end, aligned));
+  return 1;
 }
 
 template <uint32_t kW, uint32_t kH, typename Op>
 int32_t Keyed(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS, Op op) {
-  const int32_t first = static_cast<int32_t>(start - aligned);
-  KeyedWriter writer{raster::KeyedRuns(context, row, count, cursor, x, open),
-                     static_cast<uint32_t>(x) - (static_cast<uint32_t>(first) << 20), endFlag};
-  return Span(start, end, aligned, texels, MakeAddress<kW, kH>(uMask, vMask, vShift), uOverZ,
-              vOverZ, oneOverZ, uOverZStep, vOverZStep, oneOverZStep, op, writer);
+  auto walk = MakeWalk<kW, kH>(start, end, aligned, texels, uMask, vMask, vShift, uOverZ, vOverZ,
+                               oneOverZ, uOverZStep, vOverZStep, oneOverZStep, op);
+  return raster::DrawKeyedBlocks(walk, start, static_cast<int32_t>(end - start),
+                                 FirstBlock(start, end, aligned),
+                                 raster::KeyedRow{context, row, count, cursor, endFlag, x, open});
 }
 
 }  // namespace
