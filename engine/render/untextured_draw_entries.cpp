@@ -15,7 +15,7 @@ using drawentry::PixelOp;
 // or the pen through its shade row (Remap); a Gouraud polygon is shaded
 // through the table (Light, LightFog) unless one row serves it whole.
 template <uint32_t kMethod>
-struct UntexturedFamily {
+struct DrawFamily {
   static constexpr bool kTexelCoordinates = false;
 
   static int32_t Fill(RenderContext* context, const ClipVertex* vertices, int32_t count,
@@ -45,11 +45,6 @@ struct UntexturedFamily {
 
 }  // namespace
 
-#define VXE_DEFINE_UNTEXTURED_ENTRIES(name, method) \
-  VXE_DEFINE_DRAW_ENTRIES(UntexturedFamily, name, method)
-VXE_UNTEXTURED_METHODS(VXE_DEFINE_UNTEXTURED_ENTRIES)
-#undef VXE_DEFINE_UNTEXTURED_ENTRIES
-
-void _vxeFillUntexturedDrawEntries() { VXE_UNTEXTURED_METHODS(VXE_STORE_DRAW_ENTRIES) }
+VXE_DEFINE_DRAW_TABLE_FILLER(_vxeFillUntexturedDrawEntries, VXE_UNTEXTURED_METHODS)
 
 }  // namespace vxe

@@ -56,22 +56,43 @@ Pixel<kOp> MakePixel(const uint8_t* table, const Shade& shade, const Shade& step
   }
 }
 
-// What every constant-depth rasterizer checks first: the texture, the
-// operation's table and the top vertex. 1 to draw, 0 to skip the polygon
-// (an internal fault, already reported), or a negative code.
+// What a constant-depth rasterizer draws with: the texture, the operation's
+// table and the polygon's top vertex.
+struct Prepared {
+  Texture texture;
+  const uint8_t* table = nullptr;
+  int32_t top = 0;
+};
+
+// The texture and the operation's table. False when there is nothing to
+// draw, with *result what the rasterizer returns: 1 (an internal fault,
+// already reported) or a negative code.
 template <PixelOp kOp>
-int32_t Prepare(const RenderContext* context, const ScreenVertex* vertices, int32_t n,
-                const RenderInfo* info, const char* name, Texture* texture, const uint8_t** table,
-                int32_t* top) {
-  if (n < 1 || vertices == nullptr) return 0;
-  if (!ResolveTexture(info, name, kConstDepthMaxSide, texture)) return 0;
-  *table = TableOf<kOp>(context, info);
+bool PrepareTexture(const RenderContext* context, const RenderInfo* info, const char* name,
+                    Prepared* p, int32_t* result) {
+  *result = 1;
+  if (!ResolveTexture(info, name, kConstDepthMaxSide, &p->texture)) return false;
+  p->table = TableOf<kOp>(context, info);
   if constexpr (kOp != PixelOp::kCopy) {
-    if (*table == nullptr) return kErrNoPenArrayTable;
+    if (p->table == nullptr) {
+      *result = kErrNoPenArrayTable;
+      return false;
+    }
   }
+  return true;
+}
+
+// What every constant-depth rasterizer checks first: the polygon, then its
+// texture and table, and finds its top vertex; false as PrepareTexture.
+template <PixelOp kOp>
+bool Prepare(const RenderContext* context, const ScreenVertex* vertices, int32_t n,
+             const RenderInfo* info, const char* name, Prepared* p, int32_t* result) {
+  *result = 1;
+  if (n < 1 || vertices == nullptr) return false;
+  if (!PrepareTexture<kOp>(context, info, name, p, result)) return false;
   const std::ptrdiff_t index = context->topVertex - vertices;
-  *top = index >= 0 && index < n ? static_cast<int32_t>(index) : TopVertexIndex(vertices, n);
-  return 1;
+  p->top = index >= 0 && index < n ? static_cast<int32_t>(index) : TopVertexIndex(vertices, n);
+  return true;
 }
 
 // Walks the rows firstRow .. lastRow with the two edges. perRow(y, rowBase,
@@ -111,12 +132,11 @@ int32_t WalkRows(RenderContext* context, const ScreenVertex* vertices, int32_t n
 template <PixelOp kOp>
 int32_t RasterHorizontal(RenderContext* context, ScreenVertex* vertices, int32_t n,
                          RenderInfo* info, const char* name) {
-  Texture texture;
-  const uint8_t* table = nullptr;
-  int32_t top = 0;
-  int32_t r = Prepare<kOp>(context, vertices, n, info, name, &texture, &table, &top);
-  if (r <= 0) return r < 0 ? r : 1;
-  const Addressing address = AddressingOf(texture);
+  Prepared p;
+  int32_t r;
+  if (!Prepare<kOp>(context, vertices, n, info, name, &p, &r)) return r;
+  const uint8_t* table = p.table;
+  const Addressing address = AddressingOf(p.texture);
   uint32_t* counter = _vxeSpanPixelCounter(context);
   uint32_t drawn = *counter;
 
@@ -154,7 +174,7 @@ int32_t RasterHorizontal(RenderContext* context, ScreenVertex* vertices, int32_t
     t += context->gradTY;
     w += context->gradWY;
   };
-  r = WalkRows<kOp>(context, vertices, n, top, 2 * context->halfWidth, perRow, afterRow);
+  r = WalkRows<kOp>(context, vertices, n, p.top, 2 * context->halfWidth, perRow, afterRow);
   *counter = drawn;
   return r;
 }
@@ -277,13 +297,12 @@ int32_t ColumnSpan(const ConstZLineRecord* record1, uint8_t* dest, uint8_t* end,
 template <PixelOp kOp>
 int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, RenderInfo* info,
                     const char* name) {
-  Texture texture;
-  const uint8_t* table = nullptr;
-  int32_t top = 0;
-  int32_t r = Prepare<kOp>(context, vertices, n, info, name, &texture, &table, &top);
-  if (r <= 0) return r < 0 ? r : 1;
+  Prepared p;
+  int32_t r;
+  if (!Prepare<kOp>(context, vertices, n, info, name, &p, &r)) return r;
+  const uint8_t* table = p.table;
   if (context->lineRecords == nullptr || context->lineRecordsUsed < 1) return 1;
-  const Addressing address = AddressingOf(texture);
+  const Addressing address = AddressingOf(p.texture);
   const bool fixed16 = context->lineFixed16 != 0;
   const int32_t rowStep = fixed16 ? context->steepSlopeFixed >> 4 : context->steepSlopeFixed;
   ConstZLineRecord* records = context->lineRecords;
@@ -293,9 +312,7 @@ int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, R
 
   auto perRow = [&](int32_t y, uint8_t* rowBase, int32_t c, int32_t v, const Shade& start,
                     const Shade& step) {
-    Shade carried = start;
-    auto draw = [&](int32_t a, int32_t b, bool fromStart) {
-      const Shade shade = fromStart ? ShadeAt<kOp>(start, step, a - c) : carried;
+    auto draw = [&](int32_t a, int32_t b, const Shade& shade) {
       const Pixel<kOp> op = MakePixel<kOp>(table, shade, step);
       uint8_t* d = rowBase + (a >> 20);
       uint8_t* e = rowBase + (b >> 20);
@@ -309,8 +326,7 @@ int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, R
       drawn += static_cast<uint32_t>((b - a) >> 20);
       return 1;
     };
-    auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
-    return OpaqueRowUpdate(context, y >> 20, c, v, draw, move);
+    return ShadedRowUpdate<kOp>(context, y >> 20, c, v, start, step, draw);
   };
   auto afterRow = [&]() {
     for (int32_t k = 0; k < used; ++k) {
@@ -321,7 +337,7 @@ int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, R
     }
     records[used].rowPos = Add32(records[used].rowPos, rowStep);
   };
-  r = WalkRows<kOp>(context, vertices, n, top, 2 * context->halfWidth, perRow, afterRow);
+  r = WalkRows<kOp>(context, vertices, n, p.top, 2 * context->halfWidth, perRow, afterRow);
   *counter = drawn;
   return r;
 }
@@ -365,14 +381,12 @@ int32_t AddColumnRuns(ColumnSpanList* first, ColumnSpanList* end, int32_t row, u
 
 template <PixelOp kOp>
 int32_t DrawColumns(RenderContext* context, RenderInfo* info, const char* name) {
-  Texture texture;
-  if (!ResolveTexture(info, name, kConstDepthMaxSide, &texture)) return 1;
-  const uint8_t* table = TableOf<kOp>(context, info);
-  if constexpr (kOp != PixelOp::kCopy) {
-    if (table == nullptr) return kErrNoPenArrayTable;
-  }
+  Prepared p;
+  int32_t prepared;
+  if (!PrepareTexture<kOp>(context, info, name, &p, &prepared)) return prepared;
+  const uint8_t* table = p.table;
   if (context->lineRecords == nullptr || context->lineRecordsUsed < 1) return 1;
-  const Addressing address = AddressingOf(texture);
+  const Addressing address = AddressingOf(p.texture);
   ConstZLineRecord* records = context->lineRecords;
   const int32_t used = context->lineRecordsUsed;
   const int32_t step = context->shallowSlopeFixed;
@@ -497,11 +511,9 @@ namespace {
 template <PixelOp kOp>
 int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n, RenderInfo* info,
                       const char* name) {
-  Texture texture;
-  const uint8_t* table = nullptr;
-  int32_t top = 0;
-  int32_t r = Prepare<kOp>(context, vertices, n, info, name, &texture, &table, &top);
-  if (r <= 0) return r < 0 ? r : 1;
+  Prepared p;
+  int32_t r;
+  if (!Prepare<kOp>(context, vertices, n, info, name, &p, &r)) return r;
   // The frame's columns that have run lists.
   int32_t columns = context->halfWidth >> 19;
   if (static_cast<uint32_t>(columns) > context->columnCount)
@@ -516,10 +528,8 @@ int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
   uint32_t drawn = *counter;
   auto perRow = [&](int32_t y, uint8_t* rowBase, int32_t c, int32_t v, const Shade& start,
                     const Shade& step) {
-    Shade carried = start;
-    auto take = [&](int32_t a, int32_t b, bool fromStart) -> int32_t {
+    auto take = [&](int32_t a, int32_t b, const Shade& shade) -> int32_t {
       drawn += static_cast<uint32_t>((b - a) >> 20);
-      const Shade shade = fromStart ? ShadeAt<kOp>(start, step, a - c) : carried;
       ColumnSpanList* first = context->columns + (a >> 20);
       ColumnSpanList* last = context->columns + (b >> 20);
       if constexpr (kOp == PixelOp::kLightFog) {
@@ -533,11 +543,10 @@ int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
         return 1;
       }
     };
-    auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
-    return OpaqueRowUpdate(context, y >> 20, c, v, take, move);
+    return ShadedRowUpdate<kOp>(context, y >> 20, c, v, start, step, take);
   };
   const int32_t rightLimit = std::min(2 * context->halfWidth, columns << 20);
-  r = WalkRows<kOp>(context, vertices, n, top, rightLimit, perRow, [] {});
+  r = WalkRows<kOp>(context, vertices, n, p.top, rightLimit, perRow, [] {});
   *counter = drawn;
   if (r < 0) return r;
   if constexpr (kOp == PixelOp::kCopy) return _vxeDrawColumnsTexture3ShallowCopy(context, info);

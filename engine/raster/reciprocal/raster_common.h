@@ -301,4 +301,18 @@ int32_t OpaqueRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int
   return 1;
 }
 
+// OpaqueRowUpdate with the shade carried along the walk: span(a, b, shade)
+// draws [a, b) from `shade`, the shade at a, the row's shade being `start`
+// at c and stepping by `step` a pixel.
+template <PixelOp kOp, typename Span>
+int32_t ShadedRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int32_t v,
+                        const Shade& start, const Shade& step, Span&& span) {
+  Shade carried = start;
+  auto draw = [&](int32_t a, int32_t b, bool fromStart) {
+    return span(a, b, fromStart ? ShadeAt<kOp>(start, step, a - c) : carried);
+  };
+  auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
+  return OpaqueRowUpdate(context, rowIndex, c, v, draw, move);
+}
+
 }  // namespace vxe::reciprocal

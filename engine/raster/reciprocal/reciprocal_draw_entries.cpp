@@ -7,31 +7,17 @@ namespace vxe {
 
 namespace {
 
-using Raster = int32_t (*)(RenderContext*, const ClipVertex*, int32_t, RenderInfo*);
-
-constexpr drawentry::RasterSet<Raster> kOpaque{_vxeRasterTexture2Copy, _vxeRasterTexture2Remap,
-                                               _vxeRasterTexture2Light, _vxeRasterTexture2LightFog};
-constexpr drawentry::RasterSet<Raster> kKeyed{
-    _vxeRasterTransTexture2Copy, _vxeRasterTransTexture2Remap, _vxeRasterTransTexture2Light,
-    _vxeRasterTransTexture2LightFog};
+constexpr auto kRasterKinds = VXE_RASTER_KINDS(Texture2);
 
 // The reciprocal-table rasterizers of the method's kind, opaque or
 // colour-keyed.
 template <uint32_t kMethod>
-using Texture2Family =
-    drawentry::ClippedVertexFamily<RenderMethodColorKeyed(kMethod) ? kKeyed : kOpaque, false>;
+using DrawFamily = drawentry::ClippedVertexFamily<kRasterKinds, kMethod, false>;
 
 }  // namespace
 
-#define VXE_DEFINE_TEXTURE2_ENTRIES(name, method) \
-  VXE_DEFINE_DRAW_ENTRIES(Texture2Family, name, method)
-VXE_TEXTURE2_METHODS(VXE_DEFINE_TEXTURE2_ENTRIES)
-VXE_TRANSTEXTURE2_METHODS(VXE_DEFINE_TEXTURE2_ENTRIES)
-#undef VXE_DEFINE_TEXTURE2_ENTRIES
-
-void _vxeFillTexture2DrawEntries() {
-  VXE_TEXTURE2_METHODS(VXE_STORE_DRAW_ENTRIES)
-  VXE_TRANSTEXTURE2_METHODS(VXE_STORE_DRAW_ENTRIES)
-}
+#define VXE_ALL_TEXTURE2_METHODS(X) VXE_TEXTURE2_METHODS(X) VXE_TRANSTEXTURE2_METHODS(X)
+VXE_DEFINE_DRAW_TABLE_FILLER(_vxeFillTexture2DrawEntries, VXE_ALL_TEXTURE2_METHODS)
+#undef VXE_ALL_TEXTURE2_METHODS
 
 }  // namespace vxe

@@ -279,13 +279,21 @@ int32_t KeyedRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int3
   return 1;
 }
 
-template <PixelOp kOp, bool kKeyed, Cofactors kForm>
+// Only the opaque Copy and Remap members form the cofactors in block
+// floating point, and only the opaque Remap member reports a vertex at zero
+// depth with the Remap codes.
+template <PixelOp kOp, bool kKeyed>
 int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                       RenderInfo* info, int32_t zeroFirst, int32_t zeroOther, const char* name) {
+                       RenderInfo* info, const char* name) {
+  constexpr bool kOpaqueUnlit = !kKeyed && !HasLight(kOp);
+  constexpr Cofactors kForm = kOpaqueUnlit ? Cofactors::kBlockFloat : Cofactors::kEngine;
+  constexpr bool kRemapCodes = !kKeyed && kOp == PixelOp::kRemap;
+  constexpr int32_t kZeroFirst = kRemapCodes ? kErrRemapZeroDepthFirst : kErrTextureZeroDepthFirst;
+  constexpr int32_t kZeroOther = kRemapCodes ? kErrRemapZeroDepthOther : kErrTextureZeroDepthOther;
   if (n < 1) return 1;
   if (n > context->clipCapacity || context->screenVertices == nullptr) return kErrGeneral;
   Projected box;
-  int32_t r = Project<kOp>(context, vertices, n, zeroFirst, zeroOther, &box);
+  int32_t r = Project<kOp>(context, vertices, n, kZeroFirst, kZeroOther, &box);
   if (r < 0) return r;
 
   const int32_t hw = context->halfWidth;
@@ -372,18 +380,13 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
         };
         r = KeyedRowUpdate<kOp>(context, rowIndex, c, v, start, step, span);
       } else {
-        Shade carried = start;
-        auto draw = [&](int32_t a, int32_t b, bool fromStart) {
-          const Shade shade = fromStart ? ShadeAt<kOp>(start, step, a - c) : carried;
-          const int32_t status = OpaqueSpan<kOp>(piece(a, b), table, shade, step);
-          if (status < 0) return status;
-          drawn += static_cast<uint32_t>((b - a) >> 20);
-          return 1;
-        };
-        auto move = [&](int32_t from, int32_t to) {
-          carried = ShadeAt<kOp>(carried, step, to - from);
-        };
-        r = OpaqueRowUpdate(context, rowIndex, c, v, draw, move);
+        r = ShadedRowUpdate<kOp>(
+            context, rowIndex, c, v, start, step, [&](int32_t a, int32_t b, const Shade& shade) {
+              const int32_t status = OpaqueSpan<kOp>(piece(a, b), table, shade, step);
+              if (status < 0) return status;
+              drawn += static_cast<uint32_t>((b - a) >> 20);
+              return 1;
+            });
       }
       if (r < 0) {
         result = r;
@@ -400,53 +403,18 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
 
 }  // namespace
 
-int32_t _vxeRasterTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                               RenderInfo* info) {
-  return RasterTexture2<PixelOp::kCopy, false, Cofactors::kBlockFloat>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTexture2Copy");
-}
-int32_t _vxeRasterTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                RenderInfo* info) {
-  return RasterTexture2<PixelOp::kRemap, false, Cofactors::kBlockFloat>(
-      context, vertices, n, info, kErrRemapZeroDepthFirst, kErrRemapZeroDepthOther,
-      "_vxeRasterTexture2Remap");
-}
-int32_t _vxeRasterTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLight, false, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTexture2Light");
-}
-int32_t _vxeRasterTexture2LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                   RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLightFog, false, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTexture2LightFog");
-}
-int32_t _vxeRasterTransTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                    RenderInfo* info) {
-  return RasterTexture2<PixelOp::kCopy, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2Copy");
-}
-int32_t _vxeRasterTransTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                     RenderInfo* info) {
-  return RasterTexture2<PixelOp::kRemap, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2Remap");
-}
-int32_t _vxeRasterTransTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                     RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLight, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2Light");
-}
-int32_t _vxeRasterTransTexture2LightFog(RenderContext* context, const ClipVertex* vertices,
-                                        int32_t n, RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLightFog, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2LightFog");
-}
+#define VXE_TEXTURE2_RASTER(name, Op, keyed)                                                      \
+  int32_t name(RenderContext* context, const ClipVertex* vertices, int32_t n, RenderInfo* info) { \
+    return RasterTexture2<PixelOp::k##Op, keyed>(context, vertices, n, info, #name);              \
+  }
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2Copy, Copy, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2Remap, Remap, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2Light, Light, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2LightFog, LightFog, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2Copy, Copy, true)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2Remap, Remap, true)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2Light, Light, true)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2LightFog, LightFog, true)
+#undef VXE_TEXTURE2_RASTER
 
 }  // namespace vxe
