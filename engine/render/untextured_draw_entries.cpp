@@ -8,8 +8,7 @@ namespace vxe {
 
 namespace {
 
-using drawentry::DrawChoice;
-using drawentry::PixelOp;
+using namespace drawentry;
 
 // The untextured fills: a flat polygon is one colour, the pen itself (Copy)
 // or the pen through its shade row (Remap); a Gouraud polygon is shaded
@@ -34,9 +33,8 @@ struct DrawFamily {
       case PixelOp::kCopy: return Fill(context, vertices, count, c);
       case PixelOp::kRemap: return Fill(context, vertices, count, choice.remapRow[c]);
       case PixelOp::kLight:
-        return drawentry::OnFogLevel(context, choice.fogLevel, [&] {
-          return _vxeRasterSolidFillLight(context, vertices, count, c);
-        });
+        return OnFogLevel(context, choice.fogLevel,
+                          [&] { return _vxeRasterSolidFillLight(context, vertices, count, c); });
       case PixelOp::kLightFog: break;
     }
     return _vxeRasterSolidFillLightFog(context, vertices, count, c);

@@ -306,9 +306,7 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
 
   Texture texture;
   if (!ResolveTexture(info, name, kReciprocalMaxSide, &texture)) return 1;
-  const uint8_t* table = nullptr;
-  if constexpr (kOp == PixelOp::kRemap) table = info->remapRow;
-  if constexpr (HasLight(kOp)) table = context->table;
+  const uint8_t* table = TableOf<kOp>(context, info);
   if constexpr (kOp != PixelOp::kCopy) {
     if (table == nullptr) return kErrNoPenArrayTable;
   }
@@ -343,59 +341,44 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
 
   uint32_t* counter = _vxeSpanPixelCounter(context);
   uint32_t drawn = *counter;
-  const int32_t frameRight = 2 * hw;
-  const ScreenVertex* screen = context->screenVertices;
-  EdgeWalker<kOp> left(screen, n, box.top, true);
-  EdgeWalker<kOp> right(screen, n, box.top, false);
-  uint8_t* rowBase = context->frameBase + static_cast<intptr_t>(y0 >> 20) * context->pitch;
-  int32_t result = 1;
-  for (int32_t y = y0; y <= y1; y += kF1220One) {
-    if (!left.Advance(y) || !right.Advance(y)) break;
-    int32_t c = NextColumn(left.x);
-    if (c < 0) c = 0;
-    int32_t v = NextColumn(right.x);
-    if (v > frameRight) v = frameRight;
-    if (c < v) {
-      const Shade step = RowShadeStep<kOp>(left.shade, right.shade, Sub32(right.x, left.x));
-      const Shade start = ShadeAt<kOp>(left.shade, step, Sub32(c, left.x));
-      auto piece = [&](int32_t a, int32_t b) {
-        return PieceArgs{rowBase + (a >> 20),
-                         rowBase + (b >> 20),
-                         &texture,
-                         Add32(rowValue[0], scaled(a - hw, fixed[0].ax)),
-                         Add32(rowValue[1], scaled(a - hw, fixed[1].ax)),
-                         Add32(rowValue[2], scaled(a - hw, fixed[2].ax)),
-                         fixed[0].ax,
-                         fixed[1].ax,
-                         fixed[2].ax};
+  auto perRow = [&](int32_t y, uint8_t* rowBase, int32_t c, int32_t v, const Shade& start,
+                    const Shade& step) {
+    auto piece = [&](int32_t a, int32_t b) {
+      return PieceArgs{rowBase + (a >> 20),
+                       rowBase + (b >> 20),
+                       &texture,
+                       Add32(rowValue[0], scaled(a - hw, fixed[0].ax)),
+                       Add32(rowValue[1], scaled(a - hw, fixed[1].ax)),
+                       Add32(rowValue[2], scaled(a - hw, fixed[2].ax)),
+                       fixed[0].ax,
+                       fixed[1].ax,
+                       fixed[2].ax};
+    };
+    const int32_t rowIndex = y >> 20;
+    if constexpr (kKeyed) {
+      SpanRowHead* head = &context->rows[rowIndex];
+      uint32_t* count = &context->rowCounts[rowIndex];
+      auto span = [&](int32_t a, int32_t b, const Shade& shade, CoveredInterval** current,
+                      int32_t continueRun, int32_t* ended) {
+        return KeyedSpan<kOp>(context, head, count, current, ended, a, piece(a, b), table, shade,
+                              step, continueRun);
       };
-      const int32_t rowIndex = y >> 20;
-      if constexpr (kKeyed) {
-        SpanRowHead* head = &context->rows[rowIndex];
-        uint32_t* count = &context->rowCounts[rowIndex];
-        auto span = [&](int32_t a, int32_t b, const Shade& shade, CoveredInterval** current,
-                        int32_t continueRun, int32_t* ended) {
-          return KeyedSpan<kOp>(context, head, count, current, ended, a, piece(a, b), table, shade,
-                                step, continueRun);
-        };
-        r = KeyedRowUpdate<kOp>(context, rowIndex, c, v, start, step, span);
-      } else {
-        r = ShadedRowUpdate<kOp>(
-            context, rowIndex, c, v, start, step, [&](int32_t a, int32_t b, const Shade& shade) {
-              const int32_t status = OpaqueSpan<kOp>(piece(a, b), table, shade, step);
-              if (status < 0) return status;
-              drawn += static_cast<uint32_t>((b - a) >> 20);
-              return 1;
-            });
-      }
-      if (r < 0) {
-        result = r;
-        break;
-      }
+      return KeyedRowUpdate<kOp>(context, rowIndex, c, v, start, step, span);
+    } else {
+      return ShadedRowUpdate<kOp>(
+          context, rowIndex, c, v, start, step, [&](int32_t a, int32_t b, const Shade& shade) {
+            const int32_t status = OpaqueSpan<kOp>(piece(a, b), table, shade, step);
+            if (status < 0) return status;
+            drawn += static_cast<uint32_t>((b - a) >> 20);
+            return 1;
+          });
     }
-    rowBase += context->pitch;
+  };
+  auto afterRow = [&]() {
     for (int i = 0; i < 3; ++i) rowValue[i] = Add32(rowValue[i], fixed[i].ay);
-  }
+  };
+  const int32_t result =
+      WalkRows<kOp>(context, context->screenVertices, n, box.top, y0, y1, 2 * hw, perRow, afterRow);
   // The colour-keyed span routines keep the count themselves.
   if constexpr (!kKeyed) *counter = drawn;
   return result;
