@@ -362,26 +362,20 @@ int32_t DrawEntry(RenderContext* context, IndexedPolygon* polygon, int32_t n, Re
 // translation unit's family template DrawFamily<method>. Used inside
 // namespace vxe, with the family's declarations (VXE_DECLARE_DRAW_ENTRIES,
 // draw_entries.h) in view.
-#define VXE_DEFINE_DRAW_ENTRIES(name, method)                                                 \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,           \
-                                   RenderInfo* info) {                                        \
-    return drawentry::DrawEntry<method, false, true, DrawFamily<method>>(context, polygon, 0, \
-                                                                         info);               \
-  }                                                                                           \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,               \
-                                   RenderInfo* info) {                                        \
-    return drawentry::DrawEntry<method, false, false, DrawFamily<method>>(context, nullptr,   \
-                                                                          vertexCount, info); \
-  }                                                                                           \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,        \
-                                      RenderInfo* info) {                                     \
-    return drawentry::DrawEntry<method, true, true, DrawFamily<method>>(context, polygon, 0,  \
-                                                                        info);                \
-  }                                                                                           \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,            \
-                                      RenderInfo* info) {                                     \
-    return drawentry::DrawEntry<method, true, false, DrawFamily<method>>(context, nullptr,    \
-                                                                         vertexCount, info);  \
+#define VXE_DEFINE_DRAW_ENTRIES(name, method)       \
+  VXE_DEFINE_DRAW_ENTRY_PAIR(name, method, false, ) \
+  VXE_DEFINE_DRAW_ENTRY_PAIR(name, method, true, Fog)
+// The region and the sprite entry of one method in the plain or (fog:
+// true, Fog: the word) the fogged tables.
+#define VXE_DEFINE_DRAW_ENTRY_PAIR(name, method, fog, Fog)                                         \
+  int32_t _vxeDrawRegionPoly##Fog##name(RenderContext* context, IndexedPolygon* polygon,           \
+                                        RenderInfo* info) {                                        \
+    return drawentry::DrawEntry<method, fog, true, DrawFamily<method>>(context, polygon, 0, info); \
+  }                                                                                                \
+  int32_t _vxeDrawSpritePoly##Fog##name(RenderContext* context, int32_t vertexCount,               \
+                                        RenderInfo* info) {                                        \
+    return drawentry::DrawEntry<method, fog, false, DrawFamily<method>>(context, nullptr,          \
+                                                                        vertexCount, info);        \
   }
 
 // Stores the four entries of one method in their slots (inside a table
