@@ -6,71 +6,38 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/memory.h"
 #include "engine/scene/bitmap_file.h"
 #include "engine/scene/bitmap_info.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vxe::bench::Bytes;
 
-void Put32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-Bytes Texture256() {
-  Bytes out = {'B', 'M'};
-  const uint32_t offset = 14 + 40 + 1024;
-  Put32(out, offset + 256 * 256);
-  Put32(out, 0);
-  Put32(out, offset);
-  for (uint32_t v : {40u, 256u, 256u}) Put32(out, v);
-  out.push_back(1), out.push_back(0), out.push_back(8), out.push_back(0);
-  for (int i = 0; i < 6; ++i) Put32(out, 0);
-  out.resize(offset, 0x40);
-  for (int i = 0; i < 256 * 256; ++i) out.push_back(static_cast<uint8_t>(i * 31));
-  return out;
-}
-
-// An archive of 1,000 members "m0000.dat" ... of 64 KB each, plus "tex.bmp".
+// An archive of 1,000 members "m0000.dat" ... of 64 KB each, plus "tex.bmp",
+// a 256 x 256 texture.
 class ArchiveFile {
  public:
   ArchiveFile() {
-    std::vector<std::pair<std::string, Bytes>> members;
+    std::vector<assets::ArchiveMember> members;
     for (int i = 0; i < 1000; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "m%04d.dat", i);
-      members.emplace_back(name, Bytes(65536, static_cast<uint8_t>(i)));
+      members.push_back({name, Bytes(65536, static_cast<uint8_t>(i))});
     }
-    members.emplace_back("tex.bmp", Texture256());
-    std::sort(members.begin(), members.end());
-    const uint32_t n = static_cast<uint32_t>(members.size()) + 1;
-    Bytes out;
-    Put32(out, n);
-    uint32_t offset = 4 + 17 * n;
-    auto entry = [&](uint32_t at, const std::string& name) {
-      Put32(out, at);
-      for (int i = 0; i < 13; ++i) out.push_back(i < static_cast<int>(name.size()) ? name[i] : 0);
-    };
-    for (const auto& m : members) {
-      entry(offset, m.first);
-      offset += static_cast<uint32_t>(m.second.size());
-    }
-    entry(offset, "");
-    for (const auto& m : members) out.insert(out.end(), m.second.begin(), m.second.end());
+    members.push_back({"tex.bmp", vxe::bench::SquareBitmap(256, [](int32_t i) { return i * 31; })});
     path_ = (std::filesystem::temp_directory_path() /
              ("vxe-bench-" + std::to_string(std::random_device{}()) + ".vxe"))
                 .string();
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    vxe::bench::WriteFile(path_, assets::BuildArchive(std::move(members)));
   }
   ~ArchiveFile() { std::filesystem::remove(path_); }
   const char* path() const { return path_.c_str(); }

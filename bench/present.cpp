@@ -17,16 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
-#include "engine/core/world.h"
+#include "bench/bench_support.h"
 #include "engine/render/display.h"
-#include "engine/render/palette.h"
-#include "engine/render/render_context.h"
-#include "engine/render/world_walk.h"
-#include "engine/scene/actor.h"
-#include "engine/scene/camera.h"
-#include "engine/worldfile/archive.h"
-#include "engine/worldfile/world_loader.h"
 #include "platform/display.h"
 #include "platform/display_backend.h"
 #include "platform/window.h"
@@ -35,8 +27,8 @@ namespace {
 
 using namespace vxe;
 
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
+using bench::kHeight;
+using bench::kWidth;
 
 // Takes the finished picture and drops it, so that the present is measured
 // without a window system behind it.
@@ -119,55 +111,12 @@ struct Screen {
   std::vector<std::unique_ptr<platform::Surface, void (*)(platform::Surface*)>> surfaces;
 };
 
-// The town as the client loads it, seen from the local player's start.
-struct Town {
-  Town() {
-    world = CreateWorld(nullptr, 0, nullptr);
-    const std::string path = std::string(VXE_ASSET_DIR) + "/veltmoor.vxe";
-    ResourceArchive* archive = OpenArchive(path.c_str(), 20);
-    if (world == nullptr || archive == nullptr) return;
-    ok = LoadWorld("veltmoor.wld", world, archive) == 0;
-    palette = vxeCreatePalette(world, archive, "palette.bmp", 1);
-    CloseArchive(archive);
-    if (!ok || palette == nullptr) {
-      ok = false;
-      return;
-    }
-    pens = vxeCreatePenArray(world, palette);
-    context = CreateRenderContext(5, nullptr);
-    ok = pens != nullptr && context != nullptr &&
-         SetRenderContextPenArray(world, context, pens, 0) == 0;
-    if (!ok) return;
-    SetRenderContextColorKey(context, 11);
-    frame.assign(static_cast<size_t>(kWidth) * kHeight, 0);
-    camera = CreateCamera();
-    SetCameraScreen(camera, nullptr, kWidth, kHeight);
-    SetCameraRenderBuffer(camera, frame.data(), kWidth, kHeight);
-    SetCameraLen(camera, 128.0f, static_cast<float>(kWidth) / kHeight, 0.1f, 1000.0f);
-    // The local player's start: eye at (0, 0, 5), facing along +y.
-    const Location eye{0, 0, 5, 256, 0, 128, 0};
-    SetCameraLocation(world, camera, &eye);
+// The town seen from the local player's start: eye at (0, 0, 5), facing
+// along +y.
+struct StartView : bench::Town {
+  StartView() : Town(VXE_ASSET_DIR, kWidth, kHeight) {
+    if (ok) Face({0, 0, 5, 256, 0, 128, 0});
   }
-  ~Town() {
-    if (camera != nullptr) DeleteCamera(camera);
-    if (context != nullptr) DestroyRenderContext(world, context, 0);
-    if (world != nullptr) DestroyWorld(world);
-  }
-  Town(const Town&) = delete;
-  Town& operator=(const Town&) = delete;
-
-  void Draw() {
-    benchmark::DoNotOptimize(RenderWorld(world, context, camera));
-    benchmark::ClobberMemory();
-  }
-
-  bool ok = false;
-  World* world = nullptr;
-  Palette* palette = nullptr;
-  PenArray* pens = nullptr;
-  RenderContext* context = nullptr;
-  Camera* camera = nullptr;
-  std::vector<uint8_t> frame;
 };
 
 struct Rows {
@@ -216,12 +165,12 @@ void BM_Present(benchmark::State& state) {
 
 void BM_TownFrame(benchmark::State& state) {
   Screen screen;  // starts the engine
-  Town town;
+  StartView town;
   if (!town.ok) {
     state.SkipWithError("the town did not load");
     return;
   }
-  for (auto _ : state) town.Draw();
+  for (auto _ : state) benchmark::DoNotOptimize(town.Draw());
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
   state.counters["polygons"] = static_cast<double>(GetPolygonsDrawn(town.context));
 }
@@ -230,7 +179,7 @@ void BM_TownFrame(benchmark::State& state) {
 // microseconds and their ratios.
 void BM_PresentBeside(benchmark::State& state) {
   Screen screen;
-  Town town;
+  StartView town;
   Rows rows;
   platform::Surface* target = screen.OffScreen(kWidth, kHeight);
   if (!screen.ok || !town.ok || target == nullptr) {
@@ -248,7 +197,7 @@ void BM_PresentBeside(benchmark::State& state) {
     auto t2 = Clock::now();
     benchmark::DoNotOptimize(vxeDDrawPresent(screen.display));
     auto t3 = Clock::now();
-    town.Draw();
+    benchmark::DoNotOptimize(town.Draw());
     auto t4 = Clock::now();
     copy += t1 - t0;
     blit += t2 - t1;

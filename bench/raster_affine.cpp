@@ -16,14 +16,9 @@ using namespace vxe::bench;
 // Corner at screen (sx, sy), depth 1; texture scaled 1.5 texels a pixel and
 // rotated a little so both u and v step along a row.
 ClipVertex At(int32_t sx, int32_t sy) {
-  ClipVertex v{};
-  v.x = ScreenX(sx);
-  v.y = ScreenY(sy);
-  v.z = 1.0f;
+  ClipVertex v = ShadedCorner(sx, sy);
   v.u = 1.5f * static_cast<float>(sx) + 0.25f * static_cast<float>(sy);
   v.v = 1.5f * static_cast<float>(sy) - 0.25f * static_cast<float>(sx);
-  v.light = 0.9f * static_cast<float>(sx) / kWidth;
-  v.fog = 0.9f * static_cast<float>(sy) / kHeight;
   return v;
 }
 

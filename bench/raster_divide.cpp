@@ -16,15 +16,7 @@ using namespace vxe::bench;
 // The wall x = z - 2: depth 2 at the left edge of the screen's centre line,
 // growing to the right. The wall's point under screen position (sx, sy).
 ClipVertex At(int32_t sx, int32_t sy) {
-  ClipVertex v{};
-  const float px = ScreenX(sx);
-  const float py = ScreenY(sy);
-  v.z = 2.0f / (1.0f - px * 0.5f);
-  v.x = px * v.z;
-  v.y = py * v.z;
-  v.light = 0.9f * static_cast<float>(sx) / kWidth;
-  v.fog = 0.9f * static_cast<float>(sy) / kHeight;
-  return v;
+  return ShadedCorner(sx, sy, 2.0f / (1.0f - ScreenX(sx) * 0.5f));
 }
 
 struct DivideBench : FrameBench {

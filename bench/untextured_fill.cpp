@@ -15,15 +15,7 @@ using namespace vxe;
 using namespace vxe::bench;
 
 // Corners at depth 1, with light and fog varying across the screen.
-ClipVertex At(int32_t sx, int32_t sy) {
-  ClipVertex v{};
-  v.x = ScreenX(sx);
-  v.y = ScreenY(sy);
-  v.z = 1.0f;
-  v.light = 0.9f * static_cast<float>(sx) / kWidth;
-  v.fog = 0.9f * static_cast<float>(sy) / kHeight;
-  return v;
-}
+ClipVertex At(int32_t sx, int32_t sy) { return ShadedCorner(sx, sy); }
 
 template <int32_t (*kFill)(RenderContext*, const ClipVertex*, int32_t, uint8_t)>
 void BM_Fill(benchmark::State& state) {

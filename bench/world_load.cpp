@@ -11,15 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
@@ -34,40 +34,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vxe::bench::Bytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kLargeRegions = 11000;
 constexpr int32_t kSmallRegions = kLargeRegions / 4;
 
-void Put16(Bytes& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutF(Bytes& out, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  Put32(out, v);
-}
-
-// An 8 x 8 256-colour bitmap.
-Bytes Texture() {
-  Bytes out = {'B', 'M'};
-  const uint32_t offset = 14 + 40 + 1024;
-  Put32(out, offset + 64);
-  Put32(out, 0);
-  Put32(out, offset);
-  for (uint32_t v : {40u, 8u, 8u}) Put32(out, v);
-  Put16(out, 1);
-  Put16(out, 8);
-  for (int i = 0; i < 6; ++i) Put32(out, 0);
-  out.resize(offset, 0x40);
-  for (int i = 0; i < 64; ++i) out.push_back(static_cast<uint8_t>(i * 3));
-  return out;
-}
+void Put16(Bytes& out, uint32_t v) { assets::AppendInt16(out, static_cast<uint16_t>(v)); }
+void Put32(Bytes& out, uint32_t v) { assets::AppendInt32(out, v); }
+void PutF(Bytes& out, float f) { Put32(out, std::bit_cast<uint32_t>(f)); }
 
 std::string Fmt(const char* format, double a, double b, double c) {
   char buf[96];
@@ -310,27 +285,6 @@ Bytes FragmentOf(int32_t regions) {
   return out;
 }
 
-// An archive of named members (names sorted case-insensitively; all of ours
-// are lower case).
-Bytes ArchiveOf(std::vector<std::pair<std::string, Bytes>> members) {
-  std::sort(members.begin(), members.end());
-  const uint32_t n = static_cast<uint32_t>(members.size()) + 1;
-  Bytes out;
-  Put32(out, n);
-  uint32_t offset = 4 + 17 * n;
-  auto entry = [&](uint32_t at, const std::string& member) {
-    Put32(out, at);
-    for (size_t i = 0; i < 13; ++i) out.push_back(i < member.size() ? member[i] : 0);
-  };
-  for (const auto& m : members) {
-    entry(offset, m.first);
-    offset += static_cast<uint32_t>(m.second.size());
-  }
-  entry(offset, "");
-  for (const auto& m : members) out.insert(out.end(), m.second.begin(), m.second.end());
-  return out;
-}
-
 // The generated files of one world size, in a directory of their own that
 // is the working directory while loading (disk files are named relative to
 // it, as the world files name "tex.bmp").
@@ -345,15 +299,16 @@ class WorldFiles {
     ascii = Bytes(text.begin(), text.end());
     binary = BinaryOf(text);
     fragment = FragmentOf(regions);
-    const Bytes texture = Texture();
+    // An 8 x 8 texture.
+    const Bytes texture = vxe::bench::SquareBitmap(8, [](int32_t i) { return i * 3; });
     Write("world.wld", ascii);
     Write("world.bin", binary);
     Write("world.frg", fragment);
     Write("tex.bmp", texture);
-    Write("world.vxe", ArchiveOf({{"world.wld", ascii},
-                                  {"world.bin", binary},
-                                  {"world.frg", fragment},
-                                  {"tex.bmp", texture}}));
+    Write("world.vxe", assets::BuildArchive({{"world.wld", ascii},
+                                             {"world.bin", binary},
+                                             {"world.frg", fragment},
+                                             {"tex.bmp", texture}}));
   }
   ~WorldFiles() { std::filesystem::remove_all(dir_); }
   WorldFiles(const WorldFiles&) = delete;
@@ -379,9 +334,7 @@ class WorldFiles {
 
  private:
   void Write(const char* name, const Bytes& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    vxe::bench::WriteFile(dir_ / name, bytes);
   }
   std::filesystem::path dir_;
 };
@@ -395,17 +348,12 @@ const WorldFiles& Small() {
   return files;
 }
 
-struct Engine {
-  Engine() { vxe::vxeInit(); }
-  ~Engine() { vxe::vxeShutdown(); }
-};
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // One load per iteration; the world's destruction is outside the timing.
 void LoadBench(benchmark::State& state, const char* file, const Bytes WorldFiles::*bytes,
                bool fromArchive) {
-  Engine engine;
+  const vxe::bench::EngineStarted engine;
   const WorldFiles& files = Large();
   for (auto _ : state) {
     const auto start = Clock::now();
@@ -444,7 +392,7 @@ void BM_LoadFragmentFromArchive(benchmark::State& s) {
 // The ASCII scanner alone over the large world in memory (through a stream
 // source): every byte of the file is read once per iteration.
 void BM_ScanAscii(benchmark::State& state) {
-  Engine engine;
+  const vxe::bench::EngineStarted engine;
   const Bytes& text = Large().ascii;
   std::FILE* stream = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -478,7 +426,7 @@ void BM_ScanAscii(benchmark::State& state) {
 // Binary from disk against binary from the archive, alternating in each
 // iteration; the counter is the ratio of the two times.
 void BM_BinaryDiskOverArchive(benchmark::State& state) {
-  Engine engine;
+  const vxe::bench::EngineStarted engine;
   const WorldFiles& files = Large();
   double disk = 0.0;
   double archive = 0.0;
@@ -505,7 +453,7 @@ void BM_BinaryDiskOverArchive(benchmark::State& state) {
 // DestroyWorld of the large world against the world of a quarter of its
 // regions; the counter is the ratio of the two times (4 when linear).
 void BM_DestroyWorldGrowth(benchmark::State& state) {
-  Engine engine;
+  const vxe::bench::EngineStarted engine;
   const WorldFiles& large = Large();
   const WorldFiles& small = Small();
   double largeTime = 0.0;

@@ -57,6 +57,16 @@ int32_t CopyOut(const char* text, char* buffer) {
   return 0;
 }
 
+// Replaces *field with a copy of `text` (nothing for null); false when the
+// copy cannot be made.
+bool ReplaceText(char** field, const char* text) {
+  _vxeFree(*field);
+  *field = nullptr;
+  if (text == nullptr) return true;
+  *field = _vxeCopyString(text);
+  return *field != nullptr;
+}
+
 int32_t LengthOf(const char* text) {
   return text == nullptr ? 0 : static_cast<int32_t>(std::strlen(text));
 }
@@ -71,27 +81,20 @@ NamedCallback* DefineCallback(World* world, const char* name, ObjectCallback fun
     return ObjectTypeOf(existing) == kNamedCallback ? static_cast<NamedCallback*>(existing)
                                                     : nullptr;
   }
-  auto* callback = _vxeNew<NamedCallback>();
-  if (callback == nullptr) return nullptr;
-  callback->header.type = kNamedCallback;
-  callback->header.tag = _vxeCopyString(name);
-  if (callback->header.tag == nullptr) {
-    _vxeFree(callback);
+  FreeGuard<NamedCallback> callback(_vxeNew<NamedCallback>());
+  if (callback.get() == nullptr) return nullptr;
+  FreeGuard<char> tag(_vxeCopyString(name));
+  if (tag.get() == nullptr) return nullptr;
+  callback.get()->header.type = kNamedCallback;
+  callback.get()->header.tag = tag.get();
+  callback.get()->function = function;
+  if (AddItemToList(world, callback.get()) != 0) return nullptr;
+  if (AddEntryToDictionary(world, callback.get()) != 0) {
+    RemoveItemFromList(world, callback.get());
     return nullptr;
   }
-  callback->function = function;
-  if (AddItemToList(world, callback) != 0) {
-    _vxeFree(callback->header.tag);
-    _vxeFree(callback);
-    return nullptr;
-  }
-  if (AddEntryToDictionary(world, callback) != 0) {
-    RemoveItemFromList(world, callback);
-    _vxeFree(callback->header.tag);
-    _vxeFree(callback);
-    return nullptr;
-  }
-  return callback;
+  tag.release();
+  return callback.release();
 }
 
 int32_t DeleteCallback(World* world, NamedCallback* callback) {
@@ -193,11 +196,7 @@ int32_t GetWorldNameLength(World* world) { return LengthOf(world->name); }
 int32_t GetWorldName(World* world, char* buffer) { return CopyOut(world->name, buffer); }
 
 int32_t SetWorldName(World* world, const char* name) {
-  _vxeFree(world->name);
-  world->name = nullptr;
-  if (name == nullptr) return 0;
-  world->name = _vxeCopyString(name);
-  return world->name == nullptr ? kErrCopyOutOfMemory : 0;
+  return ReplaceText(&world->name, name) ? 0 : kErrCopyOutOfMemory;
 }
 
 int32_t GetDefaultPaletteFileLength(World* world) { return LengthOf(world->defaultPaletteFile); }
@@ -207,58 +206,34 @@ int32_t GetDefaultPaletteFile(World* world, char* buffer) {
 }
 
 int32_t SetDefaultPaletteFile(World* world, const char* name) {
-  _vxeFree(world->defaultPaletteFile);
-  world->defaultPaletteFile = nullptr;
-  if (name == nullptr) return 0;
-  world->defaultPaletteFile = _vxeCopyString(name);
-  return world->defaultPaletteFile == nullptr ? kErrGeneral : 0;
+  return ReplaceText(&world->defaultPaletteFile, name) ? 0 : kErrGeneral;
 }
 
-int32_t GetRegionCount(World* world) { return GetItemListCount(world, kRegion); }
-int32_t GetNamedCallbackCount(World* world) { return GetItemListCount(world, kNamedCallback); }
-int32_t GetBMInfoCount(World* world) { return GetItemListCount(world, kBMInfo); }
-int32_t GetLightDefinitionCount(World* world) { return GetItemListCount(world, kLightDefinition); }
-int32_t GetLightCount(World* world) { return GetItemListCount(world, kLightInstance); }
-int32_t GetPointLightCount(World* world) { return GetItemListCount(world, kPointLight); }
-int32_t GetWorldSimpleSpriteDefinitionCount(World* world) {
-  return GetItemListCount(world, kSimpleSpriteDefinition);
-}
-int32_t GetWorldSprite2DDefinitionCount(World* world) {
-  return GetItemListCount(world, kSprite2DDefinition);
-}
-int32_t GetWorldSprite3DDefinitionCount(World* world) {
-  return GetItemListCount(world, kSprite3DDefinition);
-}
-int32_t GetWorldSprite4DDefinitionCount(World* world) {
-  return GetItemListCount(world, kSprite4DDefinition);
-}
-int32_t GetWorldParticleSpriteDefinitionCount(World* world) {
-  return GetItemListCount(world, kParticleSpriteDefinition);
-}
-int32_t GetWorldCompositeSpriteDefinitionCount(World* world) {
-  return GetItemListCount(world, kCompositeSpriteDefinition);
-}
-int32_t GetWorldHierarchicalSpriteDefinitionCount(World* world) {
-  return GetItemListCount(world, kHierarchicalSpriteDefinition);
-}
-int32_t GetWorldActorDefinitionCount(World* world) {
-  return GetItemListCount(world, kActorDefinition);
-}
-int32_t GetSimpleSpriteCount(World* world) {
-  return GetItemListCount(world, kSimpleSpriteInstance);
-}
-int32_t GetSprite2DCount(World* world) { return GetItemListCount(world, kSprite2DInstance); }
-int32_t GetSprite3DCount(World* world) { return GetItemListCount(world, kSprite3DInstance); }
-int32_t GetSprite4DCount(World* world) { return GetItemListCount(world, kSprite4DInstance); }
-int32_t GetParticleSpriteCount(World* world) {
-  return GetItemListCount(world, kParticleSpriteInstance);
-}
-int32_t GetCompositeSpriteCount(World* world) {
-  return GetItemListCount(world, kCompositeSpriteInstance);
-}
-int32_t GetHierarchicalSpriteCount(World* world) {
-  return GetItemListCount(world, kHierarchicalSpriteInstance);
-}
+// Each of these counts the objects of one list.
+#define VXE_LIST_COUNT(function, kind) \
+  int32_t function(World* world) { return GetItemListCount(world, kind); }
+VXE_LIST_COUNT(GetRegionCount, kRegion)
+VXE_LIST_COUNT(GetNamedCallbackCount, kNamedCallback)
+VXE_LIST_COUNT(GetBMInfoCount, kBMInfo)
+VXE_LIST_COUNT(GetLightDefinitionCount, kLightDefinition)
+VXE_LIST_COUNT(GetLightCount, kLightInstance)
+VXE_LIST_COUNT(GetPointLightCount, kPointLight)
+VXE_LIST_COUNT(GetWorldSimpleSpriteDefinitionCount, kSimpleSpriteDefinition)
+VXE_LIST_COUNT(GetWorldSprite2DDefinitionCount, kSprite2DDefinition)
+VXE_LIST_COUNT(GetWorldSprite3DDefinitionCount, kSprite3DDefinition)
+VXE_LIST_COUNT(GetWorldSprite4DDefinitionCount, kSprite4DDefinition)
+VXE_LIST_COUNT(GetWorldParticleSpriteDefinitionCount, kParticleSpriteDefinition)
+VXE_LIST_COUNT(GetWorldCompositeSpriteDefinitionCount, kCompositeSpriteDefinition)
+VXE_LIST_COUNT(GetWorldHierarchicalSpriteDefinitionCount, kHierarchicalSpriteDefinition)
+VXE_LIST_COUNT(GetWorldActorDefinitionCount, kActorDefinition)
+VXE_LIST_COUNT(GetSimpleSpriteCount, kSimpleSpriteInstance)
+VXE_LIST_COUNT(GetSprite2DCount, kSprite2DInstance)
+VXE_LIST_COUNT(GetSprite3DCount, kSprite3DInstance)
+VXE_LIST_COUNT(GetSprite4DCount, kSprite4DInstance)
+VXE_LIST_COUNT(GetParticleSpriteCount, kParticleSpriteInstance)
+VXE_LIST_COUNT(GetCompositeSpriteCount, kCompositeSpriteInstance)
+VXE_LIST_COUNT(GetHierarchicalSpriteCount, kHierarchicalSpriteInstance)
+#undef VXE_LIST_COUNT
 
 int32_t GetActorCount(World* world) {
   int32_t count =

@@ -144,10 +144,29 @@ struct RasterSet {
   }
 };
 
-// A textured family whose rasterizers take the clipped vertices themselves.
-template <const auto& kRasters, bool kUV>
+// A family's rasterizers of both kinds: opaque, and colour-keyed for the
+// methods with the colour-key bit.
+template <typename Raster>
+struct RasterKinds {
+  RasterSet<Raster> opaque, keyed;
+  constexpr RasterSet<Raster> Of(uint32_t method) const {
+    return RenderMethodColorKeyed(method) ? keyed : opaque;
+  }
+};
+
+template <typename Raster>
+constexpr RasterKinds<Raster> RasterKindsOf(Raster copy, Raster remap, Raster light,
+                                            Raster lightFog, Raster keyedCopy, Raster keyedRemap,
+                                            Raster keyedLight, Raster keyedLightFog) {
+  return {{copy, remap, light, lightFog}, {keyedCopy, keyedRemap, keyedLight, keyedLightFog}};
+}
+
+// A textured family whose rasterizers take the clipped vertices themselves:
+// those of the method's kind in kKinds (a RasterKinds).
+template <const auto& kKinds, uint32_t kMethod, bool kUV>
 struct ClippedVertexFamily {
   static constexpr bool kTexelCoordinates = kUV;
+  static constexpr auto kRasters = kKinds.Of(kMethod);
   static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info,
                       const DrawChoice& choice) {
     return RunChoice(context, info, choice,
@@ -330,28 +349,33 @@ int32_t DrawEntry(RenderContext* context, IndexedPolygon* polygon, int32_t n, Re
 
 }  // namespace vxe::drawentry
 
+// The eight rasterizers of a family named _vxeRaster<stem><Op> and
+// _vxeRasterTrans<stem><Op>, as a RasterKinds.
+#define VXE_RASTER_KINDS(stem)                                                             \
+  vxe::drawentry::RasterKindsOf(_vxeRaster##stem##Copy, _vxeRaster##stem##Remap,           \
+                                _vxeRaster##stem##Light, _vxeRaster##stem##LightFog,       \
+                                _vxeRasterTrans##stem##Copy, _vxeRasterTrans##stem##Remap, \
+                                _vxeRasterTrans##stem##Light, _vxeRasterTrans##stem##LightFog)
+
 // The four named entries of one method (name: the keyword in mixed case),
-// each a real function in its table's slot, serving the pattern with
-// Family<method>. Used inside namespace vxe, with the family's declarations
-// (VXE_DECLARE_DRAW_ENTRIES, draw_entries.h) in view.
-#define VXE_DEFINE_DRAW_ENTRIES(Family, name, method)                                            \
-  int32_t _vxeDrawRegionPoly##name(RenderContext* context, IndexedPolygon* polygon,              \
-                                   RenderInfo* info) {                                           \
-    return drawentry::DrawEntry<method, false, true, Family<method>>(context, polygon, 0, info); \
-  }                                                                                              \
-  int32_t _vxeDrawSpritePoly##name(RenderContext* context, int32_t vertexCount,                  \
-                                   RenderInfo* info) {                                           \
-    return drawentry::DrawEntry<method, false, false, Family<method>>(context, nullptr,          \
-                                                                      vertexCount, info);        \
-  }                                                                                              \
-  int32_t _vxeDrawRegionPolyFog##name(RenderContext* context, IndexedPolygon* polygon,           \
-                                      RenderInfo* info) {                                        \
-    return drawentry::DrawEntry<method, true, true, Family<method>>(context, polygon, 0, info);  \
-  }                                                                                              \
-  int32_t _vxeDrawSpritePolyFog##name(RenderContext* context, int32_t vertexCount,               \
-                                      RenderInfo* info) {                                        \
-    return drawentry::DrawEntry<method, true, false, Family<method>>(context, nullptr,           \
-                                                                     vertexCount, info);         \
+// each a real function in its table's slot, serving the pattern with the
+// translation unit's family template DrawFamily<method>. Used inside
+// namespace vxe, with the family's declarations (VXE_DECLARE_DRAW_ENTRIES,
+// draw_entries.h) in view.
+#define VXE_DEFINE_DRAW_ENTRIES(name, method)       \
+  VXE_DEFINE_DRAW_ENTRY_PAIR(name, method, false, ) \
+  VXE_DEFINE_DRAW_ENTRY_PAIR(name, method, true, Fog)
+// The region and the sprite entry of one method in the plain or (fog:
+// true, Fog: the word) the fogged tables.
+#define VXE_DEFINE_DRAW_ENTRY_PAIR(name, method, fog, Fog)                                         \
+  int32_t _vxeDrawRegionPoly##Fog##name(RenderContext* context, IndexedPolygon* polygon,           \
+                                        RenderInfo* info) {                                        \
+    return drawentry::DrawEntry<method, fog, true, DrawFamily<method>>(context, polygon, 0, info); \
+  }                                                                                                \
+  int32_t _vxeDrawSpritePoly##Fog##name(RenderContext* context, int32_t vertexCount,               \
+                                        RenderInfo* info) {                                        \
+    return drawentry::DrawEntry<method, fog, false, DrawFamily<method>>(context, nullptr,          \
+                                                                        vertexCount, info);        \
   }
 
 // Stores the four entries of one method in their slots (inside a table
@@ -359,3 +383,8 @@ int32_t DrawEntry(RenderContext* context, IndexedPolygon* polygon, int32_t n, Re
 #define VXE_STORE_DRAW_ENTRIES(name, method)                                      \
   _vxeSetDrawEntries(method, {_vxeDrawRegionPoly##name, _vxeDrawSpritePoly##name, \
                               _vxeDrawRegionPolyFog##name, _vxeDrawSpritePolyFog##name});
+
+// The entries of every method of `methods` (a list X(name, method)) and
+// `filler`, the function that stores them in the draw tables.
+#define VXE_DEFINE_DRAW_TABLE_FILLER(filler, methods) \
+  methods(VXE_DEFINE_DRAW_ENTRIES) void filler() { methods(VXE_STORE_DRAW_ENTRIES) }

@@ -8,14 +8,13 @@ namespace vxe {
 
 namespace {
 
-using drawentry::DrawChoice;
-using drawentry::PixelOp;
+using namespace drawentry;
 
 // The untextured fills: a flat polygon is one colour, the pen itself (Copy)
 // or the pen through its shade row (Remap); a Gouraud polygon is shaded
 // through the table (Light, LightFog) unless one row serves it whole.
 template <uint32_t kMethod>
-struct UntexturedFamily {
+struct DrawFamily {
   static constexpr bool kTexelCoordinates = false;
 
   static int32_t Fill(RenderContext* context, const ClipVertex* vertices, int32_t count,
@@ -34,9 +33,8 @@ struct UntexturedFamily {
       case PixelOp::kCopy: return Fill(context, vertices, count, c);
       case PixelOp::kRemap: return Fill(context, vertices, count, choice.remapRow[c]);
       case PixelOp::kLight:
-        return drawentry::OnFogLevel(context, choice.fogLevel, [&] {
-          return _vxeRasterSolidFillLight(context, vertices, count, c);
-        });
+        return OnFogLevel(context, choice.fogLevel,
+                          [&] { return _vxeRasterSolidFillLight(context, vertices, count, c); });
       case PixelOp::kLightFog: break;
     }
     return _vxeRasterSolidFillLightFog(context, vertices, count, c);
@@ -45,11 +43,6 @@ struct UntexturedFamily {
 
 }  // namespace
 
-#define VXE_DEFINE_UNTEXTURED_ENTRIES(name, method) \
-  VXE_DEFINE_DRAW_ENTRIES(UntexturedFamily, name, method)
-VXE_UNTEXTURED_METHODS(VXE_DEFINE_UNTEXTURED_ENTRIES)
-#undef VXE_DEFINE_UNTEXTURED_ENTRIES
-
-void _vxeFillUntexturedDrawEntries() { VXE_UNTEXTURED_METHODS(VXE_STORE_DRAW_ENTRIES) }
+VXE_DEFINE_DRAW_TABLE_FILLER(_vxeFillUntexturedDrawEntries, VXE_UNTEXTURED_METHODS)
 
 }  // namespace vxe

@@ -10,8 +10,8 @@
 // tests/fuzz/make_world_seeds.py and tests/fuzz/corpus/fuzz_world/.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math_tables.h"
@@ -20,6 +20,7 @@
 #include "engine/worldfile/world_loader.h"
 #include "platform/message_box.h"
 #include "tests/fuzz/fuzz_scratch.h"
+#include "tools/asset_format/bmp_format.h"
 
 using namespace vxe;
 
@@ -28,78 +29,42 @@ namespace {
 constexpr char kSeparator[] = "\0\xFF\0\xFF";
 constexpr size_t kSeparatorSize = 4;
 
-void PutInt32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void PutName(std::vector<uint8_t>& out, const char* name) {
-  size_t length = std::strlen(name);
-  for (size_t i = 0; i < 13; ++i) out.push_back(i < length ? static_cast<uint8_t>(name[i]) : 0);
-}
-
-void PutInt16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-// An 8 x 8 bitmap of 256 colours.
-std::vector<uint8_t> Bitmap() {
-  std::vector<uint8_t> out = {'B', 'M'};
-  const uint32_t offset = 14 + 40 + 1024;
-  PutInt32(out, offset + 64);
-  PutInt32(out, 0);
-  PutInt32(out, offset);
-  for (uint32_t v : {40u, 8u, 8u}) PutInt32(out, v);
-  PutInt16(out, 1);
-  PutInt16(out, 8);
-  for (int i = 0; i < 6; ++i) PutInt32(out, 0);
-  out.resize(offset, 0x20);
-  for (int i = 0; i < 64; ++i) out.push_back(static_cast<uint8_t>(i));
-  return out;
-}
+using assets::AppendInt16;
+using assets::AppendInt32;
 
 // A RIFF wave of 32 samples, 8-bit mono at 11,025 Hz.
 std::vector<uint8_t> Wave() {
   std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
-  PutInt32(out, 4 + 8 + 16 + 8 + 32);
+  AppendInt32(out, 4 + 8 + 16 + 8 + 32);
   for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
-  PutInt32(out, 16);
-  PutInt16(out, 1);
-  PutInt16(out, 1);
-  PutInt32(out, 11025);
-  PutInt32(out, 11025);
-  PutInt16(out, 1);
-  PutInt16(out, 8);
+  AppendInt32(out, 16);
+  AppendInt16(out, 1);
+  AppendInt16(out, 1);
+  AppendInt32(out, 11025);
+  AppendInt32(out, 11025);
+  AppendInt16(out, 1);
+  AppendInt16(out, 8);
   for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
-  PutInt32(out, 32);
+  AppendInt32(out, 32);
   for (int i = 0; i < 32; ++i) out.push_back(static_cast<uint8_t>(128 + (i % 8) * 8));
   return out;
 }
 
-// An archive of the members in name order, as the archive layout wants: the
-// world files, then the wave and the bitmap.
+// An archive of the world files, the wave and an 8 x 8 bitmap.
 std::vector<uint8_t> Pack(std::vector<std::vector<uint8_t>> members) {
   static const char* const kWorldNames[] = {"a.wld", "b.wld", "c.wld", "d.wld"};
-  std::vector<const char*> kNames(kWorldNames, kWorldNames + members.size());
   static const std::vector<uint8_t> kWave = Wave();
-  static const std::vector<uint8_t> kBitmap = Bitmap();
-  members.push_back(kWave);
-  kNames.push_back("snd.wav");
-  members.push_back(kBitmap);
-  kNames.push_back("tex.bmp");
-  std::vector<uint8_t> out;
-  const uint32_t n = static_cast<uint32_t>(members.size()) + 1;
-  uint32_t offset = 4 + 17 * n;
-  PutInt32(out, n);
-  for (size_t i = 0; i < members.size(); ++i) {
-    PutInt32(out, offset);
-    PutName(out, kNames[i]);
-    offset += static_cast<uint32_t>(members[i].size());
-  }
-  PutInt32(out, offset);
-  PutName(out, "");
-  for (const auto& m : members) out.insert(out.end(), m.begin(), m.end());
-  return out;
+  static const std::vector<uint8_t> kBitmap = [] {
+    assets::IndexedImage image(8, 8);
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i);
+    return assets::WriteBmp8(image, {});
+  }();
+  std::vector<assets::ArchiveMember> archive;
+  for (size_t i = 0; i < members.size(); ++i)
+    archive.push_back({kWorldNames[i], std::move(members[i])});
+  archive.push_back({"snd.wav", kWave});
+  archive.push_back({"tex.bmp", kBitmap});
+  return assets::BuildArchive(std::move(archive));
 }
 
 }  // namespace

@@ -11,22 +11,15 @@ namespace {
 using drawentry::DrawChoice;
 using drawentry::PixelOp;
 
-using Raster = int32_t (*)(RenderContext*, ScreenVertex*, int32_t, RenderInfo*);
-
-constexpr drawentry::RasterSet<Raster> kOpaque{_vxeRasterTexture5Copy, _vxeRasterTexture5Remap,
-                                               _vxeRasterTexture5Light, _vxeRasterTexture5LightFog};
-constexpr drawentry::RasterSet<Raster> kKeyed{
-    _vxeRasterTransTexture5Copy, _vxeRasterTransTexture5Remap, _vxeRasterTransTexture5Light,
-    _vxeRasterTransTexture5LightFog};
+constexpr auto kRasterKinds = VXE_RASTER_KINDS(Texture5);
 
 // One perspective set-up, the one that converts what the operation
 // interpolates, then the rasterizer of the method's kind. A vertex at zero
 // depth (a refused set-up) draws nothing and is not reported.
 template <uint32_t kMethod>
-struct Texture5Family {
+struct DrawFamily {
   static constexpr bool kTexelCoordinates = false;
-  static constexpr drawentry::RasterSet<Raster> kRasters =
-      RenderMethodColorKeyed(kMethod) ? kKeyed : kOpaque;
+  static constexpr auto kRasters = kRasterKinds.Of(kMethod);
 
   static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info,
                       const DrawChoice& choice) {
@@ -43,11 +36,6 @@ struct Texture5Family {
 
 }  // namespace
 
-#define VXE_DEFINE_TEXTURE5_ENTRIES(name, method) \
-  VXE_DEFINE_DRAW_ENTRIES(Texture5Family, name, method)
-VXE_TEXTURE5_METHODS(VXE_DEFINE_TEXTURE5_ENTRIES)
-#undef VXE_DEFINE_TEXTURE5_ENTRIES
-
-void _vxeFillTexture5DrawEntries() { VXE_TEXTURE5_METHODS(VXE_STORE_DRAW_ENTRIES) }
+VXE_DEFINE_DRAW_TABLE_FILLER(_vxeFillTexture5DrawEntries, VXE_TEXTURE5_METHODS)
 
 }  // namespace vxe

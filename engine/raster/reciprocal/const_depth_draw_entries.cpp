@@ -12,7 +12,7 @@ using drawentry::DrawChoice;
 using drawentry::PixelOp;
 
 template <uint32_t kMethod>
-struct Texture3Family {
+struct DrawFamily {
   static constexpr bool kTexelCoordinates = false;
 
   static int32_t Draw(RenderContext* context, ClipVertex* vertices, int32_t count, RenderInfo* info,
@@ -37,11 +37,6 @@ struct Texture3Family {
 
 }  // namespace
 
-#define VXE_DEFINE_TEXTURE3_ENTRIES(name, method) \
-  VXE_DEFINE_DRAW_ENTRIES(Texture3Family, name, method)
-VXE_TEXTURE3_METHODS(VXE_DEFINE_TEXTURE3_ENTRIES)
-#undef VXE_DEFINE_TEXTURE3_ENTRIES
-
-void _vxeFillTexture3DrawEntries() { VXE_TEXTURE3_METHODS(VXE_STORE_DRAW_ENTRIES) }
+VXE_DEFINE_DRAW_TABLE_FILLER(_vxeFillTexture3DrawEntries, VXE_TEXTURE3_METHODS)
 
 }  // namespace vxe

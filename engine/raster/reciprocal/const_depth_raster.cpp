@@ -37,13 +37,6 @@ inline uint8_t TexelAt(const Addressing& a, int32_t u, int32_t v) {
 }
 
 template <PixelOp kOp>
-const uint8_t* TableOf(const RenderContext* context, const RenderInfo* info) {
-  if constexpr (kOp == PixelOp::kRemap) return info->remapRow;
-  if constexpr (HasLight(kOp)) return context->table;
-  return nullptr;
-}
-
-template <PixelOp kOp>
 Pixel<kOp> MakePixel(const uint8_t* table, const Shade& shade, const Shade& step) {
   if constexpr (kOp == PixelOp::kCopy) {
     return {};
@@ -56,53 +49,45 @@ Pixel<kOp> MakePixel(const uint8_t* table, const Shade& shade, const Shade& step
   }
 }
 
-// What every constant-depth rasterizer checks first: the texture, the
-// operation's table and the top vertex. 1 to draw, 0 to skip the polygon
-// (an internal fault, already reported), or a negative code.
+// What a constant-depth rasterizer draws with: the texture, the operation's
+// table and the polygon's top vertex; or, when there is nothing to draw
+// (draw false), what the rasterizer returns: 1 (an internal fault, already
+// reported) or a negative code.
+struct Prepared {
+  bool draw = false;
+  int32_t result = 1;
+  Texture texture{};
+  const uint8_t* table = nullptr;
+  int32_t top = 0;
+};
+
+// The texture and the operation's table.
 template <PixelOp kOp>
-int32_t Prepare(const RenderContext* context, const ScreenVertex* vertices, int32_t n,
-                const RenderInfo* info, const char* name, Texture* texture, const uint8_t** table,
-                int32_t* top) {
-  if (n < 1 || vertices == nullptr) return 0;
-  if (!ResolveTexture(info, name, kConstDepthMaxSide, texture)) return 0;
-  *table = TableOf<kOp>(context, info);
+Prepared PrepareTexture(const RenderContext* context, const RenderInfo* info, const char* name) {
+  Prepared p;
+  if (!ResolveTexture(info, name, kConstDepthMaxSide, &p.texture)) return p;
+  p.table = TableOf<kOp>(context, info);
   if constexpr (kOp != PixelOp::kCopy) {
-    if (*table == nullptr) return kErrNoPenArrayTable;
+    if (p.table == nullptr) {
+      p.result = kErrNoPenArrayTable;
+      return p;
+    }
   }
-  const std::ptrdiff_t index = context->topVertex - vertices;
-  *top = index >= 0 && index < n ? static_cast<int32_t>(index) : TopVertexIndex(vertices, n);
-  return 1;
+  p.draw = true;
+  return p;
 }
 
-// Walks the rows firstRow .. lastRow with the two edges. perRow(y, rowBase,
-// c, v, start, step) handles a row with pixels [c, v) (start: the shade at
-// c, step: per pixel); afterRow() runs after every row, drawn or not.
-template <PixelOp kOp, typename PerRow, typename AfterRow>
-int32_t WalkRows(RenderContext* context, const ScreenVertex* vertices, int32_t n, int32_t top,
-                 int32_t rightLimit, PerRow&& perRow, AfterRow&& afterRow) {
-  const int32_t y0 = context->firstRow;
-  int32_t y1 = context->lastRow;
-  if (y1 > LastFrameRow(context)) y1 = LastFrameRow(context);
-  EdgeWalker<kOp> left(vertices, n, top, true);
-  EdgeWalker<kOp> right(vertices, n, top, false);
-  for (int32_t y = y0; y <= y1; y += kF1220One) {
-    if (!left.Advance(y) || !right.Advance(y)) break;
-    if (y >= 0) {
-      int32_t c = NextColumn(left.x);
-      if (c < 0) c = 0;
-      int32_t v = NextColumn(right.x);
-      if (v > rightLimit) v = rightLimit;
-      if (c < v) {
-        const Shade step = RowShadeStep<kOp>(left.shade, right.shade, Sub32(right.x, left.x));
-        const Shade start = ShadeAt<kOp>(left.shade, step, Sub32(c, left.x));
-        uint8_t* rowBase = context->frameBase + static_cast<intptr_t>(y >> 20) * context->pitch;
-        const int32_t r = perRow(y, rowBase, c, v, start, step);
-        if (r < 0) return r;
-      }
-    }
-    afterRow();
-  }
-  return 1;
+// What every constant-depth rasterizer checks first: the polygon, then its
+// texture and table; and its top vertex.
+template <PixelOp kOp>
+Prepared Prepare(const RenderContext* context, const ScreenVertex* vertices, int32_t n,
+                 const RenderInfo* info, const char* name) {
+  if (n < 1 || vertices == nullptr) return {};
+  Prepared p = PrepareTexture<kOp>(context, info, name);
+  if (!p.draw) return p;
+  const std::ptrdiff_t index = context->topVertex - vertices;
+  p.top = index >= 0 && index < n ? static_cast<int32_t>(index) : TopVertexIndex(vertices, n);
+  return p;
 }
 
 // ---------------------------------------------------------------------------
@@ -111,12 +96,10 @@ int32_t WalkRows(RenderContext* context, const ScreenVertex* vertices, int32_t n
 template <PixelOp kOp>
 int32_t RasterHorizontal(RenderContext* context, ScreenVertex* vertices, int32_t n,
                          RenderInfo* info, const char* name) {
-  Texture texture;
-  const uint8_t* table = nullptr;
-  int32_t top = 0;
-  int32_t r = Prepare<kOp>(context, vertices, n, info, name, &texture, &table, &top);
-  if (r <= 0) return r < 0 ? r : 1;
-  const Addressing address = AddressingOf(texture);
+  const Prepared p = Prepare<kOp>(context, vertices, n, info, name);
+  if (!p.draw) return p.result;
+  const uint8_t* table = p.table;
+  const Addressing address = AddressingOf(p.texture);
   uint32_t* counter = _vxeSpanPixelCounter(context);
   uint32_t drawn = *counter;
 
@@ -154,7 +137,8 @@ int32_t RasterHorizontal(RenderContext* context, ScreenVertex* vertices, int32_t
     t += context->gradTY;
     w += context->gradWY;
   };
-  r = WalkRows<kOp>(context, vertices, n, top, 2 * context->halfWidth, perRow, afterRow);
+  const int32_t r = WalkRows<kOp>(context, vertices, n, p.top, context->firstRow, context->lastRow,
+                                  2 * context->halfWidth, perRow, afterRow);
   *counter = drawn;
   return r;
 }
@@ -233,6 +217,20 @@ void LineRun(const ConstZLineRecord* record1, uint8_t* dest, int64_t count, int3
   }
 }
 
+// Moves the line table one row (pos: rowPos) or column (colPos) on: the
+// position word of every record, the closing one included, by `step`, and
+// the values of the `used` segments by their differences.
+template <int32_t ConstZLineRecord::*kPos>
+void AdvanceLineTable(ConstZLineRecord* records, int32_t used, int32_t step) {
+  for (int32_t k = 0; k < used; ++k) {
+    ConstZLineRecord& rec = records[k];
+    rec.*kPos = Add32(rec.*kPos, step);
+    float* words = &rec.u;
+    for (int i = 0; i < 10; ++i) words[i] += words[i + 10];
+  }
+  records[used].*kPos = Add32(records[used].*kPos, step);
+}
+
 template <PixelOp kOp, bool k16>
 int32_t SteepSpan(const ConstZLineRecord* record1, uint8_t* dest, uint8_t* end,
                   const uint8_t* texels, int32_t uMask, int32_t vMask, int32_t vShift, int32_t x,
@@ -277,13 +275,11 @@ int32_t ColumnSpan(const ConstZLineRecord* record1, uint8_t* dest, uint8_t* end,
 template <PixelOp kOp>
 int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, RenderInfo* info,
                     const char* name) {
-  Texture texture;
-  const uint8_t* table = nullptr;
-  int32_t top = 0;
-  int32_t r = Prepare<kOp>(context, vertices, n, info, name, &texture, &table, &top);
-  if (r <= 0) return r < 0 ? r : 1;
+  const Prepared p = Prepare<kOp>(context, vertices, n, info, name);
+  if (!p.draw) return p.result;
+  const uint8_t* table = p.table;
   if (context->lineRecords == nullptr || context->lineRecordsUsed < 1) return 1;
-  const Addressing address = AddressingOf(texture);
+  const Addressing address = AddressingOf(p.texture);
   const bool fixed16 = context->lineFixed16 != 0;
   const int32_t rowStep = fixed16 ? context->steepSlopeFixed >> 4 : context->steepSlopeFixed;
   ConstZLineRecord* records = context->lineRecords;
@@ -293,9 +289,7 @@ int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, R
 
   auto perRow = [&](int32_t y, uint8_t* rowBase, int32_t c, int32_t v, const Shade& start,
                     const Shade& step) {
-    Shade carried = start;
-    auto draw = [&](int32_t a, int32_t b, bool fromStart) {
-      const Shade shade = fromStart ? ShadeAt<kOp>(start, step, a - c) : carried;
+    auto draw = [&](int32_t a, int32_t b, const Shade& shade) {
       const Pixel<kOp> op = MakePixel<kOp>(table, shade, step);
       uint8_t* d = rowBase + (a >> 20);
       uint8_t* e = rowBase + (b >> 20);
@@ -309,19 +303,11 @@ int32_t RasterSteep(RenderContext* context, ScreenVertex* vertices, int32_t n, R
       drawn += static_cast<uint32_t>((b - a) >> 20);
       return 1;
     };
-    auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
-    return OpaqueRowUpdate(context, y >> 20, c, v, draw, move);
+    return ShadedRowUpdate<kOp>(context, y >> 20, c, v, start, step, draw);
   };
-  auto afterRow = [&]() {
-    for (int32_t k = 0; k < used; ++k) {
-      ConstZLineRecord& rec = records[k];
-      rec.rowPos = Add32(rec.rowPos, rowStep);
-      float* words = &rec.u;
-      for (int i = 0; i < 10; ++i) words[i] += words[i + 10];
-    }
-    records[used].rowPos = Add32(records[used].rowPos, rowStep);
-  };
-  r = WalkRows<kOp>(context, vertices, n, top, 2 * context->halfWidth, perRow, afterRow);
+  auto afterRow = [&]() { AdvanceLineTable<&ConstZLineRecord::rowPos>(records, used, rowStep); };
+  const int32_t r = WalkRows<kOp>(context, vertices, n, p.top, context->firstRow, context->lastRow,
+                                  2 * context->halfWidth, perRow, afterRow);
   *counter = drawn;
   return r;
 }
@@ -365,14 +351,11 @@ int32_t AddColumnRuns(ColumnSpanList* first, ColumnSpanList* end, int32_t row, u
 
 template <PixelOp kOp>
 int32_t DrawColumns(RenderContext* context, RenderInfo* info, const char* name) {
-  Texture texture;
-  if (!ResolveTexture(info, name, kConstDepthMaxSide, &texture)) return 1;
-  const uint8_t* table = TableOf<kOp>(context, info);
-  if constexpr (kOp != PixelOp::kCopy) {
-    if (table == nullptr) return kErrNoPenArrayTable;
-  }
+  const Prepared p = PrepareTexture<kOp>(context, info, name);
+  if (!p.draw) return p.result;
+  const uint8_t* table = p.table;
   if (context->lineRecords == nullptr || context->lineRecordsUsed < 1) return 1;
-  const Addressing address = AddressingOf(texture);
+  const Addressing address = AddressingOf(p.texture);
   ConstZLineRecord* records = context->lineRecords;
   const int32_t used = context->lineRecordsUsed;
   const int32_t step = context->shallowSlopeFixed;
@@ -406,13 +389,7 @@ int32_t DrawColumns(RenderContext* context, RenderInfo* info, const char* name) 
       }
     }
     // The table follows every column of the range, drawn or not.
-    for (int32_t k = 0; k < used; ++k) {
-      ConstZLineRecord& rec = records[k];
-      rec.colPos = Add32(rec.colPos, step);
-      float* words = &rec.u;
-      for (int i = 0; i < 10; ++i) words[i] += words[i + 10];
-    }
-    records[used].colPos = Add32(records[used].colPos, step);
+    AdvanceLineTable<&ConstZLineRecord::colPos>(records, used, step);
   }
   return result;
 }
@@ -497,11 +474,8 @@ namespace {
 template <PixelOp kOp>
 int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n, RenderInfo* info,
                       const char* name) {
-  Texture texture;
-  const uint8_t* table = nullptr;
-  int32_t top = 0;
-  int32_t r = Prepare<kOp>(context, vertices, n, info, name, &texture, &table, &top);
-  if (r <= 0) return r < 0 ? r : 1;
+  const Prepared p = Prepare<kOp>(context, vertices, n, info, name);
+  if (!p.draw) return p.result;
   // The frame's columns that have run lists.
   int32_t columns = context->halfWidth >> 19;
   if (static_cast<uint32_t>(columns) > context->columnCount)
@@ -516,10 +490,8 @@ int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
   uint32_t drawn = *counter;
   auto perRow = [&](int32_t y, uint8_t* rowBase, int32_t c, int32_t v, const Shade& start,
                     const Shade& step) {
-    Shade carried = start;
-    auto take = [&](int32_t a, int32_t b, bool fromStart) -> int32_t {
+    auto take = [&](int32_t a, int32_t b, const Shade& shade) -> int32_t {
       drawn += static_cast<uint32_t>((b - a) >> 20);
-      const Shade shade = fromStart ? ShadeAt<kOp>(start, step, a - c) : carried;
       ColumnSpanList* first = context->columns + (a >> 20);
       ColumnSpanList* last = context->columns + (b >> 20);
       if constexpr (kOp == PixelOp::kLightFog) {
@@ -533,11 +505,11 @@ int32_t RasterShallow(RenderContext* context, ScreenVertex* vertices, int32_t n,
         return 1;
       }
     };
-    auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
-    return OpaqueRowUpdate(context, y >> 20, c, v, take, move);
+    return ShadedRowUpdate<kOp>(context, y >> 20, c, v, start, step, take);
   };
   const int32_t rightLimit = std::min(2 * context->halfWidth, columns << 20);
-  r = WalkRows<kOp>(context, vertices, n, top, rightLimit, perRow, [] {});
+  const int32_t r = WalkRows<kOp>(context, vertices, n, p.top, context->firstRow, context->lastRow,
+                                  rightLimit, perRow, [] {});
   *counter = drawn;
   if (r < 0) return r;
   if constexpr (kOp == PixelOp::kCopy) return _vxeDrawColumnsTexture3ShallowCopy(context, info);

@@ -206,6 +206,46 @@ inline int32_t LastFrameRow(const RenderContext* context) {
   return (rows - 1) * kF1220One;
 }
 
+// The table the operation reads: the render info's remap row for Remap,
+// the context's shade table for Light and LightFog, none for Copy.
+template <PixelOp kOp>
+const uint8_t* TableOf(const RenderContext* context, const RenderInfo* info) {
+  if constexpr (kOp == PixelOp::kRemap) return info->remapRow;
+  if constexpr (HasLight(kOp)) return context->table;
+  return nullptr;
+}
+
+// Walks the rows y0 .. y1 (12.20, at most the frame's last row) with the two
+// edges from vertex `top`. perRow(y, rowBase, c, v, start, step) handles a
+// row inside the frame with pixels [c, v), clamped to 0 .. rightLimit
+// (start: the shade at c, step: per pixel), and returns 1 or a negative code
+// that ends the walk with it; afterRow() runs after every row, drawn or not.
+template <PixelOp kOp, typename PerRow, typename AfterRow>
+int32_t WalkRows(RenderContext* context, const ScreenVertex* vertices, int32_t n, int32_t top,
+                 int32_t y0, int32_t y1, int32_t rightLimit, PerRow&& perRow, AfterRow&& afterRow) {
+  if (y1 > LastFrameRow(context)) y1 = LastFrameRow(context);
+  EdgeWalker<kOp> left(vertices, n, top, true);
+  EdgeWalker<kOp> right(vertices, n, top, false);
+  for (int32_t y = y0; y <= y1; y += kF1220One) {
+    if (!left.Advance(y) || !right.Advance(y)) break;
+    if (y >= 0) {
+      int32_t c = NextColumn(left.x);
+      if (c < 0) c = 0;
+      int32_t v = NextColumn(right.x);
+      if (v > rightLimit) v = rightLimit;
+      if (c < v) {
+        const Shade step = RowShadeStep<kOp>(left.shade, right.shade, Sub32(right.x, left.x));
+        const Shade start = ShadeAt<kOp>(left.shade, step, Sub32(c, left.x));
+        uint8_t* rowBase = context->frameBase + static_cast<intptr_t>(y >> 20) * context->pitch;
+        const int32_t r = perRow(y, rowBase, c, v, start, step);
+        if (r < 0) return r;
+      }
+    }
+    afterRow();
+  }
+  return 1;
+}
+
 // Opaque row update of row `rowIndex` for the pixels [c, v) (12.20 whole
 // columns): draws every part that no interval of the row covers, merges
 // the parts into the row's sorted, disjoint list and joins the intervals
@@ -299,6 +339,20 @@ int32_t OpaqueRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int
     c = visited.x1;
   }
   return 1;
+}
+
+// OpaqueRowUpdate with the shade carried along the walk: span(a, b, shade)
+// draws [a, b) from `shade`, the shade at a, the row's shade being `start`
+// at c and stepping by `step` a pixel.
+template <PixelOp kOp, typename Span>
+int32_t ShadedRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int32_t v,
+                        const Shade& start, const Shade& step, Span&& span) {
+  Shade carried = start;
+  auto draw = [&](int32_t a, int32_t b, bool fromStart) {
+    return span(a, b, fromStart ? ShadeAt<kOp>(start, step, a - c) : carried);
+  };
+  auto move = [&](int32_t from, int32_t to) { carried = ShadeAt<kOp>(carried, step, to - from); };
+  return OpaqueRowUpdate(context, rowIndex, c, v, draw, move);
 }
 
 }  // namespace vxe::reciprocal

@@ -279,13 +279,21 @@ int32_t KeyedRowUpdate(RenderContext* context, int32_t rowIndex, int32_t c, int3
   return 1;
 }
 
-template <PixelOp kOp, bool kKeyed, Cofactors kForm>
+// Only the opaque Copy and Remap members form the cofactors in block
+// floating point, and only the opaque Remap member reports a vertex at zero
+// depth with the Remap codes.
+template <PixelOp kOp, bool kKeyed>
 int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                       RenderInfo* info, int32_t zeroFirst, int32_t zeroOther, const char* name) {
+                       RenderInfo* info, const char* name) {
+  constexpr bool kOpaqueUnlit = !kKeyed && !HasLight(kOp);
+  constexpr Cofactors kForm = kOpaqueUnlit ? Cofactors::kBlockFloat : Cofactors::kEngine;
+  constexpr bool kRemapCodes = !kKeyed && kOp == PixelOp::kRemap;
+  constexpr int32_t kZeroFirst = kRemapCodes ? kErrRemapZeroDepthFirst : kErrTextureZeroDepthFirst;
+  constexpr int32_t kZeroOther = kRemapCodes ? kErrRemapZeroDepthOther : kErrTextureZeroDepthOther;
   if (n < 1) return 1;
   if (n > context->clipCapacity || context->screenVertices == nullptr) return kErrGeneral;
   Projected box;
-  int32_t r = Project<kOp>(context, vertices, n, zeroFirst, zeroOther, &box);
+  int32_t r = Project<kOp>(context, vertices, n, kZeroFirst, kZeroOther, &box);
   if (r < 0) return r;
 
   const int32_t hw = context->halfWidth;
@@ -298,9 +306,7 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
 
   Texture texture;
   if (!ResolveTexture(info, name, kReciprocalMaxSide, &texture)) return 1;
-  const uint8_t* table = nullptr;
-  if constexpr (kOp == PixelOp::kRemap) table = info->remapRow;
-  if constexpr (HasLight(kOp)) table = context->table;
+  const uint8_t* table = TableOf<kOp>(context, info);
   if constexpr (kOp != PixelOp::kCopy) {
     if (table == nullptr) return kErrNoPenArrayTable;
   }
@@ -335,64 +341,44 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
 
   uint32_t* counter = _vxeSpanPixelCounter(context);
   uint32_t drawn = *counter;
-  const int32_t frameRight = 2 * hw;
-  const ScreenVertex* screen = context->screenVertices;
-  EdgeWalker<kOp> left(screen, n, box.top, true);
-  EdgeWalker<kOp> right(screen, n, box.top, false);
-  uint8_t* rowBase = context->frameBase + static_cast<intptr_t>(y0 >> 20) * context->pitch;
-  int32_t result = 1;
-  for (int32_t y = y0; y <= y1; y += kF1220One) {
-    if (!left.Advance(y) || !right.Advance(y)) break;
-    int32_t c = NextColumn(left.x);
-    if (c < 0) c = 0;
-    int32_t v = NextColumn(right.x);
-    if (v > frameRight) v = frameRight;
-    if (c < v) {
-      const Shade step = RowShadeStep<kOp>(left.shade, right.shade, Sub32(right.x, left.x));
-      const Shade start = ShadeAt<kOp>(left.shade, step, Sub32(c, left.x));
-      auto piece = [&](int32_t a, int32_t b) {
-        return PieceArgs{rowBase + (a >> 20),
-                         rowBase + (b >> 20),
-                         &texture,
-                         Add32(rowValue[0], scaled(a - hw, fixed[0].ax)),
-                         Add32(rowValue[1], scaled(a - hw, fixed[1].ax)),
-                         Add32(rowValue[2], scaled(a - hw, fixed[2].ax)),
-                         fixed[0].ax,
-                         fixed[1].ax,
-                         fixed[2].ax};
+  auto perRow = [&](int32_t y, uint8_t* rowBase, int32_t c, int32_t v, const Shade& start,
+                    const Shade& step) {
+    auto piece = [&](int32_t a, int32_t b) {
+      return PieceArgs{rowBase + (a >> 20),
+                       rowBase + (b >> 20),
+                       &texture,
+                       Add32(rowValue[0], scaled(a - hw, fixed[0].ax)),
+                       Add32(rowValue[1], scaled(a - hw, fixed[1].ax)),
+                       Add32(rowValue[2], scaled(a - hw, fixed[2].ax)),
+                       fixed[0].ax,
+                       fixed[1].ax,
+                       fixed[2].ax};
+    };
+    const int32_t rowIndex = y >> 20;
+    if constexpr (kKeyed) {
+      SpanRowHead* head = &context->rows[rowIndex];
+      uint32_t* count = &context->rowCounts[rowIndex];
+      auto span = [&](int32_t a, int32_t b, const Shade& shade, CoveredInterval** current,
+                      int32_t continueRun, int32_t* ended) {
+        return KeyedSpan<kOp>(context, head, count, current, ended, a, piece(a, b), table, shade,
+                              step, continueRun);
       };
-      const int32_t rowIndex = y >> 20;
-      if constexpr (kKeyed) {
-        SpanRowHead* head = &context->rows[rowIndex];
-        uint32_t* count = &context->rowCounts[rowIndex];
-        auto span = [&](int32_t a, int32_t b, const Shade& shade, CoveredInterval** current,
-                        int32_t continueRun, int32_t* ended) {
-          return KeyedSpan<kOp>(context, head, count, current, ended, a, piece(a, b), table, shade,
-                                step, continueRun);
-        };
-        r = KeyedRowUpdate<kOp>(context, rowIndex, c, v, start, step, span);
-      } else {
-        Shade carried = start;
-        auto draw = [&](int32_t a, int32_t b, bool fromStart) {
-          const Shade shade = fromStart ? ShadeAt<kOp>(start, step, a - c) : carried;
-          const int32_t status = OpaqueSpan<kOp>(piece(a, b), table, shade, step);
-          if (status < 0) return status;
-          drawn += static_cast<uint32_t>((b - a) >> 20);
-          return 1;
-        };
-        auto move = [&](int32_t from, int32_t to) {
-          carried = ShadeAt<kOp>(carried, step, to - from);
-        };
-        r = OpaqueRowUpdate(context, rowIndex, c, v, draw, move);
-      }
-      if (r < 0) {
-        result = r;
-        break;
-      }
+      return KeyedRowUpdate<kOp>(context, rowIndex, c, v, start, step, span);
+    } else {
+      return ShadedRowUpdate<kOp>(
+          context, rowIndex, c, v, start, step, [&](int32_t a, int32_t b, const Shade& shade) {
+            const int32_t status = OpaqueSpan<kOp>(piece(a, b), table, shade, step);
+            if (status < 0) return status;
+            drawn += static_cast<uint32_t>((b - a) >> 20);
+            return 1;
+          });
     }
-    rowBase += context->pitch;
+  };
+  auto afterRow = [&]() {
     for (int i = 0; i < 3; ++i) rowValue[i] = Add32(rowValue[i], fixed[i].ay);
-  }
+  };
+  const int32_t result =
+      WalkRows<kOp>(context, context->screenVertices, n, box.top, y0, y1, 2 * hw, perRow, afterRow);
   // The colour-keyed span routines keep the count themselves.
   if constexpr (!kKeyed) *counter = drawn;
   return result;
@@ -400,53 +386,18 @@ int32_t RasterTexture2(RenderContext* context, const ClipVertex* vertices, int32
 
 }  // namespace
 
-int32_t _vxeRasterTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                               RenderInfo* info) {
-  return RasterTexture2<PixelOp::kCopy, false, Cofactors::kBlockFloat>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTexture2Copy");
-}
-int32_t _vxeRasterTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                RenderInfo* info) {
-  return RasterTexture2<PixelOp::kRemap, false, Cofactors::kBlockFloat>(
-      context, vertices, n, info, kErrRemapZeroDepthFirst, kErrRemapZeroDepthOther,
-      "_vxeRasterTexture2Remap");
-}
-int32_t _vxeRasterTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLight, false, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTexture2Light");
-}
-int32_t _vxeRasterTexture2LightFog(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                   RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLightFog, false, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTexture2LightFog");
-}
-int32_t _vxeRasterTransTexture2Copy(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                    RenderInfo* info) {
-  return RasterTexture2<PixelOp::kCopy, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2Copy");
-}
-int32_t _vxeRasterTransTexture2Remap(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                     RenderInfo* info) {
-  return RasterTexture2<PixelOp::kRemap, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2Remap");
-}
-int32_t _vxeRasterTransTexture2Light(RenderContext* context, const ClipVertex* vertices, int32_t n,
-                                     RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLight, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2Light");
-}
-int32_t _vxeRasterTransTexture2LightFog(RenderContext* context, const ClipVertex* vertices,
-                                        int32_t n, RenderInfo* info) {
-  return RasterTexture2<PixelOp::kLightFog, true, Cofactors::kEngine>(
-      context, vertices, n, info, kErrTextureZeroDepthFirst, kErrTextureZeroDepthOther,
-      "_vxeRasterTransTexture2LightFog");
-}
+#define VXE_TEXTURE2_RASTER(name, Op, keyed)                                                      \
+  int32_t name(RenderContext* context, const ClipVertex* vertices, int32_t n, RenderInfo* info) { \
+    return RasterTexture2<PixelOp::k##Op, keyed>(context, vertices, n, info, #name);              \
+  }
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2Copy, Copy, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2Remap, Remap, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2Light, Light, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTexture2LightFog, LightFog, false)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2Copy, Copy, true)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2Remap, Remap, true)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2Light, Light, true)
+VXE_TEXTURE2_RASTER(_vxeRasterTransTexture2LightFog, LightFog, true)
+#undef VXE_TEXTURE2_RASTER
 
 }  // namespace vxe
