@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/types.h"
+#include "engine/engine.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"
 #include "engine/render/span_buffer.h"

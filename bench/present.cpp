@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/render/display.h"
 #include "engine/render/palette.h"
 #include "engine/render/render_context.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/camera.h"
-#include "engine/worldfile/archive.h"
 #include "engine/worldfile/world_loader.h"
 #include "platform/display.h"
 #include "platform/display_backend.h"

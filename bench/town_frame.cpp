@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/render/palette.h"
 #include "engine/render/render_context.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/camera.h"
-#include "engine/worldfile/archive.h"
 #include "engine/worldfile/world_loader.h"
 
 namespace {
