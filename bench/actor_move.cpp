@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/region.h"
 // The box-room world builder of the tests, compiled in (the benchmarks link

@@ -2,7 +2,7 @@
 // a scan of the handle table), member reads (one copy from the mapping, of
 // members spread over more memory than the caches hold) and
 // loading a 256 x 256 texture from a member.
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/render/palette.h"
@@ -24,10 +23,10 @@
 #include "engine/render/span_buffer.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/render_info.h"
-#include "engine/worldfile/archive.h"
 #include "engine/worldfile/world_loader.h"
 #include "tools/asset_format/bmp_format.h"
 

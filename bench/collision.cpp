@@ -13,11 +13,11 @@
 
 #include "engine/collision/membership.h"
 #include "engine/collision/volume_frame.h"
-#include "engine/core/engine.h"
 #include "engine/core/float_math.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/fixed.h"
 #include "engine/core/float_math.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
-#include "engine/worldfile/archive.h"
+#include "engine/engine.h"
+#include "engine/scene/archive.h"
 #include "engine/worldfile/binary_scanner.h"
 #include "engine/worldfile/file_source.h"
 #include "engine/worldfile/fragment.h"

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"
 #include "engine/scene/actor.h"

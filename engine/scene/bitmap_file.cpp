@@ -5,8 +5,8 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/bitmap_info.h"
-#include "engine/worldfile/archive.h"
 #include "platform/file_map.h"
 #include "platform/shared_memory.h"
 

@@ -8,8 +8,8 @@
 #include "engine/core/world.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/render/display.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/bitmap_file.h"
-#include "engine/worldfile/archive.h"
 
 namespace vxe {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "platform/file_map.h"
 
 namespace vxe {

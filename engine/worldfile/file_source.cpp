@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/memory.h"
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "platform/file_map.h"
 
 namespace vxe {

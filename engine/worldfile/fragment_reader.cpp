@@ -17,9 +17,9 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/volume.h"
-#include "engine/worldfile/archive.h"
 #include "engine/worldfile/fragment.h"
 #include "platform/file_map.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/vxe.h"
+#include "engine/vxe.h"
 #include "platform/diagnostics.h"
 #include "platform/message_box.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/app.h"
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "input/input_hooks.h"
 #include "platform/message_box.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/dictionary.h"
-#include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/particle_sprite.h"

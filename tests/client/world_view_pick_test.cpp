@@ -4,7 +4,7 @@
 #include "client/app.h"
 #include "client/motion.h"
 #include "client/world_view.h"
-#include "engine/core/vxe.h"
+#include "engine/vxe.h"
 #include "platform/diagnostics.h"
 #include "tests/client/world_view_fixture.h"
 

@@ -19,9 +19,9 @@
 
 #include "client/app.h"
 #include "client/motion.h"
-#include "engine/core/vxe.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor_move.h"
+#include "engine/vxe.h"
 #include "platform/diagnostics.h"
 #include "platform/display_headless.h"
 #include "platform/window.h"

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine/collision/collision.h"
-#include "engine/core/engine.h"
 #include "engine/core/float_math.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/volume.h"

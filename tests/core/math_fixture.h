@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
 #include "engine/core/math_tables.h"
+#include "engine/engine.h"
 
 namespace vxe {
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/core/vxe.h"
 #include "engine/render/display.h"
 #include "engine/render/palette.h"
 #include "engine/render/render_context.h"
@@ -10,6 +9,7 @@
 #include "engine/render/world_walk.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sprite3d.h"
+#include "engine/vxe.h"
 #include "platform/display.h"
 #include "platform/display_headless.h"
 #include "platform/sdl/d3d_sdl.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/memory.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/bitmap_file.h"
-#include "engine/worldfile/archive.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 using namespace vxe;

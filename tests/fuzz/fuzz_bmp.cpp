@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/core/memory.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/bitmap_file.h"
 #include "engine/scene/bitmap_info.h"
-#include "engine/worldfile/archive.h"
 #include "platform/shared_memory.h"
 #include "tests/fuzz/fuzz_scratch.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/math_tables.h"
 #include "engine/core/world.h"
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "engine/worldfile/fragment.h"
 #include "tests/fuzz/fuzz_scratch.h"
 

@@ -6,8 +6,8 @@
 
 #include "client/sound.h"
 #include "engine/core/world.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/wave.h"
-#include "engine/worldfile/archive.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 using namespace vxe;

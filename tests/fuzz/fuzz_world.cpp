@@ -16,7 +16,7 @@
 
 #include "engine/core/math_tables.h"
 #include "engine/core/world.h"
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "engine/worldfile/world_loader.h"
 #include "platform/message_box.h"
 #include "tests/fuzz/fuzz_scratch.h"

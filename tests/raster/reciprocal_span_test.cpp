@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/raster/reciprocal/reciprocal_raster.h"
 #include "engine/render/render_context.h"
 #include "tests/render/alloc_fault.h"

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/engine.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/scene/bitmap_info.h"
 #include "platform/d3d_device_headless.h"

@@ -10,7 +10,7 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/render/shade_tables.h"
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "platform/system_palette.h"
 #include "tests/render/alloc_fault.h"
 #include "tests/support/archive_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
+#include "engine/engine.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"
 #include "engine/render/span_buffer.h"

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/engine.h"
 #include "engine/render/display.h"
 #include "engine/render/draw_tables.h"
 #include "engine/render/palette.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/render/draw_tables.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"

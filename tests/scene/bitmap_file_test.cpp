@@ -9,8 +9,8 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/bitmap_info.h"
-#include "engine/worldfile/archive.h"
 #include "platform/shared_memory.h"
 #include "tests/render/alloc_fault.h"
 #include "tests/support/archive_writer.h"

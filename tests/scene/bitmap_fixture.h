@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/bitmap_info.h"
-#include "engine/worldfile/archive.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 

@@ -9,11 +9,11 @@
 
 #include <vector>
 
-#include "engine/core/engine.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/region_query.h"
 #include "tests/support/test_world.h"

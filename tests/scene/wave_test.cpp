@@ -9,7 +9,7 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/world.h"
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/wave_writer.h"
 

@@ -3,8 +3,8 @@
 // the kinds that reference it shows up as a leak or a use after free.
 #include <gtest/gtest.h>
 
-#include "engine/core/engine.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/light.h"
 #include "engine/scene/region_query.h"
 #include "tests/render/alloc_fault.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "tests/support/archive_writer.h"
 
 namespace vxe {

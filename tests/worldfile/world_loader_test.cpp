@@ -14,7 +14,7 @@
 #include "engine/core/math_tables.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 #include "engine/worldfile/file_source.h"
 #include "engine/worldfile/parser_context.h"
 #include "engine/worldfile/token_source.h"

@@ -1,4 +1,4 @@
-#include "engine/worldfile/archive.h"
+#include "engine/scene/archive.h"
 
 #include <cstdlib>
 #include <cstring>
