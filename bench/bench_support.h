@@ -17,6 +17,7 @@
 
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/render/palette.h"
 #include "engine/render/render_context.h"
 #include "engine/render/shade_tables.h"

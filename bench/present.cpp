@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "engine/engine.h"
 #include "engine/render/display.h"
 #include "platform/display.h"
 #include "platform/display_backend.h"
