@@ -9,6 +9,31 @@
 
 namespace vxe {
 
+bool _vxeObstaclePlane(const Obstacle* obstacle, float plane[4]) {
+  if (obstacle == nullptr || obstacle->geometry == nullptr) return false;
+  switch (obstacle->type) {
+    case kObstacle2DLine:
+    case kObstacle2DEdge: {
+      // A vertical wall: z does not count.
+      const auto* edge = static_cast<const Edge2D*>(obstacle->geometry);
+      plane[0] = edge->a, plane[1] = edge->b, plane[2] = 0.0f, plane[3] = edge->c;
+      return true;
+    }
+    case kObstaclePlane: {
+      const auto* p = static_cast<const Plane*>(obstacle->geometry);
+      plane[0] = p->a, plane[1] = p->b, plane[2] = p->c, plane[3] = p->d;
+      return true;
+    }
+    case kObstacleEdgePolygon: {
+      const auto* p = static_cast<const EdgePolygon*>(obstacle->geometry);
+      plane[0] = p->normal.x, plane[1] = p->normal.y, plane[2] = p->normal.z;
+      plane[3] = p->planeDistance;
+      return true;
+    }
+    default: return false;
+  }
+}
+
 namespace {
 
 using namespace clipcore;
@@ -31,30 +56,11 @@ float Distance(const PlaneEq& p, const ClipVertex& v) {
   return p.flip ? -g : g;
 }
 
-// The clipping plane of a near obstacle; false for types that are not
-// clipped against (vertices, 3D edges) or an obstacle without geometry.
 bool ObstaclePlane(const Obstacle* obstacle, PlaneEq* plane) {
-  if (obstacle == nullptr || obstacle->geometry == nullptr) return false;
-  switch (obstacle->type) {
-    case kObstacle2DLine:
-    case kObstacle2DEdge: {
-      // A vertical wall: z does not count.
-      const auto* edge = static_cast<const Edge2D*>(obstacle->geometry);
-      *plane = {edge->a, edge->b, 0.0f, edge->c, false};
-      return true;
-    }
-    case kObstaclePlane: {
-      const auto* p = static_cast<const Plane*>(obstacle->geometry);
-      *plane = {p->a, p->b, p->c, p->d, false};
-      return true;
-    }
-    case kObstacleEdgePolygon: {
-      const auto* p = static_cast<const EdgePolygon*>(obstacle->geometry);
-      *plane = {p->normal.x, p->normal.y, p->normal.z, p->planeDistance, false};
-      return true;
-    }
-    default: return false;
-  }
+  float q[4];
+  if (!_vxeObstaclePlane(obstacle, q)) return false;
+  *plane = {q[0], q[1], q[2], q[3], false};
+  return true;
 }
 
 // Clips the polygon in the current input buffer (litVertices, or

@@ -14,7 +14,13 @@
 
 namespace vxe {
 
+struct Obstacle;
 struct RegionActorEntry;
+
+// The plane of a near obstacle as a x + b y + c z + d in plane[0..3] (c is 0
+// for 2D lines and edges, vertical walls); false for the types that are not
+// clipped against (vertices, 3D edges) or an obstacle without geometry.
+bool _vxeObstaclePlane(const Obstacle* obstacle, float plane[4]);
 
 // Region-plane clippers: the polygon of *count vertices is cut by the
 // entry's near obstacles in order (2D lines and edges by a x + b y + c,

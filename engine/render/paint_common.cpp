@@ -170,29 +170,13 @@ bool SidePair(float y, float w, float a, uint32_t firstBit, uint32_t* mask) {
   return true;
 }
 
-// Signed distance of a point to a near obstacle; false for the obstacle
-// types that are not tested.
+// Signed distance of a point to a near obstacle's plane; false for the
+// obstacle types that are not tested.
 bool ObstacleDistance(const Obstacle* obstacle, float x, float y, float z, float* distance) {
-  if (obstacle == nullptr || obstacle->geometry == nullptr) return false;
-  switch (obstacle->type) {
-    case kObstacle2DLine:
-    case kObstacle2DEdge: {
-      const auto* e = static_cast<const Edge2D*>(obstacle->geometry);
-      *distance = e->a * x + e->b * y + e->c;
-      return true;
-    }
-    case kObstaclePlane: {
-      const auto* p = static_cast<const Plane*>(obstacle->geometry);
-      *distance = p->a * x + p->b * y + p->c * z + p->d;
-      return true;
-    }
-    case kObstacleEdgePolygon: {
-      const auto* p = static_cast<const EdgePolygon*>(obstacle->geometry);
-      *distance = p->normal.x * x + p->normal.y * y + p->normal.z * z + p->planeDistance;
-      return true;
-    }
-    default: return false;
-  }
+  float q[4];
+  if (!_vxeObstaclePlane(obstacle, q)) return false;
+  *distance = q[0] * x + q[1] * y + q[2] * z + q[3];
+  return true;
 }
 
 }  // namespace
