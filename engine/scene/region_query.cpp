@@ -273,6 +273,20 @@ int32_t CallRegionActorCallbacks(World* world, Region* region, const int32_t* ev
   return visited;
 }
 
+void _vxeFreeObstacleParts(Obstacle* obstacle) {
+  if (obstacle->geometry != nullptr) {
+    if (obstacle->type == kObstacleEdgePolygon) {
+      _vxeFree(static_cast<EdgePolygon*>(obstacle->geometry)->edges);
+    }
+    // Vertex obstacles point into the region's vertex array.
+    if (obstacle->type != kObstacle2DVertex && obstacle->type != kObstacle3DVertex) {
+      _vxeFree(obstacle->geometry);
+    }
+  }
+  _vxeFree(obstacle->userData);
+  *obstacle = Obstacle{};
+}
+
 int32_t DeleteRegion(World* world, Region* region) {
   if (region == nullptr) return kErrGeneral;
   if (region->aiNode != nullptr) RemoveItemFromActiveAIList(world, region);
@@ -324,17 +338,7 @@ int32_t DeleteRegion(World* world, Region* region) {
 
   if (CollisionInfo* info = Collision(region)) {
     for (int32_t i = 0; info->obstacles != nullptr && i < info->obstacleCount; ++i) {
-      Obstacle& obstacle = info->obstacles[i];
-      if (obstacle.geometry != nullptr) {
-        if (obstacle.type == kObstacleEdgePolygon) {
-          _vxeFree(static_cast<EdgePolygon*>(obstacle.geometry)->edges);
-        }
-        // Vertex obstacles point into the region's vertex array.
-        if (obstacle.type != kObstacle2DVertex && obstacle.type != kObstacle3DVertex) {
-          _vxeFree(obstacle.geometry);
-        }
-      }
-      _vxeFree(obstacle.userData);
+      _vxeFreeObstacleParts(&info->obstacles[i]);
     }
     _vxeFree(info->obstacles);
     _vxeFree(info->proximalRegions);

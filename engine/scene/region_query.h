@@ -65,6 +65,10 @@ int32_t CallRegionActorCallbacks(World* world, Region* region, const int32_t* ev
 // Frees what the region owns and releases its references; 0. Reached through
 // the world's per-kind deletion; the region stays in the region list.
 int32_t DeleteRegion(World* world, Region* region);
+// Frees what one obstacle owns (its geometry, an edge polygon's edges, its
+// user data; vertex obstacles point into the region's vertices and keep
+// them) and clears the record.
+void _vxeFreeObstacleParts(Obstacle* obstacle);
 int32_t IsRegion(const void* region);
 int32_t SetRegionTag(World* world, Region* region, const char* tag);
 

@@ -40,20 +40,6 @@ bool RegionNumberValid(ParserContext* context, const ParseState* state, int32_t 
   return false;
 }
 
-void FreeObstacleParts(Obstacle& obstacle) {
-  if (obstacle.geometry != nullptr) {
-    if (obstacle.type == kObstacleEdgePolygon) {
-      _vxeFree(static_cast<EdgePolygon*>(obstacle.geometry)->edges);
-    }
-    // Vertex obstacles point into the region's vertex array.
-    if (obstacle.type != kObstacle2DVertex && obstacle.type != kObstacle3DVertex) {
-      _vxeFree(obstacle.geometry);
-    }
-  }
-  _vxeFree(obstacle.userData);
-  obstacle = Obstacle{};
-}
-
 void FreeVisibleLists(VisibleList* lists, int32_t count) {
   for (int32_t i = 0; lists != nullptr && i < count; ++i) _vxeFree(lists[i].regions);
   _vxeFree(lists);
@@ -127,7 +113,7 @@ void parFreeRegionBuild(ParserContext* context, RegionBuild* build) {
   }
   parArrayFree(&b.polygons);
   auto* obstacles = static_cast<Obstacle*>(parArrayData(&b.obstacles));
-  for (int32_t i = 0; i < parArrayCount(&b.obstacles); ++i) FreeObstacleParts(obstacles[i]);
+  for (int32_t i = 0; i < parArrayCount(&b.obstacles); ++i) _vxeFreeObstacleParts(&obstacles[i]);
   parArrayFree(&b.obstacles);
   parArrayFree(&b.visNodes);
   FreeVisibleLists(static_cast<VisibleList*>(parArrayData(&b.visLists)),

@@ -30,17 +30,6 @@ struct RegionParts : RegionCommonParts {
   RegionSpriteGeometry* sky;
 };
 
-void FreeObstacle(Obstacle& obstacle) {
-  if (obstacle.geometry != nullptr && obstacle.type != kObstacle2DVertex &&
-      obstacle.type != kObstacle3DVertex) {
-    if (obstacle.type == kObstacleEdgePolygon) {
-      _vxeFree(static_cast<EdgePolygon*>(obstacle.geometry)->edges);
-    }
-    _vxeFree(obstacle.geometry);
-  }
-  _vxeFree(obstacle.userData);
-}
-
 void FreeParts(RegionParts& p) {
   _vxeFree(p.tag);
   _vxeFree(p.vertices);
@@ -59,7 +48,7 @@ void FreeParts(RegionParts& p) {
   }
   if (CollisionInfo* c = p.collision) {
     for (int32_t i = 0; c->obstacles != nullptr && i < c->obstacleCount; ++i)
-      FreeObstacle(c->obstacles[i]);
+      _vxeFreeObstacleParts(&c->obstacles[i]);
     _vxeFree(c->obstacles);
     _vxeFree(c->proximalRegions);
     _vxeFree(c);
