@@ -237,7 +237,11 @@ int32_t _vxeUpdateActorRegions(World* world, ActorInstance* actor, float radius,
   Region* region = GetRegion(world, current);
   RegionDynamicInfo* dynamic = DynamicOf(region);
   if (dynamic == nullptr) return 1;
-  if (FindEntry(dynamic, actorIndex) == nullptr && !AppendEntry(dynamic, actor)) {
+  if (RegionActorEntry* kept = FindEntry(dynamic, actorIndex)) {
+    // Still listed here: the entry stays, and what it keeps of the actor
+    // (its position above all) is made again.
+    _vxeKeepActorReach(kept, actor);
+  } else if (!AppendEntry(dynamic, actor)) {
     return kErrActorRegionJoin;
   }
   if (radius == 0.0f) return 1;

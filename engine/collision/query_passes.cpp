@@ -1,5 +1,8 @@
 #include "engine/collision/query_passes.h"
 
+#include <bit>
+#include <cstring>
+
 #include "engine/collision/orientation.h"
 #include "engine/collision/overlap.h"
 #include "engine/core/world.h"
@@ -44,17 +47,70 @@ bool OwnVolumeBeyondBox(const MoveBox& box, float radius, const ActorInstance* a
          !_vxeMoveBoxHolds(box, &actor->location.x, radius + reach);
 }
 
+// Four floats side by side, and the lane masks of comparing them.
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Bit k set when lane k of the mask is set.
+uint32_t LaneBits(LaneMask m) {
+#if defined(__SSE__)
+  return static_cast<uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)));
+#else
+  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
+#endif
+}
+
+// The box test of _vxeMoveBoxHolds on the kept position and reach of four
+// entries at once, term for term: bit k set when entry k is within the box.
+uint32_t FourWithinBox(const RegionActorEntry* e, const Lanes* lo, const Lanes* hi, float radius) {
+  const Lanes a = LoadLanes(e[0].reachSphere);
+  const Lanes b = LoadLanes(e[1].reachSphere);
+  const Lanes c = LoadLanes(e[2].reachSphere);
+  const Lanes d = LoadLanes(e[3].reachSphere);
+  const Lanes abXY = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+  const Lanes abZR = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  const Lanes cdXY = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+  const Lanes cdZR = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  const Lanes x = __builtin_shufflevector(abXY, cdXY, 0, 1, 4, 5);
+  const Lanes y = __builtin_shufflevector(abXY, cdXY, 2, 3, 6, 7);
+  const Lanes z = __builtin_shufflevector(abZR, cdZR, 0, 1, 4, 5);
+  const Lanes r = radius + __builtin_shufflevector(abZR, cdZR, 2, 3, 6, 7);
+  const LaneMask held = (lo[0] - r < x) & (x < hi[0] + r) & (lo[1] - r < y) & (y < hi[1] + r) &
+                        (lo[2] - r < z) & (z < hi[2] + r);
+  return LaneBits(held);
+}
+
 // The first of entries [i, count) that its kept reach does not drop: one
-// whose reach is within the box (the move's widened by the query's radius +
-// the reach, as OwnVolumeBeyondBox), or that keeps no reach current at
-// `epoch`. Every listed actor meets this on every sweep and most are dropped
-// here, so it reads only the entries and the actors' positions.
+// whose kept position and reach are within the box (the move's widened by the
+// query's radius + the reach, as OwnVolumeBeyondBox), or that keeps no reach
+// current at `epoch`. Every listed actor meets this on every sweep and most
+// are dropped here, so it reads only the entries, four at a time with no
+// branch per entry, and stops only at the ones left.
 int32_t SkipKeptBeyondBox(const RegionActorEntry* entries, int32_t i, int32_t count,
                           const MoveBox& box, float radius, uint64_t epoch) {
+  const Lanes lo[3] = {box.lo[0] - Lanes{}, box.lo[1] - Lanes{}, box.lo[2] - Lanes{}};
+  const Lanes hi[3] = {box.hi[0] + Lanes{}, box.hi[1] + Lanes{}, box.hi[2] + Lanes{}};
+  for (; i + 4 <= count; i += 4) {
+    const RegionActorEntry* e = &entries[i];
+    uint32_t left = FourWithinBox(e, lo, hi, radius);
+    const uint64_t stale = (e[0].reachEpoch ^ epoch) | (e[1].reachEpoch ^ epoch) |
+                           (e[2].reachEpoch ^ epoch) | (e[3].reachEpoch ^ epoch);
+    if (stale != 0) {
+      for (uint32_t k = 0; k < 4; ++k) left |= (e[k].reachEpoch != epoch ? 1u : 0u) << k;
+    }
+    if (left != 0) return i + std::countr_zero(left);
+  }
   for (; i < count; ++i) {
     const RegionActorEntry& entry = entries[i];
     if (entry.reachEpoch != epoch) break;
-    if (_vxeMoveBoxHolds(box, &entry.reachActor->location.x, radius + entry.reach)) break;
+    const float* p = entry.reachSphere;
+    if (_vxeMoveBoxHolds(box, p, radius + p[3])) break;
   }
   return i;
 }

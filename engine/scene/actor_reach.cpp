@@ -44,8 +44,10 @@ bool _vxeActorOwnReach(const ActorInstance* actor, float* reach) {
 void _vxeKeepActorReach(RegionActorEntry* entry, const ActorInstance* actor) {
   float reach = 0.0f;
   const bool boxed = _vxeActorOwnReach(actor, &reach);
-  entry->reach = reach;
-  entry->reachActor = actor;
+  entry->reachSphere[0] = actor->location.x;
+  entry->reachSphere[1] = actor->location.y;
+  entry->reachSphere[2] = actor->location.z;
+  entry->reachSphere[3] = reach;
   entry->reachEpoch = _vxeActorReachEpoch() + (boxed ? 0 : kReachUnboxed);
 }
 

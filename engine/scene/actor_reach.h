@@ -4,13 +4,13 @@
 //
 // The reach of a polyhedron or sphere-list volume is size x instance scale x
 // the definition's bounding radius about the actor's position. The position
-// is read through the entry's actor at every use; the other inputs change
-// only through the engine's setters (SetActorSize, SetActorBoundingRadius,
-// SetActorBoundingVolume, SetActorCollisionVolume, and the scale factor and
-// bounding radius setters of polyhedra and sphere lists). Each of them moves
-// the counter, so every kept reach is made again before its next use. A
-// definition's radius reaches all its instances this way without a list of
-// them.
+// is kept with the reach whenever membership places the actor (every engine
+// move does); the other inputs change only through the engine's setters
+// (SetActorSize, SetActorBoundingRadius, SetActorBoundingVolume,
+// SetActorCollisionVolume, and the scale factor and bounding radius setters
+// of polyhedra and sphere lists). Each of them moves the counter, so every
+// kept reach is made again before its next use. A definition's radius reaches
+// all its instances this way without a list of them.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,8 @@ void _vxeActorReachChanged();
 // True with *reach (0 without a definition) when the actor's own volume is a
 // polyhedron or sphere list; false for any other volume.
 bool _vxeActorOwnReach(const ActorInstance* actor, float* reach);
-// Keeps the actor and its reach in the entry at the current count (with
-// kReachUnboxed for any other own volume).
+// Keeps the actor's position and reach in the entry at the current count
+// (with kReachUnboxed for any other own volume).
 void _vxeKeepActorReach(RegionActorEntry* entry, const ActorInstance* actor);
 
 }  // namespace vxe

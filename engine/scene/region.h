@@ -22,7 +22,6 @@
 namespace vxe {
 
 struct ActiveAIListNode;
-struct ActorInstance;
 struct LightInstance;
 struct PointLight;
 struct SoundInstance;
@@ -152,8 +151,10 @@ struct CollisionInfo {
 //
 // Every sweep meets every actor listed in the regions it visits, and most are
 // far away; so the entry keeps what the actor pass needs to drop them without
-// reading the volume and its definition: the actor and the reach of its own
-// volume, made at count reachEpoch of _vxeActorReachEpoch() (actor_reach.h).
+// reading the actor, its volume or its definition: its position and the
+// reach of its own volume, made at count reachEpoch of
+// _vxeActorReachEpoch() (actor_reach.h). Membership makes them again whenever
+// it places the actor, so the position is as fresh as the region lists.
 // Entries that membership did not make keep nothing (reachEpoch 0).
 struct RegionActorEntry {
   int32_t actorIndex;  // slot in the world's actor list
@@ -163,8 +164,9 @@ struct RegionActorEntry {
   // The count, with kReachUnboxed added when the own volume is neither a
   // polyhedron nor a sphere list (no reach to drop the actor by).
   uint64_t reachEpoch = 0;
-  const ActorInstance* reachActor = nullptr;
-  float reach = 0.0f;  // size x instance scale x bounding radius of the own volume
+  // The actor's x, y, z when kept, then size x instance scale x bounding
+  // radius of the own volume: side by side, so the reject reads one run.
+  float reachSphere[4] = {};
 };
 
 // Initial capacities of the dynamic record's arrays.

@@ -2,6 +2,7 @@
 // resting spheres meet their faces and members in the volume's own frame,
 // and the response slides on the contact normal carried back to the world.
 #include <functional>
+#include <random>
 
 #include "engine/collision/response.h"
 #include "engine/collision/volume_frame.h"
@@ -420,6 +421,30 @@ TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
        },
        {4, 7.3f, 5},
        2},
+      {"moved nearer from the next room",
+       2,
+       1,
+       1,
+       [this](ActorInstance* a) {
+         const Location across{15, 5, 2.5f, 0, 0, 0, 0};
+         EXPECT_EQ(MoveActor(world_, a, &across), 0);
+         EXPECT_EQ(a->location.regionIndex, 1);
+         const Location nearer{4, 7.3f, 5, 0, 0, 0, 0};
+         EXPECT_EQ(MoveActor(world_, a, &nearer), 0);
+       },
+       {4, 7.3f, 5},
+       2},
+      {"moved nearer, kept to its own region",
+       2,
+       1,
+       1,
+       [this](ActorInstance* a) {
+         a->header.flags |= kActorSingleRegion;
+         const Location nearer{4, 7.3f, 5, 0, 0, 0, 0};
+         EXPECT_EQ(MoveActor(world_, a, &nearer), 0);
+       },
+       {4, 7.3f, 5},
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -450,6 +475,72 @@ TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
     }
     ASSERT_EQ(DeleteActor(world_, actor), 0);
   }
+}
+
+// Many balls listed in the room at once, so that the far ones are dropped in
+// runs: every ball the move meets by exact geometry is met at its distance,
+// whatever its place in the list, and no other.
+TEST_F(KeptReachTest, CrowdedRoomMeetsWhatExactGeometryDoes) {
+  std::mt19937 random(1405);
+  std::uniform_real_distribution<float> across(1.0f, 9.0f), side(-4.0f, 4.0f), size(0.3f, 3.0f);
+  std::uniform_int_distribution<int32_t> crowd(5, 11);
+  constexpr double kMargin = 1e-3;  // no ball this near reaching or not
+  int32_t met = 0;
+  for (int32_t trial = 0; trial < 120; ++trial) {
+    SCOPED_TRACE(trial);
+    struct Placed {
+      ActorInstance* actor;
+      Vector3 at;
+      float radius;
+    };
+    std::vector<Placed> balls;
+    for (int32_t n = crowd(random); static_cast<int32_t>(balls.size()) < n;) {
+      const Vector3 at{across(random), 5 + side(random), 5 + side(random)};
+      const float radius = size(random);
+      const double reach = 0.5 + radius;
+      const double dy = at.y - 5.0, dz = at.z - 5.0, dx = at.x - 2.0;
+      const double aside = std::sqrt(dy * dy + dz * dz);
+      if (std::sqrt(dx * dx + aside * aside) < reach + kMargin) continue;  // over the start
+      if (std::abs(aside - reach) < kMargin) continue;
+      const double t = Contact(at, 0.5, radius);
+      if (t >= 0 && t > 4 - kMargin) continue;
+      if (t < 0 && aside < reach &&
+          std::abs(dx - std::sqrt(reach * reach - aside * aside) - 4) < kMargin) {
+        continue;
+      }
+      ActorInstance* actor = Actor(nullptr, Ball(world_, 1), at.x, at.y, at.z, radius, 2);
+      ASSERT_NE(actor, nullptr);
+      balls.push_back({actor, at, radius});
+    }
+    auto sweepAndCheck = [&] {
+      ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+      for (size_t k = 0; k < balls.size(); ++k) {
+        SCOPED_TRACE(k);
+        const double expected = Contact(balls[k].at, 0.5, balls[k].radius);
+        const std::vector<const SweepHit*> on = HitsOn(hits_, balls[k].actor);
+        if (expected < 0) {
+          EXPECT_TRUE(on.empty());
+        } else {
+          ++met;
+          ASSERT_EQ(on.size(), 1u);
+          EXPECT_NEAR(on[0]->distance, expected, kNear);
+        }
+      }
+    };
+    sweepAndCheck();
+    // Grown to reach the move: every kept reach is stale on the next sweep.
+    Placed& grown = balls[static_cast<size_t>(trial) % balls.size()];
+    const double dy = grown.at.y - 5.0, dz = grown.at.z - 5.0;
+    const float reaching = static_cast<float>(std::sqrt(dy * dy + dz * dz)) - 0.25f;
+    const double reached = Contact(grown.at, 0.5, reaching);
+    if (reaching > grown.radius && reached > kMargin && reached < 4 - kMargin) {
+      grown.radius = reaching;
+      ASSERT_EQ(SetActorSize(grown.actor, reaching, 1), 0);
+      sweepAndCheck();
+    }
+    for (const Placed& ball : balls) ASSERT_EQ(DeleteActor(world_, ball.actor), 0);
+  }
+  EXPECT_GT(met, 100);  // the runs drop far balls, not all of them
 }
 
 }  // namespace
