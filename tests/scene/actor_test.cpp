@@ -172,7 +172,8 @@ TEST_F(ActorTest, CreateTakesSizesFromTheBoundingVolumeWhenSizeIsZero) {
     EXPECT_EQ(actor->size, c.wantSize);
     EXPECT_EQ(actor->boundingRadius, c.wantRadius);
     if (c.bounds != nullptr) {
-      // A copy of its own, without an owner; the caller keeps the original.
+      // The actor duplicates the bounding volume it is given, so the caller still
+      // owns (and frees) the one it passed.
       EXPECT_NE(actor->boundingVolume, c.bounds);
       EXPECT_EQ(ObjectTypeOf(actor->boundingVolume), ObjectTypeOf(c.bounds));
     } else {
