@@ -19,6 +19,7 @@ namespace vxe {
 
 struct ActorInstance;
 struct RegionActorEntry;
+struct RegionDynamicInfo;
 
 // Marks a kept count whose actor has no reach to be dropped by; the count
 // itself never comes near it.
@@ -35,5 +36,17 @@ bool _vxeActorOwnReach(const ActorInstance* actor, float* reach);
 // Keeps the actor's position and reach in the entry at the current count
 // (with kReachUnboxed for any other own volume).
 void _vxeKeepActorReach(RegionActorEntry* entry, const ActorInstance* actor);
+
+// Every writer of a region's actor entries (membership, the sweep's renewal,
+// test fixtures writing entries by hand) calls this after writing, so that
+// the region's reach summary is made again before it is next used.
+void _vxeRegionEntriesChanged(RegionDynamicInfo* dynamic);
+// True when none of the first `count` entries (count > 0) can be within the
+// box lo..hi widened by radius + its kept reach, the test the swept actor
+// pass drops an entry by: then the pass drops them all at once. Never true
+// where that test would keep one; false whenever some entry keeps no reach
+// current at `epoch`. Makes the region's summary again when it is stale.
+bool _vxeKeptReachesAllBeyond(RegionDynamicInfo* dynamic, int32_t count, const float* lo,
+                              const float* hi, float radius, uint64_t epoch);
 
 }  // namespace vxe
