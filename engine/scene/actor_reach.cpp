@@ -17,59 +17,6 @@ namespace {
 // comes round to a count an entry was made at.
 std::atomic<uint64_t> g_reachEpoch{1};
 
-// Slabs per axis of a region's reach summary: one bit each.
-constexpr int32_t kSlabs = 64;
-
-// The slab of v along an axis of the summary: never smaller for a larger v,
-// so a position strictly between two bounds lies in a slab between theirs.
-// NaN goes to slab 0.
-int32_t Slab(float v, float base, float scale) {
-  const float t = (v - base) * scale;
-  if (!(t > 0.0f)) return 0;
-  if (!(t < static_cast<float>(kSlabs - 1))) return kSlabs - 1;
-  return static_cast<int32_t>(t);
-}
-
-// Makes the summary of the first `count` entries at `epoch`; left unusable
-// when one of them keeps no current reach.
-void MakeReachSummary(RegionDynamicInfo* dynamic, int32_t count, uint64_t epoch) {
-  RegionReachSummary& summary = dynamic->reachSummary;
-  summary = RegionReachSummary{};
-  summary.epoch = epoch;
-  summary.count = count;
-  constexpr float kInfinity = std::numeric_limits<float>::infinity();
-  float lowest[3] = {kInfinity, kInfinity, kInfinity};
-  float highest[3] = {-kInfinity, -kInfinity, -kInfinity};
-  float reach = -kInfinity;
-  const RegionActorEntry* entries = dynamic->actors;
-  for (int32_t i = 0; i < count; ++i) {
-    if (entries[i].reachEpoch != epoch) return;
-    const float* p = entries[i].reachSphere;
-    for (int32_t k = 0; k < 3; ++k) {
-      if (p[k] < lowest[k]) lowest[k] = p[k];
-      if (p[k] > highest[k]) highest[k] = p[k];
-    }
-    // A NaN reach drops its entry on every test: it widens nothing.
-    if (p[3] > reach) reach = p[3];
-  }
-  for (int32_t k = 0; k < 3; ++k) {
-    const float span = highest[k] - lowest[k];
-    summary.base[k] = lowest[k];
-    // All in slab 0 when the positions coincide or span without bound.
-    summary.scale[k] = span > 0.0f && span < kInfinity ? static_cast<float>(kSlabs) / span : 0.0f;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const float* p = entries[i].reachSphere;
-    for (int32_t k = 0; k < 3; ++k) {
-      // A NaN position drops its entry on every test: it marks no slab.
-      if (p[k] == p[k])
-        summary.slabs[k] |= uint64_t{1} << Slab(p[k], summary.base[k], summary.scale[k]);
-    }
-  }
-  summary.reach = reach;
-  summary.usable = 1;
-}
-
 template <typename Instance>
 float ListedBoundingRadius(const void* volume) {
   const auto* v = static_cast<const Instance*>(volume);
@@ -107,28 +54,43 @@ void _vxeKeepActorReach(RegionActorEntry* entry, const ActorInstance* actor) {
 
 void _vxeRegionEntriesChanged(RegionDynamicInfo* dynamic) { dynamic->reachSummary.epoch = 0; }
 
-bool _vxeKeptReachesAllBeyond(RegionDynamicInfo* dynamic, int32_t count, const float* lo,
-                              const float* hi, float radius, uint64_t epoch) {
-  const RegionReachSummary& summary = dynamic->reachSummary;
-  if (summary.epoch != epoch || summary.count != count) MakeReachSummary(dynamic, count, epoch);
-  if (summary.usable == 0) return false;
-  // An entry is kept when lo - (radius + reach) < p < hi + (radius + reach)
-  // on every axis. Rounding keeps order, so the largest reach gives bounds
-  // no narrower than any entry's: a kept p lies strictly between the two
-  // below, and its slab between theirs. No marked slab there on one axis:
-  // no entry is kept.
-  const float widened = radius + summary.reach;
-  for (int32_t k = 0; k < 3; ++k) {
-    const float below = lo[k] - widened;
-    const float above = hi[k] + widened;
-    if (above != above) return false;
-    const int32_t from = Slab(below, summary.base[k], summary.scale[k]);
-    const int32_t to = Slab(above, summary.base[k], summary.scale[k]);
-    if (from > to) return true;
-    const uint64_t within = (~uint64_t{0} << from) & (~uint64_t{0} >> (kSlabs - 1 - to));
-    if ((summary.slabs[k] & within) == 0) return true;
+void _vxeMakeReachSummary(RegionDynamicInfo* dynamic, int32_t count, uint64_t epoch) {
+  RegionReachSummary& summary = dynamic->reachSummary;
+  summary = RegionReachSummary{};
+  summary.epoch = epoch;
+  summary.count = count;
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  float lowest[3] = {kInfinity, kInfinity, kInfinity};
+  float highest[3] = {-kInfinity, -kInfinity, -kInfinity};
+  float reach = -kInfinity;
+  const RegionActorEntry* entries = dynamic->actors;
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i].reachEpoch != epoch) return;
+    const float* p = entries[i].reachSphere;
+    for (int32_t k = 0; k < 3; ++k) {
+      if (p[k] < lowest[k]) lowest[k] = p[k];
+      if (p[k] > highest[k]) highest[k] = p[k];
+    }
+    // A NaN reach drops its entry on every test: it widens nothing.
+    if (p[3] > reach) reach = p[3];
   }
-  return false;
+  for (int32_t k = 0; k < 3; ++k) {
+    const float span = highest[k] - lowest[k];
+    summary.base[k] = lowest[k];
+    // All in slab 0 when the positions coincide or span without bound.
+    summary.scale[k] =
+        span > 0.0f && span < kInfinity ? static_cast<float>(kReachSlabs) / span : 0.0f;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const float* p = entries[i].reachSphere;
+    for (int32_t k = 0; k < 3; ++k) {
+      // A NaN position drops its entry on every test: it marks no slab.
+      if (p[k] == p[k])
+        summary.slabs[k] |= uint64_t{1} << _vxeReachSlab(p[k], summary.base[k], summary.scale[k]);
+    }
+  }
+  summary.reach = reach;
+  summary.usable = 1;
 }
 
 }  // namespace vxe
