@@ -63,6 +63,7 @@ bool AppendEntry(RegionDynamicInfo* dynamic, const ActorInstance* actor) {
   RegionActorEntry* entry = &dynamic->actors[dynamic->actorCount++];
   *entry = RegionActorEntry{actorIndex, 0, 0, nullptr};
   _vxeKeepActorReach(entry, actor);
+  _vxeRegionEntriesChanged(dynamic);
   return true;
 }
 
@@ -135,6 +136,7 @@ int32_t _vxeRemoveActorFromRegion(World* /*world*/, Region* region, ActorInstanc
   past.nearObstacleCapacity = 0;
   past.nearObstacles = nullptr;
   _vxeFree(kept);
+  _vxeRegionEntriesChanged(dynamic);
   return 1;
 }
 
@@ -241,6 +243,7 @@ int32_t _vxeUpdateActorRegions(World* world, ActorInstance* actor, float radius,
     // Still listed here: the entry stays, and what it keeps of the actor
     // (its position above all) is made again.
     _vxeKeepActorReach(kept, actor);
+    _vxeRegionEntriesChanged(dynamic);
   } else if (!AppendEntry(dynamic, actor)) {
     return kErrActorRegionJoin;
   }

@@ -125,6 +125,7 @@ bool RenewedKeptBeyondBox(const RegionActors& actors, int32_t i, const MoveBox& 
   const ActorInstance* actor = actors.At(i);
   if (actor == nullptr) return false;
   _vxeKeepActorReach(&entry, actor);
+  _vxeRegionEntriesChanged(actors.dynamic);
   return SkipKeptBeyondBox(&entry, 0, 1, box, radius, epoch) == 1;
 }
 
@@ -413,8 +414,13 @@ int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query,
   // A sphere list's own owner is never dropped: kept reaches serve single
   // spheres only.
   const uint64_t epoch = owner == nullptr ? _vxeActorReachEpoch() : 0;
-  int32_t result = 1;
   const float radius = query->segment.radius;
+  // Most moves come near no listed actor: one test drops the whole list.
+  if (epoch != 0 && actors.count > 0 &&
+      _vxeKeptReachesAllBeyond(actors.dynamic, actors.count, box.lo, box.hi, radius, epoch)) {
+    return 1;
+  }
+  int32_t result = 1;
   for (int32_t i = 0; i < actors.count; ++i) {
     if (epoch != 0) {
       i = SkipKeptBeyondBox(actors.dynamic->actors, i, actors.count, box, radius, epoch);

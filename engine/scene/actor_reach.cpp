@@ -1,6 +1,7 @@
 #include "engine/scene/actor_reach.h"
 
 #include <atomic>
+#include <limits>
 
 #include "engine/core/object.h"
 #include "engine/scene/actor.h"
@@ -49,6 +50,47 @@ void _vxeKeepActorReach(RegionActorEntry* entry, const ActorInstance* actor) {
   entry->reachSphere[2] = actor->location.z;
   entry->reachSphere[3] = reach;
   entry->reachEpoch = _vxeActorReachEpoch() + (boxed ? 0 : kReachUnboxed);
+}
+
+void _vxeRegionEntriesChanged(RegionDynamicInfo* dynamic) { dynamic->reachSummary.epoch = 0; }
+
+void _vxeMakeReachSummary(RegionDynamicInfo* dynamic, int32_t count, uint64_t epoch) {
+  RegionReachSummary& summary = dynamic->reachSummary;
+  summary = RegionReachSummary{};
+  summary.epoch = epoch;
+  summary.count = count;
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  float lowest[3] = {kInfinity, kInfinity, kInfinity};
+  float highest[3] = {-kInfinity, -kInfinity, -kInfinity};
+  float reach = -kInfinity;
+  const RegionActorEntry* entries = dynamic->actors;
+  for (int32_t i = 0; i < count; ++i) {
+    if (entries[i].reachEpoch != epoch) return;
+    const float* p = entries[i].reachSphere;
+    for (int32_t k = 0; k < 3; ++k) {
+      if (p[k] < lowest[k]) lowest[k] = p[k];
+      if (p[k] > highest[k]) highest[k] = p[k];
+    }
+    // A NaN reach drops its entry on every test: it widens nothing.
+    if (p[3] > reach) reach = p[3];
+  }
+  for (int32_t k = 0; k < 3; ++k) {
+    const float span = highest[k] - lowest[k];
+    summary.base[k] = lowest[k];
+    // All in slab 0 when the positions coincide or span without bound.
+    summary.scale[k] =
+        span > 0.0f && span < kInfinity ? static_cast<float>(kReachSlabs) / span : 0.0f;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const float* p = entries[i].reachSphere;
+    for (int32_t k = 0; k < 3; ++k) {
+      // A NaN position drops its entry on every test: it marks no slab.
+      if (p[k] == p[k])
+        summary.slabs[k] |= uint64_t{1} << _vxeReachSlab(p[k], summary.base[k], summary.scale[k]);
+    }
+  }
+  summary.reach = reach;
+  summary.usable = 1;
 }
 
 }  // namespace vxe

@@ -174,6 +174,21 @@ constexpr int32_t kRegionActorCapacity = 16;
 constexpr int32_t kRegionPointLightCapacity = 3;
 constexpr int32_t kRegionSoundCapacity = 3;
 
+// What a sweep drops a region's whole actor list by when no kept reach comes
+// near its move: made from the entries' kept positions and reaches
+// (actor_reach.h) at the first sweep that needs it, and cleared by every
+// writer of the entries through _vxeRegionEntriesChanged. Per axis, one bit
+// for each of 64 equal slabs between the lowest and highest kept position.
+struct RegionReachSummary {
+  uint64_t epoch;     // the count it was made at; 0: to be made again
+  int32_t count;      // the entries it covers
+  int32_t usable;     // 0: some entry keeps no current reach
+  float reach;        // the largest kept reach
+  float base[3];      // the lowest kept position per axis
+  float scale[3];     // slabs per unit along each axis
+  uint64_t slabs[3];  // bit b: some kept position lies in slab b of the axis
+};
+
 struct RegionDynamicInfo {
   int32_t kind;  // kRegionDynamicInfo, or kRegionDynamicInfoActive
   int32_t actorCount;
@@ -187,6 +202,7 @@ struct RegionDynamicInfo {
   SoundInstance** sounds;  // not owned
   float reverbVolume;
   int32_t reverbOffset;
+  RegionReachSummary reachSummary;  // zero-filled with the record
 };
 
 struct Region {

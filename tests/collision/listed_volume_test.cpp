@@ -1,12 +1,16 @@
 // Actors whose collision volume is a polyhedron or a sphere list: swept and
 // resting spheres meet their faces and members in the volume's own frame,
 // and the response slides on the contact normal carried back to the world.
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 
+#include "engine/collision/membership.h"
 #include "engine/collision/response.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/scene/actor_move.h"
+#include "engine/scene/actor_reach.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
 #include "tests/collision/actor_volume_fixture.h"
@@ -358,9 +362,30 @@ TEST_F(ListedVolumeTest, RestingSphereOverlapsFacesAndMembers) {
 // through the engine's own functions, counts on the very next sweep: an actor
 // that now just reaches the move is met where exact geometry says, and one
 // that still does not is not.
+//
+// A region also keeps a summary of its entries' reaches, by which one test
+// drops its whole list; so far balls stand on both sides of the move, which
+// the summary then drops at once until a change it must see.
 class KeptReachTest : public ActorVolumeTest {
  protected:
   void SetUp() override { Use(BuildTwoRoomWorld()); }
+
+  // Balls of world radius 0.5 along the walls beside the move, four or more
+  // from its line, until `count` entries are listed in the first room.
+  std::vector<ActorInstance*> Bystanders(int32_t count) {
+    std::vector<ActorInstance*> placed;
+    for (int32_t n = 0; Dynamic(0)->actorCount < count; ++n) {
+      const float x = 1 + static_cast<float>(n % 9);
+      const float y = n % 2 == 0 ? 1.0f : 9.5f;
+      placed.push_back(Actor(nullptr, Ball(world_, 1), x, y, 5, 0.5f, 1));
+      EXPECT_NE(placed.back(), nullptr);
+    }
+    return placed;
+  }
+
+  void Remove(const std::vector<ActorInstance*>& actors) {
+    for (ActorInstance* actor : actors) EXPECT_EQ(DeleteActor(world_, actor), 0);
+  }
 };
 
 TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
@@ -448,6 +473,7 @@ TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::vector<ActorInstance*> bystanders = Bystanders(2);
     ActorInstance* actor =
         Actor(nullptr, Ball(world_, c.scale, c.bound), beside.x, beside.y, beside.z, c.size, 2);
     ASSERT_NE(actor, nullptr);
@@ -473,8 +499,163 @@ TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
       ASSERT_EQ(on.size(), 1u);
       EXPECT_NEAR(on[0]->distance, expected, kNear);
     }
+    for (const ActorInstance* bystander : bystanders) {
+      EXPECT_TRUE(HitsOn(hits_, bystander).empty());
+    }
     ASSERT_EQ(DeleteActor(world_, actor), 0);
+    Remove(bystanders);
   }
+}
+
+// Every other change of a region's list that brings an actor within reach
+// counts on the next sweep too, the list first seen with none in reach.
+TEST_F(KeptReachTest, EveryChangeOfTheListCountsOnTheNextSweep) {
+  const Vector3 nearer{4, 7.3f, 5};
+  const double reached = Contact(nearer, 0.5, 2);
+  // Each returns the actor it brings within reach: a ball of world radius 2
+  // at `nearer`.
+  using Change = std::function<ActorInstance*(std::vector<ActorInstance*>&)>;
+  const auto ball = [this, nearer] {
+    return Actor(nullptr, Ball(world_, 1), nearer.x, nearer.y, nearer.z, 2, 2);
+  };
+  const struct {
+    const char* name;
+    int32_t listed;  // entries listed before the change
+    Change change;
+  } cases[] = {
+      {"an actor created", 3, [&](std::vector<ActorInstance*>&) { return ball(); }},
+      {"an actor created into a full list", Dynamic(0)->actorCapacity,
+       [&](std::vector<ActorInstance*>&) { return ball(); }},
+      {"one deleted, one created", 3,
+       [&](std::vector<ActorInstance*>& bystanders) {
+         EXPECT_EQ(DeleteActor(world_, bystanders.back()), 0);
+         bystanders.pop_back();
+         return ball();
+       }},
+      {"an entry written over by hand", 3,
+       [&](std::vector<ActorInstance*>&) {
+         // A bare actor with a sphere of radius 2, over the first entry: the
+         // list keeps its length.
+         ActorInstance* actor = MakeActor(nearer.x, nearer.y, nearer.z, 2);
+         RegionDynamicInfo* dynamic = Dynamic(0);
+         _vxeFree(dynamic->actors[0].nearObstacles);
+         dynamic->actors[0] = RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
+         _vxeRegionEntriesChanged(dynamic);
+         return actor;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ActorInstance*> bystanders = Bystanders(c.listed);
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+    ASSERT_EQ(hits_.count, 0);
+    ActorInstance* actor = c.change(bystanders);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
+    const std::vector<const SweepHit*> on = HitsOn(hits_, actor);
+    ASSERT_EQ(on.size(), 1u);
+    EXPECT_NEAR(on[0]->distance, reached, kNear);
+    EXPECT_EQ(hits_.count, 1);
+    Remove(bystanders);
+    if (actor->definition != nullptr) {
+      ASSERT_EQ(DeleteActor(world_, actor), 0);
+    } else {
+      ASSERT_EQ(_vxeRemoveActorFromRegion(world_, GetRegion(world_, 0), actor), 1);
+    }
+  }
+}
+
+// The summary drops a list only when the actor pass's own test of each
+// entry would drop every one: random lists and moves, with positions one
+// step either side of a bound of that test, coinciding, huge, infinite or
+// NaN, and reaches negative, infinite or NaN among them.
+TEST(KeptReachSummaryTest, DropsAListOnlyWhenEveryEntryIsBeyond) {
+  std::mt19937 random(1414);
+  std::uniform_real_distribution<float> anywhere(-20.0f, 20.0f), length(0.0f, 8.0f),
+      reachOf(0.0f, 4.0f);
+  std::uniform_int_distribution<int32_t> pick(0, 15), listed(1, 12);
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const uint64_t epoch = 77;
+  int32_t dropped = 0, keptAtABound = 0;
+  for (int32_t trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE(trial);
+    float lo[3], hi[3];
+    for (int32_t k = 0; k < 3; ++k) {
+      lo[k] = anywhere(random);
+      hi[k] = lo[k] + length(random);
+    }
+    const float radius = reachOf(random);
+    // Half the lists lie well to one side along one axis, but for entries
+    // at the bounds.
+    const int32_t aside = pick(random) % 6;
+    const bool sameReach = pick(random) < 4;
+    const float shared = reachOf(random);
+    std::vector<RegionActorEntry> entries(static_cast<size_t>(listed(random)));
+    for (RegionActorEntry& entry : entries) {
+      float r = sameReach ? shared : reachOf(random);
+      switch (pick(random)) {
+        case 0: r = -r; break;
+        case 1: r = kNaN; break;
+        case 2: r = trial % 7 == 0 ? kInfinity : r; break;
+        default: break;
+      }
+      entry.reachEpoch = epoch;
+      entry.reachSphere[3] = r;
+      for (int32_t k = 0; k < 3; ++k) {
+        // The two bounds an entry of this reach must lie strictly between.
+        const float below = lo[k] - (radius + r);
+        const float above = hi[k] + (radius + r);
+        float p;
+        switch (pick(random) + pick(random) % 2 * 16) {
+          case 0: p = std::nextafter(below, kInfinity); break;
+          case 1: p = below; break;
+          case 2: p = std::nextafter(above, -kInfinity); break;
+          case 3: p = above; break;
+          case 4: p = entries[0].reachSphere[k]; break;
+          case 5: p = anywhere(random) * 1e6f; break;
+          case 6: p = trial % 5 == 0 ? -kInfinity : kNaN; break;
+          default: p = anywhere(random) + (k == aside ? 50.0f : 0.0f); break;
+        }
+        entry.reachSphere[k] = p;
+      }
+    }
+    RegionDynamicInfo dynamic{};
+    dynamic.actors = entries.data();
+    const int32_t count = static_cast<int32_t>(entries.size());
+    const bool allBeyond = _vxeKeptReachesAllBeyond(&dynamic, count, lo, hi, radius, epoch);
+    int32_t kept = 0;
+    for (const RegionActorEntry& entry : entries) {
+      const float* p = entry.reachSphere;
+      const float widened = radius + p[3];
+      bool within = true;
+      for (int32_t k = 0; k < 3; ++k)
+        within = within && lo[k] - widened < p[k] && p[k] < hi[k] + widened;
+      if (!within) continue;
+      ++kept;
+      for (int32_t k = 0; k < 3; ++k) {
+        if (p[k] == std::nextafter(lo[k] - widened, kInfinity) ||
+            p[k] == std::nextafter(hi[k] + widened, -kInfinity)) {
+          ++keptAtABound;
+          break;
+        }
+      }
+    }
+    if (allBeyond) {
+      EXPECT_EQ(kept, 0);
+      ++dropped;
+    }
+    // An entry that keeps no current reach leaves the list to the entries.
+    entries.back().reachEpoch = epoch - 1;
+    _vxeRegionEntriesChanged(&dynamic);
+    EXPECT_FALSE(_vxeKeptReachesAllBeyond(&dynamic, count, lo, hi, radius, epoch));
+    entries.back().reachEpoch = epoch | kReachUnboxed;
+    _vxeRegionEntriesChanged(&dynamic);
+    EXPECT_FALSE(_vxeKeptReachesAllBeyond(&dynamic, count, lo, hi, radius, epoch));
+  }
+  // Lists are dropped, and entries are kept one step inside their bounds.
+  EXPECT_GT(dropped, 100);
+  EXPECT_GT(keptAtABound, 100);
 }
 
 // Many balls listed in the room at once, so that the far ones are dropped in
