@@ -1,9 +1,11 @@
 // Colour-keyed span routines against their opaque twins on the same spans:
-// a 640 x 480 frame of 32-pixel spans over a texture without key texels,
-// drawn by the opaque routine and by the keyed one in every iteration, each
-// timed on its own. The counter keyed/opaque is the ratio of the median
-// frame times from this one run (the goal is at most 1.2); the items are the
-// pixels both wrote.
+// a 640 x 480 frame of spans over a texture without key texels, drawn by the
+// opaque routine and by the keyed one in every iteration, each timed on its
+// own. The counter keyed/opaque is the ratio of the median frame times from
+// this one run (the goal is at most 1.2 for 32-pixel spans); the items are
+// the pixels both wrote. The arguments are the texture's side and the span's
+// length: a keyed span pays for its run and its extra arguments once per
+// span, so its ratio falls as spans grow.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -19,7 +21,6 @@ namespace {
 using namespace vxe;
 using namespace vxe::bench;
 
-constexpr int32_t kSpan = 32;
 constexpr uint8_t kKey = 253;
 
 struct SpanBench : FrameBench {
@@ -62,13 +63,14 @@ std::vector<Row> Rows() {
   return rows;
 }
 
-// Draws the frame's spans: draw(pixel, end, row index, x in pixels, row).
+// Draws the frame's spans of `span` pixels: draw(pixel, end, row index, x in
+// pixels, row).
 template <typename Draw>
-void Frame(SpanBench& bench, const std::vector<Row>& rows, Draw&& draw) {
+void Frame(SpanBench& bench, const std::vector<Row>& rows, int32_t span, Draw&& draw) {
   bench.StartFrame();
   for (int32_t y = 0; y < kHeight; ++y) {
     uint8_t* line = bench.frame.data() + static_cast<size_t>(y) * kWidth;
-    for (int32_t x = 0; x < kWidth; x += kSpan) draw(line + x, line + x + kSpan, y, x, rows[y]);
+    for (int32_t x = 0; x < kWidth; x += span) draw(line + x, line + x + span, y, x, rows[y]);
   }
 }
 
@@ -89,7 +91,7 @@ void Compare(benchmark::State& state, SpanBench& bench, Opaque&& opaque, Keyed&&
   uint32_t keyedDrawn = 0;
   auto time = [&](auto& draw) {
     const double t0 = CpuSeconds();
-    Frame(bench, rows, draw);
+    Frame(bench, rows, static_cast<int32_t>(state.range(1)), draw);
     benchmark::ClobberMemory();
     return CpuSeconds() - t0;
   };
@@ -175,22 +177,22 @@ void BM_KeyedSpan(benchmark::State& state) {
 
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5Copy_64x64, _vxeSpanTransTexture5Copy_64x64, true, false>)
     ->Name("KeyedSpan/PerspectiveCopy64x64")
-    ->Arg(64);
+    ->ArgsProduct({{64}, {16, 32, 64, 128}});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5Copy_Any, _vxeSpanTransTexture5Copy_Any, true, false>)
     ->Name("KeyedSpan/PerspectiveCopyAny")
-    ->Arg(32);
+    ->ArgsProduct({{32}, {16, 32, 64, 128}});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5LightFog_Any, _vxeSpanTransTexture5LightFog_Any, true, true>)
     ->Name("KeyedSpan/PerspectiveLightFogAny")
-    ->Arg(32);
+    ->ArgsProduct({{32}, {16, 32, 64, 128}});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture4Copy_64x64, _vxeSpanTransTexture4Copy_64x64, false, false>)
     ->Name("KeyedSpan/AffineCopy64x64")
-    ->Arg(64);
+    ->ArgsProduct({{64}, {16, 32, 64, 128}});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture4Copy_Any, _vxeSpanTransTexture4Copy_Any, false, false>)
     ->Name("KeyedSpan/AffineCopyAny")
-    ->Arg(32);
+    ->ArgsProduct({{32}, {16, 32, 64, 128}});
 BENCHMARK(
     BM_KeyedSpan<_vxeSpanTexture4LightFog_Any, _vxeSpanTransTexture4LightFog_Any, false, true>)
     ->Name("KeyedSpan/AffineLightFogAny")
-    ->Arg(32);
+    ->ArgsProduct({{32}, {16, 32, 64, 128}});
 
 }  // namespace
