@@ -175,24 +175,27 @@ void BM_KeyedSpan(benchmark::State& state) {
   Compare(state, bench, opaque, keyed);
 }
 
+// Span lengths timed for each pair: the goal is stated for 32 pixels.
+const std::vector<int64_t> kSpanLengths = {16, 32, 64, 128};
+
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5Copy_64x64, _vxeSpanTransTexture5Copy_64x64, true, false>)
     ->Name("KeyedSpan/PerspectiveCopy64x64")
-    ->ArgsProduct({{64}, {16, 32, 64, 128}});
+    ->ArgsProduct({{64}, kSpanLengths});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5Copy_Any, _vxeSpanTransTexture5Copy_Any, true, false>)
     ->Name("KeyedSpan/PerspectiveCopyAny")
-    ->ArgsProduct({{32}, {16, 32, 64, 128}});
+    ->ArgsProduct({{32}, kSpanLengths});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture5LightFog_Any, _vxeSpanTransTexture5LightFog_Any, true, true>)
     ->Name("KeyedSpan/PerspectiveLightFogAny")
-    ->ArgsProduct({{32}, {16, 32, 64, 128}});
+    ->ArgsProduct({{32}, kSpanLengths});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture4Copy_64x64, _vxeSpanTransTexture4Copy_64x64, false, false>)
     ->Name("KeyedSpan/AffineCopy64x64")
-    ->ArgsProduct({{64}, {16, 32, 64, 128}});
+    ->ArgsProduct({{64}, kSpanLengths});
 BENCHMARK(BM_KeyedSpan<_vxeSpanTexture4Copy_Any, _vxeSpanTransTexture4Copy_Any, false, false>)
     ->Name("KeyedSpan/AffineCopyAny")
-    ->ArgsProduct({{32}, {16, 32, 64, 128}});
+    ->ArgsProduct({{32}, kSpanLengths});
 BENCHMARK(
     BM_KeyedSpan<_vxeSpanTexture4LightFog_Any, _vxeSpanTransTexture4LightFog_Any, false, true>)
     ->Name("KeyedSpan/AffineLightFogAny")
-    ->ArgsProduct({{32}, {16, 32, 64, 128}});
+    ->ArgsProduct({{32}, kSpanLengths});
 
 }  // namespace
