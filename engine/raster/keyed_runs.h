@@ -115,16 +115,19 @@ template <typename Walk>
   out += length;                            \
   x += static_cast<uint32_t>(length) << 20; \
   m = n < kSpanBlock ? n : kSpanBlock
+  // A key texel is marked unlikely in both copies: most texels are drawn,
+  // and the hint keeps the compiler from spilling the pixel loop's
+  // registers to serve the run bookkeeping.
 #define VXE_CLOSED_AT(i, next)       \
   closed_##i : texel = walk.Fetch(); \
-  if (texel != key) {                \
+  if (texel != key) [[likely]] {     \
     out[i] = walk.Value(texel);      \
     VXE_RUN_OPENS(i);                \
     goto open_##next;                \
   }
 #define VXE_OPEN_AT(i, next)       \
   open_##i : texel = walk.Fetch(); \
-  if (texel == key) {              \
+  if (texel == key) [[unlikely]] { \
     VXE_RUN_CLOSES(i);             \
     goto closed_##next;            \
   }                                \
@@ -155,7 +158,8 @@ template <typename Walk>
   closed_run:
     for (; k < m; ++k) {
       texel = walk.Fetch();
-      if (texel != key) goto run_opens;
+      if (texel != key) [[likely]]
+        goto run_opens;
     }
     open = false;
     goto block_done;
@@ -166,7 +170,8 @@ template <typename Walk>
   open_run:
     for (; k < m; ++k) {
       texel = walk.Fetch();
-      if (texel == key) goto run_closes;
+      if (texel == key) [[unlikely]]
+        goto run_closes;
       out[k] = walk.Value(texel);
     }
     open = true;
