@@ -19,12 +19,66 @@
 // Everything the pixels need lives in locals of one inlined function, so
 // that the byte stores into the frame, which may alias anything, do not
 // force the state back to memory.
+//
+// A Copy span writes the texels themselves. Where the processor can load a
+// byte straight into a lane of a vector register (SSE4.1), its full blocks
+// are gathered instead: the 16 texels go into one vector, are compared with
+// the key at once, and a block without a key texel is written by one store,
+// whatever the run state. A block with key texels writes its other pixels,
+// and its runs open and close where the key mask changes. The pixels,
+// intervals and count are those of the two copies; the Copy span routines
+// run this form while SpanBlocksCompared(). (The other operations gain
+// nothing from it: they need the texels and the values apart.)
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/render/render_context.h"
 #include "engine/render/span_buffer.h"
+
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define VXE_GATHER_BLOCKS 1
+// The twins of the keyed span routines that gather blocks.
+#define VXE_GATHERING [[gnu::target("sse4.1")]]
+// The twins keep the routines' own argument layout, so that handing a span
+// on is a tail call.
+#if defined(__clang__)
+#define VXE_TWIN [[gnu::noinline]]
+#else
+#define VXE_TWIN [[gnu::noipa]]
+#endif
+#else
+#define VXE_GATHER_BLOCKS 0
+#endif
+
+// Defines the keyed Copy span routine `name` (parameters `params`,
+// forwarded as `args`) returning the expression after them, in which the
+// constant `kGather` picks the block form. Where blocks can be gathered,
+// the routine hands the span on, by a tail call, to one of two twins: the
+// one built for SSE4.1 while SpanBlocksCompared().
+#if VXE_GATHER_BLOCKS
+#define VXE_KEYED_SPAN(name, params, args, ...)                          \
+  VXE_GATHERING VXE_TWIN static int32_t name##Gathered params {          \
+    constexpr bool kGather = true;                                       \
+    return __VA_ARGS__;                                                  \
+  }                                                                      \
+  VXE_TWIN static int32_t name##PerPixel params {                        \
+    constexpr bool kGather = false;                                      \
+    return __VA_ARGS__;                                                  \
+  }                                                                      \
+  int32_t name params {                                                  \
+    if (::vxe::raster::SpanBlocksCompared()) return name##Gathered args; \
+    return name##PerPixel args;                                          \
+  }
+#else
+#define VXE_KEYED_SPAN(name, params, args, ...) \
+  int32_t name params {                         \
+    constexpr bool kGather = false;             \
+    return __VA_ARGS__;                         \
+  }
+#endif
 
 // The 16 pixel positions of a block, each with the position after it.
 // clang-format off
@@ -37,7 +91,15 @@ namespace vxe::raster {
 
 constexpr int32_t kSpanBlock = 16;
 
+// Whether the keyed Copy span routines gather blocks: on where the
+// processor has SSE4.1. Tests turn it off to run the per-pixel copies; it cannot be
+// turned on where the processor lacks SSE4.1.
+extern bool gSpanBlocksCompared;
+inline bool SpanBlocksCompared() { return gSpanBlocksCompared; }
+void CompareSpanBlocks(bool on);
+
 // A family's walk provides:
+//   kValueIsTexel: the pixel operation writes the texel itself;
 //   void BeginBlock(bool last): before a block's pixels (last: no block
 //     follows, so nothing ahead is needed);
 //   uint8_t Fetch(): the next pixel's texel, stepping the coordinates;
@@ -81,7 +143,7 @@ struct KeyedRow {
 // Draws out[0 .. n) skipping key texels and records the written runs. 1,
 // or the growth's code when closing a run could not grow the row: then it
 // stops at once, the pixels written so far counted, the end flag unwritten.
-template <typename Walk>
+template <bool kGather, typename Walk>
 [[gnu::always_inline]] inline int32_t DrawKeyedBlocks(Walk& walk, uint8_t* out, int32_t n,
                                                       int32_t first, const KeyedRow& r) {
   RenderContext* const context = r.context;
@@ -138,6 +200,63 @@ template <typename Walk>
     n -= m;
     walk.BeginBlock(n == 0);
     if (m == kSpanBlock) {
+#if VXE_GATHER_BLOCKS
+      if constexpr (kGather) {
+        static_assert(Walk::kValueIsTexel, "only a span that writes its texels gathers blocks");
+        using Bytes = char __attribute__((vector_size(16)));
+        // Even and odd lanes in two vectors: the lane inserts form two
+        // chains, not one.
+        Bytes even{}, odd{};
+#define VXE_GATHER_AT(i, next)                 \
+  if constexpr ((i) % 2 == 0) {                \
+    even[i] = static_cast<char>(walk.Fetch()); \
+  } else {                                     \
+    odd[i] = static_cast<char>(walk.Fetch());  \
+  }
+        VXE_BLOCK_POSITIONS(VXE_GATHER_AT)
+#undef VXE_GATHER_AT
+        const Bytes values = even | odd;
+        const Bytes keys = values == static_cast<char>(key);
+        const auto keyBits = static_cast<uint32_t>(__builtin_ia32_pmovmskb128(keys));
+        if (keyBits == 0) [[likely]] {
+          std::memcpy(out, &values, sizeof values);
+          if (!open) {
+            VXE_RUN_OPENS(0);
+            open = true;
+          }
+        } else {
+          // Pixels under key texels are stored back as they were.
+          Bytes held;
+          std::memcpy(&held, out, sizeof held);
+          Bytes written = (values & ~keys) | (held & keys);
+          std::memcpy(out, &written, sizeof written);
+          for (k = 0; k < kSpanBlock; ++k) {
+            const uint32_t ahead = (open ? keyBits : ~keyBits & 0xFFFFu) >> k;
+            if (ahead == 0) break;
+            k += std::countr_zero(ahead);
+            if (!open) {
+              VXE_RUN_OPENS(k);
+              open = true;
+              continue;
+            }
+            const uint32_t at = x + (static_cast<uint32_t>(k) << 20);
+            drawn += (at - runStart) >> 20;
+            failure = _vxeSpanRunClose(context, r.row, static_cast<int32_t>(at), r.count, &cursor);
+            if (failure < 0) {
+              // Stopped at pixel k: the pixels after it keep what they held.
+              const Bytes lanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+              const Bytes kept = keys | (lanes > static_cast<char>(k));
+              written = (values & ~kept) | (held & kept);
+              std::memcpy(out, &written, sizeof written);
+              goto failed;
+            }
+            open = false;
+          }
+        }
+        VXE_NEXT_BLOCK(kSpanBlock);
+        continue;
+      }
+#endif
       // A full block: one copy of its pixels for each run state.
       if (open) goto open_0;
       goto closed_0;

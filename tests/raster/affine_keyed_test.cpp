@@ -9,7 +9,9 @@
 
 #include "engine/core/memory.h"
 #include "engine/raster/affine/affine_raster.h"
+#include "engine/raster/keyed_runs.h"
 #include "tests/raster/affine_fixture.h"
+#include "tests/render/alloc_fault.h"
 
 namespace vxe {
 namespace {
@@ -145,6 +147,33 @@ TEST_F(AffineKeyed, ARunRightOfAFullRowGrowsItFirst) {
   EXPECT_EQ(context_->rows[0].capacity, 18u);
   EXPECT_EQ(Intervals(0), (Pairs{{0, 1}, {2, 3}, {5, 7}, {8, 10}}));
   EXPECT_EQ(Picture()[0].substr(0, 10), ".....fg.ij");
+}
+
+TEST_F(AffineKeyed, AGrowthThatFailsStopsTheSpanAtThePixelThatClosedTheRun) {
+  // Capacity 2: closing the second run fills the row, and its growth
+  // fails. Pixels 0-1 and 3-4 are written and counted; from the key at 5
+  // on nothing is. The key texels lie in the span's first full block, which
+  // is gathered where the processor allows it and drawn per pixel where not.
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP();
+  for (const bool gathered : {true, false}) {
+    raster::CompareSpanBlocks(gathered);
+    SetScreen(32, 1);
+    _vxeFree(context_->rows[0].intervals);
+    context_->rows[0].capacity = 2;
+    context_->rows[0].intervals =
+        static_cast<CoveredInterval*>(_vxeMalloc(2 * sizeof(CoveredInterval)));
+    SetRowTexture("abKdeKghijklmnopqrstuvwxyzabcdef");
+    std::vector<ClipVertex> v = RowRun(0, 32);
+    int32_t result;
+    {
+      testing::AllocationFaults faults(0);
+      result = _vxeRasterTransTexture4Copy(context_, v.data(), 4, &info_);
+    }
+    EXPECT_LT(result, 0) << gathered;
+    EXPECT_EQ(Picture()[0], "ab.de...........................") << gathered;
+    EXPECT_EQ(context_->drawnPixels, 4u) << gathered;
+  }
+  raster::CompareSpanBlocks(true);
 }
 
 TEST_F(AffineKeyed, LightFogStepsEveryContinuedSpanByBlocks) {
