@@ -92,8 +92,8 @@ namespace vxe::raster {
 constexpr int32_t kSpanBlock = 16;
 
 // Whether the keyed Copy span routines gather blocks: on where the
-// processor has SSE4.1. Tests turn it off to run the per-pixel copies; it cannot be
-// turned on where the processor lacks SSE4.1.
+// processor has SSE4.1. Tests turn it off to run the per-pixel copies; it
+// cannot be turned on where the processor lacks SSE4.1.
 extern bool gSpanBlocksCompared;
 inline bool SpanBlocksCompared() { return gSpanBlocksCompared; }
 void CompareSpanBlocks(bool on);
@@ -228,8 +228,11 @@ template <bool kGather, typename Walk>
           // Pixels under key texels are stored back as they were.
           Bytes held;
           std::memcpy(&held, out, sizeof held);
-          Bytes written = (values & ~keys) | (held & keys);
-          std::memcpy(out, &written, sizeof written);
+          auto storeKeeping = [&](const Bytes& kept) {
+            const Bytes written = (values & ~kept) | (held & kept);
+            std::memcpy(out, &written, sizeof written);
+          };
+          storeKeeping(keys);
           for (k = 0; k < kSpanBlock; ++k) {
             const uint32_t ahead = (open ? keyBits : ~keyBits & 0xFFFFu) >> k;
             if (ahead == 0) break;
@@ -245,9 +248,7 @@ template <bool kGather, typename Walk>
             if (failure < 0) {
               // Stopped at pixel k: the pixels after it keep what they held.
               const Bytes lanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-              const Bytes kept = keys | (lanes > static_cast<char>(k));
-              written = (values & ~kept) | (held & kept);
-              std::memcpy(out, &written, sizeof written);
+              storeKeeping(keys | (lanes > static_cast<char>(k)));
               goto failed;
             }
             open = false;
