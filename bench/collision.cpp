@@ -11,7 +11,6 @@
 #include <chrono>
 #include <vector>
 
-#include "engine/collision/membership.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/float_math.h"
 #include "engine/core/memory.h"
@@ -19,6 +18,7 @@
 #include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/membership.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region.h"
 // The box-room world builder of the tests, compiled in (the benchmarks link

@@ -1,7 +1,7 @@
 // Cost of the table builds that run once per pen array at world load: the
 // exhaustive palette searches of the shade and blend tables and the fog-table
 // composition.
-#include "engine/render/shade_tables.h"
+#include "engine/draw/shade_tables.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Speed of merging drawn runs into the span buffer's rows: the common cases
 // (empty row, run right of everything drawn) and a walk through a row that
 // already holds many intervals, as a frame of many small polygons gives.
-#include "engine/render/span_buffer.h"
+#include "engine/draw/span_buffer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/memory.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace {
 

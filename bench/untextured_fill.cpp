@@ -1,7 +1,7 @@
 // Speed of the flat and Gouraud fills over a screen-sized set of polygons: a
 // 640 x 480 frame tiled with triangles (two per 32 x 32 cell), drawn into a
 // fresh span buffer each frame, so every pixel is written once.
-#include "engine/render/untextured_fill.h"
+#include "engine/draw/untextured_fill.h"
 
 #include <chrono>
 #include <cstdint>

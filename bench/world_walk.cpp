@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/shade_tables.h"
 #include "engine/engine.h"
-#include "engine/render/render_context.h"
-#include "engine/render/shade_tables.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/math_tables.h"
 #include "engine/core/types.h"
-#include "engine/render/draw_tables.h"
+#include "engine/draw/draw_tables.h"
 #include "engine/scene/bitmap_file.h"
 
 namespace vxe {

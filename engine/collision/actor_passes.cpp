@@ -10,9 +10,7 @@
 
 #include <cstring>
 
-#include "engine/collision/overlap.h"
 #include "engine/collision/query_passes.h"
-#include "engine/collision/sweep_tests.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
@@ -20,10 +18,12 @@
 #include "engine/scene/actor_move.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/overlap.h"
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
+#include "engine/scene/sweep_tests.h"
 
 namespace vxe {
 

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "engine/collision/actor_passes.h"
-#include "engine/collision/membership.h"
 #include "engine/collision/orientation.h"
 #include "engine/collision/query_passes.h"
 #include "engine/collision/response.h"
@@ -12,6 +11,7 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/scene/membership.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/volume.h"
 

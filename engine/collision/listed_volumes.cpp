@@ -6,16 +6,16 @@
 
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
-#include "engine/collision/overlap.h"
-#include "engine/collision/sweep_tests.h"
 #include "engine/collision/vec3.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/overlap.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
+#include "engine/scene/sweep_tests.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "engine/collision/orientation.h"
-#include "engine/collision/overlap.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor_reach.h"
+#include "engine/scene/overlap.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"

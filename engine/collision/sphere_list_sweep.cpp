@@ -11,13 +11,13 @@
 #include "engine/collision/sphere_list_sweep.h"
 
 #include "engine/collision/orientation.h"
-#include "engine/collision/overlap.h"
 #include "engine/collision/query_passes.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/orientation.h"
+#include "engine/scene/overlap.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
 

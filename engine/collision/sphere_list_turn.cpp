@@ -12,9 +12,7 @@
 
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
-#include "engine/collision/overlap.h"
 #include "engine/collision/query_passes.h"
-#include "engine/collision/sweep_tests.h"
 #include "engine/collision/vec3.h"
 #include "engine/core/float_math.h"
 #include "engine/core/object.h"
@@ -24,9 +22,11 @@
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/overlap.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/sphere_list.h"
+#include "engine/scene/sweep_tests.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {

@@ -3,13 +3,13 @@
 // table (2) and affine (4, whose vertices carry their u, v from preparation
 // through clipping); each method draws with its family's opaque or
 // colour-keyed rasterizers.
+#include "engine/draw/draw_entry_pattern.h"
 #include "engine/raster/affine/affine_draw_entries.h"
 #include "engine/raster/affine/affine_raster.h"
 #include "engine/raster/divide/divide_draw_entries.h"
 #include "engine/raster/divide/divide_raster.h"
 #include "engine/raster/reciprocal/reciprocal_draw_entries.h"
 #include "engine/raster/reciprocal/reciprocal_raster.h"
-#include "engine/render/draw_entry_pattern.h"
 
 namespace vxe {
 

@@ -35,8 +35,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/render/render_context.h"
-#include "engine/render/span_buffer.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/span_buffer.h"
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define VXE_GATHER_BLOCKS 1

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/render/raster_vocabulary.h"
+#include "engine/draw/raster_vocabulary.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/render_info.h"
 

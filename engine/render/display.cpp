@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "engine/core/memory.h"
+#include "engine/draw/palette.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/render/overlay.h"
-#include "engine/render/palette.h"
 #include "engine/scene/camera.h"
 
 namespace vxe {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "engine/render/shade_tables.h"
+#include "engine/draw/shade_tables.h"
 #include "platform/display.h"
 #include "platform/window.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/draw_tables.h"
+#include "engine/draw/draw_tables.h"
 
 // Filling the tables calls every family of draw entries, rasterizers
 // included, so it is compiled above them, apart from the tables themselves.

@@ -7,7 +7,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/world.h"
-#include "engine/render/clip_planes.h"
+#include "engine/draw/clip_planes.h"
 #include "engine/render/paint_internal.h"
 #include "engine/render/paint_nodes.h"
 #include "engine/render/paint_sprites.h"

@@ -7,9 +7,9 @@
 
 #include "engine/core/geometry.h"
 #include "engine/core/vec3.h"
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/render_context.h"
 #include "engine/render/d3d_scene.h"
-#include "engine/render/draw_tables.h"
-#include "engine/render/render_context.h"
 
 namespace vxe {
 

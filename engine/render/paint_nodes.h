@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/draw/render_context.h"
 #include "engine/render/paint_internal.h"
 #include "engine/render/paint_sprites.h"
-#include "engine/render/render_context.h"
 #include "engine/scene/actor.h"
 
 namespace vxe::paint {

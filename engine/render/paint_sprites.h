@@ -14,9 +14,9 @@
 #include <cstdint>
 
 #include "engine/core/geometry.h"
+#include "engine/draw/raster_vocabulary.h"
+#include "engine/draw/render_context.h"
 #include "engine/render/painters.h"
-#include "engine/render/raster_vocabulary.h"
-#include "engine/render/render_context.h"
 
 namespace vxe {
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/collision/membership.h"
 #include "engine/core/active_ai.h"
 #include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/light.h"
+#include "engine/scene/membership.h"
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/simple_sprite.h"

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/collision/membership.h"
 #include "engine/core/dictionary.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
@@ -11,6 +10,7 @@
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/light.h"
+#include "engine/scene/membership.h"
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region_query.h"

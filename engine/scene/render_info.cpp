@@ -2,7 +2,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/types.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe {
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <random>
 
-#include "engine/collision/membership.h"
 #include "engine/collision/response.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/actor_reach.h"
+#include "engine/scene/membership.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
 #include "tests/collision/actor_volume_fixture.h"

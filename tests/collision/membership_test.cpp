@@ -1,6 +1,6 @@
 // Actor region membership: an actor is listed in every region its bounding
 // sphere reaches through cutting obstacles, with the obstacles near it.
-#include "engine/collision/membership.h"
+#include "engine/scene/membership.h"
 
 #include "tests/collision/collision_fixture.h"
 

@@ -1,6 +1,6 @@
 // Static overlap: the strict tests of each element kind and the resting
 // sphere's walk through the regions it reaches.
-#include "engine/collision/overlap.h"
+#include "engine/scene/overlap.h"
 
 #include "tests/collision/collision_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/sprite4d.h"

@@ -1,5 +1,5 @@
 // The swept-sphere primitive tests on small hand-made geometry.
-#include "engine/collision/sweep_tests.h"
+#include "engine/scene/sweep_tests.h"
 
 #include <cmath>
 

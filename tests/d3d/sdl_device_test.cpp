@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/gather.h"
+#include "engine/draw/render_context.h"
 #include "engine/render/d3d_backend.h"
-#include "engine/render/draw_tables.h"
-#include "engine/render/gather.h"
-#include "engine/render/render_context.h"
 #include "platform/d3d_device.h"
 #include "platform/sdl/d3d_sdl.h"
 #include "tests/render/d3d_fixture.h"

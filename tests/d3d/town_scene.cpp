@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/draw/palette.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/render_method.h"
 #include "engine/render/display.h"
-#include "engine/render/palette.h"
-#include "engine/render/render_context.h"
-#include "engine/render/render_method.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sprite3d.h"

@@ -12,10 +12,10 @@
 
 #include "engine/core/geometry.h"
 #include "engine/core/types.h"
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/shade_tables.h"
 #include "engine/raster/affine/affine_draw_entries.h"
-#include "engine/render/draw_tables.h"
-#include "engine/render/render_context.h"
-#include "engine/render/shade_tables.h"
 #include "engine/scene/light.h"
 #include "tests/raster/affine_fixture.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/draw/render_context.h"
 #include "engine/raster/affine/affine_raster.h"
-#include "engine/render/render_context.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/render_info.h"
 #include "tests/render/pipeline_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/shade_tables.h"
+#include "engine/draw/shade_tables.h"
 #include "engine/scene/simple_sprite.h"
 #include "platform/diagnostics.h"
 #include "tests/raster/affine_fixture.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/memory.h"
-#include "engine/render/render_context.h"
-#include "engine/render/shade_tables.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/shade_tables.h"
 #include "tests/render/pipeline_fixture.h"
 
 namespace vxe {

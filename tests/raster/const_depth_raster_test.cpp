@@ -10,8 +10,8 @@
 
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/draw/line_records.h"
 #include "engine/raster/reciprocal/const_depth.h"
-#include "engine/render/line_records.h"
 #include "tests/raster/reciprocal_fixture.h"
 #include "tests/render/alloc_fault.h"
 

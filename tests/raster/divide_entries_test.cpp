@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/draw/draw_tables.h"
 #include "engine/raster/divide/divide_draw_entries.h"
-#include "engine/render/draw_tables.h"
 #include "engine/scene/light.h"
 #include "tests/raster/divide_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/untextured_fill.h"
+#include "engine/draw/untextured_fill.h"
 #include "tests/raster/divide_fixture.h"
 #include "tests/render/alloc_fault.h"
 

@@ -12,9 +12,9 @@
 
 #include "engine/core/geometry.h"
 #include "engine/core/types.h"
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/shade_tables.h"
 #include "engine/raster/perspective/perspective_draw_entries.h"
-#include "engine/render/draw_tables.h"
-#include "engine/render/shade_tables.h"
 #include "engine/scene/light.h"
 #include "tests/raster/perspective_fixture.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/types.h"
+#include "engine/draw/untextured_fill.h"
 #include "engine/raster/perspective/perspective_setup.h"
-#include "engine/render/untextured_fill.h"
 #include "engine/scene/simple_sprite.h"
 #include "platform/diagnostics.h"
 #include "tests/raster/perspective_fixture.h"

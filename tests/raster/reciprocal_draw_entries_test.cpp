@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/core/geometry.h"
+#include "engine/draw/draw_tables.h"
 #include "engine/raster/reciprocal/const_depth.h"
 #include "engine/raster/reciprocal/const_depth_draw_entries.h"
 #include "engine/raster/reciprocal/textured_entry.h"
-#include "engine/render/draw_tables.h"
 #include "tests/raster/reciprocal_fixture.h"
 
 namespace vxe::testing {

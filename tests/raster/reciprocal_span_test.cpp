@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/draw/render_context.h"
 #include "engine/engine.h"
 #include "engine/raster/reciprocal/reciprocal_raster.h"
-#include "engine/render/render_context.h"
 #include "tests/render/alloc_fault.h"
 
 namespace vxe::testing {

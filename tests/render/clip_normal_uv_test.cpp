@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/render/clip.h"
+#include "engine/draw/clip.h"
 #include "tests/render/pipeline_fixture.h"
 
 namespace vxe {

@@ -2,7 +2,7 @@
 // tests where only the position matters.
 #pragma once
 
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe::testing {
 

@@ -1,7 +1,7 @@
 // Clipping by the view pyramid (with the light-band and fog-level decisions
 // of the lit forms), by the obstacles near a sprite's actor and by the
 // clip-plane stack of the containers being walked.
-#include "engine/render/clip.h"
+#include "engine/draw/clip.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/types.h"
-#include "engine/render/clip_planes.h"
+#include "engine/draw/clip_planes.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sprite3d.h"
 #include "tests/render/pipeline_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/core/world.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 #include "tests/render/alloc_fault.h"
 #include "tests/render/d3d_fixture.h"
 #include "tests/support/bmp_writer.h"

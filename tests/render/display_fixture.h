@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/draw/palette.h"
 #include "engine/render/display.h"
 #include "engine/render/overlay.h"
-#include "engine/render/palette.h"
 #include "engine/scene/camera.h"
 #include "platform/display_headless.h"
 #include "platform/window.h"

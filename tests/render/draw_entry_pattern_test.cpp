@@ -3,7 +3,7 @@
 // edges (the threshold, lights below 0, infinities and NaNs all stay inside
 // the table), the fog band, the table check before a family is called, and
 // how a family's result becomes the entry's.
-#include "engine/render/draw_entry_pattern.h"
+#include "engine/draw/draw_entry_pattern.h"
 
 #include <gtest/gtest.h>
 

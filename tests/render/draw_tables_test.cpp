@@ -1,4 +1,4 @@
-#include "engine/render/draw_tables.h"
+#include "engine/draw/draw_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/types.h"
-#include "engine/render/render_method.h"
+#include "engine/draw/render_method.h"
 #include "engine/worldfile/tokens.h"
 
 namespace vxe {

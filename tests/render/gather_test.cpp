@@ -1,5 +1,5 @@
 // Gathering region polygons into the clip buffers, and the buffers' growth.
-#include "engine/render/gather.h"
+#include "engine/draw/gather.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Vertex lighting by a region's point lights and the viewer's headlight, and
 // the fog value of a polygon.
-#include "engine/render/lighting.h"
+#include "engine/draw/lighting.h"
 
 #include <gtest/gtest.h>
 

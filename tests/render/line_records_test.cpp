@@ -1,11 +1,11 @@
 // The constant-depth line-record table and the column span lists: growth,
 // failures and the all-or-nothing allocation of the columns.
-#include "engine/render/line_records.h"
+#include "engine/draw/line_records.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/memory.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 #include "tests/render/alloc_fault.h"
 
 namespace vxe {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/core/memory.h"
+#include "engine/draw/shade_tables.h"
 #include "engine/render/paint_sprites.h"
-#include "engine/render/shade_tables.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/region.h"
 #include "engine/scene/simple_sprite.h"

@@ -11,9 +11,9 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
-#include "engine/render/draw_tables.h"
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/render_context.h"
 #include "engine/render/paint_sprites.h"
-#include "engine/render/render_context.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/core/memory.h"
+#include "engine/draw/palette.h"
+#include "engine/draw/span_buffer.h"
 #include "engine/render/paint_sprites.h"
-#include "engine/render/palette.h"
-#include "engine/render/span_buffer.h"
 #include "engine/scene/particle_sprite.h"
 #include "tests/render/clip_point.h"
 #include "tests/render/paint_fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/render/palette.h"
+#include "engine/draw/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/render/shade_tables.h"
+#include "engine/draw/shade_tables.h"
 #include "engine/scene/archive.h"
 #include "platform/system_palette.h"
 #include "tests/render/alloc_fault.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/draw/render_context.h"
+#include "engine/draw/shade_tables.h"
+#include "engine/draw/span_buffer.h"
 #include "engine/engine.h"
-#include "engine/render/render_context.h"
-#include "engine/render/shade_tables.h"
-#include "engine/render/span_buffer.h"
 
 namespace vxe::testing {
 

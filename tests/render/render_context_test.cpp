@@ -1,7 +1,7 @@
 // The render context: creation and destruction with every work array, the
 // pen array and fog settings with their draw-table pairs, the user method
 // table, the view matrix and the projection of points.
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/palette.h"
 #include "engine/engine.h"
 #include "engine/render/display.h"
-#include "engine/render/draw_tables.h"
-#include "engine/render/palette.h"
 #include "engine/scene/camera.h"
 #include "tests/render/alloc_fault.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/shade_tables.h"
+#include "engine/draw/shade_tables.h"
 
 #include <gtest/gtest.h>
 

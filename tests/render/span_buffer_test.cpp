@@ -1,6 +1,6 @@
 // The span buffer: insertion of opaque runs into a row's covered intervals,
 // row growth, the colour-keyed run routines and the row allocators.
-#include "engine/render/span_buffer.h"
+#include "engine/draw/span_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/memory.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 #include "tests/render/alloc_fault.h"
 
 namespace vxe {

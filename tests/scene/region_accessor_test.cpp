@@ -1,4 +1,4 @@
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 #include "tests/scene/region_fixture.h"
 
 namespace vxe::testing {

@@ -6,7 +6,7 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/world.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 #include "engine/scene/volume.h"
 #include "tests/scene/sprite_fixture.h"
 

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "engine/render/raster_vocabulary.h"
+#include "engine/draw/raster_vocabulary.h"
 
 namespace vxe {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/draw/draw_entries.h"
+#include "engine/draw/render_context.h"
 #include "engine/raster/keyed_runs.h"
-#include "engine/render/draw_entries.h"
-#include "engine/render/render_context.h"
 
 namespace vxe {
 

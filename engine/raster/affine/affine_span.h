@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "engine/render/span_buffer.h"
+#include "engine/draw/span_buffer.h"
 
 namespace vxe {
 

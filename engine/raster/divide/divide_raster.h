@@ -31,9 +31,9 @@
 
 #include <cstdint>
 
-#include "engine/render/raster_vocabulary.h"
-#include "engine/render/render_context.h"
-#include "engine/render/span_buffer.h"
+#include "engine/draw/raster_vocabulary.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/span_buffer.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {

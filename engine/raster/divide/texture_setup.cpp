@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "engine/core/numeric.h"
+#include "engine/draw/render_context.h"
 #include "engine/raster/raster_shared.h"
-#include "engine/render/render_context.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {

@@ -1,8 +1,8 @@
 #include "engine/raster/perspective/perspective_draw_entries.h"
 
+#include "engine/draw/draw_entry_pattern.h"
 #include "engine/raster/perspective/perspective_raster.h"
 #include "engine/raster/perspective/perspective_setup.h"
-#include "engine/render/draw_entry_pattern.h"
 
 namespace vxe {
 

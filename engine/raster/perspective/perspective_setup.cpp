@@ -5,7 +5,7 @@
 
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/draw/render_context.h"
+#include "engine/draw/span_buffer.h"
 #include "engine/raster/keyed_runs.h"
-#include "engine/render/render_context.h"
-#include "engine/render/span_buffer.h"
 
 namespace vxe {
 

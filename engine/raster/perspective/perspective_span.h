@@ -31,7 +31,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/render/span_buffer.h"
+#include "engine/draw/span_buffer.h"
 
 namespace vxe {
 

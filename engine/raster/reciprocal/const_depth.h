@@ -18,10 +18,10 @@
 
 #include <cstdint>
 
+#include "engine/draw/line_records.h"
+#include "engine/draw/raster_vocabulary.h"
+#include "engine/draw/render_context.h"
 #include "engine/raster/reciprocal/const_depth_horizontal.h"
-#include "engine/render/line_records.h"
-#include "engine/render/raster_vocabulary.h"
-#include "engine/render/render_context.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {

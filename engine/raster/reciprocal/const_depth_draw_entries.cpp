@@ -1,7 +1,7 @@
 #include "engine/raster/reciprocal/const_depth_draw_entries.h"
 
+#include "engine/draw/draw_entry_pattern.h"
 #include "engine/raster/reciprocal/const_depth.h"
-#include "engine/render/draw_entry_pattern.h"
 #include "platform/diagnostics.h"
 
 namespace vxe {

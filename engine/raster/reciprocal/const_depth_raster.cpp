@@ -7,9 +7,9 @@
 
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/draw/raster_vocabulary.h"
 #include "engine/raster/reciprocal/const_depth.h"
 #include "engine/raster/reciprocal/raster_common.h"
-#include "engine/render/raster_vocabulary.h"
 
 namespace vxe {
 

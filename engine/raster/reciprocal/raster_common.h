@@ -9,10 +9,10 @@
 
 #include "engine/core/fixed.h"
 #include "engine/core/numeric.h"
+#include "engine/draw/draw_entries.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/span_buffer.h"
 #include "engine/raster/raster_shared.h"
-#include "engine/render/draw_entries.h"
-#include "engine/render/render_context.h"
-#include "engine/render/span_buffer.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe::reciprocal {

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "engine/render/draw_entries.h"
+#include "engine/draw/draw_entries.h"
 
 namespace vxe {
 

@@ -2,7 +2,7 @@
 // constant-depth code has used for them.
 #pragma once
 
-#include "engine/render/draw_entry_pattern.h"
+#include "engine/draw/draw_entry_pattern.h"
 
 namespace vxe::reciprocal {
 

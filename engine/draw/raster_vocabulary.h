@@ -10,7 +10,7 @@
 
 #include "engine/core/fixed.h"
 #include "engine/core/numeric.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe {
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "engine/core/geometry.h"
-#include "engine/render/draw_tables.h"
-#include "engine/render/line_records.h"
-#include "engine/render/span_buffer.h"
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/line_records.h"
+#include "engine/draw/span_buffer.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe {

@@ -1,4 +1,4 @@
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 #include <cmath>
 
@@ -6,10 +6,10 @@
 #include "engine/core/memory.h"
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/draw/palette.h"
+#include "engine/draw/raster_vocabulary.h"
+#include "engine/draw/work_array.h"
 #include "engine/render/display.h"
-#include "engine/render/palette.h"
-#include "engine/render/raster_vocabulary.h"
-#include "engine/render/work_array.h"
 #include "engine/scene/camera.h"
 
 namespace vxe {

@@ -1,11 +1,11 @@
-#include "engine/render/clip.h"
+#include "engine/draw/clip.h"
 
 #include <utility>
 
 #include "engine/core/numeric.h"
-#include "engine/render/clip_core.h"
-#include "engine/render/gather.h"
-#include "engine/render/shade_tables.h"
+#include "engine/draw/clip_core.h"
+#include "engine/draw/gather.h"
+#include "engine/draw/shade_tables.h"
 
 namespace vxe {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "engine/core/geometry.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe {
 

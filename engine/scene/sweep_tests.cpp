@@ -1,4 +1,4 @@
-#include "engine/collision/sweep_tests.h"
+#include "engine/scene/sweep_tests.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -28,14 +28,14 @@
 
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
-#include "engine/render/clip.h"
-#include "engine/render/draw_entries.h"
-#include "engine/render/draw_tables.h"
-#include "engine/render/gather.h"
-#include "engine/render/lighting.h"
-#include "engine/render/render_context.h"
-#include "engine/render/render_method.h"
-#include "engine/render/shade_tables.h"
+#include "engine/draw/clip.h"
+#include "engine/draw/draw_entries.h"
+#include "engine/draw/draw_tables.h"
+#include "engine/draw/gather.h"
+#include "engine/draw/lighting.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/render_method.h"
+#include "engine/draw/shade_tables.h"
 #include "engine/scene/render_info.h"
 
 namespace vxe::drawentry {

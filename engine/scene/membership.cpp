@@ -1,14 +1,14 @@
-#include "engine/collision/membership.h"
+#include "engine/scene/membership.h"
 
 #include <cstring>
 
-#include "engine/collision/overlap.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_reach.h"
+#include "engine/scene/overlap.h"
 #include "engine/scene/region_query.h"
 
 namespace vxe {

@@ -1,12 +1,12 @@
-#include "engine/collision/overlap.h"
+#include "engine/scene/overlap.h"
 
 #include <cmath>
 
 #include "engine/collision/query_passes.h"
-#include "engine/collision/sweep_tests.h"
 #include "engine/collision/vec3.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/scene/sweep_tests.h"
 
 namespace vxe {
 

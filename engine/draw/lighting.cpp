@@ -1,11 +1,11 @@
-#include "engine/render/lighting.h"
+#include "engine/draw/lighting.h"
 
 #include <bit>
 
 #include "engine/core/float_math.h"
 #include "engine/core/types.h"
 #include "engine/core/vec3.h"
-#include "engine/render/gather.h"
+#include "engine/draw/gather.h"
 #include "engine/scene/light.h"
 
 namespace vxe {

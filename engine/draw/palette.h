@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "engine/core/object.h"
-#include "engine/render/shade_tables.h"
+#include "engine/draw/shade_tables.h"
 
 namespace platform {
 struct LogicalPalette;

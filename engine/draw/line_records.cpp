@@ -1,9 +1,9 @@
-#include "engine/render/line_records.h"
+#include "engine/draw/line_records.h"
 
 #include <cstddef>
 
 #include "engine/core/memory.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe {
 

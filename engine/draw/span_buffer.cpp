@@ -1,11 +1,11 @@
-#include "engine/render/span_buffer.h"
+#include "engine/draw/span_buffer.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "engine/core/memory.h"
-#include "engine/render/render_context.h"
-#include "engine/render/work_array.h"
+#include "engine/draw/render_context.h"
+#include "engine/draw/work_array.h"
 
 namespace vxe {
 

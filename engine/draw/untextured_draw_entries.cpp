@@ -1,8 +1,8 @@
-#include "engine/render/untextured_draw_entries.h"
+#include "engine/draw/untextured_draw_entries.h"
 
-#include "engine/render/draw_entry_pattern.h"
-#include "engine/render/render_method.h"
-#include "engine/render/untextured_fill.h"
+#include "engine/draw/draw_entry_pattern.h"
+#include "engine/draw/render_method.h"
+#include "engine/draw/untextured_fill.h"
 
 namespace vxe {
 

@@ -1,4 +1,4 @@
-#include "engine/render/untextured_fill.h"
+#include "engine/draw/untextured_fill.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "engine/core/fixed.h"
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
-#include "engine/render/raster_vocabulary.h"
-#include "engine/render/span_buffer.h"
+#include "engine/draw/raster_vocabulary.h"
+#include "engine/draw/span_buffer.h"
 
 namespace vxe {
 

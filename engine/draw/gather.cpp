@@ -1,4 +1,4 @@
-#include "engine/render/gather.h"
+#include "engine/draw/gather.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe {
 

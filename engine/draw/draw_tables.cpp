@@ -1,4 +1,4 @@
-#include "engine/render/draw_tables.h"
+#include "engine/draw/draw_tables.h"
 
 #include "engine/core/types.h"
 

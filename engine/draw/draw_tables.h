@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/render/render_method.h"
+#include "engine/draw/render_method.h"
 
 namespace vxe {
 

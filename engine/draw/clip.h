@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe {
 

@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/render/render_context.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe::clipcore {
 

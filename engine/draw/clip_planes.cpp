@@ -1,9 +1,9 @@
-#include "engine/render/clip_planes.h"
+#include "engine/draw/clip_planes.h"
 
 #include <utility>
 
-#include "engine/render/clip_core.h"
-#include "engine/render/gather.h"
+#include "engine/draw/clip_core.h"
+#include "engine/draw/gather.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sprite3d.h"
 

@@ -1,4 +1,4 @@
-#include "engine/render/render_method.h"
+#include "engine/draw/render_method.h"
 
 namespace vxe {
 namespace {

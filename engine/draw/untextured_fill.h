@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "engine/render/raster_vocabulary.h"
-#include "engine/render/render_context.h"
+#include "engine/draw/raster_vocabulary.h"
+#include "engine/draw/render_context.h"
 
 namespace vxe {
 

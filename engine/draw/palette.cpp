@@ -1,4 +1,4 @@
-#include "engine/render/palette.h"
+#include "engine/draw/palette.h"
 
 #include <algorithm>
 #include <iterator>
