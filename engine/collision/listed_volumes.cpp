@@ -6,10 +6,10 @@
 
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
-#include "engine/collision/vec3.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/overlap.h"
@@ -19,9 +19,6 @@
 #include "engine/scene/volume.h"
 
 namespace vxe {
-
-using collision::Load;
-using collision::V3;
 
 namespace {
 
@@ -39,13 +36,13 @@ void FromPaintLayout(const float* paint, float k, float* out) {
     for (int c = 0; c < 3; ++c) out[3 * r + c] = paint[3 * c + r] * k;
 }
 
-V3 Apply(const float* m, const V3& v) {
-  return V3{m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
-            m[6] * v.x + m[7] * v.y + m[8] * v.z};
+Vector3 Apply(const float* m, const Vector3& v) {
+  return Vector3{m[0] * v.x + m[1] * v.y + m[2] * v.z, m[3] * v.x + m[4] * v.y + m[5] * v.z,
+                 m[6] * v.x + m[7] * v.y + m[8] * v.z};
 }
 
-V3 FrameToWorld(const VolumeFrame* frame, const V3& v) {
-  const V3 w = Apply(frame->toWorld, v);
+Vector3 FrameToWorld(const VolumeFrame* frame, const Vector3& v) {
+  const Vector3 w = Apply(frame->toWorld, v);
   return Load(frame->origin) + w * frame->scale;
 }
 
@@ -86,7 +83,7 @@ void _vxeDagVolumeFrame(const Dag* dag, float instanceScale, float actorSize, Vo
 }
 
 void _vxeFramePointToWorld(const VolumeFrame* frame, const float* v, float* out) {
-  collision::Store(FrameToWorld(frame, Load(v)), out);
+  Store(FrameToWorld(frame, Load(v)), out);
 }
 
 void _vxeWorldPointToFrame(const VolumeFrame* frame, const float* p, float* out) {
@@ -200,23 +197,23 @@ int32_t _vxeListedVolumeHitNormal(const SweepHit* hit, const float* position, fl
                           &frame);
   }
 
-  const V3 P = Load(position);
+  const Vector3 P = Load(position);
   const int32_t element = ObjectTypeOf(hit->element);
   const auto* q = static_cast<const HitPoint*>(hit->element);
-  V3 normal{};
+  Vector3 normal{};
   *unit = 0;
   switch (ObjectTypeOf(volume)) {
     case kPolyhedronInstance:
       if (element == kPoint3DCopy) {
         // A corner, in the definition's frame.
-        normal = P - FrameToWorld(&frame, V3{q->x, q->y, q->z});
+        normal = P - FrameToWorld(&frame, Vector3{q->x, q->y, q->z});
       } else if (element == kEdge) {
         const auto* edge = static_cast<const Edge*>(hit->element);
         if (edge->v0 == nullptr || edge->v1 == nullptr) return -1;
-        const V3 w0 = FrameToWorld(&frame, Load(edge->v0));
-        const V3 w1 = FrameToWorld(&frame, Load(edge->v1));
-        const V3 e = (w1 - w0) * _vxeClampCollision(1.0f / (edge->length * frame.scale));
-        const float t = collision::Dot(e, P - w0);
+        const Vector3 w0 = FrameToWorld(&frame, Load(edge->v0));
+        const Vector3 w1 = FrameToWorld(&frame, Load(edge->v1));
+        const Vector3 e = (w1 - w0) * _vxeClampCollision(1.0f / (edge->length * frame.scale));
+        const float t = Dot(e, P - w0);
         normal = (P - w0) - e * t;
       } else if (element == kEdgePolygon) {
         // The face normal turned by the frame's rotation (no scale).
@@ -229,16 +226,16 @@ int32_t _vxeListedVolumeHitNormal(const SweepHit* hit, const float* position, fl
     case kSphereListInstance:
       // A member centre, in the definition's frame.
       if (element != kPoint3DCopy) return -1;
-      normal = P - FrameToWorld(&frame, V3{q->x, q->y, q->z});
+      normal = P - FrameToWorld(&frame, Vector3{q->x, q->y, q->z});
       break;
     case kSphereVolume:
       // The centre as recorded at the hit.
       if (element != kPoint3DCopy) return -1;
-      normal = P - V3{q->x, q->y, q->z};
+      normal = P - Vector3{q->x, q->y, q->z};
       break;
     default: return -1;
   }
-  collision::Store(normal, n);
+  Store(normal, n);
   return 1;
 }
 

@@ -1,33 +1,29 @@
 #include "engine/collision/response.h"
 
 #include "engine/collision/actor_passes.h"
-#include "engine/collision/vec3.h"
 #include "engine/core/float_math.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sweep_tests.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {
 
-using collision::Dot;
-using collision::Load;
-using collision::V3;
-
 namespace {
 
 // Removes the direction's component k along n and renormalises.
-void Slide(const V3& n, float k, float* direction, float* length) {
+void Slide(const Vector3& n, float k, float* direction, float* length) {
   if (k == 0.0f) {
     *length = 0.0f;
     return;
   }
-  const V3 t = Load(direction) - n * k;
-  const float m = collision::LengthSquared(t);
+  const Vector3 t = Load(direction) - n * k;
+  const float m = LengthSquared(t);
   const float i = vxeInvSqrt(m);
   *length = *length * i * m;
-  collision::Store(t * i, direction);
+  Store(t * i, direction);
 }
 
 const HitPoint* PointOf(const SweepHit* hit) {
@@ -37,19 +33,19 @@ const HitPoint* PointOf(const SweepHit* hit) {
 }
 
 // The contact normal of a region hit; -1 for an unknown element kind.
-int32_t RegionNormal(const SweepHit* hit, const V3& P, V3* n, bool* unit) {
+int32_t RegionNormal(const SweepHit* hit, const Vector3& P, Vector3* n, bool* unit) {
   const void* element = hit->element;
   switch (ObjectTypeOf(element)) {
     case kPlane: {
       const auto* plane = static_cast<const Plane*>(element);
-      *n = V3{plane->a, plane->b, plane->c};
+      *n = Vector3{plane->a, plane->b, plane->c};
       *unit = true;
       return 1;
     }
     case kEdge2DLine:
     case kEdge2DEdge: {
       const auto* edge = static_cast<const Edge2D*>(element);
-      *n = V3{edge->a, edge->b, 0.0f};
+      *n = Vector3{edge->a, edge->b, 0.0f};
       *unit = true;
       return 1;
     }
@@ -57,8 +53,8 @@ int32_t RegionNormal(const SweepHit* hit, const V3& P, V3* n, bool* unit) {
       // From the closest point of the edge's line to P.
       const auto* edge = static_cast<const Edge*>(element);
       if (edge->v0 == nullptr || edge->v1 == nullptr) return -1;
-      const V3 v0 = Load(edge->v0);
-      const V3 e = (Load(edge->v1) - v0) * _vxeClampCollision(1.0f / edge->length);
+      const Vector3 v0 = Load(edge->v0);
+      const Vector3 e = (Load(edge->v1) - v0) * _vxeClampCollision(1.0f / edge->length);
       const float t = Dot(e, P - v0);
       *n = (P - v0) - e * t;
       *unit = false;
@@ -70,13 +66,13 @@ int32_t RegionNormal(const SweepHit* hit, const V3& P, V3* n, bool* unit) {
       return 1;
     case kPoint2DCopy: {
       const HitPoint* q = PointOf(hit);
-      *n = V3{P.x - q->x, P.y - q->y, 0.0f};
+      *n = Vector3{P.x - q->x, P.y - q->y, 0.0f};
       *unit = false;
       return 1;
     }
     case kPoint3DCopy: {
       const HitPoint* q = PointOf(hit);
-      *n = V3{P.x - q->x, P.y - q->y, P.z - q->z};
+      *n = Vector3{P.x - q->x, P.y - q->y, P.z - q->z};
       *unit = false;
       return 1;
     }
@@ -85,14 +81,14 @@ int32_t RegionNormal(const SweepHit* hit, const V3& P, V3* n, bool* unit) {
 }
 
 // The contact normal of an actor hit; -1 for a kind it does not handle.
-int32_t ActorNormal(const SweepHit* hit, const float* position, V3* n, bool* unit) {
+int32_t ActorNormal(const SweepHit* hit, const float* position, Vector3* n, bool* unit) {
   const auto* actor = static_cast<const ActorInstance*>(hit->object);
-  const V3 P = Load(position);
+  const Vector3 P = Load(position);
   if (hit->part == nullptr && ObjectTypeOf(actor->collisionVolume) == kSphereVolume) {
     // The sphere's centre as recorded at the hit.
     const HitPoint* q = PointOf(hit);
     if (q == nullptr) return -1;
-    *n = P - V3{q->x, q->y, q->z};
+    *n = P - Vector3{q->x, q->y, q->z};
     *unit = false;
     return 1;
   }
@@ -107,13 +103,13 @@ int32_t ActorNormal(const SweepHit* hit, const float* position, V3* n, bool* uni
 }  // namespace
 
 void _vxeSlideOnUnitNormal(const float* n, float* direction, float* length) {
-  const V3 normal = Load(n);
+  const Vector3 normal = Load(n);
   Slide(normal, Dot(normal, Load(direction)), direction, length);
 }
 
 void _vxeSlideOnNormal(const float* n, float* direction, float* length) {
-  const V3 normal = Load(n);
-  const float n2 = collision::LengthSquared(normal);
+  const Vector3 normal = Load(n);
+  const float n2 = LengthSquared(normal);
   // A normal of length 0 (the centre on the element itself) gives no slide
   // direction: the move stops.
   Slide(normal, n2 == 0.0f ? 0.0f : Dot(normal, Load(direction)) / n2, direction, length);
@@ -121,7 +117,7 @@ void _vxeSlideOnNormal(const float* n, float* direction, float* length) {
 
 int32_t _vxeComputeCollisionResponse(const SweepHit* hit, const float* position, float* direction,
                                      float* length) {
-  V3 n{};
+  Vector3 n{};
   bool unit = false;
   int32_t found;
   switch (ObjectTypeOf(hit->object)) {

@@ -1,7 +1,8 @@
 // Small value helpers over three-component vectors and 3 x 3 matrices, for
 // every engine library: Vector3 arithmetic, the one Dot (of two Vector3s,
-// or of two arrays of three floats), Cross, and the nine-float matrices of
-// the painters, picking and collision.
+// or of two arrays of three floats), Cross, loads and stores of points kept
+// as three consecutive floats (Location, the sweep segment's arrays), and the
+// nine-float matrices of the painters, picking and collision.
 #pragma once
 
 #include "engine/core/geometry.h"
@@ -23,6 +24,14 @@ inline Vector3 Cross(const Vector3& a, const Vector3& b) {
   return Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 inline float LengthSquared(const Vector3& a) { return Dot(a, a); }
+
+inline Vector3 Load(const float* p) { return Vector3{p[0], p[1], p[2]}; }
+inline Vector3 Load(const Vector3* p) { return *p; }
+inline void Store(const Vector3& v, float* out) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
 
 // Matrices: nine floats; a point (x, y, z) maps to
 // (m0 x + m3 y + m6 z, m1 x + m4 y + m7 z, m2 x + m5 y + m8 z).

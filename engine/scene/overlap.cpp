@@ -3,18 +3,12 @@
 #include <cmath>
 
 #include "engine/collision/query_passes.h"
-#include "engine/collision/vec3.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 #include "engine/scene/sweep_tests.h"
 
 namespace vxe {
-
-using collision::Cross;
-using collision::Dot;
-using collision::LengthSquared;
-using collision::Load;
-using collision::V3;
 
 int32_t _vxeSphereOverlapsVertex2D(const float* p, float r, const float* v) {
   const float dx = p[0] - v[0];
@@ -59,9 +53,9 @@ int32_t _vxeSphereOverlapsEdge3D(const float* p, float r, const Edge* edge) {
   const float Le = edge->length;
   // A degenerate edge is its one point; the general form divides by its length.
   if (!(Le > 0.0f)) return _vxeSphereOverlapsVertex3D(p, r, &edge->v0->x);
-  const V3 v0 = Load(edge->v0);
-  const V3 e = (Load(edge->v1) - v0) * (1.0f / Le);
-  const V3 w = Load(p) - v0;
+  const Vector3 v0 = Load(edge->v0);
+  const Vector3 e = (Load(edge->v1) - v0) * (1.0f / Le);
+  const Vector3 w = Load(p) - v0;
   if (!(LengthSquared(Cross(e, w)) < r * r)) return 0;
   const float t = Dot(e, w);
   if (0.0f <= t && t <= Le) return 1;
@@ -72,21 +66,21 @@ int32_t _vxeSphereOverlapsEdge3D(const float* p, float r, const Edge* edge) {
 
 int32_t _vxeSphereOverlapsEdgePolygon(const float* p, float r, const EdgePolygon* polygon) {
   if (polygon->edges == nullptr) return 0;
-  const V3 n = Load(&polygon->normal);
-  const V3 P = Load(p);
+  const Vector3 n = Load(&polygon->normal);
+  const Vector3 P = Load(p);
   const float s = Dot(n, P) + polygon->planeDistance;
   if (!WithinSlab(s, r)) return 0;
   float projected[3];
-  collision::Store(P - n * s, projected);
+  Store(P - n * s, projected);
   if (_vxePointInEdgePolygon(projected, polygon) == 1) return 1;
   for (int32_t i = 0; i < polygon->edgeCount; ++i) {
     const Edge& edge = polygon->edges[i];
     if (edge.v0 == nullptr || edge.v1 == nullptr) continue;
     const float Le = edge.length;
-    const V3 v0 = Load(edge.v0);
-    V3 w = P - v0;
+    const Vector3 v0 = Load(edge.v0);
+    Vector3 w = P - v0;
     if (Le > 0.0f) {
-      const V3 e = (Load(edge.v1) - v0) * (1.0f / Le);
+      const Vector3 e = (Load(edge.v1) - v0) * (1.0f / Le);
       const float t = Dot(w, e);
       if (t > Le) {
         w = P - Load(edge.v1);

@@ -3,16 +3,11 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/collision/vec3.h"
 #include "engine/core/float_math.h"
 #include "engine/core/types.h"
+#include "engine/core/vec3.h"
 
 namespace vxe {
-
-using collision::Cross;
-using collision::Dot;
-using collision::Load;
-using collision::V3;
 
 namespace {
 
@@ -198,21 +193,21 @@ void _vxeSweepSphereVertex3D(const SweepSegment* seg, const float* v, int32_t fl
   Clear(out);
   const float r = seg->radius;
   if ((flags & kTestPrefilter) && !_vxeSweepBoxPrefilter3D(v, seg->start, seg->end, r)) return;
-  const V3 w = Load(v) - Load(seg->start);
-  const V3 u = Load(seg->direction);
+  const Vector3 w = Load(v) - Load(seg->start);
+  const Vector3 u = Load(seg->direction);
   const float along = Dot(w, u);
   if (!(along > kCollisionTolerance)) return;
-  const float perp2 = collision::LengthSquared(Cross(w, u));
+  const float perp2 = LengthSquared(Cross(w, u));
   if (perp2 < r * r) TouchAhead(out, along, r * r - perp2, seg->length);
 }
 
 int32_t _vxeSweepSphereHitsVertex3D(const SweepSegment* seg, const float* v) {
   const float r = seg->radius;
   if (!_vxeSweepBoxPrefilter3D(v, seg->start, seg->end, r)) return 0;
-  const V3 w = Load(v) - Load(seg->start);
-  const V3 u = Load(seg->direction);
+  const Vector3 w = Load(v) - Load(seg->start);
+  const Vector3 u = Load(seg->direction);
   const float along = Dot(w, u);
-  const float perp2 = collision::LengthSquared(Cross(w, u));
+  const float perp2 = LengthSquared(Cross(w, u));
   if (!(perp2 < r * r)) return 0;
   return (along < seg->length || along - vxeSqrt(r * r - perp2) < seg->length) ? 1 : 0;
 }
@@ -324,17 +319,17 @@ void _vxeSweepSphereEdge3D(const SweepSegment* seg, const Edge* edge, int32_t fl
     EdgeEndPoint3D(seg, V0, flags, out);
     return;
   }
-  const V3 S = Load(seg->start);
-  const V3 E = Load(seg->end);
-  const V3 u = Load(seg->direction);
-  const V3 v0 = Load(V0);
-  const V3 g = Load(V1) - v0;
-  const V3 n = Cross(u, g);
-  const float m = vxeSqrt(collision::LengthSquared(n));
+  const Vector3 S = Load(seg->start);
+  const Vector3 E = Load(seg->end);
+  const Vector3 u = Load(seg->direction);
+  const Vector3 v0 = Load(V0);
+  const Vector3 g = Load(V1) - v0;
+  const Vector3 n = Cross(u, g);
+  const float m = vxeSqrt(LengthSquared(n));
 
   if (m == 0.0f) {
     // The move is parallel to the edge: only the end points can be met.
-    const float dl = vxeSqrt(collision::LengthSquared(Cross(v0 - S, u)));
+    const float dl = vxeSqrt(LengthSquared(Cross(v0 - S, u)));
     if (!(dl < r)) return;
     const float ts = _vxeClampCollision(Dot(S - v0, g) / Le);
     const float te = _vxeClampCollision(Dot(E - v0, g) / Le);
@@ -359,11 +354,12 @@ void _vxeSweepSphereEdge3D(const SweepSegment* seg, const Edge* edge, int32_t fl
     return;
   }
 
-  const V3 w{_vxeClampCollision(n.x / m), _vxeClampCollision(n.y / m), _vxeClampCollision(n.z / m)};
+  const Vector3 w{_vxeClampCollision(n.x / m), _vxeClampCollision(n.y / m),
+                  _vxeClampCollision(n.z / m)};
   const float sep = std::fabs(Dot(S - v0, w));
   if (!(sep < r)) return;
   // Signed distances from the plane through the edge that contains w.
-  const V3 k = Cross(w, g);
+  const Vector3 k = Cross(w, g);
   float p0 = Dot(k, S) - Dot(k, v0);
   float p1 = Dot(k, E) - Dot(k, v0);
   if (p0 < 0.0f) {
@@ -445,9 +441,9 @@ void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* poly
   if (polygon->edges == nullptr) return;
   const float r = seg->radius;
   const float length = seg->length;
-  const V3 S = Load(seg->start);
-  const V3 u = Load(seg->direction);
-  const V3 n = Load(&polygon->normal);
+  const Vector3 S = Load(seg->start);
+  const Vector3 u = Load(seg->direction);
+  const Vector3 n = Load(&polygon->normal);
   const float s0 = Dot(n, S) + polygon->planeDistance;
   float s1 = Dot(n, Load(seg->end)) + polygon->planeDistance;
   float a0;
@@ -464,7 +460,7 @@ void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* poly
     const float f = _vxeClampCollision(a0 / (a0 - s1));
     const float D = length * f;
     float p[3];
-    collision::Store(S + u * D, p);
+    Store(S + u * D, p);
     if (_vxePointInEdgePolygon(p, polygon) >= 0) {
       out->crossing = 1;
       out->crossingDistance = D;
@@ -478,9 +474,9 @@ void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* poly
     if (flags & kTestTouch) {
       const float f = _vxeClampCollision((a0 - r) / (a0 - s1));
       const float D = length * f;
-      const V3 C = S + u * D;
+      const Vector3 C = S + u * D;
       float touch[3];
-      collision::Store(!(s0 < 0.0f) ? C - n * r : C + n * r, touch);
+      Store(!(s0 < 0.0f) ? C - n * r : C + n * r, touch);
       if (_vxePointInEdgePolygon(touch, polygon) == 1) {
         Hit(out, D);
         return;
@@ -493,7 +489,7 @@ void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* poly
   if ((flags & kTestCrossing) && s1 <= a0 && !(s1 > 0.0f) && s1 != a0) crossing();
   if (flags & kTestTouch) {
     float projected[3];
-    collision::Store(S - n * s0, projected);
+    Store(S - n * s0, projected);
     if (_vxePointInEdgePolygon(projected, polygon) == 1) {
       if (s1 < a0) Hit(out, 0.0f);
     } else {
