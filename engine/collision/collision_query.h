@@ -9,23 +9,13 @@
 
 #include "engine/collision/sweep_hit.h"
 #include "engine/scene/actor.h"
+#include "engine/scene/sweep_tests.h"
 
 namespace vxe {
 
 struct World;
 struct Region;
 struct Obstacle;
-
-// What every primitive test reads. end is start + direction x length when the
-// query begins; the walk later moves start and shortens length but leaves end
-// where it is.
-struct SweepSegment {
-  float start[3];
-  float end[3];
-  float radius;
-  float direction[3];  // unit
-  float length;
-};
 
 struct RegionWorkEntry {
   int32_t region;
@@ -93,6 +83,13 @@ int32_t _vxeGatherTouchedRegions(CollisionQuery* query, float radius);
 int32_t _vxeSweepSphere(World* world, Location* from, float radius, const Location* to,
                         const float* direction, float length, SweepHitList* hits, int32_t flags);
 
+// What the resting sphere at from's position overlaps, walked through the
+// regions it reaches by cutting obstacles; every hit at distance 0. The last
+// recording result (1 when nothing was recorded), a recording or push result
+// below 1, or -1 for an unknown obstacle type or volume kind or an empty
+// actor slot.
+int32_t _vxeTestSphereOverlap(CollisionQuery* query, int32_t flags);
+
 // The obstacle pass over one region entered at `entryDistance`. Writes the
 // nearest blocking distance (from the start of the move) to *nearest, 1e30
 // when nothing blocks. The pass result: 1 when nothing was recorded, else the
@@ -101,7 +98,6 @@ int32_t _vxeSweepSphereObstacles(CollisionQuery* query, const RegionWorkEntry* e
                                  Region* region, float entryDistance, int32_t flags,
                                  float* nearest);
 
-struct SweepTestResult;
 // The recording step of the obstacle pass for a touch found by a line, plane,
 // 2D edge or edge polygon test: records the touch, opens the region behind a
 // crossable obstacle or lowers *nearest (local) for a blocking one, and

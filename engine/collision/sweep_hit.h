@@ -23,11 +23,6 @@ constexpr int32_t kHitCentreCrossing = 2;  // the centre crosses a line, plane o
 constexpr int32_t kHitSourceActor = 2;
 constexpr int32_t kHitSourceObstacle = 7;
 
-// Element kinds beyond the obstacle types (8 to 14) of a swept cylinder.
-constexpr int32_t kElementCylinderSide = 15;
-constexpr int32_t kElementCylinderTop = 16;
-constexpr int32_t kElementCylinderBase = 17;
-
 // A point copied into a hit: its kind code first, like every element record.
 struct HitPoint {
   int32_t kind;  // kPoint2DCopy or kPoint3DCopy

@@ -9,12 +9,20 @@
 #include "engine/draw/palette.h"
 #include "engine/draw/raster_vocabulary.h"
 #include "engine/draw/work_array.h"
-#include "engine/render/display.h"
 #include "engine/scene/camera.h"
 
 namespace vxe {
 
 namespace {
+
+D3DBackEnd* (*g_displayBackEnd)(const vxeDisplay* display) = nullptr;
+
+// The scene checks render methods against a context's user methods through
+// this hook (render_info.h).
+const bool kUserMethodCountHookInstalled = [] {
+  _vxeSetUserMethodCountHook([](const RenderContext* context) { return context->userMethodCount; });
+  return true;
+}();
 
 // Creation sizes of the work arrays.
 constexpr int32_t kViewVerticesAtCreation = 1024;
@@ -56,6 +64,10 @@ void FreeClipPlaneStack(RenderContext* context) {
 
 }  // namespace
 
+void _vxeSetDisplayBackEndHook(D3DBackEnd* (*backEnd)(const vxeDisplay* display)) {
+  g_displayBackEnd = backEnd;
+}
+
 RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display) {
   if (n < 0) return nullptr;
   auto* context = _vxeNew<RenderContext>();
@@ -90,7 +102,8 @@ RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display) {
   context->fogStart = 0.0f;
   context->fogDistance = 1.0f;
   context->fogScale = kMaxLightLevel;
-  context->d3d = display != nullptr ? display->backEnd : nullptr;
+  context->d3d =
+      display != nullptr && g_displayBackEnd != nullptr ? g_displayBackEnd(display) : nullptr;
   return context;
 }
 

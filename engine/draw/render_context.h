@@ -257,6 +257,10 @@ constexpr float kMaxLightLevel = 0.99999f;
 // d3d is the display's Direct3D back end (null without a display). Null when
 // any allocation fails (or n is negative), with nothing left allocated.
 RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display);
+// The display's Direct3D back end, which a context reaches through this hook
+// because the display sits above the render context (engine/render). The
+// back end installs it at start; a display has a back end only with it linked.
+void _vxeSetDisplayBackEndHook(D3DBackEnd* (*backEnd)(const vxeDisplay* display));
 // Frees the context and everything it owns; with flag, also deletes its pen
 // array. 1 (also for a null context), or the first negative result of a step,
 // the remaining steps skipped (the context then stays, emptied of what was

@@ -1,8 +1,11 @@
 #include "engine/render/d3d_backend.h"
 
+#include <cstring>
+
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/draw/render_context.h"
 #include "engine/render/display.h"
 #include "engine/scene/bitmap_info.h"
 
@@ -118,10 +121,24 @@ bool MakeDeviceObjects(D3DBackEnd* b, vxeDisplay* display) {
   return b->viewport->SetBackground(b->backgroundHandle) == kDisplayOk;
 }
 
-// The bitmaps reach the texture cache through hooks (bitmap_info.h).
-const bool kBitmapHooksInstalled = [] {
+D3DBackEnd* BackEndOfDisplay(const vxeDisplay* display) { return display->backEnd; }
+
+bool DeepDisplayColours(const vxeDisplay* display, uint8_t rgb[256][3]) {
+  if (display->bitsPerPixel <= 8) return false;
+  for (int32_t i = 0; i < 256; ++i) {
+    rgb[i][0] = display->entries[i].red;
+    rgb[i][1] = display->entries[i].green;
+    rgb[i][2] = display->entries[i].blue;
+  }
+  return true;
+}
+
+// The bitmaps (bitmap_info.h) and the render contexts (render_context.h)
+// reach the display and the texture cache through hooks.
+const bool kDisplayHooksInstalled = [] {
   _vxeSetBMInfoTextureHooks({_vxeD3DAddTextureNode, _vxeD3DRemoveTextureNode,
-                             _vxeD3DReleaseNodeTexture, _vxeD3DEvictTexture});
+                             _vxeD3DReleaseNodeTexture, BackEndOfDisplay, DeepDisplayColours});
+  _vxeSetDisplayBackEndHook(BackEndOfDisplay);
   return true;
 }();
 
@@ -279,6 +296,66 @@ int32_t _vxeD3DEvictTexture(D3DBackEnd* b) {
   Unlink(b, victim);
   LinkAtBack(b, victim);
   return 1;
+}
+
+int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
+  // Only a bitmap with a texture node gets a surface.
+  if (bitmap == nullptr || bitmap->textureNode == nullptr) return 0;
+  if (backEnd == nullptr || backEnd->directDraw == nullptr || backEnd->device == nullptr ||
+      backEnd->display == nullptr || bitmap->pixels == nullptr || bitmap->width <= 0 ||
+      bitmap->height <= 0)
+    return kErrGeneral;
+  const vxeDisplay* display = backEnd->display;
+  const bool deep = display->bitsPerPixel > 8;
+  D3DTextureNode* node = bitmap->textureNode;
+  _vxeD3DReleaseNodeTexture(node);
+
+  // The surface; video memory is won back from other textures.
+  platform::SurfaceRequest request{
+      bitmap->width, bitmap->height,
+      backEnd->softwareDevice ? platform::MemoryKind::kSystem : platform::MemoryKind::kVideo, true};
+  platform::Surface* surface = nullptr;
+  int32_t r = backEnd->directDraw->CreateSurface(request, &surface);
+  while (r == platform::kDisplayOutOfVideoMemory && _vxeD3DEvictTexture(backEnd) != 0) {
+    r = backEnd->directDraw->CreateSurface(request, &surface);
+  }
+  if (r != platform::kDisplayOk) return kErrGeneral;
+  platform::Texture3D* texture = nullptr;
+  uint32_t handle = 0;
+  auto fail = [&]() {
+    if (texture != nullptr) texture->Release();
+    surface->Release();
+    return kErrGeneral;
+  };
+  // The surface must hold the bitmap's pixel format.
+  if (surface->bytesPerPixel() != (deep ? 2 : 1)) return fail();
+
+  // Palette, texture and handle.
+  if (!deep && backEnd->palette != nullptr &&
+      surface->SetPalette(backEnd->palette) != platform::kDisplayOk)
+    return fail();
+  if (platform::Texture3D::FromSurface(surface, &texture) != platform::kDisplayOk) return fail();
+  if (texture->GetHandle(backEnd->device, &handle) != platform::kDisplayOk || handle == 0)
+    return fail();
+
+  // The pixels, row by row in the bitmap's order.
+  platform::LockedSurface locked;
+  if (surface->Lock(&locked) != platform::kDisplayOk) return fail();
+  const size_t rowBytes = static_cast<size_t>(bitmap->width) * (deep ? 2 : 1);
+  for (int32_t y = 0; y < bitmap->height; ++y) {
+    std::memcpy(locked.pixels + static_cast<size_t>(y) * locked.pitch,
+                bitmap->pixels + static_cast<size_t>(y) * rowBytes, rowBytes);
+  }
+  if (surface->Unlock(locked.pixels) != platform::kDisplayOk) return fail();
+
+  // The display's key colour.
+  if (surface->SetColourKey(display->keyValue, display->keyValue) != platform::kDisplayOk)
+    return fail();
+
+  node->surface = surface;
+  node->texture = texture;
+  node->handle = handle;
+  return 0;
 }
 
 int32_t vxeD3DProbeHardware(platform::DeviceDesc3D* out) {

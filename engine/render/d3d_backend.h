@@ -98,4 +98,8 @@ int32_t _vxeD3DSetBackground(D3DBackEnd* backEnd, int32_t index);
 // is in the list.
 void _vxeD3DReleaseNodeTexture(D3DTextureNode* node);
 
+// Makes the bitmap's texture surface in the back end; 0, or kErrGeneral. A
+// bitmap without a texture node has nothing to make and gives 0.
+int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap);
+
 }  // namespace vxe

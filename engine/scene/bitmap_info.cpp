@@ -6,8 +6,6 @@
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/render/d3d_backend.h"
-#include "engine/render/display.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/bitmap_file.h"
 
@@ -27,12 +25,14 @@ void FreeBitmap(BMInfo* bitmap) {
   _vxeFree(bitmap);
 }
 
+BMInfoTextureHooks g_textureHooks{};
+
 // The Direct3D back end that draws the world, or null.
 D3DBackEnd* BackEndOf(const World* world) {
-  return world != nullptr && world->display != nullptr ? world->display->backEnd : nullptr;
+  if (world == nullptr || world->display == nullptr || g_textureHooks.backEnd == nullptr)
+    return nullptr;
+  return g_textureHooks.backEnd(world->display);
 }
-
-BMInfoTextureHooks g_textureHooks{};
 
 int32_t AddTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap) {
   return g_textureHooks.addNode != nullptr ? g_textureHooks.addNode(backEnd, bitmap) : kErrGeneral;
@@ -44,10 +44,6 @@ int32_t RemoveTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap) {
 
 void ReleaseNodeTexture(D3DTextureNode* node) {
   if (g_textureHooks.releaseTexture != nullptr) g_textureHooks.releaseTexture(node);
-}
-
-int32_t EvictTexture(D3DBackEnd* backEnd) {
-  return g_textureHooks.evictTexture != nullptr ? g_textureHooks.evictTexture(backEnd) : 0;
 }
 
 BMInfo* ValidBitmap(BMInfoHandle handle) {
@@ -124,15 +120,10 @@ int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap) {
   int32_t result = LoadBitmapTexture(bitmap->fileName, bitmap, bitmap->archive);
   if (result != 0) return result;
   const vxeDisplay* display = world != nullptr ? world->display : nullptr;
-  if (display != nullptr && display->bitsPerPixel > 8) {
-    uint8_t rgb[256][3];
-    for (int32_t i = 0; i < 256; ++i) {
-      rgb[i][0] = display->entries[i].red;
-      rgb[i][1] = display->entries[i].green;
-      rgb[i][2] = display->entries[i].blue;
-    }
+  uint8_t rgb[256][3];
+  if (display != nullptr && g_textureHooks.deepColours != nullptr &&
+      g_textureHooks.deepColours(display, rgb))
     return _vxeConvertBMInfoTo16Bit(bitmap, rgb);
-  }
   return 0;
 }
 
@@ -151,66 +142,6 @@ int32_t _vxeConvertBMInfoTo16Bit(BMInfo* bitmap, const uint8_t rgb[256][3]) {
   }
   _vxeFree(bitmap->pixels);
   bitmap->pixels = reinterpret_cast<uint8_t*>(deep);
-  return 0;
-}
-
-int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
-  // Only a bitmap with a texture node gets a surface.
-  if (bitmap == nullptr || bitmap->textureNode == nullptr) return 0;
-  if (backEnd == nullptr || backEnd->directDraw == nullptr || backEnd->device == nullptr ||
-      backEnd->display == nullptr || bitmap->pixels == nullptr || bitmap->width <= 0 ||
-      bitmap->height <= 0)
-    return kErrGeneral;
-  const vxeDisplay* display = backEnd->display;
-  const bool deep = display->bitsPerPixel > 8;
-  D3DTextureNode* node = bitmap->textureNode;
-  ReleaseNodeTexture(node);
-
-  // The surface; video memory is won back from other textures.
-  platform::SurfaceRequest request{
-      bitmap->width, bitmap->height,
-      backEnd->softwareDevice ? platform::MemoryKind::kSystem : platform::MemoryKind::kVideo, true};
-  platform::Surface* surface = nullptr;
-  int32_t r = backEnd->directDraw->CreateSurface(request, &surface);
-  while (r == platform::kDisplayOutOfVideoMemory && EvictTexture(backEnd) != 0) {
-    r = backEnd->directDraw->CreateSurface(request, &surface);
-  }
-  if (r != platform::kDisplayOk) return kErrGeneral;
-  platform::Texture3D* texture = nullptr;
-  uint32_t handle = 0;
-  auto fail = [&]() {
-    if (texture != nullptr) texture->Release();
-    surface->Release();
-    return kErrGeneral;
-  };
-  // The surface must hold the bitmap's pixel format.
-  if (surface->bytesPerPixel() != (deep ? 2 : 1)) return fail();
-
-  // Palette, texture and handle.
-  if (!deep && backEnd->palette != nullptr &&
-      surface->SetPalette(backEnd->palette) != platform::kDisplayOk)
-    return fail();
-  if (platform::Texture3D::FromSurface(surface, &texture) != platform::kDisplayOk) return fail();
-  if (texture->GetHandle(backEnd->device, &handle) != platform::kDisplayOk || handle == 0)
-    return fail();
-
-  // The pixels, row by row in the bitmap's order.
-  platform::LockedSurface locked;
-  if (surface->Lock(&locked) != platform::kDisplayOk) return fail();
-  const size_t rowBytes = static_cast<size_t>(bitmap->width) * (deep ? 2 : 1);
-  for (int32_t y = 0; y < bitmap->height; ++y) {
-    std::memcpy(locked.pixels + static_cast<size_t>(y) * locked.pitch,
-                bitmap->pixels + static_cast<size_t>(y) * rowBytes, rowBytes);
-  }
-  if (surface->Unlock(locked.pixels) != platform::kDisplayOk) return fail();
-
-  // The display's key colour.
-  if (surface->SetColourKey(display->keyValue, display->keyValue) != platform::kDisplayOk)
-    return fail();
-
-  node->surface = surface;
-  node->texture = texture;
-  node->handle = handle;
   return 0;
 }
 

@@ -14,6 +14,7 @@ struct World;
 struct ResourceArchive;
 struct D3DBackEnd;
 struct D3DTextureNode;
+struct vxeDisplay;
 
 struct BMInfo {
   ObjectHeader header;  // type 25; count = users of the bitmap
@@ -49,19 +50,18 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
 // or kErrGeneral when the 16-bit copy cannot be allocated.
 int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap);
 
-// Makes the bitmap's texture surface in a Direct3D back end; 0, or kErrGeneral. A
-// bitmap without a texture node has nothing to make and gives 0.
-int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap);
-
-// The Direct3D back end's texture cache (d3d_backend.h), which the bitmaps
-// reach through these hooks because the renderer sits above the scene. The
-// back end installs them at start; a world can have a back end only with it
-// linked, so a bitmap never needs them before.
+// The world's display and the Direct3D back end's texture cache
+// (d3d_backend.h), which the bitmaps reach through these hooks because the
+// renderer sits above the scene. The back end installs them at start; only
+// the back end gives a world a display, so a bitmap never needs them before.
 struct BMInfoTextureHooks {
   int32_t (*addNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
   int32_t (*removeNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
   void (*releaseTexture)(D3DTextureNode* node);
-  int32_t (*evictTexture)(D3DBackEnd* backEnd);
+  D3DBackEnd* (*backEnd)(const vxeDisplay* display);  // the display's, or null
+  // True for a display of more than 8 bits, with the red, green and blue of
+  // its palette's entries written to rgb; false otherwise.
+  bool (*deepColours)(const vxeDisplay* display, uint8_t rgb[256][3]);
 };
 void _vxeSetBMInfoTextureHooks(const BMInfoTextureHooks& hooks);
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/collision/query_passes.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/vec3.h"

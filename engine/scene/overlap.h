@@ -1,11 +1,11 @@
-// Static overlap: what a resting sphere overlaps. A query of length zero is
-// answered here; the same tests seed swept queries and decide which regions
-// an actor's bounding sphere reaches. Every comparison is strict.
+// Static overlap: whether a resting sphere overlaps an obstacle's geometry.
+// These tests answer a query of length zero (collision_query.h), seed swept
+// queries and decide which regions an actor's bounding sphere reaches. Every
+// comparison is strict.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/collision/collision_query.h"
 #include "engine/scene/region.h"
 
 namespace vxe {
@@ -29,12 +29,5 @@ int32_t _vxeSphereTouchesCuttingObstacle(const float* point, float radius,
 // The static test of an obstacle of the types 8 to 14 by its type (a
 // missing geometry never overlaps): 1, 0, or -1 for another type.
 int32_t _vxeSphereOverlapsObstacle(const float* point, float radius, const Obstacle* obstacle);
-
-// What the resting sphere at from's position overlaps, walked through the
-// regions it reaches by cutting obstacles; every hit at distance 0. The last
-// recording result (1 when nothing was recorded), a recording or push result
-// below 1, or -1 for an unknown obstacle type or volume kind or an empty
-// actor slot.
-int32_t _vxeTestSphereOverlap(CollisionQuery* query, int32_t flags);
 
 }  // namespace vxe

@@ -36,6 +36,11 @@ int32_t _vxeCheckRenderMethodCount(uint32_t userMethodCount, uint32_t method);
 // The same check against a render context's user-method table. A null context
 // has no user methods.
 int32_t _vxeCheckRenderMethod(const RenderContext* context, uint32_t method);
+// The user-method count of a render context, which the check reads through
+// this hook because the render context sits above the scene (engine/draw).
+// The render context installs it at start; a context exists only with it
+// linked.
+void _vxeSetUserMethodCountHook(uint32_t (*count)(const RenderContext* context));
 
 // The texture as the getters report it: null for none (null or the null
 // object).

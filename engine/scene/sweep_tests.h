@@ -8,11 +8,21 @@
 
 #include <cstdint>
 
-#include "engine/collision/collision_query.h"
 #include "engine/core/geometry.h"
 #include "engine/scene/region.h"
 
 namespace vxe {
+
+// What every primitive test reads: the move of one query (collision_query.h).
+// end is start + direction x length when the query begins; the walk later
+// moves start and shortens length but leaves end where it is.
+struct SweepSegment {
+  float start[3];
+  float end[3];
+  float radius;
+  float direction[3];  // unit
+  float length;
+};
 
 // Test flags (other bits are ignored).
 constexpr int32_t kTestTouch = 0x1;       // the touch of the sphere's surface
@@ -34,6 +44,11 @@ struct SweepTestResult {
   int32_t elementKind;
   const void* element;
 };
+
+// Element kinds beyond the obstacle types (8 to 14) of a swept cylinder.
+constexpr int32_t kElementCylinderSide = 15;
+constexpr int32_t kElementCylinderTop = 16;
+constexpr int32_t kElementCylinderBase = 17;
 
 // A vertical cylinder standing on its base point.
 struct CollisionCylinder {

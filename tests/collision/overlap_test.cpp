@@ -2,6 +2,7 @@
 // sphere's walk through the regions it reaches.
 #include "engine/scene/overlap.h"
 
+#include "engine/collision/collision_query.h"
 #include "tests/collision/collision_fixture.h"
 
 namespace vxe::testing {

@@ -9,6 +9,7 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/render/d3d_backend.h"
 #include "tests/scene/bitmap_fixture.h"
 
 namespace vxe {
