@@ -7,7 +7,8 @@
 #
 # DEPS states what the library may use. The engine's libraries form a
 # one-way order through their DEPS; scripts/check_layers.sh fails the tests
-# when a library uses or defines a symbol of a library that is not below it.
+# when a library includes a header of a library that is not below it, or
+# uses or defines a symbol of one.
 function(vxe_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -33,21 +34,25 @@ function(vxe_library name)
   endif()
   set_property(GLOBAL APPEND PROPERTY VXE_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY VXE_DEPS_${name} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY VXE_DIR_${name} ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# Writes <build>/layers.txt for scripts/check_layers.sh: one line per static
-# library made by vxe_library, "name file dep...", with its direct DEPS.
+# Writes <build>/layers.txt for scripts/check_layers.sh: one line per library
+# made by vxe_library, "name folder file dep...", with its folder (from the
+# source root), its archive ("-" for one without sources) and its direct DEPS.
 function(vxe_write_layers)
   get_property(libs GLOBAL PROPERTY VXE_LIBRARIES)
   set(content "")
   foreach(lib ${libs})
     get_target_property(type ${lib} TYPE)
     get_property(deps GLOBAL PROPERTY VXE_DEPS_${lib})
+    get_property(dir GLOBAL PROPERTY VXE_DIR_${lib})
+    file(RELATIVE_PATH dir ${CMAKE_SOURCE_DIR} ${dir})
     list(JOIN deps " " deps)
     if(type STREQUAL "STATIC_LIBRARY")
-      string(APPEND content "${lib} $<TARGET_FILE:${lib}> ${deps}\n")
+      string(APPEND content "${lib} ${dir} $<TARGET_FILE:${lib}> ${deps}\n")
     else()
-      string(APPEND content "${lib} - ${deps}\n")
+      string(APPEND content "${lib} ${dir} - ${deps}\n")
     endif()
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${content}")

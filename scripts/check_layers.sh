@@ -1,38 +1,80 @@
 #!/usr/bin/env bash
-# Checks the built static libraries against the one-way order that CMake
-# declares through each library's DEPS (vxe_library; the list is written to
-# BUILD_DIR/layers.txt): a library may use only symbols defined in the
-# libraries below it, and no symbol may be defined in two libraries.
+# Checks the libraries against the one-way order that CMake declares through
+# each library's DEPS (vxe_library; the list is written to
+# BUILD_DIR/layers.txt). Each folder with a CMakeLists.txt of its own is one
+# library, and a library may use only the libraries below it:
+#   - its files may include only headers of its own folder or of the folders
+#     of the libraries below it ("engine/<folder>/..." paths from the root);
+#   - its archive may use only symbols defined in the libraries below it, and
+#     no symbol may be defined in two libraries.
 #
 #   scripts/check_layers.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: check_layers.sh BUILD_DIR}
-layers="$build/layers.txt"
+layers="$(cd "$build" && pwd)/layers.txt"
 if [ ! -f "$layers" ]; then
   echo "layer check: $layers is missing (configure the build first)" >&2
   exit 2
 fi
+root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 
-# One line per symbol of each archive: "library object kind symbol".
+# One line per symbol of each archive: "sym library object kind symbol".
 symbols() {
   local name file
-  while read -r name file _; do
+  while read -r name _ file _; do
     [ "$file" = "-" ] && continue
     nm -A "$file" | awk -v lib="$name" '{
       n = split($1, where, ":")        # archive:object:[address]
       if (n < 3 || NF < 2) next
-      print lib, where[2], $(NF - 1), $NF
+      print "sym", lib, where[2], $(NF - 1), $NF
     }'
   done <"$layers"
 }
 
+# One line per quoted include of a library's sources: "inc library
+# file:line library-of-the-header header". A file or header belongs to the
+# library of the nearest folder above it with a CMakeLists.txt; a folder whose
+# CMakeLists.txt makes no library (a back end, the tools) and a program/
+# folder are no library's, and are not checked.
+includes() {
+  (
+    cd "$root"
+    local folders
+    folders=$(awk '{ print $2 }' "$layers")
+    # shellcheck disable=SC2086
+    find $folders -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.y' \) |
+      sort -u | { xargs grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true; } |
+      awk -v layers="$layers" -v lists="$(find $folders -name CMakeLists.txt | sort -u | tr '\n' ' ')" '
+        BEGIN {
+          while ((getline line < layers) > 0) { split(line, f, " "); library[f[2]] = f[1] }
+          n = split(lists, l, " ")
+          for (i = 1; i <= n; ++i) { sub(/\/CMakeLists\.txt$/, "", l[i]); listed[l[i]] = 1 }
+        }
+        function owner(path,   dir) {
+          if (path ~ /(^|\/)program\//) return ""
+          dir = path
+          while (sub(/\/[^\/]*$/, "", dir)) if (dir in listed) return (dir in library) ? library[dir] : ""
+          return ""
+        }
+        {
+          split($0, where, ":")
+          header = $0; sub(/^[^"]*"/, "", header); sub(/".*$/, "", header)
+          from = owner(where[1])
+          if (from == "" || (getline probe < header) < 0) next
+          close(header)
+          to = owner(header)
+          if (to != "" && to != from) print "inc", from, where[1] ":" where[2], to, header
+        }'
+  )
+}
+
 set +e
-report=$(symbols | awk -v layers="$layers" '
+report=$({ includes; symbols; } | awk -v layers="$layers" '
   BEGIN {
     while ((getline line < layers) > 0) {
       n = split(line, f, " ")
       libs[f[1]] = 1
-      for (i = 3; i <= n; ++i) below[f[1], f[i]] = 1
+      for (i = 4; i <= n; ++i) below[f[1], f[i]] = 1
     }
     # Everything a library may use: its DEPS, theirs, and so on.
     do {
@@ -41,14 +83,20 @@ report=$(symbols | awk -v layers="$layers" '
         for (c in libs) if (((b, c) in below) && !((a, c) in below)) { below[a, c] = 1; grown = 1 }
     } while (grown)
   }
-  # Strong definitions; weak, common and unique ones may repeat.
-  $3 ~ /^[TDBR]$/ {
-    if (($4 in owner) && owner[$4] != $1)
-      problems[++count] = $1 " (" $2 ") defines " $4 ", which " owner[$4] " defines too"
-    else { owner[$4] = $1; object[$4] = $2 }
+  $1 == "inc" {
+    ++includes
+    if (!(($2, $4) in below))
+      problems[++count] = $2 " (" $3 ") includes " $5 " of " $4 ", which is not below it"
     next
   }
-  $3 == "U" { ++uses; user[uses] = $1; userObject[uses] = $2; used[uses] = $4 }
+  # Strong definitions; weak, common and unique ones may repeat.
+  $4 ~ /^[TDBR]$/ {
+    if (($5 in owner) && owner[$5] != $2)
+      problems[++count] = $2 " (" $3 ") defines " $5 ", which " owner[$5] " defines too"
+    else { owner[$5] = $2; object[$5] = $3 }
+    next
+  }
+  $4 == "U" { ++uses; user[uses] = $2; userObject[uses] = $3; used[uses] = $5 }
   END {
     for (i = 1; i <= uses; ++i) {
       s = used[i]; lib = user[i]
@@ -59,7 +107,7 @@ report=$(symbols | awk -v layers="$layers" '
     for (i = 1; i <= count; ++i) print "layer check: " problems[i]
     if (count > 0) exit 1
     n = 0; for (a in libs) ++n
-    print "layer check: " n " libraries, every symbol from below"
+    print "layer check: " n " libraries, every include (" includes ") and symbol from below"
   }')
 status=$?
 set -e
@@ -68,9 +116,8 @@ if [ $status -ne 0 ]; then
   cat >&2 <<'MSG'
 layer check: each library may use only the libraries below it (its DEPS in
 the CMakeLists; the engine's order is in the top CMakeLists.txt). Move the
-code, or compile its file into the lowest library that needs it (vxe_place,
-or the render base's list in engine/render/CMakeLists.txt), or reach it
-through a hook; never add a dependency that closes a cycle.
+code into the folder of the lowest library that needs it, or reach it through
+a hook or an opaque handle; never add a dependency that closes a cycle.
 MSG
 fi
 exit $status
