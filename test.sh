@@ -15,7 +15,8 @@ git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' | xargs -0 clang-format --dry
 vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON -DVXE_TESTS=ON -DVXE_WERROR=ON
 cmake --build build/test -j "$(vxe_jobs)"
 
-# Layers: no engine library uses a symbol of a library above it.
+# Layers: no library includes a header of, or uses a symbol of, a library
+# above it.
 bash scripts/check_layers.sh build/test
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
