@@ -41,4 +41,14 @@ inline float FloatFromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 // Two's-complement wrap of a 64-bit value to its low 32 bits.
 inline int32_t Low32(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); }
 
+// 32-bit sums, differences and negations that wrap, as the fixed-point walks
+// of the rasterizers expect.
+inline int32_t Add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t Sub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t Neg32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+
 }  // namespace vxe

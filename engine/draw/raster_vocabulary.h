@@ -15,8 +15,11 @@
 namespace vxe {
 
 // Screen positions are 12.20 with pixel centres on whole numbers: a
-// projected x is shifted left by half a pixel.
+// projected x is shifted left by half a pixel. The mask keeps a position's
+// whole pixels.
+constexpr int32_t kPixel = 0x100000;
 constexpr int32_t kHalfPixel = 0x80000;
+constexpr uint32_t kPixelMask = 0xFFF00000u;
 
 // One 12.20 unit in single precision, and its inverse, for the conversions
 // between floats and 12.20 words.

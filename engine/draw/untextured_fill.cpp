@@ -17,12 +17,6 @@ namespace {
 constexpr int32_t kWidening = 0x30000;     // 3/16 pixel on each side
 constexpr int64_t kNarrowestRow = 0x1000;  // 1/256 pixel
 
-int32_t Add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t Sub32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
 // The low 32 bits of (a x b) >> 20, the 64-bit product of a 12.20 step.
 int32_t MulShift(int64_t a, int64_t b) { return Low32((a * b) >> 20); }
 // floor(x) + 1 pixel, as 12.20.

@@ -1,6 +1,5 @@
-// Helpers that the texture rasterizer families share: 32-bit arithmetic that
-// wraps as the rasterizers' fixed-point walks expect, and the bitmap behind
-// a render info's texture.
+// Helpers that the texture rasterizer families share: power-of-two sizes and
+// the bitmap behind a render info's texture.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +9,6 @@
 #include "engine/scene/render_info.h"
 
 namespace vxe::raster {
-
-inline int32_t Add32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t Sub32(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t Neg32(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
 bool PowerOfTwo(int32_t v);
 

@@ -24,8 +24,6 @@ namespace vxe {
 
 namespace {
 
-constexpr int32_t kPixel = 1 << 20;
-
 // The bottom-left, top-left, top-right and bottom-right corners of the view.
 void WriteScreenQuad(RenderContext* context) {
   static constexpr float kCorners[4][2] = {

@@ -25,7 +25,6 @@ namespace {
 
 using drawentry::PixelOp;
 
-constexpr int32_t kPixel = 1 << 20;
 // Each edge is moved outwards by 3/16 pixel when it is entered.
 constexpr int32_t kEdgeWidening = 0x30000;
 // Rows narrower than 1/256 pixel keep the left edge's light and fog.
@@ -94,11 +93,11 @@ struct Edge {
 template <bool kLight, bool kFog>
 void Advance(Edge& e, const ScreenVertex* sv, int32_t n, int32_t r, bool forward, int32_t widen) {
   if (r <= e.endY) {
-    e.x = raster::Add32(e.x, e.xStep);
+    e.x = Add32(e.x, e.xStep);
     e.u += e.uStep;
     e.v += e.vStep;
-    if constexpr (kLight) e.light = raster::Add32(e.light, e.lightStep);
-    if constexpr (kFog) e.fog = raster::Add32(e.fog, e.fogStep);
+    if constexpr (kLight) e.light = Add32(e.light, e.lightStep);
+    if constexpr (kFog) e.fog = Add32(e.fog, e.fogStep);
     return;
   }
   for (int32_t guard = 0; guard < n; ++guard) {
@@ -113,23 +112,23 @@ void Advance(Edge& e, const ScreenVertex* sv, int32_t n, int32_t r, bool forward
   const ScreenVertex& s = sv[e.start];
   const ScreenVertex& t = sv[e.end];
   e.endY = t.y;
-  const float dy = static_cast<float>(raster::Sub32(t.y, s.y));
+  const float dy = static_cast<float>(Sub32(t.y, s.y));
   const float f = kTwo20 / dy;
   const int32_t inv = vxeFloatToInt(kTwo40 / dy);
-  const int32_t dr = raster::Sub32(r, s.y);
-  e.xStep = MulShift(raster::Sub32(t.x, s.x), inv);
-  e.x = raster::Add32(raster::Add32(s.x, MulShift(dr, e.xStep)), widen);
+  const int32_t dr = Sub32(r, s.y);
+  e.xStep = MulShift(Sub32(t.x, s.x), inv);
+  e.x = Add32(Add32(s.x, MulShift(dr, e.xStep)), widen);
   e.uStep = (t.u - s.u) * f;
   e.vStep = (t.v - s.v) * f;
   e.u = s.u + e.uStep * static_cast<float>(dr) * kTwoMinus20;
   e.v = s.v + e.vStep * static_cast<float>(dr) * kTwoMinus20;
   if constexpr (kLight) {
-    e.lightStep = MulShift(raster::Sub32(t.light, s.light), inv);
-    e.light = raster::Add32(s.light, MulShift(dr, e.lightStep));
+    e.lightStep = MulShift(Sub32(t.light, s.light), inv);
+    e.light = Add32(s.light, MulShift(dr, e.lightStep));
   }
   if constexpr (kFog) {
-    e.fogStep = MulShift(raster::Sub32(t.fog, s.fog), inv);
-    e.fog = raster::Add32(s.fog, MulShift(dr, e.fogStep));
+    e.fogStep = MulShift(Sub32(t.fog, s.fog), inv);
+    e.fog = Add32(s.fog, MulShift(dr, e.fogStep));
   }
 }
 
@@ -150,12 +149,8 @@ struct Row {
   float VAt(int32_t x) const {
     return leftV + gv * static_cast<float>(static_cast<int64_t>(x) - leftX);
   }
-  int32_t LightAt(int32_t x) const {
-    return raster::Add32(light, MulShift(raster::Sub32(x, L), lightStep));
-  }
-  int32_t FogAt(int32_t x) const {
-    return raster::Add32(fog, MulShift(raster::Sub32(x, L), fogStep));
-  }
+  int32_t LightAt(int32_t x) const { return Add32(light, MulShift(Sub32(x, L), lightStep)); }
+  int32_t FogAt(int32_t x) const { return Add32(fog, MulShift(Sub32(x, L), fogStep)); }
 };
 
 template <bool kLight, bool kFog>
@@ -166,7 +161,7 @@ Row MakeRow(const Edge& left, const Edge& right, int32_t L, int32_t R) {
   row.leftX = left.x;
   row.leftU = left.u;
   row.leftV = left.v;
-  const int32_t w = raster::Sub32(right.x, left.x);
+  const int32_t w = Sub32(right.x, left.x);
   const float g = 1.0f / static_cast<float>(w);
   row.gu = (right.u - left.u) * g;
   row.gv = (right.v - left.v) * g;
@@ -180,11 +175,11 @@ Row MakeRow(const Edge& left, const Edge& right, int32_t L, int32_t R) {
       row.fog = left.fog;
     } else {
       const int32_t inv = vxeFloatToInt(g * kTwo40);
-      row.lightStep = MulShift(raster::Sub32(right.light, left.light), inv);
-      row.light = raster::Add32(left.light, MulShift(raster::Sub32(L, left.x), row.lightStep));
+      row.lightStep = MulShift(Sub32(right.light, left.light), inv);
+      row.light = Add32(left.light, MulShift(Sub32(L, left.x), row.lightStep));
       if constexpr (kFog) {
-        row.fogStep = MulShift(raster::Sub32(right.fog, left.fog), inv);
-        row.fog = raster::Add32(left.fog, MulShift(raster::Sub32(L, left.x), row.fogStep));
+        row.fogStep = MulShift(Sub32(right.fog, left.fog), inv);
+        row.fog = Add32(left.fog, MulShift(Sub32(L, left.x), row.fogStep));
       }
     }
   }

@@ -53,10 +53,10 @@ int32_t SpanKeyed(RenderContext* context, SpanRowHead* row, uint32_t* count,
       const int32_t closed = _vxeSpanRunClose(context, row, x, count, &cursor);
       if (closed < 0) return finish(closed);
     }
-    x = divide::Add32(x, kF1220One);
-    s = divide::Add32(s, sStep);
-    t = divide::Add32(t, tStep);
-    w = divide::Add32(w, wStep);
+    x = Add32(x, kF1220One);
+    s = Add32(s, sStep);
+    t = Add32(t, tStep);
+    w = Add32(w, wStep);
     op.Step();
   }
   if (open) {

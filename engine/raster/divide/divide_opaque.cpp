@@ -37,9 +37,9 @@ int32_t RasterOpaque(RenderContext* context, const ClipVertex* vertices, int32_t
               uint8_t* const stop = r.pixels + (b >> 20);
               for (; out < stop; ++out) {
                 *out = pixel(FetchTexel(setup.texture, s, t, w));
-                s = divide::Add32(s, sdx);
-                t = divide::Add32(t, tdx);
-                w = divide::Add32(w, wdx);
+                s = Add32(s, sdx);
+                t = Add32(t, tdx);
+                w = Add32(w, wdx);
                 pixel.Step();
               }
             });

@@ -22,8 +22,6 @@ namespace vxe::divide {
 constexpr int32_t kWidening = 0x30000;     // 3/16 pixel on each side
 constexpr int64_t kNarrowestRow = 0x1000;  // 1/256 pixel
 
-using raster::Add32;
-using raster::Sub32;
 // The low 32 bits of the signed 64-bit product a x b shifted right by `shift`.
 inline int32_t MulShift(int64_t a, int64_t b, int shift) { return Low32((a * b) >> shift); }
 

@@ -27,7 +27,7 @@ int32_t ShiftTowardZero(int32_t m, uint32_t k) { return WithSign(MagnitudeOf(m) 
 // Sum or difference of two block-float values: a + b, or a - b.
 void BlockFloatSum(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t eb, bool subtract) {
   // Alignment goes by the sign of the (wrapped) difference of the counts.
-  const int32_t d = raster::Sub32(ea, eb);
+  const int32_t d = Sub32(ea, eb);
   int32_t count;
   if (d > 0) {
     if (d >= 32) {
@@ -51,7 +51,7 @@ void BlockFloatSum(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t eb,
     ma = ShiftTowardZero(ma, 4);
     mb = ShiftTowardZero(mb, 4);
     r = subtract ? int64_t{ma} - mb : int64_t{ma} + mb;
-    count = raster::Sub32(count, 4);
+    count = Sub32(count, 4);
   }
   out->value = Low32(r);
   out->bits = count;
@@ -97,7 +97,7 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
   const uint64_t p = uint64_t{MagnitudeOf(ma)} * MagnitudeOf(mb);
   const uint32_t high = static_cast<uint32_t>(p >> 32);
   const uint32_t low = static_cast<uint32_t>(p);
-  const int32_t e = raster::Add32(ea, eb);
+  const int32_t e = Add32(ea, eb);
   uint32_t m;
   int32_t count;
   if (high != 0) {
@@ -119,10 +119,10 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
     else
       n = 32;
     m = static_cast<uint32_t>(p >> n);
-    count = raster::Sub32(e, n);
+    count = Sub32(e, n);
   } else if (low >= 0x80000000u) {
     m = low >> 1;
-    count = raster::Sub32(e, 1);
+    count = Sub32(e, 1);
   } else {
     int n;
     if (low < 8u)
@@ -142,7 +142,7 @@ void _vxeBlockFloatMul(FXValue* out, int32_t ma, int32_t ea, int32_t mb, int32_t
     else
       n = 0;
     m = low << n;
-    count = raster::Add32(e, n);
+    count = Add32(e, n);
   }
   out->value = WithSign(m, (ma < 0) != (mb < 0));
   out->bits = count;

@@ -25,8 +25,6 @@ namespace {
 
 using drawentry::PixelOp;
 
-constexpr int32_t kPixel = 0x100000;
-constexpr uint32_t kPixelMask = 0xFFF00000u;
 constexpr int32_t kWiden = 0x30000;          // 3/16 pixel
 constexpr int32_t kNarrowRow = 0x1000;       // 1/256 pixel
 constexpr int32_t kMaxTextureHeight = 2048;  // (h - 1) << 20 must stay positive
@@ -109,10 +107,10 @@ template <PixelOp kOp>
 bool StepEdge(Edge& e, const ScreenVertex* v, int32_t count, int32_t y, int32_t direction,
               int32_t widen) {
   if (y <= e.endY) {
-    e.x = raster::Add32(e.x, e.slope);
+    e.x = Add32(e.x, e.slope);
     if constexpr (kOp == PixelOp::kLight || kOp == PixelOp::kLightFog)
-      e.light = raster::Add32(e.light, e.lightSlope);
-    if constexpr (kOp == PixelOp::kLightFog) e.fog = raster::Add32(e.fog, e.fogSlope);
+      e.light = Add32(e.light, e.lightSlope);
+    if constexpr (kOp == PixelOp::kLightFog) e.fog = Add32(e.fog, e.fogSlope);
     return true;
   }
   int32_t p = e.vertex;
@@ -125,21 +123,21 @@ bool StepEdge(Edge& e, const ScreenVertex* v, int32_t count, int32_t y, int32_t 
   } while (v[q].y < y);
   const ScreenVertex& a = v[p];
   const ScreenVertex& b = v[q];
-  const int32_t dy = raster::Sub32(b.y, a.y);
+  const int32_t dy = Sub32(b.y, a.y);
   const int64_t down = static_cast<int64_t>(y) - a.y;
   e.vertex = q;
   e.endY = b.y;
-  e.slope = F1220Div(raster::Sub32(b.x, a.x), dy);
-  e.x = raster::Add32(raster::Add32(a.x, Wrap((down * e.slope) >> 20)), widen);
+  e.slope = F1220Div(Sub32(b.x, a.x), dy);
+  e.x = Add32(Add32(a.x, Wrap((down * e.slope) >> 20)), widen);
   if constexpr (kOp == PixelOp::kLight) {
-    e.lightSlope = F1220Div(raster::Sub32(b.light, a.light), dy);
-    e.light = raster::Add32(a.light, Wrap((down * e.lightSlope) >> 20));
+    e.lightSlope = F1220Div(Sub32(b.light, a.light), dy);
+    e.light = Add32(a.light, Wrap((down * e.lightSlope) >> 20));
   } else if constexpr (kOp == PixelOp::kLightFog) {
     const int64_t r = F1220Div(kPixel, dy);
-    e.lightSlope = Wrap((static_cast<int64_t>(raster::Sub32(b.light, a.light)) * r) >> 20);
-    e.fogSlope = Wrap((static_cast<int64_t>(raster::Sub32(b.fog, a.fog)) * r) >> 20);
-    e.light = raster::Add32(a.light, Wrap((down * e.lightSlope) >> 20));
-    e.fog = raster::Add32(a.fog, Wrap((down * e.fogSlope) >> 20));
+    e.lightSlope = Wrap((static_cast<int64_t>(Sub32(b.light, a.light)) * r) >> 20);
+    e.fogSlope = Wrap((static_cast<int64_t>(Sub32(b.fog, a.fog)) * r) >> 20);
+    e.light = Add32(a.light, Wrap((down * e.lightSlope) >> 20));
+    e.fog = Add32(a.fog, Wrap((down * e.fogSlope) >> 20));
   }
   return true;
 }
@@ -178,10 +176,9 @@ class Rasterizer {
     uint8_t* base = row.base;
     const auto fn = Spans<kOp, kKeyed>::kBySize[texture_.sizeIndex];
     const int32_t lead = aligned - grid;
-    const uint32_t light =
-        static_cast<uint32_t>(raster::Add32(row.light, Mul(lead, row.lightStep)));
+    const uint32_t light = static_cast<uint32_t>(Add32(row.light, Mul(lead, row.lightStep)));
     const int32_t lightStep = Mul(row.lightStep, 16);
-    const uint32_t fog = static_cast<uint32_t>(raster::Add32(row.fog, Mul(lead, row.fogStep)));
+    const uint32_t fog = static_cast<uint32_t>(Add32(row.fog, Mul(lead, row.fogStep)));
     const int32_t fogStep = Mul(row.fogStep, 16);
     auto call = [&](auto... keyed) {
       if constexpr (kOp == PixelOp::kCopy) {
@@ -373,19 +370,17 @@ int32_t Rasterizer<kOp, kKeyed>::Draw(ScreenVertex* vertices, int32_t count) {
         int32_t lightStep = 1, fogStep = 1;
         if (across >= kNarrowRow) {
           if constexpr (kOp == PixelOp::kLight) {
-            lightStep =
-                F1220Div(raster::Sub32(right.light, left.light), raster::Sub32(right.x, left.x));
+            lightStep = F1220Div(Sub32(right.light, left.light), Sub32(right.x, left.x));
           } else {
-            const int64_t r = F1220Div(kPixel, raster::Sub32(right.x, left.x));
-            lightStep =
-                Wrap((static_cast<int64_t>(raster::Sub32(right.light, left.light)) * r) >> 20);
-            fogStep = Wrap((static_cast<int64_t>(raster::Sub32(right.fog, left.fog)) * r) >> 20);
+            const int64_t r = F1220Div(kPixel, Sub32(right.x, left.x));
+            lightStep = Wrap((static_cast<int64_t>(Sub32(right.light, left.light)) * r) >> 20);
+            fogStep = Wrap((static_cast<int64_t>(Sub32(right.fog, left.fog)) * r) >> 20);
           }
         }
         const int64_t lead = nrow - left.x;
-        row.light = raster::Add32(left.light, Wrap((lead * lightStep) >> 20));
+        row.light = Add32(left.light, Wrap((lead * lightStep) >> 20));
         row.lightStep = lightStep;
-        row.fog = raster::Add32(left.fog, Wrap((lead * fogStep) >> 20));
+        row.fog = Add32(left.fog, Wrap((lead * fogStep) >> 20));
         row.fogStep = fogStep;
       }
       result = kKeyed ? DrawKeyedRow(row, row.nrow, static_cast<int32_t>(o))

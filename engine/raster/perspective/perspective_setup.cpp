@@ -5,6 +5,7 @@
 
 #include "engine/core/numeric.h"
 #include "engine/core/types.h"
+#include "engine/draw/raster_vocabulary.h"
 #include "engine/draw/render_context.h"
 #include "engine/scene/render_info.h"
 
@@ -12,8 +13,6 @@ namespace vxe {
 
 namespace {
 
-constexpr int32_t kPixel = 0x100000;
-constexpr uint32_t kPixelMask = 0xFFF00000u;
 constexpr float kOneOver65536 = 1.0f / 65536.0f;
 
 enum class Carry { kNone, kLight, kLightFog };

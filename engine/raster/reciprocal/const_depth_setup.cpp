@@ -14,9 +14,6 @@ namespace vxe {
 
 namespace {
 
-using reciprocal::Add32;
-using reciprocal::Sub32;
-
 constexpr float kScale16 = 1.0f / 65536.0f;
 
 // A world vector as (pixel x x depth, upward pixel y x depth, depth).

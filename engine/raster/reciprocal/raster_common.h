@@ -38,9 +38,6 @@ constexpr int32_t kConstDepthMaxSide = 1024;
 constexpr int32_t kReciprocalMaxSide = 1 << 15;
 
 // Wrapping 32-bit arithmetic.
-using raster::Add32;
-using raster::Neg32;
-using raster::Sub32;
 // A product of two 12.20 values (or a 12.20 value and a step), shifted
 // right arithmetically by 20, low 32 bits kept.
 inline int32_t MulShift20(int32_t a, int32_t b) { return Low32((int64_t{a} * b) >> 20); }

@@ -11,11 +11,8 @@ namespace vxe {
 
 namespace {
 
-using reciprocal::Add32;
-using reciprocal::Neg32;
 using reciprocal::Pixel;
 using reciprocal::PixelOp;
-using reciprocal::Sub32;
 
 // Reciprocal of w from the table: about 2^32 / |w| up to 512 and 2^40 / |w|
 // above, with the sign of w.
