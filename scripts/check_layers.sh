@@ -11,11 +11,11 @@
 #   scripts/check_layers.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: check_layers.sh BUILD_DIR}
-layers="$(cd "$build" && pwd)/layers.txt"
-if [ ! -f "$layers" ]; then
-  echo "layer check: $layers is missing (configure the build first)" >&2
+if [ ! -f "$build/layers.txt" ]; then
+  echo "layer check: $build/layers.txt is missing (configure the build first)" >&2
   exit 2
 fi
+layers="$(cd "$build" && pwd)/layers.txt"
 root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
 
 # One line per symbol of each archive: "sym library object kind symbol".
