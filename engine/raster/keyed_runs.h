@@ -30,7 +30,6 @@ namespace vxe::raster {
 constexpr int32_t kSpanBlock = 16;
 
 // A family's walk provides:
-//   kValueIsTexel: the pixel operation writes the texel itself;
 //   void BeginBlock(bool last): before a block's pixels (last: no block
 //     follows, so nothing ahead is needed);
 //   uint8_t Fetch(): the next pixel's texel, stepping the coordinates;

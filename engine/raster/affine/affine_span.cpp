@@ -71,7 +71,6 @@ uint8_t Apply(const uint8_t* base, uint8_t texel) {
 // table index per 16 pixels counted from the span's first pixel.
 template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 struct Walker {
-  static constexpr bool kValueIsTexel = kOp == PixelOp::kCopy;
   Addressing<kWidth, kHeight> at;
   const uint8_t* texels;
   const uint8_t* table;

@@ -1,7 +1,6 @@
 #include "engine/raster/perspective/perspective_span.h"
 
 #include <cstdint>
-#include <type_traits>
 
 #include "engine/raster/keyed_runs.h"
 #include "engine/render/render_context.h"
@@ -94,7 +93,6 @@ inline int32_t StepOf(int32_t to, int32_t from) {
 // steps and table reads, so that the division runs behind them.
 template <typename Addr, typename Op>
 struct Walk {
-  static constexpr bool kValueIsTexel = std::is_same_v<Op, CopyOp>;
   const uint8_t* texels;
   Addr addr;
   Op op;
