@@ -351,13 +351,22 @@ void MoveToFront(D3DBackEnd* b, D3DTextureNode* node) {
 
 // The texture handle for the polygon's bitmap, made on first use and moved
 // to the front; 0 when it cannot be had (the polygon is then untextured).
-uint32_t TextureHandleFor(D3DBackEnd* b, BMInfo* bitmap) {
+// The texture is keyed with the render context's key, the one the
+// rasterizers leave out: the display's own key (its overlays') may differ.
+uint32_t TextureHandleFor(D3DBackEnd* b, const RenderContext* context, BMInfo* bitmap) {
   D3DTextureNode* node = bitmap->textureNode;
   if (node == nullptr) return 0;
   if (node->handle == 0) {
     if (_vxeCreateBMInfoTexture(b, bitmap) != 0 || bitmap->textureNode == nullptr) return 0;
     node = bitmap->textureNode;
     if (node->handle == 0) return 0;
+  }
+  if (node->surface != nullptr) {
+    const uint32_t key = _vxeDDrawKeyValue(b->display, context->colourKey);
+    uint32_t low = 0, high = 0;
+    if ((node->surface->GetColourKey(&low, &high) != kDisplayOk || low != key || high != key) &&
+        node->surface->SetColourKey(key, key) != kDisplayOk)
+      return 0;
   }
   MoveToFront(b, node);
   return node->handle;
@@ -510,7 +519,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   if (d.textured) {
     BMInfo* bitmap = TextureBitmapOf(info->texture);
     if (bitmap == nullptr) return -1;
-    textureHandle = TextureHandleFor(b, bitmap);
+    textureHandle = TextureHandleFor(b, context, bitmap);
     if (textureHandle != 0 && bitmap->width > 0 && bitmap->height > 0) {
       invU = 1.0f / static_cast<float>(bitmap->width);
       invV = 1.0f / static_cast<float>(bitmap->height);

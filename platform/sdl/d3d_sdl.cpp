@@ -164,6 +164,7 @@ class SdlDrawer : public Drawer3D {
       snap_ = true;
       zoom_ = kSoftwareZoom;
     }
+    oneTrianglePerCall_ = MergesTrianglePairs();
     return true;
   }
 
@@ -244,13 +245,12 @@ class SdlDrawer : public Drawer3D {
         AddTextured(p, split);
       }
     }
-    const int count = static_cast<int>(solid_.size());
     if (texture == nullptr) {
-      SDL_RenderGeometry(renderer_, nullptr, solid_.data(), count, nullptr, 0);
+      Geometry(nullptr, solid_);
       return;
     }
     SDL_SetTextureBlendMode(texture, s.blendEnable != 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_RenderGeometry(renderer_, texture, solid_.data(), count, nullptr, 0);
+    Geometry(texture, solid_);
     if (!anyFog) return;
     // Fog over a textured surface: the fog colour laid over it with the
     // fogged part as its opacity, through the key mask where texels are
@@ -258,8 +258,7 @@ class SdlDrawer : public Drawer3D {
     SDL_Texture* over = s.blendEnable != 0 ? mask : nullptr;
     if (over == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (over != nullptr) SDL_SetTextureBlendMode(over, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, over, fogPass_.data(), static_cast<int>(fogPass_.size()), nullptr,
-                       0);
+    Geometry(over, fogPass_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   }
 
@@ -307,6 +306,50 @@ class SdlDrawer : public Drawer3D {
   }
 
  private:
+  // Triangles (three vertices each), in one call where the renderer draws
+  // them faithfully, else one call per triangle.
+  void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v) {
+    const int count = static_cast<int>(v.size());
+    if (!oneTrianglePerCall_) {
+      SDL_RenderGeometry(renderer_, texture, v.data(), count, nullptr, 0);
+      return;
+    }
+    for (int i = 0; i + 3 <= count; i += 3)
+      SDL_RenderGeometry(renderer_, texture, v.data() + i, 3, nullptr, 0);
+  }
+
+  // Some renderers (SDL 2.26's software renderer) take certain pairs of
+  // consecutive triangles of one call for a rectangle and fill its bounds,
+  // leaving holes or covering too much. Such a pair, a fan of two right
+  // triangles that is no rectangle, drawn in one call and in two: the
+  // renderer is faithful when both cover the same pixels.
+  bool MergesTrianglePairs() {
+    constexpr int kW = 48, kH = 12;
+    SDL_Texture* probe =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+    if (probe == nullptr) return true;
+    const SDL_Color white{255, 255, 255, 255};
+    const SDL_FPoint corner[4] = {{18, 1}, {44, 1}, {18, 8}, {12, 1}};
+    const SDL_Vertex fan[6] = {{corner[0], white, {0, 0}}, {corner[1], white, {0, 0}},
+                               {corner[2], white, {0, 0}}, {corner[0], white, {0, 0}},
+                               {corner[2], white, {0, 0}}, {corner[3], white, {0, 0}}};
+    std::vector<uint32_t> pixels[2];
+    bool ok = SDL_SetRenderTarget(renderer_, probe) == 0;
+    for (int calls = 1; ok && calls <= 2; ++calls) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      for (int c = 0; c < calls; ++c)
+        SDL_RenderGeometry(renderer_, nullptr, fan + 6 / calls * c, 6 / calls, nullptr, 0);
+      pixels[calls - 1].resize(kW * kH);
+      ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                pixels[calls - 1].data(), kW * 4) == 0;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(probe);
+    return !ok || pixels[0] != pixels[1];
+  }
+
   struct Cached {
     SDL_Texture* colour = nullptr;
     SDL_Texture* mask = nullptr;  // white, transparent where the key is
@@ -558,6 +601,7 @@ class SdlDrawer : public Drawer3D {
   // coordinates on whole texels: corners are snapped here, with their
   // coordinates, and textures are uploaded enlarged (kSoftwareZoom).
   bool snap_ = false;
+  bool oneTrianglePerCall_ = false;
   float roundU_ = 0.0f, roundV_ = 0.0f;  // of the texture being drawn
   int32_t zoom_ = 1;
   std::vector<uint32_t> tiled_;
