@@ -57,17 +57,15 @@ struct Rgb {
 Work ToWork(const TLVertex& v, const TLVertex& lit, const DrawState3D& s) {
   Rgb c;
   if (s.colourModel == kColourModelMono) {
-    // Intensity of the ramp's colour; fog is already in the intensity.
+    // Intensity of the ramp's colour.
     const float i = static_cast<float>(lit.colour & 0xFF);
     c = Rgb{s.material.diffuse.r * i, s.material.diffuse.g * i, s.material.diffuse.b * i};
   } else {
     c = Rgb{static_cast<float>((lit.colour >> 16) & 0xFF),
             static_cast<float>((lit.colour >> 8) & 0xFF), static_cast<float>(lit.colour & 0xFF)};
   }
-  // Fog is blended per vertex in either shade mode.
-  const float keep = s.fogEnable != 0 && s.colourModel != kColourModelMono
-                         ? static_cast<float>(v.specular >> 24)
-                         : 255.0f;
+  // Fog is blended per vertex in either shade mode and colour model.
+  const float keep = s.fogEnable != 0 ? static_cast<float>(v.specular >> 24) : 255.0f;
   const float w = v.rhw > 0.0f && std::isfinite(v.rhw) ? v.rhw : 1.0f;
   return Work{v.sx, v.sy, w, v.tu * w, v.tv * w, c.r, c.g, c.b, keep};
 }

@@ -20,6 +20,7 @@ namespace vxe {
 namespace {
 
 constexpr uint32_t kSolidFull = 7;
+constexpr uint32_t kSolidFullGouraud = 7 | 0x40;  // light from the face normal
 constexpr uint32_t kWireframeFull = 6;
 constexpr uint32_t kPointsFull = 5;
 constexpr uint32_t kTextureFull = 1031;       // TEXTURE4: u, v per vertex
@@ -135,27 +136,27 @@ TEST_F(SdlDeviceTest, KeyedTexelsAreLeftOutOnlyWhenTheMethodAsks) {
   info_.texture = nullptr;
 }
 
-TEST_F(SdlDeviceTest, FogBlendsTowardTheFogColourByDepth) {
-  // Fog from depth 0, complete at 40. A square at depth 20 is half fogged;
-  // one leaning from depth 1 to 39 goes from nearly its own colour to nearly
-  // the fog's.
+TEST_F(SdlDeviceTest, FogBlendsTowardTheFogColourAsTheFogTableDoes) {
+  // Fog from depth 0, complete at 40. A flat square at depth 20 is in fog
+  // band 7, moved 7/15 of the way to the fog colour; a Gouraud one leaning from depth 1 to 39 goes
+  // from nearly its own colour to nearly the fog's.
   ASSERT_EQ(SetRenderContextFog(context_, 2, 40.0f), 0);
   context_->activeRegionTable = context_->fogRegionTable;
   const PaletteEntry& pen = display_->entries[kPen];
   const double fog[3] = {200, 40, 10};
   const double own[3] = {static_cast<double>(pen.red), static_cast<double>(pen.green),
                          static_cast<double>(pen.blue)};
+  double banded[3];
+  for (int i = 0; i < 3; ++i) banded[i] = own[i] + (fog[i] - own[i]) * 7.0 / 15.0;
   Square(20.0f, 0.5f, 0.0f);
   Draw(4, kSolidFull);
-  const double keep = (255 - std::trunc(255.0 * 0.99999 / 40.0 * 20.0)) / 255.0;
-  double half[3];
-  for (int i = 0; i < 3; ++i) half[i] = own[i] * keep + fog[i] * (1 - keep);
-  EXPECT_TRUE(Shows(At(kWidth / 2, kHeight / 2), half)) << int(At(kWidth / 2, kHeight / 2));
-  EXPECT_NE(At(kWidth / 2, kHeight / 2), kPen);
+  const uint8_t middle = At(kWidth / 2, kHeight / 2);
+  EXPECT_TRUE(Shows(middle, banded)) << int(middle);
+  EXPECT_NE(middle, kPen);
 
   const float depths[4] = {1.0f, 39.0f, 39.0f, 1.0f};  // left near, right far
   Square(0.0f, 0.5f, 0.0f, depths);
-  Draw(4, kSolidFull);
+  Draw(4, kSolidFullGouraud);
   const uint8_t nearSide = At(17, kHeight / 2), farSide = At(46, kHeight / 2);
   EXPECT_LT(Distance(nearSide, own), Distance(farSide, own));
   EXPECT_LT(Distance(farSide, fog), Distance(nearSide, fog));

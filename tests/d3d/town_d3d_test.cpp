@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,8 +100,7 @@ TEST_P(TownDirect3DTest, FramesShowWhatTheSoftwareRasterizersShow) {
   for (const TownScene::Eye& eye : eyes) {
     for (int32_t heading = 0; heading < 512; heading += 64) {
       char where[64];
-      std::snprintf(where, sizeof where, "eye (%g,%g,%g) heading %d", eye.x, eye.y, eye.z,
-                    heading);
+      std::snprintf(where, sizeof where, "eye (%g,%g,%g) heading %d", eye.x, eye.y, eye.z, heading);
       SCOPED_TRACE(where);
       scene_.Face(static_cast<float>(heading), eye);
       std::vector<uint8_t> soft, hard;
@@ -141,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Condition{"nofog", TownScene::Setup::kTests, 0, 400.0f, 0.90},
                       Condition{"mildfog", TownScene::Setup::kTests, 2, 400.0f, 0.90},
                       Condition{"strongfog", TownScene::Setup::kTests, 2, 40.0f, 0.85},
-                      Condition{"game", TownScene::Setup::kGame, 2, 400.0f, 0.90}),
+                      Condition{"game", TownScene::Setup::kGame, 2, 400.0f, 0.90},
+                      Condition{"gamenofog", TownScene::Setup::kGame, 0, 400.0f, 0.90}),
     [](const ::testing::TestParamInfo<Condition>& info) { return info.param.name; });
 
 }  // namespace
