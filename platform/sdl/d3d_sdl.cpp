@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,9 @@ constexpr int32_t kMaxTiledSize = 2048;
 constexpr int32_t kSoftwareZoom = 4;
 // At most this many pieces along each edge of a triangle.
 constexpr int32_t kMaxSplit = 64;
+// How far, in pixels, a polygon's outline is moved out so that polygons
+// meeting on an edge leave no crack between them.
+constexpr float kWiden = 0.3f;
 
 // The point of a triangle with screen weights and surface weights:
 // position, w, U and V go linearly on the screen, colour and fog on the
@@ -108,14 +112,19 @@ struct ScreenPlanes {
       dy[i] = (d2 * ex1 - d1 * ex2) / area;
     }
   }
+  // w, U and V at a point.
+  void Values(float x, float y, float (&out)[3]) const {
+    const float ddx = x - x0, ddy = y - y0;
+    for (int i = 0; i < 3; ++i) out[i] = a[i] + dx[i] * ddx + dy[i] * ddy;
+  }
   // False outside the part of the plane in front of the eye.
   bool At(float x, float y, float* u, float* v) const {
     if (!ok) return false;
-    const float ddx = x - x0, ddy = y - y0;
-    const float w = a[0] + dx[0] * ddx + dy[0] * ddy;
-    if (!(w > 0.0f)) return false;
-    *u = (a[1] + dx[1] * ddx + dy[1] * ddy) / w;
-    *v = (a[2] + dx[2] * ddx + dy[2] * ddy) / w;
+    float at[3];
+    Values(x, y, at);
+    if (!(at[0] > 0.0f)) return false;
+    *u = at[1] / at[0];
+    *v = at[2] / at[0];
     return std::isfinite(*u) && std::isfinite(*v);
   }
 };
@@ -216,6 +225,7 @@ class SdlDrawer : public Drawer3D {
     solid_.clear();
     fogPass_.clear();
     bool anyFog = false;
+    OutlineShifts(vertices, triangles, triangleCount);
     // One split for the whole execute, so that the triangles of a polygon
     // meet on their shared edges without cracks.
     int32_t split = 1;
@@ -236,6 +246,7 @@ class SdlDrawer : public Drawer3D {
       Work p[3] = {ToWork(vertices[t.v1], first, s),
                    ToWork(vertices[t.v2], flat ? first : vertices[t.v2], s),
                    ToWork(vertices[t.v3], flat ? first : vertices[t.v3], s)};
+      Widen(p, {t.v1, t.v2, t.v3});
       for (const Work& w : p) anyFog = anyFog || w.keep < 255.0f;
       if (texture == nullptr) {
         for (const Work& w : p) solid_.push_back(SDL_Vertex{{w.x, w.y}, Fogged(w, fog), {0, 0}});
@@ -304,6 +315,91 @@ class SdlDrawer : public Drawer3D {
   }
 
  private:
+  struct Shift {
+    float nx[2], ny[2];  // outward unit normals of the outer edges met so far
+    int32_t edges;
+    float dx, dy;
+  };
+
+  // How far each vertex moves out from its polygon's outline, from the
+  // outer edges the triangles mark (the edges wire frames draw). Polygons
+  // that meet on an edge reach the device as different vertices (clipped
+  // apart, corners snapped to pixels), and drawn exactly they leave cracks
+  // of clear colour between them; moved out by a fraction of a pixel they
+  // overlap instead, the nearer drawn last as always.
+  void OutlineShifts(const TLVertex* vertices, const DrawTriangle3D* triangles, size_t count) {
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i)
+      n = std::max<size_t>(
+          n, size_t{std::max({triangles[i].v1, triangles[i].v2, triangles[i].v3})} + 1);
+    shifts_.assign(n, Shift{});
+    for (size_t i = 0; i < count; ++i) {
+      const DrawTriangle3D& t = triangles[i];
+      const uint16_t corner[3] = {t.v1, t.v2, t.v3};
+      const uint16_t edge[3] = {kTriangleEdge01, kTriangleEdge12, kTriangleEdge20};
+      for (int e = 0; e < 3; ++e) {
+        if ((t.flags & edge[e]) == 0) continue;
+        const TLVertex& a = vertices[corner[e]];
+        const TLVertex& b = vertices[corner[(e + 1) % 3]];
+        const TLVertex& c = vertices[corner[(e + 2) % 3]];
+        const float ex = b.sx - a.sx, ey = b.sy - a.sy;
+        const float length = std::sqrt(ex * ex + ey * ey);
+        if (!(length > 1e-4f) || !std::isfinite(length)) continue;
+        float nx = ey / length, ny = -ex / length;
+        const float side = nx * (c.sx - a.sx) + ny * (c.sy - a.sy);
+        if (side == 0.0f) continue;  // a triangle without area has no outside
+        if (side > 0.0f) {
+          nx = -nx;
+          ny = -ny;
+        }
+        for (uint16_t v : {corner[e], corner[(e + 1) % 3]}) {
+          Shift& m = shifts_[v];
+          if (m.edges < 2) {
+            m.nx[m.edges] = nx;
+            m.ny[m.edges] = ny;
+          }
+          ++m.edges;
+        }
+      }
+    }
+    for (Shift& m : shifts_) {
+      if (m.edges == 0) continue;
+      // Where both outer edges, moved out by kWiden, meet; held to twice
+      // that at sharp corners.
+      float sx = m.nx[0], sy = m.ny[0];
+      if (m.edges >= 2) {
+        const float dot = m.nx[0] * m.nx[1] + m.ny[0] * m.ny[1];
+        const float k = 1.0f / std::max(1.0f + dot, 0.25f);
+        sx = (m.nx[0] + m.nx[1]) * k;
+        sy = (m.ny[0] + m.ny[1]) * k;
+      }
+      m.dx = sx * kWiden;
+      m.dy = sy * kWiden;
+    }
+  }
+
+  // Moves a triangle's corners by their vertices' shifts; w, U and V follow
+  // the triangle's planes so that the texture stays where it was.
+  void Widen(Work (&p)[3], const std::array<uint16_t, 3>& index) {
+    ScreenPlanes planes;
+    planes.Set(p);
+    Work moved[3] = {p[0], p[1], p[2]};
+    for (int k = 0; k < 3; ++k) {
+      const Shift& m = shifts_[index[k]];
+      if (m.edges == 0) continue;
+      moved[k].x += m.dx;
+      moved[k].y += m.dy;
+      if (!planes.ok) continue;
+      float at[3];
+      planes.Values(moved[k].x, moved[k].y, at);
+      if (!(at[0] > 0.0f)) continue;  // would reach behind the eye: texture unmoved
+      moved[k].w = at[0];
+      moved[k].U = at[1];
+      moved[k].V = at[2];
+    }
+    for (int k = 0; k < 3; ++k) p[k] = moved[k];
+  }
+
   // Triangles (three vertices each), in one call where the renderer draws
   // them faithfully, else one call per triangle.
   void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v) {
@@ -477,7 +573,7 @@ class SdlDrawer : public Drawer3D {
 
   // How finely a textured triangle is split: enough that its pieces fit
   // in the tiled texture, and that screen-linear coordinates inside a piece
-  // stay within about half a texel of the perspective-correct ones.
+  // stay within about a quarter of a texel of the perspective-correct ones.
   static int32_t Split(const Work (&p)[3], int32_t texW, int32_t texH) {
     float wMin = p[0].w, wMax = p[0].w;
     float uMin = p[0].U / p[0].w, uMax = uMin, vMin = p[0].V / p[0].w, vMax = vMin;
@@ -494,7 +590,7 @@ class SdlDrawer : public Drawer3D {
     const float ratio = wMax / wMin;
     if (!std::isfinite(range + texels + ratio)) return 0;
     const float wrap = std::ceil(range / (kTiles / 2));  // pieces fit with room to spare
-    const float perspective = std::ceil(std::sqrt((ratio - 1.0f) * texels * 0.5f));
+    const float perspective = std::ceil(std::sqrt((ratio - 1.0f) * texels));
     return static_cast<int32_t>(std::clamp(std::max(wrap, perspective), 1.0f, float{kMaxSplit}));
   }
 
@@ -594,7 +690,8 @@ class SdlDrawer : public Drawer3D {
   std::vector<uint32_t> frame_;
   std::vector<SDL_Vertex> solid_, fogPass_;
   std::vector<Work> grid_;
-  ScreenPlanes plane_;  // of the triangle being cut into pieces
+  std::vector<Shift> shifts_;  // by vertex, of the execute being drawn
+  ScreenPlanes plane_;         // of the triangle being cut into pieces
   // SDL's software renderer puts corners on whole pixels and texture
   // coordinates on whole texels: corners are snapped here, with their
   // coordinates, and textures are uploaded enlarged (kSoftwareZoom).

@@ -136,6 +136,51 @@ TEST_F(SdlDeviceTest, KeyedTexelsAreLeftOutOnlyWhenTheMethodAsks) {
   info_.texture = nullptr;
 }
 
+TEST_F(SdlDeviceTest, FanOfTwoRightTrianglesIsDrawnWhole) {
+  // A quadrilateral whose fan is two right triangles on either side of a
+  // vertical edge, together no rectangle (the triangle (8,1), (40,1),
+  // (24,17) cut down its middle): SDL 2.26's software renderer fills such a
+  // pair, drawn in one call, as one rectangle. Whatever the renderer, the
+  // polygon is drawn whole and nothing outside it; pixels whose centres lie
+  // within a pixel of the outline may go either way.
+  BMInfo* bitmap = MakeBitmap(8, 8, 40);
+  ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
+  info_.texture = bitmap;
+  const float corners[4][2] = {{24, 1}, {40, 1}, {24, 17}, {8, 1}};  // on the screen
+  const float z = 10.0f;
+  for (int32_t k = 0; k < 4; ++k) {
+    ClipVertex v{};
+    v.z = z;
+    v.x = (corners[k][0] / (kWidth / 2) - 1.0f) * z;
+    v.y = (1.0f - corners[k][1] / (kHeight / 2)) * z;
+    context_->clipVertices[k] = v;
+    v.u = corners[k][0] / 8.0f;
+    v.v = corners[k][1] / 8.0f;
+    context_->litVertices[k] = v;
+  }
+  // How far a point lies inside the outline (negative: outside).
+  auto inside = [](float x, float y) {
+    const float r = std::sqrt(2.0f);
+    return std::min({y - 1.0f, (41.0f - x - y) / r, (x - y - 7.0f) / r});
+  };
+  for (uint32_t method : {kSolidFull, kTextureFull}) {
+    SCOPED_TRACE(method);
+    Draw(4, method);
+    int32_t missing = 0, spilled = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const float d = inside(x + 0.5f, y + 0.5f);
+        const bool drawn = At(x, y) != kBackground;
+        if (d >= 1.0f && !drawn) ++missing;
+        if (d <= -1.0f && drawn) ++spilled;
+      }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(spilled, 0);
+  }
+  info_.texture = nullptr;
+}
+
 TEST_F(SdlDeviceTest, FogBlendsTowardTheFogColourAsTheFogTableDoes) {
   // Fog from depth 0, complete at 40. A flat square at depth 20 is in fog
   // band 7, moved 7/15 of the way to the fog colour; a Gouraud one leaning from depth 1 to 39 goes

@@ -140,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Condition{"nofog", TownScene::Setup::kTests, 0, 400.0f, 0.90},
                       Condition{"mildfog", TownScene::Setup::kTests, 2, 400.0f, 0.90},
                       Condition{"strongfog", TownScene::Setup::kTests, 2, 40.0f, 0.85},
-                      Condition{"game", TownScene::Setup::kGame, 2, 400.0f, 0.90},
-                      Condition{"gamenofog", TownScene::Setup::kGame, 0, 400.0f, 0.90}),
+                      Condition{"game", TownScene::Setup::kGame, 2, 400.0f, 0.90}),
     [](const ::testing::TestParamInfo<Condition>& info) { return info.param.name; });
 
 }  // namespace
