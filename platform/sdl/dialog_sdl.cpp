@@ -181,10 +181,17 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   SDL_Window* window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) return 0;
-  // A dialog of the shown game window stays in front of it (a window manager
-  // keeps a window's transients above it, in its layer); with or without a
-  // window manager it is raised and takes the keyboard.
-  if (SDL_Window* owner = OwnerWindow()) SDL_SetWindowModalFor(window, owner);
+  // A dialog of the shown game window stays in front of it: a window manager
+  // keeps a window's transients above it, and with or without one the dialog
+  // is raised and takes the keyboard. The game window is top-most; a window
+  // manager draws a transient of a top-most window in its layer but may leave
+  // its contents hidden behind it, so the game window is not top-most while
+  // the dialog is up.
+  SDL_Window* const owner = OwnerWindow();
+  const bool ownerOnTop =
+      owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
+  if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_FALSE);
+  if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
@@ -193,6 +200,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   if (renderer == nullptr) {
     if (font != nullptr) TTF_CloseFont(font);
     SDL_DestroyWindow(window);
+    if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_TRUE);
     return 0;
   }
   Painter painter(renderer, font);
@@ -285,6 +293,13 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   if (font != nullptr) TTF_CloseFont(font);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
+  if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_TRUE);
+  // The keyboard goes back to the game window (without a window manager
+  // nothing else gives it back).
+  if (owner != nullptr) {
+    SDL_RaiseWindow(owner);
+    SDL_SetWindowInputFocus(owner);
+  }
   return result;
 }
 
@@ -315,22 +330,40 @@ MessageBoxAnswer RunSdlMessageBox(const MessageBoxRecord& box) {
       buttons = {{"Retry", MessageBoxAnswer::Retry}, {"Cancel", MessageBoxAnswer::Cancel}};
       break;
   }
+  // The text's lines, each wrapped at blanks to at most kMaxTextWidth pixels.
+  constexpr int kMaxTextWidth = 560;
+  TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels);
+  auto width_of = [font](const std::string& text) {
+    int w = 0, h = 0;
+    if (font == nullptr || text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+    return w;
+  };
   std::vector<std::string> lines;
+  int textWidth = 0;
   for (size_t start = 0;;) {
     const size_t end = box.text.find('\n', start);
-    lines.push_back(box.text.substr(start, end == std::string::npos ? end : end - start));
+    const std::string paragraph =
+        box.text.substr(start, end == std::string::npos ? end : end - start);
+    std::string line;
+    for (size_t at = 0; at <= paragraph.size();) {
+      size_t blank = paragraph.find(' ', at);
+      if (blank == std::string::npos) blank = paragraph.size();
+      const std::string word = paragraph.substr(at, blank - at);
+      const std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && width_of(longer) > kMaxTextWidth) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+      at = blank + 1;
+    }
+    lines.push_back(line);
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  int textWidth = 0;
-  if (TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels)) {
-    for (const std::string& line : lines) {
-      int w = 0, h = 0;
-      if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0)
-        textWidth = std::max(textWidth, w);
-    }
-    TTF_CloseFont(font);
-  }
+  for (const std::string& line : lines) textWidth = std::max(textWidth, width_of(line));
+  if (font != nullptr) TTF_CloseFont(font);
   // In dialog units: a margin of 8, text rows of 10, buttons of 50 x 14.
   const int buttonCount = static_cast<int>(buttons.size());
   const int width =

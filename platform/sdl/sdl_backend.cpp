@@ -157,8 +157,8 @@ class SdlBackend : public DisplayBackend {
     if (state.style & kStyleSizingFrame) flags |= SDL_WINDOW_RESIZABLE;
     if (state.topMost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
-    // Until the window manager has framed the shown window, a position
-    // handed to it places the frame's corner: the outer rectangle's.
+    // Before the window manager has framed the window a position places the
+    // frame's corner: the outer rectangle's.
     bordersKnown_ = false;
     window_ = SDL_CreateWindow(state.title.c_str(), state.outer.left, state.outer.top,
                                w > 0 ? w : 1, h > 0 ? h : 1, flags);
@@ -193,11 +193,12 @@ class SdlBackend : public DisplayBackend {
       SDL_SetWindowBordered(window_, (state.style & kStyleCaption) ? SDL_TRUE : SDL_FALSE);
       int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
       if (w > 0 && h > 0) SDL_SetWindowSize(window_, w, h);
-      // Once SDL knows the frame it places the client area itself.
-      if (bordersKnown_)
-        SDL_SetWindowPosition(window_, state.client.left, state.client.top);
-      else
-        SDL_SetWindowPosition(window_, state.outer.left, state.outer.top);
+      // The frame's corner goes to the outer rectangle's: until SDL knows
+      // the frame a position places the frame's corner; once it knows it, a
+      // position places the client area, inside the frame by its widths.
+      int top = 0, left = 0, bottom = 0, right = 0;
+      if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = 0;
+      SDL_SetWindowPosition(window_, state.outer.left + left, state.outer.top + top);
     }
     if (state.visible)
       SDL_ShowWindow(window_);
