@@ -90,8 +90,18 @@ desktop_down() {
 
 shot() { xwd -root -silent | convert xwd:- "png:$shots/$1.png"; }
 
-# The window with this exact title, or nothing.
-window_named() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
+# The shown window with this exact title, or nothing.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+window_gone() { [ -z "$(window_named "$1")" ]; }
+
+# After the box of a failed connection: the game starts solo and its title
+# becomes "Veltmoor" again once the world is shown.
+wait_for_game() {
+  wait_for 100 window_gone "Veltmoor Player Client" || return 1
+  sleep 1
+  wait_for 200 window_named Veltmoor || return 1
+  sleep 1
+}
 
 focused_name() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 
@@ -180,8 +190,7 @@ play_with_wm() {
   if start_game "$build/assets" "Nobody"; then
     check_in_front "Veltmoor Player Client" "$label" && shot "box_$size"
     xdotool key Return
-    if wait_for 100 window_named Veltmoor; then
-      sleep 2
+    if wait_for_game; then
       id=$(window_named Veltmoor)
       check_placement "$id" "$width" "$height"
       # Released in the other order: "th" all the same.
@@ -211,7 +220,7 @@ play_without_wm() {
   if start_game "$build/assets" "Nobody"; then
     check_in_front "Veltmoor Player Client" "$label" && shot "box_no_wm"
     xdotool key Return
-    sleep 3
+    wait_for_game || fail "$label: the game window never came"
     xdotool key Escape
     wait_game
     [ "$status" = 0 ] && pass "$label: Esc ends it, exit status 0" || fail "$label: exit status $status"
@@ -231,6 +240,9 @@ start_without_files() {
   }
   mkdir -p "$work/empty"
   if start_game "$work/empty" "solo"; then
+    # The game window's title says it is loading; the box is the only
+    # "Veltmoor" then.
+    wait_for 100 window_named "Entering World..."
     check_in_front "Veltmoor" "$label" && shot "no_files"
     xdotool key Return
     wait_game
@@ -244,9 +256,6 @@ start_without_files() {
   desktop_down
 }
 
-# The message box of the failure has the title "Veltmoor" too, like the game
-# window: while it is up the game window is still hidden, so only one window
-# has that name.
 desktop_up 800x600 none || skip "no X server could be started (Xvfb: $(tail -1 "$work/xvfb.log"))"
 desktop_down
 for size in 800x600 1024x768 1280x1024; do play_with_wm "$size"; done
