@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -77,9 +78,12 @@ class CPlayerClient : public CMailBox {
   // The main loop's step for a key action left by the input thread.
   void CarryOutPendingAction(int32_t action);
 
-  // Window procedure parts.
+  // Window procedure parts. Characters are typed when their key goes down,
+  // as the desktop's layout makes them (OnChar); a key-up says a full line,
+  // runs the line at Enter and ends Shift.
   void OnKeyDown(uint32_t key);
   void OnKeyUp(uint32_t key);
+  void OnChar(uint8_t character, uint8_t key, bool repeated);
 
   int32_t failed = 0;
   char chat_line[128] = {};  // typing stops at kMaxChatLine characters
@@ -121,6 +125,8 @@ class CPlayerClient : public CMailBox {
   // The end of a run: the world unloaded, the overlays destroyed.
   void UnloadAndDestroy();
 
+  // Keys whose press typed a character into the line, until released.
+  std::bitset<256> typed_keys;
   // Items replaced by letters that a window still showed; freed once none
   // does, or with the application object.
   std::vector<CItem*> retired_items;

@@ -5,6 +5,9 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/display_state.h"
+#include "platform/window.h"
+
 namespace platform {
 namespace {
 
@@ -50,6 +53,8 @@ intptr_t RunHeadless(const DialogTemplate& t, DialogProc proc) {
   DialogRecord record;
   record.resource_id = t.resource_id;
   record.title = t.title != nullptr ? t.title : "";
+  record.owner = BoxOwner();
+  record.frontToBack = detail::StackingWithBox(record.title, record.owner);
   proc(&dialog, DialogMessage::Init, 0);
   record.focus_at_start = dialog.focus();
   if (!dialog.ended()) {

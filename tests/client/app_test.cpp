@@ -1,11 +1,14 @@
 #include "client/app.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,6 +201,73 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
   EXPECT_EQ(boxes[0].title, "Veltmoor Player Client");
+  // In front of the shown, top-most game window, with the keyboard.
+  EXPECT_EQ(boxes[0].owner, MainWindow);
+  EXPECT_EQ(boxes[0].frontToBack, (std::vector<std::string>{"Veltmoor Player Client", "Veltmoor"}));
+  // The login dialog came before the window was shown: alone on the screen.
+  auto dialogs = platform::TakeRecordedDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].owner, 0u);
+  EXPECT_EQ(dialogs[0].frontToBack, (std::vector<std::string>{"Veltmoor Sever Login"}));
+}
+
+// Started in a folder without the game's files (or without a window, or an
+// engine), the program says what failed and where it looked, on standard
+// error and in a box in front of its window, and ends with a failure status;
+// the trace lines stay as they are.
+TEST_F(AppTest, FailuresSayWhyAndEndWithAFailureStatus) {
+  platform::DestroyWindow(MainWindow);  // the entry makes its own
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("vxe_empty_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  std::filesystem::current_path(empty);
+  const std::string folder = std::filesystem::current_path().string();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string said;  // on standard error after "Veltmoor: "
+    bool box;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"no files", [] { platform::ScriptDialogs({LoginAs("solo")}); },
+       "Cannot open \"veltmoor.vxe\" in the folder " + folder +
+           ". Start the game in the folder that holds its files.",
+       true, "I Can't Open the World (WAD) File "},
+      {"no engine", [] { CWorldView::start_status = 1; }, "The 3D engine could not be started.",
+       true, ""},
+      {"no window",
+       [] { platform::headless::InjectFault(platform::headless::Op::kCreateWindow, -1); },
+       "The game window could not be created.", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetFailureReport();
+    CWorldView::start_status = 0;
+    platform::headless::ClearFaults();
+    c.arrange();
+    platform::DiagnosticsCapture capture;
+    EXPECT_EQ(ExitStatus(WinMain()), 1);
+    EXPECT_NE(capture.Text().find("Veltmoor: " + c.said + "\n"), std::string::npos)
+        << capture.Text();
+    EXPECT_NE(capture.Text().find(c.trace), std::string::npos);
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(boxes[0].text, c.said);
+      EXPECT_EQ(boxes[0].title, "Veltmoor");
+    }
+  }
+  CWorldView::start_status = 0;
+  platform::headless::ClearFaults();
+  std::filesystem::current_path(VXE_ASSET_DIR);
+  std::filesystem::remove_all(empty);
+
+  // A run that ends normally ends with success.
+  ResetFailureReport();
+  platform::ScriptDialogs({LoginAs("solo")});
+  CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
+  EXPECT_EQ(ExitStatus(WinMain()), 0);
 }
 
 // An online run against the fake server: the peer thread logs the client in,
@@ -275,13 +345,35 @@ TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
   CPlayerClient* app = MakeApp();
   Serve(ServerFrame(kApplicationBoxId, kSrv | MSG_INVALID_PASSWORD));
   CWorldView::frame_hook = [](CWorldView&) {};  // the letter must end it
+  platform::DiagnosticsCapture capture;
   app->Run(MainWindow);
   Finish();
   EXPECT_EQ(app->failed, 1);
   auto boxes = platform::TakeRecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Invalid Password");
+  EXPECT_EQ(boxes[0].frontToBack, (std::vector<std::string>{"Error", "Veltmoor"}));
+  // Said on standard error too, and the program's status tells the failure.
+  EXPECT_NE(capture.Text().find("Veltmoor: The server refused the login: Invalid Password.\n"),
+            std::string::npos);
+  EXPECT_TRUE(FailureReported());
   EXPECT_EQ(PlayerList, nullptr);  // unloaded
+}
+
+// Closing the window in the game saves the character as Esc does, before
+// the link logs out.
+TEST_F(OnlineAppTest, ClosingTheWindowSavesBeforeTheLogout) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  Serve({});
+  CWorldView::frame_hook = [](CWorldView&) {
+    platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(Letters(),
+            (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
 }
 
 TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
@@ -487,6 +579,16 @@ TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
 
 // ---- Typing into the chat line ----
 
+// Keys as the desktop sends them: each press with the character it typed in
+// the desktop's layout (if any), each release; then the window's messages
+// are handled as the main loop does.
+struct KeyEvent {
+  bool down;
+  int32_t key;
+  char typed = 0;
+  bool repeat = false;
+};
+
 class ChatLineTest : public AppTest {
  protected:
   void SetUp() override {
@@ -500,70 +602,106 @@ class ChatLineTest : public AppTest {
     ShiftDown = 0;
     link_box.id = kNetLinkBoxId;
   }
-  void Key(uint32_t message, uint32_t key) { MainWndProc(MainWindow, message, key, 0); }
-  void Type(const std::string& keys) {
-    for (char k : keys) Key(platform::kMsgKeyUp, static_cast<uint8_t>(k));
+  void Send(const std::vector<KeyEvent>& events) {
+    for (const KeyEvent& k : events) {
+      platform::RawEvent e;
+      e.kind = k.down ? platform::RawEventKind::kKeyDown : platform::RawEventKind::kKeyUp;
+      e.key = k.key;
+      e.repeat = k.repeat;
+      platform::headless::PushInput(e);
+      if (k.down && k.typed != 0) {
+        platform::RawEvent text;
+        text.kind = platform::RawEventKind::kText;
+        text.character = static_cast<uint8_t>(k.typed);
+        platform::headless::PushInput(text);
+      }
+    }
+    for (platform::Message m; platform::PeekMessage(&m);) {
+      if (m.type != platform::kMsgQuit) platform::DispatchMessage(m);
+    }
+  }
+  // Letters, digits and spaces, each pressed and released in turn.
+  void Type(const std::string& text) {
+    std::vector<KeyEvent> events;
+    for (char c : text) {
+      const int32_t key = std::toupper(static_cast<unsigned char>(c));
+      events.push_back({true, key, c});
+      events.push_back({false, key});
+    }
+    Send(events);
   }
   CPlayerClient* app = nullptr;
   CMailBox link_box;
 };
 
-TEST_F(ChatLineTest, KeysTypeTheUsLayout) {
+TEST_F(ChatLineTest, CharactersComeFromPressesInTheDesktopsLayout) {
+  constexpr int32_t kShift = 16, kBack = 8;
   struct Case {
-    uint32_t key;
-    bool shift;
-    const char* typed;
+    const char* what;
+    std::vector<KeyEvent> events;
+    const char* line;
   };
   const Case cases[] = {
-      {'A', false, "a"},  {'Z', true, "Z"},    {'0', false, "0"},  {'0', true, ")"},
-      {'2', true, "@"},   {'9', true, "("},    {32, false, " "},   {0xBA, false, ";"},
-      {0xBA, true, ":"},  {0xBB, true, "+"},   {0xBC, true, "<"},  {0xBD, true, "_"},
-      {0xBE, true, ">"},  {0xBF, true, "?"},   {0xC0, false, "`"}, {0xC0, true, "~"},
-      {0xDB, true, "{"},  {0xDC, false, "\\"}, {0xDC, true, "|"},  {0xDD, true, "}"},
-      {0xDE, false, "'"}, {0xDE, true, "\""},  {0x170, false, ""}, {0x70, false, ""},
+      {"released in the other order",
+       {{true, 'T', 't'}, {true, 'H', 'h'}, {false, 'H'}, {false, 'T'}},
+       "th"},
+      {"Shift released before the letter",
+       {{true, kShift}, {true, 'A', 'A'}, {false, kShift}, {false, 'A'}},
+       "A"},
+      {"a German layout's key at the Y position", {{true, 'Y', 'z'}, {false, 'Y'}}, "z"},
+      {"a shifted digit of that layout", {{true, '2', '"'}, {false, '2'}}, "\""},
+      {"key repeat",
+       {{true, 'T', 't'}, {true, 'T', 't', true}, {true, 'T', 't', true}, {false, 'T'}},
+       "t"},
+      {"Backspace repeats",
+       {{true, 'A', 'a'},
+        {false, 'A'},
+        {true, 'B', 'b'},
+        {false, 'B'},
+        {true, kBack},
+        {true, kBack, 0, true},
+        {false, kBack},
+        {true, 'C', 'c'},
+        {false, 'C'}},
+       "c"},
+      {"a key that types nothing", {{true, 0x70}, {false, 0x70}}, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     app->chat_line[0] = 0;
-    ShiftDown = c.shift ? 1 : 0;
-    Key(platform::kMsgKeyUp, c.key);
-    EXPECT_STREQ(app->chat_line, c.typed) << std::hex << c.key;
+    Send(c.events);
+    EXPECT_STREQ(app->chat_line, c.line);
   }
-  // Shift goes down and comes up again: only the state changes.
-  ShiftDown = 0;
-  app->chat_line[0] = 0;
-  Key(platform::kMsgKeyDown, 16);
+  EXPECT_EQ(WorldView->last_overlay_text, "c_");  // the input line as drawn
+  // Shift keeps its own state as before.
+  Send({{true, kShift}});
   EXPECT_EQ(ShiftDown, 1);
-  Type("A");
-  Key(platform::kMsgKeyUp, 16);
+  Send({{false, kShift}});
   EXPECT_EQ(ShiftDown, 0);
-  Type("B");
-  EXPECT_STREQ(app->chat_line, "Ab");
-  EXPECT_EQ(WorldView->last_overlay_text, "Ab_");  // the input line as drawn
 }
 
 TEST_F(ChatLineTest, BackspaceEnterAndTheInactiveLine) {
-  Type("AB");
-  Key(platform::kMsgKeyDown, 8);
+  Type("ab");
+  Send({{true, 8}, {false, 8}});
   EXPECT_STREQ(app->chat_line, "a");
-  Key(platform::kMsgKeyDown, 8);
-  Key(platform::kMsgKeyDown, 8);  // on an empty line: still empty
+  Send({{true, 8}, {false, 8}});
+  Send({{true, 8}, {false, 8}});  // on an empty line: still empty
   EXPECT_STREQ(app->chat_line, "");
-  Type("HI");
-  Key(platform::kMsgKeyUp, 13);  // the command parser takes and empties the line
+  Type("hi");
+  Send({{true, 13}, {false, 13}});  // the command parser takes and empties the line
   EXPECT_STREQ(app->chat_line, "");
 
   app->chat_active = 0;
-  Type("XY");
-  Key(platform::kMsgKeyDown, 8);
+  Type("xy");
+  Send({{true, 8}, {false, 8}});
   EXPECT_STREQ(app->chat_line, "");
 }
 
 TEST_F(ChatLineTest, TheEightiethKeySaysTheLine) {
-  std::string line(78, 'A');
-  Type(line);
-  Type("B");
+  Type(std::string(78, 'a'));
+  Type("b");  // the 79th character; its own release says nothing yet
   EXPECT_EQ(std::strlen(app->chat_line), 79u);
-  Key(platform::kMsgKeyUp, 13);  // any key, Enter included, now says the line
+  Send({{true, 13}, {false, 13}});  // any key, Enter included, now says the line
   EXPECT_STREQ(app->chat_line, "");
   std::string said = "You say '" + std::string(78, 'a') + "b'";
   EXPECT_EQ(std::string(ChatWindow->lines[0]), said.substr(0, 79));
@@ -571,6 +709,14 @@ TEST_F(ChatLineTest, TheEightiethKeySaysTheLine) {
   ASSERT_EQ(letters.size(), 1u);
   EXPECT_EQ(letters[0].type, MSG_SAY);
   EXPECT_EQ(letters[0].data.size(), 80u);  // the text and its terminator
+
+  // A character key says a full line when it goes down and adds nothing.
+  Type(std::string(79, 'c'));
+  Send({{true, 'D', 'd'}});
+  EXPECT_STREQ(app->chat_line, "");
+  Send({{false, 'D'}});
+  EXPECT_STREQ(app->chat_line, "");
+  EXPECT_EQ(TakeLetters(link_box).size(), 1u);
 }
 
 // ---- Pending key actions ----
@@ -612,7 +758,7 @@ TEST_F(ChatLineTest, PendingActionsChangeTheView) {
 // A change of view size or screen mode loads the chat panel's bitmap afresh:
 // the line being typed comes back on it with its caret.
 TEST_F(ChatLineTest, TheInputLineIsDrawnAgainAfterAViewChange) {
-  Type("HI");
+  Type("hi");
   for (int32_t action :
        {kActionViewSize, kActionFullScreen, kActionFullScreen, kActionFullScreen, kActionQuit}) {
     WorldView->last_overlay_text.clear();
