@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/termination.h"
+
 namespace platform {
 namespace {
 
@@ -57,8 +59,9 @@ intptr_t RunHeadless(const DialogTemplate& t, DialogProc proc) {
       SetDialogItemText(&dialog, id, text.c_str());
       Wipe(text);
     }
-    record.command = script.command;
-    proc(&dialog, DialogMessage::Command, script.command);
+    // A request to end the program closes the dialog instead.
+    record.command = TerminationRequested() ? kDialogCancel : script.command;
+    proc(&dialog, DialogMessage::Command, record.command);
   }
   record.result = dialog.result();
   {

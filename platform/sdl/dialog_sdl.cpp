@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/termination.h"
 
 namespace platform::sdl {
 namespace {
@@ -190,6 +191,10 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const Uint32 windowId = SDL_GetWindowID(window);
 
   while (!dialog.ended()) {
+    if (TerminationRequested()) {
+      Command(&dialog, proc, kDialogCancel);
+      break;
+    }
     Draw(painter, renderer, dialog, t, width, height);
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
