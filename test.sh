@@ -33,3 +33,7 @@ fi
 # Release build: the benchmarks must keep compiling.
 vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON -DVXE_WERROR=ON
 cmake --build build/release -j "$(vxe_jobs)"
+
+# The game started and ended again and again on a real X server: every
+# ordinary ending exits 0 (skipped where no X server can be started).
+bash scripts/session_cycles.sh build/release

@@ -9,6 +9,7 @@ VXE_PACKAGES=(
   bison
   libsdl2-dev libsdl2-ttf-dev fonts-liberation
   libpng-dev
+  xvfb xdotool  # the start-login-quit cycles on a real X server
 )
 
 vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
