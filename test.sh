@@ -38,3 +38,7 @@ cmake --build build/release -j "$(vxe_jobs)"
 # The game on a real X desktop (Xvfb, with and without a window manager);
 # skipped with a line saying why where no X server can be started.
 bash scripts/desktop_check.sh build/release
+
+# The game started and ended again and again on a real X server: every
+# ordinary ending exits 0 (skipped where no X server can be started).
+bash scripts/session_cycles.sh build/release

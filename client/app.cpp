@@ -49,6 +49,9 @@ std::mutex PlayerRecordsMutex;
 namespace {
 
 constexpr const char* kTitle = "Veltmoor";
+constexpr const char* kNoNetwork = "Error:  Cannot connect to network";
+// How long a wait on the server rests between two pumps.
+constexpr int kWaitSliceMs = 10;
 
 template <typename T>
 void DeleteOverlay(T*& overlay) {
@@ -163,6 +166,10 @@ void CPlayerClient::Run(platform::WindowHandle window) {
         // As when the server does not answer the login: play solo.
         platform::DebugWrite("No player record from the server\n");
         GoOffline();
+        if (CharRecord == nullptr) {
+          failed = 1;
+          return;
+        }
         solo = 1;
         break;
     }
@@ -170,7 +177,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   if (solo) {
     SoloMode = 1;
     if (std::strcmp(LoginDialog.login, "solo") != 0) {
-      platform::ShowMessageBox("Error:  Cannot connect to network", "Veltmoor Player Client");
+      platform::ShowMessageBox(kNoNetwork, "Veltmoor Player Client");
     }
     {
       std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
@@ -241,6 +248,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
         FailAndQuit();
         break;
       }
+      if (LinkLost()) GoSoloInGame();
     }
     platform::Message message;
     if (platform::PeekMessage(&message)) {
@@ -257,7 +265,10 @@ void CPlayerClient::Run(platform::WindowHandle window) {
 }
 
 CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& check) {
-  const uint32_t start = platform::TickCountMs();
+  // A server that keeps sending is still working on it: the time counts
+  // from its last message.
+  uint32_t last_letter = platform::TickCountMs();
+  uint32_t received = NetLink->messages_received;
   for (;;) {
     platform::Message message;
     const bool had_message = platform::PeekMessage(&message);
@@ -266,12 +277,19 @@ CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& 
       platform::DispatchMessage(message);
     }
     NetLink->Pump();
+    if (NetLink->messages_received != received) {
+      received = NetLink->messages_received;
+      last_letter = platform::TickCountMs();
+    }
     const int answer = check();
     if (answer > 0) return WaitEnd::kDone;
     if (answer < 0) return WaitEnd::kFailed;
-    if (platform::TickCountMs() - start >= login_wait_ms) return WaitEnd::kTimedOut;
-    // Nothing else to do: rest on the socket, not the CPU.
-    if (!had_message) NetLink->socket.WaitReadable(10);
+    if (platform::TickCountMs() - last_letter >= login_wait_ms) return WaitEnd::kTimedOut;
+    // Nothing else to do: rest on the socket, not the CPU. A link without
+    // a socket has nothing to wake the wait, so it sleeps instead.
+    if (!had_message && !NetLink->socket.WaitReadable(kWaitSliceMs)) {
+      if (!NetLink->socket.IsOpen()) platform::SleepMs(kWaitSliceMs);
+    }
   }
 }
 
@@ -286,6 +304,24 @@ void CPlayerClient::GoOffline() {
   while (PlayerList != nullptr) delete PlayerList;
   while (GroundItemList != nullptr) delete GroundItemList;
   while (GroundMoneyList != nullptr) delete GroundMoneyList;
+  // Solo starts as after a solo login: no character, items or coins that
+  // the abandoned session sent.
+  delete CharRecord;
+  CharRecord = new (std::nothrow) CCharacterRecord;
+  WorldView->cursor_item = 0;
+  WorldView->cursor_coins = 0;
+}
+
+bool CPlayerClient::LinkLost() const {
+  // A redirect (263 and 262 together) leaves the link closed only until its
+  // connect letter is handled at the next pump.
+  return !NetLink->connected && NetLink->count == 0;
+}
+
+void CPlayerClient::GoSoloInGame() {
+  PrintToChat(kNoNetwork);
+  NetLink->Close();
+  SoloMode = 1;
 }
 
 void CPlayerClient::UnloadAndDestroy() {

@@ -94,7 +94,7 @@ class CPlayerClient : public CMailBox {
   const char* server_address = kServerAddress;
   uint16_t login_port = kLoginPort;
   // Each wait on the server (for the login's go-ahead, then for the own
-  // player record) gives up after this time.
+  // player record) gives up after this time without a message from it.
   uint32_t login_wait_ms = 30000;
 
  private:
@@ -104,8 +104,13 @@ class CPlayerClient : public CMailBox {
   // login_wait_ms have passed.
   WaitEnd WaitForServer(const std::function<int()>& check);
   // Gives the online session up before it began: logs out, and forgets the
-  // records the server sent so far.
+  // records, the character and the items the server sent so far.
   void GoOffline();
+  // In the game: the server is gone (the link broke or was closed) and no
+  // redirect is waiting to connect it again.
+  bool LinkLost() const;
+  // Tells the player once, closes the link and plays on solo.
+  void GoSoloInGame();
   int32_t HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size);
   int32_t HandleSessionEndLetter(uint16_t type);
   int32_t HandleChatLetter(const uint8_t* data, size_t size);

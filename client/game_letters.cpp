@@ -53,10 +53,6 @@ void SetCursorItemFlag() {
   }
 }
 
-CContainer* AsContainer(CItem* item) {
-  return item != nullptr && item->GetType() == 3 ? static_cast<CContainer*>(item) : nullptr;
-}
-
 }  // namespace
 
 // An item that a letter replaces may still be shown by a window (a bag shows

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/display_state.h"
+#include "platform/termination.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -62,8 +63,9 @@ intptr_t RunHeadless(const DialogTemplate& t, DialogProc proc) {
       SetDialogItemText(&dialog, id, text.c_str());
       Wipe(text);
     }
-    record.command = script.command;
-    proc(&dialog, DialogMessage::Command, script.command);
+    // A request to end the program closes the dialog instead.
+    record.command = TerminationRequested() ? kDialogCancel : script.command;
+    proc(&dialog, DialogMessage::Command, record.command);
   }
   record.result = dialog.result();
   {

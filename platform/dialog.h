@@ -50,7 +50,8 @@ struct DialogTemplate {
 };
 
 // Command ids every dialog shares: the OK and Cancel buttons. Closing a
-// dialog or pressing Esc sends Cancel.
+// dialog, pressing Esc or a request to end the program (SIGTERM, SIGINT)
+// sends Cancel.
 constexpr int kDialogOk = 1;
 constexpr int kDialogCancel = 2;
 

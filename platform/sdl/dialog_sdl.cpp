@@ -4,7 +4,6 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,8 @@ constexpr int kUnitX = 2;
 constexpr int kUnitY = 2;
 constexpr int kFontPixels = 15;
 constexpr int kTitleBand = 0;
+// How long the dialog rests when no event is waiting.
+constexpr Uint32 kIdleMs = 10;
 
 constexpr SDL_Color kFace = {212, 208, 200, 255};
 constexpr SDL_Color kText = {0, 0, 0, 255};
@@ -175,6 +176,19 @@ const DialogControl* FocusedEdit(const DialogTemplate& t, const Dialog& dialog) 
   return nullptr;
 }
 
+// The next event within `timeout_ms`; false when none came or the program
+// is asked to end. Polled, never waited for: while SDL waits it aims a
+// wake-up event at a window for any event another thread queues, and one
+// still on its way when the dialog's window is destroyed ends the program
+// with an X error (BadWindow).
+bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
+  for (Uint32 waited = 0;; waited += kIdleMs) {
+    if (SDL_PollEvent(e) != 0) return true;
+    if (waited >= timeout_ms || TerminationRequested()) return false;
+    SDL_Delay(kIdleMs);
+  }
+}
+
 intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const int width = t.width * kUnitX;
   const int height = t.height * kUnitY + kTitleBand;
@@ -211,16 +225,15 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const Uint32 windowId = SDL_GetWindowID(window);
 
   while (!dialog.ended()) {
-    if (TakeTerminationRequest()) {
+    if (TerminationRequested()) {
       // Ended from outside: the dialog is cancelled, and the request stays
       // for the program's own message queue.
       Command(&dialog, proc, kDialogCancel);
-      std::raise(SIGTERM);
       break;
     }
     Draw(painter, renderer, dialog, t, width, height);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+    if (!NextEvent(&e, 100)) continue;
     do {
       switch (e.type) {
         case SDL_QUIT: Command(&dialog, proc, kDialogCancel); break;

@@ -1,6 +1,7 @@
 #include "client/app.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -288,13 +289,17 @@ class OnlineAppTest : public AppTest {
   }
   // The server's side up to the client's in-world letter.
   bool LogIn(const std::vector<uint8_t>& at_login) {
+    return LogIn([&] { peer->Send(at_login); });
+  }
+  // As above, with the letters after the login sent by `bootstrap`.
+  bool LogIn(const std::function<void()>& bootstrap) {
     peer = server.AcceptLogin();
     if (peer == nullptr) return false;
     peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
     ClientFrame login;
     if (!peer->ReadFrame(&login)) return false;
     frames.push_back(login);
-    peer->Send(at_login);
+    bootstrap();
     for (ClientFrame f; peer->ReadFrame(&f, 30000);) {
       frames.push_back(f);
       if (f.letter == MSG_IN_WORLD) return true;
@@ -503,9 +508,10 @@ TEST_F(OnlineAppTest, AStreamLeavesTheGameResponsive) {
   EXPECT_TRUE(update_while_streaming);
 }
 
-// A server that accepts the login and then says nothing: the wait for the
-// own record ends at the login wait's limit, with its message, and the
-// client logs out and plays solo.
+// A server that accepts the login, sends the character, an item and a
+// cursor item, and then says nothing: the wait for the own record ends at
+// the login wait's limit, with its message, and the client logs out and
+// plays solo, clean as after a solo login.
 TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
   platform::ScriptDialogs({LoginAs("knight")});
   CPlayerClient* app = MakeApp();
@@ -516,8 +522,29 @@ TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
     peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
     ClientFrame login;
     if (peer->ReadFrame(&login)) frames.push_back(login);
+    auto* character = new CCharacterRecord;
+    std::strcpy(character->first_name, "Ada");
+    character->coins[0] = 7;
+    auto body = WriteCharacterBody(*character);
+    delete character;
+    peer->Send(testing_support::JoinFrames(
+        {ServerFrame(kApplicationBoxId, kSrv | MSG_CHARACTER,
+                     std::vector<uint8_t>(body.begin(), body.end())),
+         ServerFrame(kApplicationBoxId, kSrv | MSG_ITEM_EQ, ItemBody(5, 11, "Sword")),
+         ServerFrame(kApplicationBoxId, kSrv | MSG_CONTAINER_EQ, ContainerBody(21, 12)),
+         ServerFrame(kApplicationBoxId, kSrv | 1037)}));
   });
-  CWorldView::frame_hook = [&](CWorldView&) { platform::PostQuitMessage(0); };
+  std::string first_name = "?";
+  int items = -1;
+  int32_t coins = -1, cursor_item = -1;
+  CWorldView::frame_hook = [&](CWorldView& view) {
+    first_name = CharRecord->first_name;
+    items = 0;
+    for (CItem* item : CharRecord->items) items += item != nullptr;
+    coins = CharRecord->coins[0];
+    cursor_item = view.cursor_item;
+    platform::PostQuitMessage(0);
+  };
   app->Run(MainWindow);
   Finish();
   auto boxes = platform::TakeRecordedMessageBoxes();
@@ -526,6 +553,161 @@ TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
   EXPECT_EQ(SoloMode, 1);
   EXPECT_EQ(app->failed, 0);
   EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_LOGOUT}));
+  EXPECT_EQ(first_name, "");
+  EXPECT_EQ(items, 0);
+  EXPECT_EQ(coins, 0);
+  EXPECT_EQ(cursor_item, 0);
+}
+
+// A bootstrap that takes longer than the wait's limit in all, a letter
+// every 100 ms with the own record last, is waited out: the limit counts
+// silence, not the whole wait.
+TEST_F(OnlineAppTest, ASlowBootstrapIsWaitedOut) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  app->login_wait_ms = 500;
+  serve = std::thread([this] {
+    LogIn([this] {
+      for (int i = 0; i < 12; ++i) {
+        peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER,
+                               PlayerBody(("p" + std::to_string(i)).c_str())));
+        platform::SleepMs(100);
+      }
+      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight")));
+    });
+  });
+  size_t players = 0;
+  CWorldView::frame_hook = [&](CWorldView&) {
+    players = Names().size();
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+  EXPECT_EQ(SoloMode, 0);
+  EXPECT_EQ(players, 13u);
+  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
+}
+
+// CPU time of the calling thread in milliseconds.
+double ThreadCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// With the link dead while the client waits for its record (the server
+// closed it mid-bootstrap, or redirected it to a port where nothing
+// listens), nothing can wake the wait: it must rest between pumps rather
+// than spin until its limit.
+TEST_F(OnlineAppTest, AWaitOnADeadLinkRestsTheProcessor) {
+  uint16_t closed_port = 0;
+  {
+    platform::TcpListener gone;
+    ASSERT_TRUE(gone.Listen(0));
+    closed_port = gone.Port();
+  }
+  for (const bool redirect : {false, true}) {
+    SCOPED_TRACE(redirect ? "redirect to nothing" : "closed mid-bootstrap");
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    app->login_wait_ms = 1500;
+    link->redirect_port = closed_port;
+    CWorldView::load_status = 1;  // the run ends where the wait does
+    serve = std::thread([this, redirect] {
+      LogIn([this, redirect] {
+        peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("other")));
+        if (redirect) {
+          peer->Send(
+              testing_support::JoinFrames({ServerFrame(kNetLinkBoxId, kSrv | MSG_DISCONNECT),
+                                           ServerFrame(kNetLinkBoxId, kSrv | MSG_CONNECT,
+                                                       testing_support::TextBytes("127.0.0.1"))}));
+        } else {
+          peer->Close();
+        }
+      });
+    });
+    const double cpu_before = ThreadCpuMs();
+    const uint32_t start = platform::TickCountMs();
+    app->Run(MainWindow);
+    const double cpu = ThreadCpuMs() - cpu_before;
+    const uint32_t wall = platform::TickCountMs() - start;
+    Finish();
+    EXPECT_GE(wall, 1500u);
+    EXPECT_LT(cpu, 0.25 * wall) << cpu << " ms of CPU in " << wall << " ms";
+    EXPECT_EQ(SoloMode, 1);  // the wait timed out
+
+    frames.clear();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    peer.reset();
+    ClearClientRecords();
+    platform::TakeRecordedMessageBoxes();
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
+}
+
+// Keys tapped while the client waits for its record (Esc, an arrow, F1)
+// were meant for a game that did not exist yet: when the world appears
+// nothing is saved, no step is sent, the view keeps its size and the game
+// runs until it is told to quit.
+TEST_F(OnlineAppTest, KeysTappedWhileWaitingDoNothingInTheWorld) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  serve = std::thread([this] {
+    LogIn([this] {
+      for (int key : {platform::kVkEscape, platform::kVkUp, platform::kVkF1}) {
+        platform::SetKeyDown(key, true);
+        platform::SetKeyDown(key, false);
+      }
+      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight")));
+    });
+  });
+  uint32_t first_frame = 0;
+  bool quit_by_test = false;
+  CWorldView::frame_hook = [&](CWorldView&) {
+    // Long enough for many polls of the input thread.
+    if (first_frame == 0) first_frame = platform::TickCountMs();
+    if (platform::TickCountMs() - first_frame < 500) return;
+    quit_by_test = true;
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_TRUE(quit_by_test);
+  EXPECT_EQ(ViewSizeMode, 1);
+  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
+}
+
+// The server goes away in the game: the player is told once, in the chat
+// window, and plays on solo; the run neither hangs nor ends.
+TEST_F(OnlineAppTest, AServerThatGoesAwayInTheGameIsMentionedOnce) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  Serve({});
+  int frames_after = 0;
+  int mentions = -1;
+  const uint32_t start = platform::TickCountMs();
+  CWorldView::frame_hook = [&](CWorldView&) {
+    if (serve.joinable()) {
+      serve.join();  // the server has seen the client enter the world
+      if (peer != nullptr) peer->Close();
+    }
+    const bool late = platform::TickCountMs() - start > 20000;  // bail-out only
+    if (!late && (SoloMode == 0 || ++frames_after < 20)) return;
+    mentions = 0;
+    for (const char* line : ChatWindow->lines) {
+      mentions += std::strcmp(line, "Error:  Cannot connect to network") == 0;
+    }
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(SoloMode, 1);
+  EXPECT_EQ(mentions, 1);
 }
 
 // A close request or a signal ends the run at any time: while waiting for
@@ -537,12 +719,11 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
     SCOPED_TRACE(by_signal ? "signal" : "close");
     platform::ScriptDialogs({LoginAs("knight")});
     CPlayerClient* app = MakeApp();
-    serve = std::thread([this] { peer = server.AcceptLogin(); });  // never a go-ahead
-    if (by_signal) {
-      std::raise(SIGTERM);
-    } else {
-      platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
-    }
+    serve = std::thread([this, by_signal] {
+      peer = server.AcceptLogin();  // never a go-ahead
+      if (by_signal) std::raise(SIGTERM);
+    });
+    if (!by_signal) platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
     app->Run(MainWindow);
     EXPECT_EQ(WorldView->frames_rendered, 0);
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());  // no solo fallback
@@ -564,6 +745,24 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
   Finish();
   EXPECT_EQ(app->failed, 0);
   EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
+}
+
+// A termination request while the login dialog is up ends the run there:
+// the dialog is cancelled and nothing connects.
+TEST_F(AppTest, ATerminationRequestAtTheLoginDialogEndsTheRun) {
+  platform::InstallTerminationHandlers();
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  std::raise(SIGTERM);
+  app->Run(MainWindow);
+  auto dialogs = platform::TakeRecordedDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].command, platform::kDialogCancel);
+  EXPECT_EQ(app->failed, 1);
+  EXPECT_EQ(server.AcceptLogin(200), nullptr);
+  EXPECT_EQ(WorldView->frames_rendered, 0);
+  EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+  platform::TakeTerminationRequest();
 }
 
 TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
