@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the format check, the sanitized
 # unit tests, the layer check, the fuzz harnesses over their seed corpora,
-# and a build of the benchmarks. Every build treats a warning as an error.
+# a build of the benchmarks and the game on an X desktop. Every build treats
+# a warning as an error.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 cd "$vxe_root"
@@ -34,3 +35,11 @@ fi
 # Release build: the benchmarks must keep compiling.
 vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON -DVXE_WERROR=ON
 cmake --build build/release -j "$(vxe_jobs)"
+
+# The game on a real X desktop (Xvfb, with and without a window manager);
+# skipped with a line saying why where no X server can be started.
+bash scripts/desktop_check.sh build/release
+
+# The game started and ended again and again on a real X server: every
+# ordinary ending exits 0 (skipped where no X server can be started).
+bash scripts/session_cycles.sh build/release

@@ -3,12 +3,14 @@
 // the overlap test of a resting sphere. Each frame of the client runs one
 // sweep (and a slide) per moving player. Then sweeps across a room whose
 // walls are tiled into 6, 96 and 1,536 polygons, bare and with 16 actors in
-// it that the move does not reach.
+// it: boxes or spheres (the game's own kind) along its edges, where the move
+// reaches none, or placed at random, where it reaches some.
 #include "engine/collision/collision.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <random>
 #include <vector>
 
 #include "engine/collision/volume_frame.h"
@@ -97,12 +99,21 @@ void BM_RestingOverlap(benchmark::State& state) {
 }
 BENCHMARK(BM_RestingOverlap);
 
+// Who stands in the tiled room besides the moving sphere.
+enum class Crowd : int64_t {
+  kNone,
+  kBoxesAtEdges,    // polyhedra that no move reaches
+  kSpheresAtEdges,  // sphere volumes in the same places
+  kSpheresAtRandom,
+  kBoxesAtRandom,
+};
+
 // A room of 10 x 10 x 10 whose six walls are each tiled into k x k square
-// polygons (obstacles of type 14 in place of the room's planes), with or
-// without 16 actors holding box volumes near its edges, away from the moves.
+// polygons (obstacles of type 14 in place of the room's planes), with 16
+// actors or none.
 class TiledRoom {
  public:
-  TiledRoom(int32_t k, bool withActors) {
+  TiledRoom(int32_t k, Crowd crowd) {
     vxeInit();
     testing::TestWorldBuilder builder;
     builder.AddRoom({0, 0, 0}, {10, 10, 10});
@@ -111,11 +122,12 @@ class TiledRoom {
     sphere = CreateSphereVolume(1.0f);
     region = GetRegion(world, 0);
     Tile(k);
-    if (withActors) AddActors();
+    if (crowd != Crowd::kNone) AddActors(crowd);
   }
   ~TiledRoom() {
     for (ActorInstance* actor : actors_) {
       _vxeRemoveActorFromAllRegions(world, actor);
+      if (ObjectTypeOf(actor->collisionVolume) == kSphereVolume) _vxeFree(actor->collisionVolume);
       _vxeFree(actor->regionList);
       RemoveItemFromList(world, actor);
       _vxeFree(actor);
@@ -187,9 +199,11 @@ class TiledRoom {
     }
   }
 
-  // Boxes of half size 0.5 along the room's four long edges parallel to the
-  // move, at least 3.9 from its line: a sphere of radius 1 reaches none.
-  void AddActors() {
+  // Boxes of half size 0.5 (or spheres of their bounding radius 0.87) along
+  // the room's four long edges parallel to the move, at least 3.9 from its
+  // line, where a sphere of radius 1 reaches none; or anywhere in the room
+  // (seeded, the same places every run).
+  void AddActors(Crowd crowd) {
     Vector3 v[8];
     for (int32_t i = 0; i < 8; ++i) {
       v[i] = Vector3{(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f};
@@ -206,6 +220,10 @@ class TiledRoom {
       vxeEdgePolygonPlane(&faces[f]);
     }
     PolyhedronDefinition* box = DefinePolyhedron(world, nullptr, 0.87f, 6, faces, 8, v, 1.0f);
+    const bool spheres = crowd == Crowd::kSpheresAtEdges || crowd == Crowd::kSpheresAtRandom;
+    const bool atRandom = crowd == Crowd::kSpheresAtRandom || crowd == Crowd::kBoxesAtRandom;
+    std::mt19937 rng(2512);
+    std::uniform_real_distribution<float> inside(1.0f, 9.0f);
     for (int32_t i = 0; i < 16; ++i) {
       auto* actor = _vxeNew<ActorInstance>();
       actor->header.type = kActorInstance;
@@ -214,9 +232,15 @@ class TiledRoom {
       const float corner[4][2] = {{1.2f, 1.2f}, {8.8f, 1.2f}, {1.2f, 8.8f}, {8.8f, 8.8f}};
       actor->location = Location{
           1.5f + 2.3f * static_cast<float>(i / 4), corner[i % 4][0], corner[i % 4][1], 0, 0, 0, 0};
+      if (atRandom) {
+        actor->location.x = inside(rng);
+        actor->location.y = inside(rng);
+        actor->location.z = inside(rng);
+      }
       actor->size = 1.0f;
       actor->boundingRadius = 0.87f;
-      actor->collisionVolume = CreatePolyhedron(world, box);
+      actor->collisionVolume =
+          spheres ? static_cast<void*>(CreateSphereVolume(0.87f)) : CreatePolyhedron(world, box);
       // Listed in the room as actors join regions in the game.
       _vxeRefreshActorRegions(world, actor, actor->location.regionIndex);
     }
@@ -228,7 +252,7 @@ class TiledRoom {
 
 // Sweeps per second across the tiled room; the argument is k (6 k^2 walls).
 void BM_SweepTiledRoom(benchmark::State& state) {
-  TiledRoom room(static_cast<int32_t>(state.range(0)), false);
+  TiledRoom room(static_cast<int32_t>(state.range(0)), Crowd::kNone);
   for (auto _ : state) benchmark::DoNotOptimize(room.Sweep());
   state.SetItemsProcessed(state.iterations());
   state.counters["walls"] = 6 * state.range(0) * state.range(0);
@@ -236,12 +260,13 @@ void BM_SweepTiledRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepTiledRoom)->Arg(1)->Arg(4)->Arg(16);
 
-// The same room with 16 actors that no move reaches, timed in turns with the
-// bare room in the same run: "actor_cost" is the ratio of their times.
+// The same room with 16 actors (the second argument: boxes or spheres along
+// the edges, spheres or boxes at random), timed in turns with the bare room
+// in the same run: "actor_cost" is the ratio of their times.
 void BM_SweepTiledRoomWithActors(benchmark::State& state) {
   const int32_t k = static_cast<int32_t>(state.range(0));
-  TiledRoom bare(k, false);
-  TiledRoom crowded(k, true);
+  TiledRoom bare(k, Crowd::kNone);
+  TiledRoom crowded(k, static_cast<Crowd>(state.range(1)));
   using Clock = std::chrono::steady_clock;
   Clock::duration bareTime{}, crowdedTime{};
   constexpr int32_t kBatch = 64;
@@ -274,10 +299,19 @@ void BM_SweepTiledRoomWithActors(benchmark::State& state) {
   state.counters["bare_sweeps_per_s"] = bareSeconds > 0 ? sweeps / bareSeconds : 0.0;
   state.counters["actor_sweeps_per_s"] = crowdedSeconds > 0 ? sweeps / crowdedSeconds : 0.0;
   state.counters["actor_cost"] = bareSeconds > 0 ? crowdedSeconds / bareSeconds : 0.0;
-  // Volume frames built per sweep: none, since no actor is within reach.
+  // Volume frames built per sweep: none with the actors along the edges,
+  // which no move reaches, and none for spheres.
   state.counters["frames_per_sweep"] =
       static_cast<double>(_vxeVolumeFramesBuilt() - framesBefore) / (2 * sweeps);
+  state.counters["crowded_hits"] = crowded.hits->count;
 }
-BENCHMARK(BM_SweepTiledRoomWithActors)->Arg(1)->Arg(4)->Arg(16);
+BENCHMARK(BM_SweepTiledRoomWithActors)
+    ->ArgNames({"k", "crowd"})
+    ->Args({1, static_cast<int64_t>(Crowd::kBoxesAtEdges)})
+    ->Args({4, static_cast<int64_t>(Crowd::kBoxesAtEdges)})
+    ->Args({16, static_cast<int64_t>(Crowd::kBoxesAtEdges)})
+    ->Args({1, static_cast<int64_t>(Crowd::kSpheresAtEdges)})
+    ->Args({1, static_cast<int64_t>(Crowd::kSpheresAtRandom)})
+    ->Args({1, static_cast<int64_t>(Crowd::kBoxesAtRandom)});
 
 }  // namespace

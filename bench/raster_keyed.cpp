@@ -2,10 +2,10 @@
 // a 640 x 480 frame of spans over a texture without key texels, drawn by the
 // opaque routine and by the keyed one in every iteration, each timed on its
 // own. The counter keyed/opaque is the ratio of the median frame times from
-// this one run (the goal is at most 1.2 for 32-pixel spans); the items are
-// the pixels both wrote. The arguments are the texture's side and the span's
-// length: a keyed span pays for its run and its extra arguments once per
-// span, so its ratio falls as spans grow.
+// this one run; the items are the pixels both wrote. The arguments are the
+// texture's side and the span's length: a keyed span pays for its run and
+// its extra arguments once per span and for the key test once per pixel.
+// (Keyed spans are a small share of the town frame, which judges them.)
 #include <algorithm>
 #include <bit>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "client/dialogs.h"
+#include "client/failure.h"
 #include "client/game_letters.h"
 #include "client/interface.h"
 #include "client/wire_bodies.h"
@@ -48,31 +49,9 @@ std::mutex PlayerRecordsMutex;
 namespace {
 
 constexpr const char* kTitle = "Veltmoor";
-
-// The US key layout's shifted digits 0 to 9.
-constexpr char kShiftedDigits[] = ")!@#$%^&*(";
-
-struct PunctuationKey {
-  uint8_t key;
-  char plain;
-  char shifted;
-};
-constexpr PunctuationKey kPunctuation[] = {
-    {0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
-    {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
-    {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
-};
-
-// The character a released key types, or 0.
-char TypedCharacter(uint8_t key) {
-  if (key == ' ') return ' ';
-  if (key >= 'A' && key <= 'Z') return ShiftDown == 0 ? static_cast<char>(key - 'A' + 'a') : key;
-  if (key >= '0' && key <= '9') return ShiftDown == 1 ? kShiftedDigits[key - '0'] : key;
-  for (const PunctuationKey& p : kPunctuation) {
-    if (p.key == key) return ShiftDown == 0 ? p.plain : p.shifted;
-  }
-  return 0;
-}
+constexpr const char* kNoNetwork = "Error:  Cannot connect to network";
+// How long a wait on the server rests between two pumps.
+constexpr int kWaitSliceMs = 10;
 
 template <typename T>
 void DeleteOverlay(T*& overlay) {
@@ -156,6 +135,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   // Start-up.
   if (platform::GetScreenBitsPerPixel() != 8) {
     platform::ShowMessageBox("This Program requires a 256 color video mode", kTitle);
+    ReportFailure("This Program requires a 256 color video mode", false);
     failed = 1;
     return;
   }
@@ -186,6 +166,10 @@ void CPlayerClient::Run(platform::WindowHandle window) {
         // As when the server does not answer the login: play solo.
         platform::DebugWrite("No player record from the server\n");
         GoOffline();
+        if (CharRecord == nullptr) {
+          failed = 1;
+          return;
+        }
         solo = 1;
         break;
     }
@@ -193,7 +177,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   if (solo) {
     SoloMode = 1;
     if (std::strcmp(LoginDialog.login, "solo") != 0) {
-      platform::ShowMessageBox("Error:  Cannot connect to network", "Veltmoor Player Client");
+      platform::ShowMessageBox(kNoNetwork, "Veltmoor Player Client");
     }
     {
       std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
@@ -201,6 +185,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
       if (player != nullptr) CopyTextField(player->name, sizeof player->name, LoginDialog.login);
       if (player == nullptr) {
         platform::DebugWrite("Couldn't create new player (not connected)\n");
+        ReportFailure("Out of memory for the solo player.");
         failed = 1;
         return;
       }
@@ -210,6 +195,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
     LocalPlayer = FindPlayerByName(LoginDialog.login);
     if (LocalPlayer == nullptr) {
       platform::DebugWrite("LocalPlayer is NULL\n");
+      ReportFailure("The solo player was not found in the player list.");
       failed = 1;
       return;
     }
@@ -218,6 +204,9 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   platform::SetWindowTitle(window, "Entering World...");
   WorldView->LoadWorld();
   if (WorldView->status != 0) {
+    ReportFailure(WorldView->failure.empty()
+                      ? "The world could not be loaded from the folder " + CurrentFolder() + "."
+                      : WorldView->failure);
     failed = 1;
     return;
   }
@@ -239,6 +228,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
       new (std::nothrow) CChatWindow(OverlayIOView != nullptr ? OverlayIOView->surface : -1);
   if (ChatWindow == nullptr) {
     // Nothing can be shown to the player without it: end the run cleanly.
+    ReportFailure("Out of memory for the chat window.");
     failed = 1;
     UnloadAndDestroy();
     return;
@@ -258,6 +248,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
         FailAndQuit();
         break;
       }
+      if (LinkLost()) GoSoloInGame();
     }
     platform::Message message;
     if (platform::PeekMessage(&message)) {
@@ -274,7 +265,10 @@ void CPlayerClient::Run(platform::WindowHandle window) {
 }
 
 CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& check) {
-  const uint32_t start = platform::TickCountMs();
+  // A server that keeps sending is still working on it: the time counts
+  // from its last message.
+  uint32_t last_letter = platform::TickCountMs();
+  uint32_t received = NetLink->messages_received;
   for (;;) {
     platform::Message message;
     const bool had_message = platform::PeekMessage(&message);
@@ -283,12 +277,19 @@ CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& 
       platform::DispatchMessage(message);
     }
     NetLink->Pump();
+    if (NetLink->messages_received != received) {
+      received = NetLink->messages_received;
+      last_letter = platform::TickCountMs();
+    }
     const int answer = check();
     if (answer > 0) return WaitEnd::kDone;
     if (answer < 0) return WaitEnd::kFailed;
-    if (platform::TickCountMs() - start >= login_wait_ms) return WaitEnd::kTimedOut;
-    // Nothing else to do: rest on the socket, not the CPU.
-    if (!had_message) NetLink->socket.WaitReadable(10);
+    if (platform::TickCountMs() - last_letter >= login_wait_ms) return WaitEnd::kTimedOut;
+    // Nothing else to do: rest on the socket, not the CPU. A link without
+    // a socket has nothing to wake the wait, so it sleeps instead.
+    if (!had_message && !NetLink->socket.WaitReadable(kWaitSliceMs)) {
+      if (!NetLink->socket.IsOpen()) platform::SleepMs(kWaitSliceMs);
+    }
   }
 }
 
@@ -303,6 +304,24 @@ void CPlayerClient::GoOffline() {
   while (PlayerList != nullptr) delete PlayerList;
   while (GroundItemList != nullptr) delete GroundItemList;
   while (GroundMoneyList != nullptr) delete GroundMoneyList;
+  // Solo starts as after a solo login: no character, items or coins that
+  // the abandoned session sent.
+  delete CharRecord;
+  CharRecord = new (std::nothrow) CCharacterRecord;
+  WorldView->cursor_item = 0;
+  WorldView->cursor_coins = 0;
+}
+
+bool CPlayerClient::LinkLost() const {
+  // A redirect (263 and 262 together) leaves the link closed only until its
+  // connect letter is handled at the next pump.
+  return !NetLink->connected && NetLink->count == 0;
+}
+
+void CPlayerClient::GoSoloInGame() {
+  PrintToChat(kNoNetwork);
+  NetLink->Close();
+  SoloMode = 1;
 }
 
 void CPlayerClient::UnloadAndDestroy() {
@@ -482,14 +501,34 @@ void CPlayerClient::OnKeyDown(uint32_t key) {
   }
 }
 
+void CPlayerClient::OnChar(uint8_t character, uint8_t key, bool repeated) {
+  // Key repeat adds nothing.
+  if (chat_active != 1 || repeated) return;
+  typed_keys.set(key);
+  size_t n = strnlen(chat_line, sizeof chat_line - 1);
+  // With the line full the next key says it and adds nothing.
+  if (n >= kMaxChatLine) {
+    Say();
+    return;
+  }
+  chat_line[n] = static_cast<char>(character);
+  chat_line[n + 1] = 0;
+  RedrawChatLine();
+}
+
 void CPlayerClient::OnKeyUp(uint32_t key) {
   if (chat_active != 1) return;
+  auto low = static_cast<uint8_t>(key & 0xFF);
+  // A key that typed a character was taken when it went down.
+  if (typed_keys.test(low)) {
+    typed_keys.reset(low);
+    return;
+  }
   size_t n = strnlen(chat_line, sizeof chat_line - 1);
   if (n >= kMaxChatLine) {
     Say();
     return;
   }
-  auto low = static_cast<uint8_t>(key & 0xFF);
   if (low == 13) {
     ParseCommand(LocalPlayer, chat_line);
     RedrawChatLine();
@@ -498,13 +537,7 @@ void CPlayerClient::OnKeyUp(uint32_t key) {
   if (low == 16) {
     ShiftDown = 0;
     RedrawChatLine();
-    return;
   }
-  char c = TypedCharacter(low);
-  if (c == 0) return;
-  chat_line[n] = c;
-  chat_line[n + 1] = 0;
-  RedrawChatLine();
 }
 
 intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wparam,
@@ -523,7 +556,14 @@ intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t 
         OnAppDeactivate();
       }
       return 0;
-    case platform::kMsgClose: platform::PostQuitMessage(0); return 0;
+    case platform::kMsgClose:
+      // In the game a close saves and ends as Esc does, so nothing is lost.
+      if (PlayerClient->chat_active == 1) {
+        PlayerClient->CarryOutPendingAction(kActionQuit);
+      } else {
+        platform::PostQuitMessage(0);
+      }
+      return 0;
     case platform::kMsgMouseMove: OnMouseMove(x, y); return 0;
     case platform::kMsgLButtonDown: OnLeftButtonDown(x, y); return 0;
     case platform::kMsgLButtonUp: PlayerClient->OnLeftButtonUp(x, y); return 0;
@@ -531,6 +571,10 @@ intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t 
     case platform::kMsgRButtonUp: PlayerClient->OnRightClick(x, y); return 0;
     case platform::kMsgKeyDown: PlayerClient->OnKeyDown(static_cast<uint32_t>(wparam)); return 0;
     case platform::kMsgKeyUp: PlayerClient->OnKeyUp(static_cast<uint32_t>(wparam)); return 0;
+    case platform::kMsgChar:
+      PlayerClient->OnChar(static_cast<uint8_t>(wparam), static_cast<uint8_t>(lparam & 0xFF),
+                           (lparam & (intptr_t{1} << 30)) != 0);
+      return 0;
     default: return platform::DefaultWindowProc(window, message, wparam, lparam);
   }
 }
@@ -553,9 +597,20 @@ platform::WindowDesc MainWindowDesc() {
 
 int WinMain() {
   MainWindow = platform::CreateMainWindow(MainWindowDesc());
-  if (MainWindow == 0) return 0;
+  if (MainWindow == 0) {
+    ReportFailure("The game window could not be created.");
+    return 0;
+  }
   PlayerClient = new (std::nothrow) CPlayerClient(MainWindow);
-  if (PlayerClient != nullptr && PlayerClient->failed == 0) PlayerClient->Run(MainWindow);
+  if (PlayerClient == nullptr) {
+    ReportFailure("Out of memory for the game.");
+  } else if (PlayerClient->failed != 0) {
+    ReportFailure(WorldView == nullptr || WorldView->status != 0
+                      ? "The 3D engine could not be started."
+                      : "Out of memory for the game.");
+  } else {
+    PlayerClient->Run(MainWindow);
+  }
   delete PlayerClient;
   PlayerClient = nullptr;
   platform::DestroyWindow(MainWindow);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -77,9 +78,12 @@ class CPlayerClient : public CMailBox {
   // The main loop's step for a key action left by the input thread.
   void CarryOutPendingAction(int32_t action);
 
-  // Window procedure parts.
+  // Window procedure parts. Characters are typed when their key goes down,
+  // as the desktop's layout makes them (OnChar); a key-up says a full line,
+  // runs the line at Enter and ends Shift.
   void OnKeyDown(uint32_t key);
   void OnKeyUp(uint32_t key);
+  void OnChar(uint8_t character, uint8_t key, bool repeated);
 
   int32_t failed = 0;
   char chat_line[128] = {};  // typing stops at kMaxChatLine characters
@@ -90,7 +94,7 @@ class CPlayerClient : public CMailBox {
   const char* server_address = kServerAddress;
   uint16_t login_port = kLoginPort;
   // Each wait on the server (for the login's go-ahead, then for the own
-  // player record) gives up after this time.
+  // player record) gives up after this time without a message from it.
   uint32_t login_wait_ms = 30000;
 
  private:
@@ -100,8 +104,13 @@ class CPlayerClient : public CMailBox {
   // login_wait_ms have passed.
   WaitEnd WaitForServer(const std::function<int()>& check);
   // Gives the online session up before it began: logs out, and forgets the
-  // records the server sent so far.
+  // records, the character and the items the server sent so far.
   void GoOffline();
+  // In the game: the server is gone (the link broke or was closed) and no
+  // redirect is waiting to connect it again.
+  bool LinkLost() const;
+  // Tells the player once, closes the link and plays on solo.
+  void GoSoloInGame();
   int32_t HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size);
   int32_t HandleSessionEndLetter(uint16_t type);
   int32_t HandleChatLetter(const uint8_t* data, size_t size);
@@ -121,6 +130,8 @@ class CPlayerClient : public CMailBox {
   // The end of a run: the world unloaded, the overlays destroyed.
   void UnloadAndDestroy();
 
+  // Keys whose press typed a character into the line, until released.
+  std::bitset<256> typed_keys;
   // Items replaced by letters that a window still showed; freed once none
   // does, or with the application object.
   std::vector<CItem*> retired_items;

@@ -42,10 +42,6 @@ bool Overlap(const OverlayRect& a, const OverlayRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-CContainer* AsContainer(CItem* item) {
-  return item != nullptr && item->GetType() == 3 ? static_cast<CContainer*>(item) : nullptr;
-}
-
 void Print(const char* text) {
   if (PlayerClient != nullptr) PlayerClient->PrintToChat(text);
 }
@@ -216,7 +212,7 @@ void CBag::OnButton(int16_t kind, int16_t id) {
       if (OverlayInventory != nullptr) OverlayInventory->inspected = nullptr;
       WorldView->cursor_item = 1;
     }
-  } else if (cursor->GetType() == 3) {
+  } else if (IsContainer(cursor)) {
     // Containers do not go into bags.
   } else if (position == nullptr) {
     position = cursor;
@@ -301,8 +297,8 @@ void ToggleContainerBag(CContainer* c) {
 
 void ForgetItem(const CItem* item) {
   if (item == nullptr) return;
-  if (item->GetType() == 3) {
-    for (const CItem* held : static_cast<const CContainer*>(item)->contents) ForgetItem(held);
+  if (const CContainer* container = AsContainer(item)) {
+    for (const CItem* held : container->contents) ForgetItem(held);
   }
   if (OverlayInventory != nullptr && OverlayInventory->inspected == item) {
     OverlayInventory->inspected = nullptr;
@@ -317,8 +313,8 @@ void ForgetItem(const CItem* item) {
 
 bool ItemInView(const CItem* item) {
   if (item == nullptr) return false;
-  if (item->GetType() == 3) {
-    for (const CItem* held : static_cast<const CContainer*>(item)->contents) {
+  if (const CContainer* container = AsContainer(item)) {
+    for (const CItem* held : container->contents) {
       if (ItemInView(held)) return true;
     }
   }

@@ -99,6 +99,15 @@ int16_t TextExtent(platform::DrawingContext* dc, const char* text) {
   return static_cast<int16_t>(std::clamp<int32_t>(width, 0, INT16_MAX));
 }
 
+std::string BlankControlCharacters(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return out;
+}
+
 int32_t DrawTextLines(platform::DrawingContext* dc, const char* text, int32_t x, int32_t y,
                       int32_t colour_index) {
   if (dc == nullptr) return 0;

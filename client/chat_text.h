@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -30,6 +32,11 @@ void ApplyTextColours(platform::DrawingContext* dc);
 // Width of the whole text in the font the context holds now (at most
 // INT16_MAX).
 int16_t TextExtent(platform::DrawingContext* dc, const char* text);
+
+// A text from the server shown on one line: a line break would draw below
+// the line and other control bytes draw as boxes, so every control
+// character becomes a blank.
+std::string BlankControlCharacters(std::string_view text);
 
 // The drawing functions answer 0 for a null context, else 1. Lines step by
 // the font's height and a third; drawing stops at the end of the text or at

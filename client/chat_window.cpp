@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/app.h"
+#include "client/chat_text.h"
 #include "client/screens.h"
 #include "client/world_view.h"
 
@@ -52,16 +53,13 @@ CChatWindow::~CChatWindow() {
 }
 
 void CChatWindow::AddText(const char* text) {
-  std::string whole = text != nullptr ? text : "";
-  // Texts come from the server too. A line break would draw below the text
-  // area, where no redraw clears it, and other control bytes draw as boxes:
-  // every control character shows as a blank. A single line break at the
-  // end draws nothing and stays (the command answers end with one).
-  const size_t end = !whole.empty() && whole.back() == '\n' ? whole.size() - 1 : whole.size();
-  for (size_t i = 0; i < end; ++i) {
-    const auto c = static_cast<unsigned char>(whole[i]);
-    if (c < 0x20 || c == 0x7F) whole[i] = ' ';
-  }
+  const std::string_view given = text != nullptr ? text : "";
+  // Texts come from the server too; the text area is one line per entry. A
+  // single line break at the end draws nothing and stays (the command
+  // answers end with one).
+  const bool final_break = !given.empty() && given.back() == '\n';
+  std::string whole = BlankControlCharacters(given.substr(0, given.size() - final_break));
+  if (final_break) whole += '\n';
   int16_t width = Width(overlay, whole);
   if (width >= 2 * kChatWrapWidth) {
     PushLine(kTooLong);

@@ -11,6 +11,7 @@
 
 #include "client/app.h"
 #include "client/bags.h"
+#include "client/failure.h"
 #include "client/interface.h"
 #include "client/wire_bodies.h"
 #include "client/wire_bytes.h"
@@ -52,10 +53,6 @@ void SetCursorItemFlag() {
   }
 }
 
-CContainer* AsContainer(CItem* item) {
-  return item != nullptr && item->GetType() == 3 ? static_cast<CContainer*>(item) : nullptr;
-}
-
 }  // namespace
 
 // An item that a letter replaces may still be shown by a window (a bag shows
@@ -91,9 +88,15 @@ int32_t CPlayerClient::HandleSessionLetters() {
 // The server refuses the login or ends the session: fatal.
 int32_t CPlayerClient::HandleSessionEndLetter(uint16_t type) {
   switch (type) {
-    case MSG_INVALID_LOGIN: platform::ShowMessageBox("Invalid Login", "Error"); return 0;
+    case MSG_INVALID_LOGIN:
+      platform::ShowMessageBox("Invalid Login", "Error");
+      ReportFailure("The server refused the login: Invalid Login.", false);
+      return 0;
 
-    case MSG_INVALID_PASSWORD: platform::ShowMessageBox("Invalid Password", "Error"); return 0;
+    case MSG_INVALID_PASSWORD:
+      platform::ShowMessageBox("Invalid Password", "Error");
+      ReportFailure("The server refused the login: Invalid Password.", false);
+      return 0;
 
     case MSG_LOGOUT:
       platform::ShowMessageBox("Logout", "Window");
@@ -136,6 +139,7 @@ int32_t CPlayerClient::HandlePlayerLetter(uint16_t type, const uint8_t* data, si
       }
       if (player == nullptr) {
         platform::DebugWrite("Couldn't create new player!\n");
+        ReportFailure("Out of memory for what the server sent.");
         failed = 1;
         return 0;
       }
@@ -311,6 +315,7 @@ int32_t CPlayerClient::HandleGroundLetter(uint16_t type, const uint8_t* data, si
       auto* ground = new (std::nothrow) CGroundItem;
       if (ground == nullptr) {
         platform::DebugWrite("Couldn't create a new item list member!\n");
+        ReportFailure("Out of memory for what the server sent.");
         failed = 1;
         return 0;
       }
@@ -337,6 +342,7 @@ int32_t CPlayerClient::HandleGroundLetter(uint16_t type, const uint8_t* data, si
       auto* money = new (std::nothrow) CGroundMoney;
       if (money == nullptr) {
         platform::DebugWrite("Couldn't create a new money list member!\n");
+        ReportFailure("Out of memory for what the server sent.");
         failed = 1;
         return 0;
       }
@@ -430,6 +436,7 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
 
 int32_t CPlayerClient::ItemAllocationFailed() {
   platform::DebugWrite("Couldn't create a new item!\n");
+  ReportFailure("Out of memory for what the server sent.");
   failed = 1;
   return 0;
 }

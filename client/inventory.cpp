@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "client/app.h"
 #include "client/bags.h"
+#include "client/chat_text.h"
 #include "client/coin_slider.h"
 #include "client/game_letters.h"
 #include "client/screens.h"
@@ -56,10 +58,6 @@ constexpr int16_t SheetRowY(int16_t row, int16_t step) {
 
 bool Visible(const COverlayWindow* w) { return w != nullptr && w->IsVisible(); }
 
-CContainer* AsContainer(CItem* item) {
-  return item != nullptr && item->GetType() == 3 ? static_cast<CContainer*>(item) : nullptr;
-}
-
 void SheetText(const char* text, int16_t x, int16_t y) {
   if (OverlayTextO != nullptr) OverlayTextO->DrawText(text, x, y, kSheetColour);
 }
@@ -101,8 +99,11 @@ void CTextO::RedefineImages() {
   if (WorldView != nullptr) WorldView->SetOverlayColorKey(surface, kOverlayKeyIndex);
 }
 
-void CTextO::DrawText(const char* text, int16_t x, int16_t y, int16_t colour) {
-  if (WorldView == nullptr || text == nullptr) return;
+void CTextO::DrawText(const char* given, int16_t x, int16_t y, int16_t colour) {
+  if (WorldView == nullptr || given == nullptr) return;
+  // Names come from the server: the strip holds one line.
+  const std::string line = BlankControlCharacters(given);
+  const char* text = line.c_str();
   WorldView->FillOverlay(surface, kOverlayKeyIndex);
   WorldView->DrawOverlayText(surface, text, 0, 0, colour);
   int32_t w = (WorldView->TextWidth(surface, text) / 8) * 8 + 8;

@@ -52,8 +52,6 @@ int NameLength(const CItem* item) {
   return static_cast<int>(strnlen(item->name, sizeof item->name));
 }
 
-bool IsContainer(const CItem* item) { return item != nullptr && item->GetType() == 3; }
-
 }  // namespace
 
 const char* TradePartnerName() {

@@ -80,7 +80,10 @@ int32_t CNetConnection::Connect(const char* address, uint16_t port) {
     return 0;
   }
   platform::DebugPrintf("Conneted Socket %s [%d]\n", address, port);
+  // A new connection works whatever became of the last one.
   connected = 1;
+  broken = 0;
+  status = kNetOk;
   ResetReader();
   tx_pending.clear();
   return 1;
@@ -154,6 +157,7 @@ void CNetConnection::Pump() {
     if (!header_done && !ReadHeader()) return;
     if (!data_done && !ReadData()) return;
     if (!HandleMessage()) return;
+    ++messages_received;
     if (!connected) return;  // a logout closed the link
     ResetReader();
   }

@@ -84,7 +84,9 @@ class CNetConnection : public CMailBox {
   uint32_t connection_id = 0;
   int32_t connected = 0;
   int32_t status = kNetOk;
-  int32_t broken = 0;  // a read or send failed or the server closed: the link is dead
+  // A read or send failed or the server closed: the link is dead until a
+  // new connection starts it afresh.
+  int32_t broken = 0;
   struct {
     uint32_t address;  // host byte order
     uint16_t port;
@@ -99,6 +101,8 @@ class CNetConnection : public CMailBox {
   uint16_t redirect_port = kRedirectPort;
   // Bytes the socket would not take yet; sent first at the next pump.
   std::vector<uint8_t> tx_pending;
+  // Server messages read so far: a wait on the server sees it make progress.
+  uint32_t messages_received = 0;
 
  private:
   void ResetReader();

@@ -143,7 +143,7 @@ CContainer::~CContainer() {
   }
 }
 
-int16_t CContainer::GetType() const { return 3; }
+int16_t CContainer::GetType() const { return kContainerType; }
 
 const char* CContainer::GetTypeName() const {
   static char buffer[16];

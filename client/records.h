@@ -150,6 +150,19 @@ class CContainer : public CItem {
   uint8_t unused_146[6] = {};
 };
 
+// What CItem::GetType answers for a container.
+constexpr int16_t kContainerType = 3;
+
+// The item as a container, or null when it is none (or null itself).
+inline CContainer* AsContainer(CItem* item) {
+  return item != nullptr && item->GetType() == kContainerType ? static_cast<CContainer*>(item)
+                                                              : nullptr;
+}
+inline const CContainer* AsContainer(const CItem* item) {
+  return AsContainer(const_cast<CItem*>(item));
+}
+inline bool IsContainer(const CItem* item) { return AsContainer(item) != nullptr; }
+
 constexpr int kCharacterItemSlots = 40;  // 0 the cursor, 1..28 the slots (21..28 bags)
 constexpr int kContentRows = 9;          // rows 0..7 bags in slots 21..28, row 8 the cursor
 

@@ -110,6 +110,18 @@ void Advance(vxe::Location* at, const float* direction, float distance) {
   at->z += direction[2] * distance;
 }
 
+std::string MissingArchive(const char* archive, const std::string& folder) {
+  return std::string("Cannot open \"") + archive + "\" in the folder " + folder +
+         ". Start the game in the folder that holds its files.";
+}
+
+std::string BadWorldFile(const char* file, const std::string& archive, int32_t code) {
+  return std::string("Cannot load the world file \"") + file + "\" from " + archive + " (error " +
+         std::to_string(code) + ").";
+}
+
+}  // namespace
+
 std::string CurrentFolder() {
   std::vector<char> buffer(256);
   for (;;) {
@@ -118,8 +130,6 @@ std::string CurrentFolder() {
     buffer.resize(buffer.size() * 2);
   }
 }
-
-}  // namespace
 
 std::string ArchivePathIn(const std::string& folder, const char* name) {
   std::string path = folder;
@@ -207,10 +217,12 @@ void CWorldView::LoadWorld() {
     status = load_status;
     return;
   }
+  failure.clear();
   world = vxe::CreateWorld(reinterpret_cast<void*>(window), 0, nullptr);
   owns_engine_objects_ = true;
   if (world == nullptr) {
     platform::DebugWrite("CreateWorld failed.\n");
+    failure = "The engine could not create the world (out of memory).";
     status = 1;
     return;
   }
@@ -223,16 +235,21 @@ void CWorldView::LoadWorld() {
   world_archive = vxe::OpenArchive(path.c_str(), kArchiveHandles);
   if (world_archive == nullptr) {
     platform::DebugPrintf("I Can't Open the World (WAD) File %s.\n", path.c_str());
+    failure = MissingArchive(kWorldArchive, folder);
     status = 1;
     return;
   }
   status = vxe::LoadWorld(kWorldFile, world, world_archive);
   if (status != 0) {
     platform::DebugPrintf("%s was not there.\n", kWorldFile);
+    failure = BadWorldFile(kWorldFile, path, status);
     return;
   }
   SetupPalette(world_archive);
-  if (status == 1) return;
+  if (status == 1) {
+    failure = "Cannot make the palette from \"palette.bmp\" in " + path + ".";
+    return;
+  }
   vxe::CloseArchive(world_archive);
   world_archive = nullptr;
 
@@ -240,12 +257,14 @@ void CWorldView::LoadWorld() {
   equip_archive = vxe::OpenArchive(path.c_str(), kArchiveHandles);
   if (equip_archive == nullptr) {
     platform::DebugPrintf("I Can't Open the Equip World (WAD) File %s.\n", path.c_str());
+    failure = MissingArchive(kEquipArchive, folder);
     status = 1;
     return;
   }
   status = vxe::LoadWorld(kEquipFile, world, equip_archive);
   if (status != 0) {
     platform::DebugPrintf("%s was not there.\n", kEquipFile);
+    failure = BadWorldFile(kEquipFile, path, status);
     return;
   }
   vxe::CloseArchive(equip_archive);
@@ -255,14 +274,19 @@ void CWorldView::LoadWorld() {
   display = nullptr;
   if (camera == nullptr) {
     platform::DebugWrite("CreateCamera failed.\n");
+    failure = "The engine could not create the camera (out of memory).";
     status = 1;
     return;
   }
   SetupViewport();
   // A camera that refused its screen or lens cannot show the world.
-  if (status != 0) return;
+  if (status != 0) {
+    failure = "The camera refused the view (engine error " + std::to_string(status) + ").";
+    return;
+  }
   if (vxe::vxeDDrawOpen(&display, camera, FullScreen.load(), 1, 0, palette, window) != 0) {
     platform::DebugWrite("vxeDDrawOpen failed.\n");
+    failure = "The display could not be opened.";
     status = 1;
     return;
   }

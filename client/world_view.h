@@ -107,6 +107,9 @@ class CWorldView {
   // 0 while everything worked; 1 when the engine did not start or a load
   // step failed; a negative engine code from a world file or a camera call.
   int32_t status = 0;
+  // What the failed load step was, with the file and folder it looked in,
+  // for the user; empty while nothing failed.
+  std::string failure;
   vxe::RenderContext* render_context = nullptr;
   vxe::vxeDisplay* display = nullptr;
   int32_t cursor_item = 0;   // an item is held on the mouse cursor
@@ -158,6 +161,8 @@ class CWorldView {
 };
 
 // The archive `name` in `folder`: exactly one '/' between them.
+// The folder the program runs in, where it looks for its files.
+std::string CurrentFolder();
 std::string ArchivePathIn(const std::string& folder, const char* name);
 
 // The named callbacks the client registers with the world (answers by event:

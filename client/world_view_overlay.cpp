@@ -2,8 +2,10 @@
 // the chat window draw through.
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "client/chat_text.h"
+#include "client/failure.h"
 #include "client/world_view.h"
 #include "engine/render/display.h"
 #include "engine/render/overlay.h"
@@ -14,10 +16,16 @@
 namespace client {
 namespace {
 
-// The interface cannot run without its pictures: the program ends.
-[[noreturn]] void EndProgram(const char* trace) {
+// The interface cannot run without its pictures: the program ends, saying
+// why.
+[[noreturn]] void EndProgram(const char* trace, const std::string& what) {
   platform::DebugWrite(trace);
-  std::exit(0);
+  ReportFailure(what);
+  std::exit(1);
+}
+
+std::string BitmapInFolder(const char* name) {
+  return std::string("\"") + name + "\" in the folder " + CurrentFolder();
 }
 
 // A drawing context on the overlay's surface, released when it goes.
@@ -51,10 +59,15 @@ int32_t CWorldView::OpenOverlay(const char*, const char* bitmap_name, int32_t co
   // The archive name is not used: overlay bitmaps are plain files.
   const char* name = bitmap_name != nullptr ? bitmap_name : "";
   overlay_bitmap = vxe::vxeDefineBMInfo(world, name, name, nullptr);
-  if (overlay_bitmap == nullptr) EndProgram("vxeDefineBMInfo failed");
+  if (overlay_bitmap == nullptr) {
+    EndProgram("vxeDefineBMInfo failed",
+               "Cannot read the overlay bitmap " + BitmapInFolder(name) +
+                   ". Start the game in the folder that holds its files.");
+  }
   int32_t handle = 0;
   if (vxe::vxeDDrawOpenOverlayFromDIB(display, 0, colour_keyed, overlay_bitmap, &handle) != 0) {
-    EndProgram("vxeDDrawOpenOverlayFromDIB() failed");
+    EndProgram("vxeDDrawOpenOverlayFromDIB() failed",
+               "Cannot show the overlay bitmap " + BitmapInFolder(name) + ".");
   }
   return handle;
 }
@@ -66,7 +79,8 @@ void CWorldView::CloseOverlay(int32_t overlay) {
 int32_t CWorldView::SetOverlayColorKey(int32_t overlay, int16_t colour) {
   if (display == nullptr) return 0;  // no display, as above
   if (vxe::vxeDDrawSetOverlayColorKey(display, overlay, colour) != 0) {
-    EndProgram("vxeDDrawSetOverlayColorKey() failed");
+    EndProgram("vxeDDrawSetOverlayColorKey() failed",
+               "Cannot set the colour key of overlay " + std::to_string(overlay) + ".");
   }
   return 0;
 }

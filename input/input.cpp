@@ -147,6 +147,9 @@ int32_t OpenTableLocked(const InputOption* table) {
     }
   }
 
+  // Events tell what changes while the library runs: a key tapped before it
+  // opened (while the program was still starting) is not one of them.
+  platform::ForgetKeyPresses();
   try {
     state->thread = std::thread(_InputPollThread);
   } catch (const std::system_error&) {

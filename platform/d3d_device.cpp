@@ -504,8 +504,7 @@ std::map<const Device3D*, DeviceState>& States() {
 }
 
 // Adds what one execute draws to the device's counts.
-void Count(const headless3d::Execution& run, uint32_t colourModel, bool textured,
-           DrawCounts3D* counts) {
+void Count(const headless3d::Execution& run, bool textured, DrawCounts3D* counts) {
   for (const headless3d::Points& p : run.points) counts->points += p.count;
   for (const headless3d::Triangle& t : run.triangles) {
     if (run.fillMode == kFillModeWireframe) {
@@ -518,7 +517,7 @@ void Count(const headless3d::Execution& run, uint32_t colourModel, bool textured
     if (textured) counts->textured++;
     if (textured && run.blendEnable != 0) counts->keyed++;
     if (run.shadeMode == 2) counts->gouraud++;
-    bool inFog = colourModel == kColourModelMono;
+    bool inFog = false;
     for (uint16_t v : {t.v1, t.v2, t.v3})
       if ((run.vertices[v].specular >> 24) != 255) inFog = true;
     if (run.fogEnable != 0 && inFog) counts->fogged++;
@@ -690,7 +689,7 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
   if (auto tex = S().textures.find(run.textureHandle);
       run.textureHandle != 0 && tex != S().textures.end())
     texture = tex->second;
-  Count(run, colourModel_, texture != nullptr, &state.counts);
+  Count(run, texture != nullptr, &state.counts);
   States()[this] = state;
 
   if (drawer_ != nullptr) {

@@ -35,6 +35,13 @@ void DebugWrite(std::string_view text) {
   }
 }
 
+void ErrorWrite(std::string_view text) {
+  std::lock_guard<std::mutex> lock(SinkMutex());
+  for (DiagnosticsCapture* c : Captures()) c->text_.append(text);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 void DebugPrintf(const char* format, ...) {
   char buffer[4096];
   va_list args;

@@ -12,6 +12,10 @@ namespace platform {
 // Writes text to the sink as it stands.
 void DebugWrite(std::string_view text);
 
+// Writes what the user must read (why the program failed) to standard error
+// in every build; captures see it too.
+void ErrorWrite(std::string_view text);
+
 // printf-style form of DebugWrite. Output longer than 4 KiB is cut there.
 void DebugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -29,6 +33,7 @@ class DiagnosticsCapture {
 
  private:
   friend void DebugWrite(std::string_view text);
+  friend void ErrorWrite(std::string_view text);
   std::string text_;
 };
 

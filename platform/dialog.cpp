@@ -5,6 +5,10 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/display_state.h"
+#include "platform/termination.h"
+#include "platform/window.h"
+
 namespace platform {
 namespace {
 
@@ -50,6 +54,8 @@ intptr_t RunHeadless(const DialogTemplate& t, DialogProc proc) {
   DialogRecord record;
   record.resource_id = t.resource_id;
   record.title = t.title != nullptr ? t.title : "";
+  record.owner = BoxOwner();
+  record.frontToBack = detail::StackingWithBox(record.title, record.owner);
   proc(&dialog, DialogMessage::Init, 0);
   record.focus_at_start = dialog.focus();
   if (!dialog.ended()) {
@@ -57,8 +63,9 @@ intptr_t RunHeadless(const DialogTemplate& t, DialogProc proc) {
       SetDialogItemText(&dialog, id, text.c_str());
       Wipe(text);
     }
-    record.command = script.command;
-    proc(&dialog, DialogMessage::Command, script.command);
+    // A request to end the program closes the dialog instead.
+    record.command = TerminationRequested() ? kDialogCancel : script.command;
+    proc(&dialog, DialogMessage::Command, record.command);
   }
   record.result = dialog.result();
   {

@@ -4,6 +4,9 @@
 // each button; it reads the edits, sets the focus and ends the dialog through
 // the functions below.
 //
+// A dialog belongs to the program's window while that window is shown: it
+// comes up in front of it and takes the keyboard.
+//
 // A back end that really shows dialogs installs a runner (SetDialogRunner).
 // Without one the headless runner answers from a script that tests give
 // (ScriptDialogs) and records every dialog it ran; it never records what was
@@ -47,7 +50,8 @@ struct DialogTemplate {
 };
 
 // Command ids every dialog shares: the OK and Cancel buttons. Closing a
-// dialog or pressing Esc sends Cancel.
+// dialog, pressing Esc or a request to end the program (SIGTERM, SIGINT)
+// sends Cancel.
 constexpr int kDialogOk = 1;
 constexpr int kDialogCancel = 2;
 
@@ -133,6 +137,10 @@ struct DialogRecord {
   int focus_at_start = -1;  // the control that had the focus after Init
   int command = 0;
   intptr_t result = 0;
+  uintptr_t owner = 0;  // the window it belonged to (platform::BoxOwner), or 0
+  // The titles of the dialog and the program's window, front to back, as a
+  // window manager stacks them when the dialog comes up.
+  std::vector<std::string> frontToBack;
 };
 std::vector<DialogRecord> TakeRecordedDialogs();
 

@@ -16,6 +16,10 @@ struct Recorder {
   Frame last;
   uint32_t shown = 0;
   std::deque<RawEvent> input;
+  bool windowManager = false;
+  Rect frame{}, usable{};
+  bool frameReported = false;
+  WindowState window;
 };
 
 Recorder& Record() {
@@ -71,9 +75,29 @@ class HeadlessBackend : public DisplayBackend {
     *height = 1024;
     *bits = ScreenBitsPerPixel();
   }
-  bool OpenWindow(const WindowState&) override { return true; }
-  void UpdateWindow(const WindowState&) override {}
-  void CloseWindow() override {}
+  bool OpenWindow(const WindowState& state) override {
+    Record().window = state;
+    Record().frameReported = false;
+    return true;
+  }
+  void UpdateWindow(const WindowState& state) override {
+    Recorder& r = Record();
+    r.window = state;
+    // The window manager frames the window when it is first shown.
+    if (r.windowManager && state.visible && !r.frameReported) {
+      r.frameReported = true;
+      RawEvent e;
+      e.kind = RawEventKind::kFrameChanged;
+      e.frame = r.frame;
+      r.input.push_back(e);
+    }
+  }
+  void CloseWindow() override { Record().window = WindowState{}; }
+  bool UsableArea(const Rect&, Rect* out) override {
+    if (!Record().windowManager) return false;
+    *out = Record().usable;
+    return true;
+  }
   void ShowFrame(const uint32_t* rgb, int32_t width, int32_t height, bool fullScreen) override {
     Recorder& r = Record();
     r.last.width = width;
@@ -108,7 +132,19 @@ void Reset() {
   r.last = Frame{};
   r.shown = 0;
   r.input.clear();
+  r.windowManager = false;
+  r.frameReported = false;
+  r.window = WindowState{};
 }
+
+void SetWindowManager(const Rect& frame, const Rect& usableArea) {
+  Recorder& r = Record();
+  r.windowManager = true;
+  r.frame = frame;
+  r.usable = usableArea;
+}
+
+const WindowState& LastWindowState() { return Record().window; }
 
 void SetDesktop(int32_t width, int32_t height, int32_t bitsPerPixel) {
   auto& s = detail::Screen();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/display_backend.h"
 #include "platform/window.h"
 
 namespace platform::headless {
@@ -49,6 +50,14 @@ int32_t LiveSurfaceCount();
 
 // Input for the next pumps, in order.
 void PushInput(const RawEvent& event);
+
+// A window manager: the frame it draws around the shown window (widths of
+// the left, top, right and bottom sides), reported at the next pump after the
+// window is shown, and the usable area of the desktop (the desktop less its
+// panels). Reset: no window manager, the whole desktop usable.
+void SetWindowManager(const Rect& frame, const Rect& usableArea);
+// What the back end was last told of the window.
+const WindowState& LastWindowState();
 
 // The last picture shown in the window (0x00RRGGBB), and how many were shown.
 struct Frame {

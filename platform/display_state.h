@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -46,5 +47,10 @@ int32_t Fault(headless::Op op);
 void ResetScreen();
 // Converts the visible part of the screen and shows it in the window.
 void ShowPrimary(Surface* primary);
+// What stands on the screen, front to back, when a box or dialog titled
+// `title` comes up for `owner` (0: none), as a window manager stacks them: a
+// box stands over the window it belongs to and takes the keyboard; a box of
+// no window comes up in the normal layer, below a top-most window.
+std::vector<std::string> StackingWithBox(const std::string& title, WindowHandle owner);
 
 }  // namespace platform::detail

@@ -33,6 +33,10 @@ void SetKeyDown(int vk, bool down) {
 
 void ReleaseAllKeys() {
   for (auto& key : g_down) key.store(false, std::memory_order_release);
+  ForgetKeyPresses();
+}
+
+void ForgetKeyPresses() {
   for (auto& key : g_pressed) key.store(false, std::memory_order_release);
 }
 

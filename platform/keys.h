@@ -44,4 +44,7 @@ void SetKeyDown(int vk, bool down);
 // Every key up, e.g. when the window loses the focus or between tests.
 void ReleaseAllKeys();
 
+// Forgets the presses no poll has taken yet; keys held now stay down.
+void ForgetKeyPresses();
+
 }  // namespace platform

@@ -3,6 +3,9 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/display_state.h"
+#include "platform/window.h"
+
 namespace platform {
 namespace {
 
@@ -30,12 +33,13 @@ MessageBoxAnswer FirstButton(MessageBoxButtons b) {
 
 MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view title,
                                 MessageBoxButtons buttons, MessageBoxIcon icon) {
-  MessageBoxRecord record{std::string(title), std::string(text), buttons, icon};
+  MessageBoxRecord record{std::string(title), std::string(text), buttons, icon, BoxOwner(), {}};
   MessageBoxHandler handler;
   {
     State& s = Get();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.handler) {
+      record.frontToBack = detail::StackingWithBox(record.title, record.owner);
       s.recorded.push_back(record);
       if (s.answers.empty()) return FirstButton(buttons);
       MessageBoxAnswer a = s.answers.front();

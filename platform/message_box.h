@@ -1,12 +1,16 @@
-// Modal message boxes. The real program shows them in its window; the
-// headless back end (the default) records each box and answers from a script,
-// so tests can assert on titles, texts and counts.
+// Modal message boxes. A box belongs to the program's window while that
+// window is shown: it comes up in front of it and takes the keyboard until it
+// is answered. The headless back end (the default) records each box, with
+// what stood on the screen front to back when it came up, and answers from a
+// script, so tests can assert on titles, texts, order and counts.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/display.h"
 
 namespace platform {
 
@@ -19,6 +23,12 @@ struct MessageBoxRecord {
   std::string text;
   MessageBoxButtons buttons = MessageBoxButtons::Ok;
   MessageBoxIcon icon = MessageBoxIcon::None;
+  // The window the box belongs to (the program's window while it is shown),
+  // or 0.
+  WindowHandle owner = 0;
+  // Headless only: the titles of the box and the program's window, front to
+  // back, as a window manager stacks them when the box comes up.
+  std::vector<std::string> frontToBack;
 };
 
 // Shows a box and waits for the answer.

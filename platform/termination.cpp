@@ -71,6 +71,8 @@ bool TakeTerminationRequest() {
   return true;
 }
 
+bool TerminationRequested() { return g_requested != 0; }
+
 ModalChildScope::ModalChildScope() {
   if (g_shared == nullptr) return;
   g_shared->modal_child.store(0);

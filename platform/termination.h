@@ -14,6 +14,9 @@ void InstallTerminationHandlers();
 // True once after each SIGTERM or SIGINT (the request is taken).
 bool TakeTerminationRequest();
 
+// True while a request waits to be taken (it stays for the one who takes it).
+bool TerminationRequested();
+
 // While one of these lives, a child forked by any code of the process (a
 // message box's helper process) is remembered, and a termination request
 // kills it, so that the modal wait for it ends at once.

@@ -20,6 +20,9 @@ struct Window {
   WindowHandle handle = 0;
   WindowDesc desc;
   bool visible = false;
+  // The frame the window manager gave the shown window, once reported.
+  bool frameReported = false;
+  Rect frame{};
 };
 
 struct ClickMemory {
@@ -38,6 +41,9 @@ struct WindowSystem {
   bool leftDown = false, rightDown = false;
   ClickMemory lastClick[3];  // by button
   bool shiftLeft = false;
+  // The last key pressed, to which the text it typed belongs.
+  int32_t lastKeyDown = 0;
+  bool lastKeyDownRepeated = false;
   // The size of the picture last presented over the whole client area (0:
   // none yet); mouse positions are given in its pixels.
   int32_t pictureWidth = 0, pictureHeight = 0;
@@ -59,15 +65,24 @@ int32_t FrameWidth(uint32_t style) {
   return 0;
 }
 
+// The frame's width on each side: as reported for the live window of this
+// style, else as the style makes it.
+Rect FrameFor(uint32_t style) {
+  const Window& w = Windows().window;
+  if (w.handle != 0 && w.frameReported && w.desc.style == style) return w.frame;
+  const int32_t f = FrameWidth(style);
+  const int32_t caption = (style & kStyleCaption) ? kCaptionHeight : 0;
+  return Rect{f, f + caption, f, f};
+}
+
 Rect OuterRect(const Window& w) {
   return Rect{w.desc.x, w.desc.y, w.desc.x + w.desc.width, w.desc.y + w.desc.height};
 }
 
 Rect ClientScreenRect(const Window& w) {
-  int32_t f = FrameWidth(w.desc.style);
-  int32_t caption = (w.desc.style & kStyleCaption) ? kCaptionHeight : 0;
-  Rect r{w.desc.x + f, w.desc.y + f + caption, w.desc.x + w.desc.width - f,
-         w.desc.y + w.desc.height - f};
+  const Rect f = w.frameReported ? w.frame : FrameFor(w.desc.style);
+  Rect r{w.desc.x + f.left, w.desc.y + f.top, w.desc.x + w.desc.width - f.right,
+         w.desc.y + w.desc.height - f.bottom};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
@@ -171,6 +186,13 @@ void NoteClientPicture(const Rect& screenRect, int32_t width, int32_t height) {
   ws.pictureHeight = height;
 }
 
+std::vector<std::string> StackingWithBox(const std::string& title, WindowHandle owner) {
+  const Window& w = Windows().window;
+  if (w.handle == 0 || !w.visible) return {title};
+  if (owner != w.handle && w.desc.topMost) return {w.desc.title, title};
+  return {title, w.desc.title};
+}
+
 void RefreshWindow() {
   Window& w = Windows().window;
   if (w.handle != 0) CurrentDisplayBackend().UpdateWindow(StateOf(w));
@@ -269,6 +291,8 @@ bool SetWindowStyle(WindowHandle handle, uint32_t style) {
   Window* w = Live(handle);
   if (w == nullptr) return false;
   Rect before = ClientScreenRect(*w);
+  // Another style gets another frame: the window manager reports it anew.
+  if (style != w->desc.style) w->frameReported = false;
   w->desc.style = style;
   CurrentDisplayBackend().UpdateWindow(StateOf(*w));
   PostGeometry(before, ClientScreenRect(*w));
@@ -325,10 +349,9 @@ bool GetClientRect(WindowHandle handle, Rect* out) {
 
 void OuterSizeForClient(uint32_t style, int32_t clientWidth, int32_t clientHeight, int32_t* width,
                         int32_t* height) {
-  const int32_t f = FrameWidth(style);
-  const int32_t caption = (style & kStyleCaption) ? kCaptionHeight : 0;
-  if (width != nullptr) *width = clientWidth + 2 * f;
-  if (height != nullptr) *height = clientHeight + 2 * f + caption;
+  const Rect f = FrameFor(style);
+  if (width != nullptr) *width = clientWidth + f.left + f.right;
+  if (height != nullptr) *height = clientHeight + f.top + f.bottom;
 }
 
 bool ClientOrigin(WindowHandle handle, int32_t* x, int32_t* y) {
@@ -400,6 +423,11 @@ intptr_t SendMessage(WindowHandle handle, uint32_t type, uintptr_t wParam, intpt
 
 intptr_t DefaultWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
 
+WindowHandle BoxOwner() {
+  const Window& w = Windows().window;
+  return w.handle != 0 && w.visible ? w.handle : 0;
+}
+
 bool GetCursorPosition(int32_t* x, int32_t* y) {
   WindowSystem& ws = Windows();
   if (x != nullptr) *x = ws.cursorX;
@@ -417,6 +445,8 @@ void DeliverRawEvent(const RawEvent& raw) {
     case RawEventKind::kKeyDown: {
       bool was = IsKeyDown(e.key);
       SetKeyDown(e.key, true);
+      ws.lastKeyDown = e.key;
+      ws.lastKeyDownRepeated = was || e.repeat;
       Push(kMsgKeyDown, static_cast<uintptr_t>(e.key & 0xFF),
            1 | ((was || e.repeat) ? (intptr_t{1} << 30) : 0));
       break;
@@ -471,6 +501,31 @@ void DeliverRawEvent(const RawEvent& raw) {
       PostGeometry(before, ClientScreenRect(w));
       break;
     }
+    case RawEventKind::kFrameChanged: {
+      // The outer rectangle keeps its corner and grows or shrinks around the
+      // client area by the real frame, then is placed wholly inside the
+      // usable area again.
+      Window& w = ws.window;
+      const Rect& f = e.frame;
+      if (w.handle == 0 || f.left < 0 || f.top < 0 || f.right < 0 || f.bottom < 0) break;
+      if (w.frameReported && f.left == w.frame.left && f.top == w.frame.top &&
+          f.right == w.frame.right && f.bottom == w.frame.bottom)
+        break;
+      Rect before = ClientScreenRect(w);
+      w.desc.width = before.right - before.left + f.left + f.right;
+      w.desc.height = before.bottom - before.top + f.top + f.bottom;
+      w.frame = f;
+      w.frameReported = true;
+      FitToUsableArea(&w.desc);
+      CurrentDisplayBackend().UpdateWindow(StateOf(w));
+      PostGeometry(before, ClientScreenRect(w));
+      break;
+    }
+    case RawEventKind::kText:
+      if (e.character != 0)
+        Push(kMsgChar, e.character,
+             (ws.lastKeyDown & 0xFF) | (ws.lastKeyDownRepeated ? (intptr_t{1} << 30) : 0));
+      break;
     case RawEventKind::kResized: {
       Window& w = ws.window;
       if (w.handle == 0 || e.x <= 0 || e.y <= 0) break;

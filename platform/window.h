@@ -38,8 +38,12 @@ enum MessageType : uint32_t {
   kMsgRButtonDown,
   kMsgRButtonUp,
   kMsgRButtonDoubleClick,
-  kMsgKeyDown,       // wParam: virtual key; lParam bit 30: the key was already down
-  kMsgKeyUp,         // wParam: virtual key
+  kMsgKeyDown,  // wParam: virtual key; lParam bit 30: the key was already down
+  kMsgKeyUp,    // wParam: virtual key
+  // Right after the key-down that typed it: wParam: the character, as the
+  // desktop's keyboard layout and the Shift state of the press make it;
+  // lParam: the pressed key's virtual key, bit 30 when the press repeated.
+  kMsgChar,
   kMsgQuit,          // wParam: exit code; never dispatched
   kMsgUser = 0x400,  // first code free for the program's own posts
 };
@@ -78,6 +82,9 @@ constexpr uint32_t kStyleSystemMenu = 0x4;
 constexpr uint32_t kStyleSizingFrame = 0x8;
 
 // Frame sizes: a window's outer rectangle holds the client area and its frame.
+// Until the back end reports the frame the window manager really gave the
+// shown window (RawEventKind::kFrameChanged), a window's frame is taken from
+// its style with these sizes.
 constexpr int32_t kSizingFrameWidth = 4;  // each side, with kStyleSizingFrame
 constexpr int32_t kThinFrameWidth = 1;    // each side, with a caption only
 constexpr int32_t kCaptionHeight = 19;
@@ -118,7 +125,8 @@ bool GetWindowRect(WindowHandle window, Rect* out);
 // Client area: (0, 0, width, height).
 bool GetClientRect(WindowHandle window, Rect* out);
 // The outer size of a window of this style whose client area is
-// clientWidth x clientHeight.
+// clientWidth x clientHeight (with the frame the live window has, when it has
+// this style).
 void OuterSizeForClient(uint32_t style, int32_t clientWidth, int32_t clientHeight, int32_t* width,
                         int32_t* height);
 // The client area's top-left corner in screen coordinates.
@@ -137,6 +145,11 @@ intptr_t DispatchMessage(const Message& message);
 intptr_t SendMessage(WindowHandle window, uint32_t type, uintptr_t wParam, intptr_t lParam);
 // What a window procedure does with a message it does not handle: 0.
 intptr_t DefaultWindowProc(WindowHandle window, uint32_t type, uintptr_t wParam, intptr_t lParam);
+
+// The window that a message box or dialog shown now belongs to: the
+// program's window while it is shown, else 0. Such a box comes up in front of
+// it and takes the keyboard.
+WindowHandle BoxOwner();
 
 // The mouse position last seen, in the picture's pixels (as mouse messages).
 bool GetCursorPosition(int32_t* x, int32_t* y);
@@ -157,8 +170,10 @@ enum class RawEventKind : uint8_t {
   kFocusGained,
   kFocusLost,
   kExposed,
-  kMoved,    // x, y: new client origin in screen coordinates
-  kResized,  // x, y: new client size
+  kMoved,         // x, y: new client origin in screen coordinates
+  kResized,       // x, y: new client size
+  kFrameChanged,  // frame: the frame's width on each side, as the window manager drew it
+  kText,          // character: what the last key pressed typed in the desktop's layout
 };
 
 struct RawEvent {
@@ -167,7 +182,9 @@ struct RawEvent {
   bool repeat = false;  // key held down and repeating
   int32_t button = 0;   // 1 left, 2 right (mouse)
   int32_t x = 0, y = 0;
-  uint32_t timeMs = 0;  // the event's time, for double clicks
+  uint32_t timeMs = 0;    // the event's time, for double clicks
+  Rect frame{};           // kFrameChanged: left, top, right and bottom widths
+  uint8_t character = 0;  // kText
 };
 
 // Turns one raw event into messages (and key-table updates). The back ends

@@ -2,6 +2,7 @@
 // boxes, sound and the login dialog) around the application's entry, and the
 // network link for the whole process.
 #include "client/app.h"
+#include "client/failure.h"
 #include "client/net_connection.h"
 #include "platform/sdl/dialog_sdl.h"
 #include "platform/sdl/sdl_backend.h"
@@ -25,7 +26,7 @@ int main() {
     platform::sdl::RemoveSdlDialogRunner();
     platform::sdl::ShutdownSdlBackend();
   }
-  // The entry answers 1 for a normal end and 0 when no window could be made;
-  // the shell expects 0 for success.
-  return result == 1 ? 0 : 1;
+  // 0 for a normal end; 1 when no window could be made or a failure ended
+  // the run (it has said why).
+  return client::ExitStatus(result);
 }

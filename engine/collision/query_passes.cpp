@@ -1,11 +1,7 @@
 #include "engine/collision/query_passes.h"
 
-#include <bit>
-#include <cstring>
-
 #include "engine/collision/orientation.h"
 #include "engine/core/world.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/overlap.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region.h"
@@ -38,95 +34,29 @@ const void* FirstCentre(const CollisionQuery* query) {
   return &static_cast<SphereListInstance*>(query->volume)->definition->centres[0];
 }
 
+// The bounding radius of a polyhedron or sphere list times its instance
+// scale, as GetVolumeRadius gives it, read in place.
+template <typename Instance>
+float ListedBoundingRadius(const void* volume) {
+  const auto* v = static_cast<const Instance*>(volume);
+  return v->definition != nullptr ? v->definition->boundingRadius * v->scaleFactor : 0.0f;
+}
+
 // True when an actor's own polyhedron or sphere list fails the box of its
 // reach test (as in SweepPlaced: the move's box widened by the query's radius
-// + size x bounding radius). False for every other volume kind.
+// + size x bounding radius). Every listed actor meets this on every sweep and
+// most fail it, so it reads the records in place of calling the type and
+// radius helpers. False for every other volume kind.
 bool OwnVolumeBeyondBox(const MoveBox& box, float radius, const ActorInstance* actor) {
-  float reach;
-  return _vxeActorOwnReach(actor, &reach) &&
-         !_vxeMoveBoxHolds(box, &actor->location.x, radius + reach);
-}
-
-// Four floats side by side, and the lane masks of comparing them.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
-
-Lanes LoadLanes(const float* p) {
-  Lanes v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Bit k set when lane k of the mask is set.
-uint32_t LaneBits(LaneMask m) {
-#if defined(__SSE__)
-  return static_cast<uint32_t>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(m)));
-#else
-  return (m[0] & 1u) | (m[1] & 2u) | (m[2] & 4u) | (m[3] & 8u);
-#endif
-}
-
-// The box test of _vxeMoveBoxHolds on the kept position and reach of four
-// entries at once, term for term: bit k set when entry k is within the box.
-uint32_t FourWithinBox(const RegionActorEntry* e, const Lanes* lo, const Lanes* hi, float radius) {
-  const Lanes a = LoadLanes(e[0].reachSphere);
-  const Lanes b = LoadLanes(e[1].reachSphere);
-  const Lanes c = LoadLanes(e[2].reachSphere);
-  const Lanes d = LoadLanes(e[3].reachSphere);
-  const Lanes abXY = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-  const Lanes abZR = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-  const Lanes cdXY = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-  const Lanes cdZR = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-  const Lanes x = __builtin_shufflevector(abXY, cdXY, 0, 1, 4, 5);
-  const Lanes y = __builtin_shufflevector(abXY, cdXY, 2, 3, 6, 7);
-  const Lanes z = __builtin_shufflevector(abZR, cdZR, 0, 1, 4, 5);
-  const Lanes r = radius + __builtin_shufflevector(abZR, cdZR, 2, 3, 6, 7);
-  const LaneMask held = (lo[0] - r < x) & (x < hi[0] + r) & (lo[1] - r < y) & (y < hi[1] + r) &
-                        (lo[2] - r < z) & (z < hi[2] + r);
-  return LaneBits(held);
-}
-
-// The first of entries [i, count) that its kept reach does not drop: one
-// whose kept position and reach are within the box (the move's widened by the
-// query's radius + the reach, as OwnVolumeBeyondBox), or that keeps no reach
-// current at `epoch`. Every listed actor meets this on every sweep and most
-// are dropped here, so it reads only the entries, four at a time with no
-// branch per entry, and stops only at the ones left.
-int32_t SkipKeptBeyondBox(const RegionActorEntry* entries, int32_t i, int32_t count,
-                          const MoveBox& box, float radius, uint64_t epoch) {
-  const Lanes lo[3] = {box.lo[0] - Lanes{}, box.lo[1] - Lanes{}, box.lo[2] - Lanes{}};
-  const Lanes hi[3] = {box.hi[0] + Lanes{}, box.hi[1] + Lanes{}, box.hi[2] + Lanes{}};
-  for (; i + 4 <= count; i += 4) {
-    const RegionActorEntry* e = &entries[i];
-    uint32_t left = FourWithinBox(e, lo, hi, radius);
-    const uint64_t stale = (e[0].reachEpoch ^ epoch) | (e[1].reachEpoch ^ epoch) |
-                           (e[2].reachEpoch ^ epoch) | (e[3].reachEpoch ^ epoch);
-    if (stale != 0) {
-      for (uint32_t k = 0; k < 4; ++k) left |= (e[k].reachEpoch != epoch ? 1u : 0u) << k;
-    }
-    if (left != 0) return i + std::countr_zero(left);
+  const void* volume = actor->collisionVolume;
+  if (volume == nullptr) return false;
+  float bound;
+  switch (*static_cast<const int32_t*>(volume)) {
+    case kPolyhedronInstance: bound = ListedBoundingRadius<PolyhedronInstance>(volume); break;
+    case kSphereListInstance: bound = ListedBoundingRadius<SphereListInstance>(volume); break;
+    default: return false;
   }
-  for (; i < count; ++i) {
-    const RegionActorEntry& entry = entries[i];
-    if (entry.reachEpoch != epoch) break;
-    const float* p = entry.reachSphere;
-    if (_vxeMoveBoxHolds(box, p, radius + p[3])) break;
-  }
-  return i;
-}
-
-// Makes entry i's kept reach again when a reach input has changed since it
-// was made: true when it is now current and drops the actor.
-bool RenewedKeptBeyondBox(const RegionActors& actors, int32_t i, const MoveBox& box, float radius,
-                          uint64_t epoch) {
-  RegionActorEntry& entry = actors.dynamic->actors[i];
-  const uint64_t kept = entry.reachEpoch & ~kReachUnboxed;
-  if (kept == 0 || kept == epoch) return false;
-  const ActorInstance* actor = actors.At(i);
-  if (actor == nullptr) return false;
-  _vxeKeepActorReach(&entry, actor);
-  _vxeRegionEntriesChanged(actors.dynamic);
-  return SkipKeptBeyondBox(&entry, 0, 1, box, radius, epoch) == 1;
+  return !_vxeMoveBoxHolds(box, &actor->location.x, radius + actor->size * bound);
 }
 
 // The frame of an actor's own volume: its position and angles, scale the
@@ -411,22 +341,8 @@ int32_t _vxeSweepActorsWithShape(const QueryShape* shape, CollisionQuery* query,
   const RegionActors actors(query->world, region);
   ActorInstance* owner = ListOwner(query);
   const MoveBox box = _vxeMoveBox(query->segment.start, query->segment.end);
-  // A sphere list's own owner is never dropped: kept reaches serve single
-  // spheres only.
-  const uint64_t epoch = owner == nullptr ? _vxeActorReachEpoch() : 0;
-  const float radius = query->segment.radius;
-  // Most moves come near no listed actor: one test drops the whole list.
-  if (epoch != 0 && actors.count > 0 &&
-      _vxeKeptReachesAllBeyond(actors.dynamic, actors.count, box.lo, box.hi, radius, epoch)) {
-    return 1;
-  }
   int32_t result = 1;
   for (int32_t i = 0; i < actors.count; ++i) {
-    if (epoch != 0) {
-      i = SkipKeptBeyondBox(actors.dynamic->actors, i, actors.count, box, radius, epoch);
-      if (i == actors.count) break;
-      if (RenewedKeptBeyondBox(actors, i, box, radius, epoch)) continue;
-    }
     ActorInstance* actor = actors.At(i);
     if (actor == nullptr) return -1;
     void* volume = actor->collisionVolume;

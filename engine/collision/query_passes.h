@@ -109,8 +109,9 @@ struct RegionActors {
   // The actor of slot i, or null for a slot that holds none.
   ActorInstance* At(int32_t i) const;
 
-  ItemList* list;
-  RegionDynamicInfo* dynamic;
+  // Read only: a query never writes the region's list.
+  const ItemList* list;
+  const RegionDynamicInfo* dynamic;
   int32_t count;
 };
 

@@ -3,28 +3,10 @@
 #include <bit>
 
 #include "engine/core/types.h"
-#include "engine/raster/keyed_runs.h"
 #include "engine/scene/simple_sprite.h"
 #include "platform/diagnostics.h"
 
 namespace vxe::raster {
-
-namespace {
-
-bool ProcessorGathersBytes() {
-#if VXE_GATHER_BLOCKS
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse4.1") != 0;
-#else
-  return false;
-#endif
-}
-
-}  // namespace
-
-bool gSpanBlocksCompared = ProcessorGathersBytes();
-
-void CompareSpanBlocks(bool on) { gSpanBlocksCompared = on && ProcessorGathersBytes(); }
 
 bool PowerOfTwo(int32_t v) { return v > 0 && std::has_single_bit(static_cast<uint32_t>(v)); }
 

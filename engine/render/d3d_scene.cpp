@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/draw/clip.h"
+#include "engine/draw/draw_entry_pattern.h"
 #include "engine/draw/draw_tables.h"
 #include "engine/draw/gather.h"
 #include "engine/draw/lighting.h"
@@ -351,13 +352,22 @@ void MoveToFront(D3DBackEnd* b, D3DTextureNode* node) {
 
 // The texture handle for the polygon's bitmap, made on first use and moved
 // to the front; 0 when it cannot be had (the polygon is then untextured).
-uint32_t TextureHandleFor(D3DBackEnd* b, BMInfo* bitmap) {
+// The texture is keyed with the render context's key, the one the
+// rasterizers leave out: the display's own key (its overlays') may differ.
+uint32_t TextureHandleFor(D3DBackEnd* b, const RenderContext* context, BMInfo* bitmap) {
   D3DTextureNode* node = bitmap->textureNode;
   if (node == nullptr) return 0;
   if (node->handle == 0) {
     if (_vxeCreateBMInfoTexture(b, bitmap) != 0 || bitmap->textureNode == nullptr) return 0;
     node = bitmap->textureNode;
     if (node->handle == 0) return 0;
+  }
+  if (node->surface != nullptr) {
+    const uint32_t key = _vxeDDrawKeyValue(b->display, context->colourKey);
+    uint32_t low = 0, high = 0;
+    if ((node->surface->GetColourKey(&low, &high) != kDisplayOk || low != key || high != key) &&
+        node->surface->SetColourKey(key, key) != kDisplayOk)
+      return 0;
   }
   MoveToFront(b, node);
   return node->handle;
@@ -370,14 +380,22 @@ struct VertexColour {
 
 int32_t Trunc(float x) { return TruncToInt32(x); }
 
-// Colour of a flat polygon or point (light L, fog f), by colour model.
-VertexColour FlatColour(const D3DBackEnd* b, const float c[3], float light, bool fog, float f) {
+// The specular alpha of a fog band: what is left of the colour after fog
+// level `band` of the fog table, which moves a colour band / 15 of the way
+// toward the fog colour (band 15: the fog colour itself).
+uint32_t FogAlpha(int32_t band) { return ColourByte(255 - Trunc(255.0f * band / 15.0f)); }
+
+// Colour of a flat polygon or point (light L), by colour model, with the
+// fog left in the specular alpha (255: none). The mono model's intensity
+// holds the light alone, so that both models fog toward the fog colour as
+// the rasterizers' fog tables do rather than toward black.
+VertexColour FlatColour(const D3DBackEnd* b, const float c[3], float light, uint32_t fogAlpha) {
   if (b->rgbModel) {
-    const uint32_t alpha = fog ? ColourByte(255 - Trunc(255.0f * f)) : 255u;
-    return {Argb(255, Trunc(c[0] * light), Trunc(c[1] * light), Trunc(c[2] * light)), alpha << 24};
+    return {Argb(255, Trunc(c[0] * light), Trunc(c[1] * light), Trunc(c[2] * light)),
+            fogAlpha << 24};
   }
-  const int32_t i = fog ? Trunc(255.0f * (1.0f - f) * light) : Trunc(255.0f * light);
-  return {Argb(255, i, i, i), 0};
+  const int32_t i = Trunc(255.0f * light);
+  return {Argb(255, i, i, i), fogAlpha << 24};
 }
 
 // Specular alpha of the fog at depth z: 255 before the fog start, 0 from
@@ -387,27 +405,6 @@ uint32_t DepthFog(const RenderContext* context, float z) {
   if (!(t > 0.0f)) return 255;
   if (t >= context->fogDistance) return 0;
   return ColourByte(255 - Trunc(255.0f * context->fogScale * t));
-}
-
-// Colour of a point in a fogged region by its depth.
-VertexColour FoggedPointColour(const D3DBackEnd* b, const RenderContext* context, const float c[3],
-                               float light, float z) {
-  const float t = z - context->fogStart;
-  const float d = context->fogDistance;
-  const float k = context->fogScale;
-  if (b->rgbModel) {
-    return {Argb(255, Trunc(c[0] * light), Trunc(c[1] * light), Trunc(c[2] * light)),
-            DepthFog(context, z) << 24};
-  }
-  int32_t i;
-  if (!(t > 0.0f)) {
-    i = Trunc(255.0f * light);
-  } else if (t >= d) {
-    i = 0;
-  } else {
-    i = Trunc(255.0f * (1.0f - k * t) * light);
-  }
-  return {Argb(255, i, i, i), 0};
 }
 
 void WriteVertex(Writer& w, float sx, float sy, float rhw, VertexColour colour, float tu,
@@ -510,7 +507,7 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
   if (d.textured) {
     BMInfo* bitmap = TextureBitmapOf(info->texture);
     if (bitmap == nullptr) return -1;
-    textureHandle = TextureHandleFor(b, bitmap);
+    textureHandle = TextureHandleFor(b, context, bitmap);
     if (textureHandle != 0 && bitmap->width > 0 && bitmap->height > 0) {
       invU = 1.0f / static_cast<float>(bitmap->width);
       invV = 1.0f / static_cast<float>(bitmap->height);
@@ -558,22 +555,22 @@ int32_t _vxeD3DSubmitPolygon(RenderContext* context, IndexedPolygon* polygon, in
 
   // The vertices.
   const bool gouraud = d.shading != Shading::kFlat && !d.points;
+  // Fog as the rasterizers apply it: a flat polygon takes the one fog band
+  // of its mean depth, a Gouraud one the band of each vertex's fog value
+  // (or of the single level its clip found), points their own depth's fog.
+  const uint32_t flatFog = d.fog ? FogAlpha(drawentry::FogBandOf(polygonFog)) : 255u;
   for (int32_t k = 0; k < n; ++k) {
     const ClipVertex& v = vertices[k];
     const float rhw = v.z != 0.0f ? 1.0f / v.z : 0.0f;
     const float sx = ClampTo((v.x * rhw + 1.0f) * b->halfWidthF, b->widthF);
     const float sy = ClampTo((1.0f - v.y * rhw) * b->halfHeightF, b->heightF);
     VertexColour colour;
-    if (d.points && d.fog) {
-      colour = FoggedPointColour(b, context, c, d.light, v.z);
+    if (d.points) {
+      colour = FlatColour(b, c, d.light, d.fog ? DepthFog(context, v.z) : 255u);
     } else if (gouraud) {
-      colour = FlatColour(b, c, v.light, d.fog, v.fog);
+      colour = FlatColour(b, c, v.light, d.fog ? FogAlpha(drawentry::BandOf(v.fog)) : 255u);
     } else {
-      colour = FlatColour(b, c, d.light, d.fog, polygonFog);
-      // RGB fog lies in each vertex's specular alpha, which the device
-      // blends across the polygon: a flat polygon gets the fog of each
-      // vertex's depth, as the rasterizers fog large polygons.
-      if (d.fog && b->rgbModel) colour.specular = DepthFog(context, v.z) << 24;
+      colour = FlatColour(b, c, d.light, flatFog);
     }
     if (d.largeDots) {
       const float right = std::min(sx + 1.0f, b->widthF);

@@ -33,14 +33,6 @@ void ReleaseAndClear(T*& object) {
   object = nullptr;
 }
 
-// The key colour as a pixel: the index itself on 8-bit displays, else the
-// palette entry in 5-5-5.
-uint32_t KeyValueFor(const vxeDisplay* d, int32_t index) {
-  if (d->bitsPerPixel <= 8) return static_cast<uint32_t>(index);
-  const PaletteEntry& e = d->entries[index];
-  return ((e.red & 0xF8u) << 7) | ((e.green & 0xF8u) << 2) | (e.blue >> 3);
-}
-
 void CopyEntries(vxeDisplay* d, const Palette* palette) {
   for (int32_t i = 0; i < kPaletteSize; ++i) {
     d->entries[i] = palette->entries[i];
@@ -345,11 +337,17 @@ int32_t vxeDDrawClear(vxeDisplay* d, uint32_t colour) {
   return scaled != kDisplayOk ? scaled : back;
 }
 
+uint32_t _vxeDDrawKeyValue(const vxeDisplay* d, int32_t index) {
+  if (d->bitsPerPixel <= 8) return static_cast<uint32_t>(index);
+  const PaletteEntry& e = d->entries[index & 0xFF];
+  return ((e.red & 0xF8u) << 7) | ((e.green & 0xF8u) << 2) | (e.blue >> 3);
+}
+
 int32_t vxeDDrawSetColorKeyIndex(vxeDisplay* d, int32_t index) {
   if (d == nullptr || !d->open) return -1;
   if (index < 0 || index >= kPaletteSize) return -2;
   d->keyIndex = index;
-  d->keyValue = KeyValueFor(d, index);
+  d->keyValue = _vxeDDrawKeyValue(d, index);
   if (d->statsSurface != nullptr) d->statsSurface->SetColourKey(d->keyValue, d->keyValue);
   for (int32_t i = 0; i < d->overlayCapacity; ++i) {
     if (d->overlays[i].surface != nullptr)
@@ -376,7 +374,7 @@ int32_t vxeDDrawSetPalette(vxeDisplay* d, const Palette* palette) {
     CopyEntries(d, palette);
     if (d->backEnd != nullptr && d->backEnd->device != nullptr && _vxeD3DResetSurface(d) != 0)
       last = -1;
-    if (d->bitsPerPixel > 8) d->keyValue = KeyValueFor(d, d->keyIndex);
+    if (d->bitsPerPixel > 8) d->keyValue = _vxeDDrawKeyValue(d, d->keyIndex);
   }
   if (d->bitsPerPixel == 8 && d->fullScreen && d->primary != nullptr && d->palette != nullptr) {
     int32_t r = d->primary->SetPalette(d->palette);

@@ -90,6 +90,9 @@ int32_t vxeDDrawPresent(vxeDisplay* display);
 int32_t vxeDDrawClear(vxeDisplay* display, uint32_t colour);
 // 0; -1 null or closed display; -2 for an index outside 0-255 (nothing set).
 int32_t vxeDDrawSetColorKeyIndex(vxeDisplay* display, int32_t index);
+// A key colour index as a pixel of the display's surfaces: the index itself
+// on 8-bit displays, else the palette entry in 5-5-5.
+uint32_t _vxeDDrawKeyValue(const vxeDisplay* display, int32_t index);
 int32_t vxeDDrawSetPalette(vxeDisplay* display, const Palette* palette);
 int32_t vxeDDrawUpdateWindowRect(vxeDisplay* display);
 int32_t vxeDDrawEnumDisplayModes(vxeDisplay* display, DisplayMode* modes, int32_t* count);

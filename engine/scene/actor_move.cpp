@@ -6,7 +6,6 @@
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/light.h"
@@ -175,7 +174,6 @@ int32_t SetActorCollisionVolume(World* world, ActorInstance* actor, void* volume
   if (copy == nullptr) return kErrCopyOutOfMemory;
   DeleteVolume(world, actor->collisionVolume);
   StoreVolume(actor, &actor->collisionVolume, copy);
-  _vxeActorReachChanged();
   return 0;
 }
 
@@ -206,7 +204,6 @@ int32_t SetActorBoundingVolume(World* world, ActorInstance* actor, void* volume)
     return kErrGeneral;
   }
   actor->orientedAngles[0] = kStale;
-  _vxeActorReachChanged();
   return 0;
 }
 
@@ -214,7 +211,6 @@ int32_t SetActorSize(ActorInstance* actor, float size, int32_t volumeFollows) {
   if (!IsLiveActor(actor) || !(size > 0.0f)) return kErrGeneral;
   if (volumeFollows != 0) {
     actor->size = size;
-    _vxeActorReachChanged();
     return 0;
   }
   // The collision volume keeps its world size.
@@ -249,7 +245,6 @@ int32_t SetActorSize(ActorInstance* actor, float size, int32_t volumeFollows) {
   const float d = extent.radius;
   actor->boundingRadius = (d > c ? d : c) + (d > 0.0f ? Length(extent.offset) : 0.0f);
   actor->size = size;
-  _vxeActorReachChanged();
   return 0;
 }
 
@@ -259,8 +254,6 @@ int32_t SetActorBoundingRadius(ActorInstance* actor, float radius, int32_t resca
         actor->boundingRadius != 0.0f ? actor->size * radius / actor->boundingRadius : radius;
   }
   actor->boundingRadius = radius;
-  // With rescale the size, and with it the reach, has changed.
-  if (rescale != 0) _vxeActorReachChanged();
   return 0;
 }
 

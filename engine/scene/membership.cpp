@@ -7,7 +7,6 @@
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/overlap.h"
 #include "engine/scene/region_query.h"
 
@@ -48,10 +47,8 @@ RegionActorEntry* FindEntry(RegionDynamicInfo* dynamic, int32_t actorIndex) {
   return nullptr;
 }
 
-// Appends a fresh entry for the actor, growing the array when full, with the
-// actor's reach kept in it.
-bool AppendEntry(RegionDynamicInfo* dynamic, const ActorInstance* actor) {
-  const int32_t actorIndex = actor->header.listIndex;
+// Appends a fresh entry for the actor, growing the array when full.
+bool AppendEntry(RegionDynamicInfo* dynamic, int32_t actorIndex) {
   if (dynamic->actors == nullptr || dynamic->actorCount >= dynamic->actorCapacity) {
     const int32_t capacity = Grown(dynamic->actorCapacity);
     RegionActorEntry* grown = GrowArray(dynamic->actors, dynamic->actorCount, capacity);
@@ -60,10 +57,7 @@ bool AppendEntry(RegionDynamicInfo* dynamic, const ActorInstance* actor) {
     dynamic->actors = grown;
     dynamic->actorCapacity = capacity;
   }
-  RegionActorEntry* entry = &dynamic->actors[dynamic->actorCount++];
-  *entry = RegionActorEntry{actorIndex, 0, 0, nullptr};
-  _vxeKeepActorReach(entry, actor);
-  _vxeRegionEntriesChanged(dynamic);
+  dynamic->actors[dynamic->actorCount++] = RegionActorEntry{actorIndex, 0, 0, nullptr};
   return true;
 }
 
@@ -136,7 +130,6 @@ int32_t _vxeRemoveActorFromRegion(World* /*world*/, Region* region, ActorInstanc
   past.nearObstacleCapacity = 0;
   past.nearObstacles = nullptr;
   _vxeFree(kept);
-  _vxeRegionEntriesChanged(dynamic);
   return 1;
 }
 
@@ -181,7 +174,7 @@ int32_t _vxeAddActorRegion(Obstacle* obstacle, World* world, ActorInstance* acto
     actor->regionList = grown;
     actor->regionCapacity = capacity;
   }
-  if (!AppendEntry(dynamic, actor)) return kErrActorRegionSpread;
+  if (!AppendEntry(dynamic, actor->header.listIndex)) return kErrActorRegionSpread;
   actor->regionList[actor->regionCount++] = next;
   return 1;
 }
@@ -239,12 +232,7 @@ int32_t _vxeUpdateActorRegions(World* world, ActorInstance* actor, float radius,
   Region* region = GetRegion(world, current);
   RegionDynamicInfo* dynamic = DynamicOf(region);
   if (dynamic == nullptr) return 1;
-  if (RegionActorEntry* kept = FindEntry(dynamic, actorIndex)) {
-    // Still listed here: the entry stays, and what it keeps of the actor
-    // (its position above all) is made again.
-    _vxeKeepActorReach(kept, actor);
-    _vxeRegionEntriesChanged(dynamic);
-  } else if (!AppendEntry(dynamic, actor)) {
+  if (FindEntry(dynamic, actorIndex) == nullptr && !AppendEntry(dynamic, actorIndex)) {
     return kErrActorRegionJoin;
   }
   if (radius == 0.0f) return 1;

@@ -148,46 +148,17 @@ struct CollisionInfo {
 };
 
 // A region's record of an actor standing in it.
-//
-// Every sweep meets every actor listed in the regions it visits, and most are
-// far away; so the entry keeps what the actor pass needs to drop them without
-// reading the actor, its volume or its definition: its position and the
-// reach of its own volume, made at count reachEpoch of
-// _vxeActorReachEpoch() (actor_reach.h). Membership makes them again whenever
-// it places the actor, so the position is as fresh as the region lists.
-// Entries that membership did not make keep nothing (reachEpoch 0).
 struct RegionActorEntry {
   int32_t actorIndex;  // slot in the world's actor list
   int32_t nearObstacleCount;
   int32_t nearObstacleCapacity;
   Obstacle** nearObstacles;  // owned, null until first used
-  // The count, with kReachUnboxed added when the own volume is neither a
-  // polyhedron nor a sphere list (no reach to drop the actor by).
-  uint64_t reachEpoch = 0;
-  // The actor's x, y, z when kept, then size x instance scale x bounding
-  // radius of the own volume: side by side, so the reject reads one run.
-  float reachSphere[4] = {};
 };
 
 // Initial capacities of the dynamic record's arrays.
 constexpr int32_t kRegionActorCapacity = 16;
 constexpr int32_t kRegionPointLightCapacity = 3;
 constexpr int32_t kRegionSoundCapacity = 3;
-
-// What a sweep drops a region's whole actor list by when no kept reach comes
-// near its move: made from the entries' kept positions and reaches
-// (actor_reach.h) at the first sweep that needs it, and cleared by every
-// writer of the entries through _vxeRegionEntriesChanged. Per axis, one bit
-// for each of 64 equal slabs between the lowest and highest kept position.
-struct RegionReachSummary {
-  uint64_t epoch;     // the count it was made at; 0: to be made again
-  int32_t count;      // the entries it covers
-  int32_t usable;     // 0: some entry keeps no current reach
-  float reach;        // the largest kept reach
-  float base[3];      // the lowest kept position per axis
-  float scale[3];     // slabs per unit along each axis
-  uint64_t slabs[3];  // bit b: some kept position lies in slab b of the axis
-};
 
 struct RegionDynamicInfo {
   int32_t kind;  // kRegionDynamicInfo, or kRegionDynamicInfoActive
@@ -202,7 +173,6 @@ struct RegionDynamicInfo {
   SoundInstance** sounds;  // not owned
   float reverbVolume;
   int32_t reverbOffset;
-  RegionReachSummary reachSummary;  // zero-filled with the record
 };
 
 struct Region {

@@ -13,7 +13,6 @@
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {
@@ -560,8 +559,7 @@ inline int32_t _vxeWrapFrame(int32_t frame, int32_t frameCount) {
     return 0;                                                                       \
   }
 
-// Get<K>Definition ... Set<K>Tag of the collision shapes. A new scale factor
-// or bounding radius changes the reach of every actor holding the shape.
+// Get<K>Definition ... Set<K>Tag of the collision shapes.
 #define VXE_DEFINE_SHAPE_ACCESSORS(K, Def, Inst)                                       \
   VXE_DEFINE_COUNT_STEPS(K##DefinitionUseCount, Def)                                   \
   VXE_DEFINE_TAG_READERS(K, Def, Inst)                                                 \
@@ -569,13 +567,11 @@ inline int32_t _vxeWrapFrame(int32_t frame, int32_t frameCount) {
   float Get##K##BoundingRadius(Def* definition) { return definition->boundingRadius; } \
   int32_t Set##K##BoundingRadius(Def* definition, float radius) {                      \
     definition->boundingRadius = radius;                                               \
-    _vxeActorReachChanged();                                                           \
     return 0;                                                                          \
   }                                                                                    \
   float Get##K##ScaleFactor(Inst* instance) { return instance->scaleFactor; }          \
   int32_t Set##K##ScaleFactor(Inst* instance, float scaleFactor) {                     \
     instance->scaleFactor = scaleFactor;                                               \
-    _vxeActorReachChanged();                                                           \
     return 0;                                                                          \
   }                                                                                    \
   int32_t Set##K##Tag(World* world, Inst* instance, const char* tag) {                 \

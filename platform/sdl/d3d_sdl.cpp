@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,9 @@ constexpr int32_t kMaxTiledSize = 2048;
 constexpr int32_t kSoftwareZoom = 4;
 // At most this many pieces along each edge of a triangle.
 constexpr int32_t kMaxSplit = 64;
+// How far, in pixels, a polygon's outline is moved out so that polygons
+// meeting on an edge leave no crack between them.
+constexpr float kWiden = 0.3f;
 
 // The point of a triangle with screen weights and surface weights:
 // position, w, U and V go linearly on the screen, colour and fog on the
@@ -57,17 +61,15 @@ struct Rgb {
 Work ToWork(const TLVertex& v, const TLVertex& lit, const DrawState3D& s) {
   Rgb c;
   if (s.colourModel == kColourModelMono) {
-    // Intensity of the ramp's colour; fog is already in the intensity.
+    // Intensity of the ramp's colour.
     const float i = static_cast<float>(lit.colour & 0xFF);
     c = Rgb{s.material.diffuse.r * i, s.material.diffuse.g * i, s.material.diffuse.b * i};
   } else {
     c = Rgb{static_cast<float>((lit.colour >> 16) & 0xFF),
             static_cast<float>((lit.colour >> 8) & 0xFF), static_cast<float>(lit.colour & 0xFF)};
   }
-  // Fog is blended per vertex in either shade mode.
-  const float keep = s.fogEnable != 0 && s.colourModel != kColourModelMono
-                         ? static_cast<float>(v.specular >> 24)
-                         : 255.0f;
+  // Fog is blended per vertex in either shade mode and colour model.
+  const float keep = s.fogEnable != 0 ? static_cast<float>(v.specular >> 24) : 255.0f;
   const float w = v.rhw > 0.0f && std::isfinite(v.rhw) ? v.rhw : 1.0f;
   return Work{v.sx, v.sy, w, v.tu * w, v.tv * w, c.r, c.g, c.b, keep};
 }
@@ -110,14 +112,19 @@ struct ScreenPlanes {
       dy[i] = (d2 * ex1 - d1 * ex2) / area;
     }
   }
+  // w, U and V at a point.
+  void Values(float x, float y, float (&out)[3]) const {
+    const float ddx = x - x0, ddy = y - y0;
+    for (int i = 0; i < 3; ++i) out[i] = a[i] + dx[i] * ddx + dy[i] * ddy;
+  }
   // False outside the part of the plane in front of the eye.
   bool At(float x, float y, float* u, float* v) const {
     if (!ok) return false;
-    const float ddx = x - x0, ddy = y - y0;
-    const float w = a[0] + dx[0] * ddx + dy[0] * ddy;
-    if (!(w > 0.0f)) return false;
-    *u = (a[1] + dx[1] * ddx + dy[1] * ddy) / w;
-    *v = (a[2] + dx[2] * ddx + dy[2] * ddy) / w;
+    float at[3];
+    Values(x, y, at);
+    if (!(at[0] > 0.0f)) return false;
+    *u = at[1] / at[0];
+    *v = at[2] / at[0];
     return std::isfinite(*u) && std::isfinite(*v);
   }
 };
@@ -164,6 +171,7 @@ class SdlDrawer : public Drawer3D {
       snap_ = true;
       zoom_ = kSoftwareZoom;
     }
+    oneTrianglePerCall_ = MergesTrianglePairs();
     return true;
   }
 
@@ -217,6 +225,7 @@ class SdlDrawer : public Drawer3D {
     solid_.clear();
     fogPass_.clear();
     bool anyFog = false;
+    OutlineShifts(vertices, triangles, triangleCount);
     // One split for the whole execute, so that the triangles of a polygon
     // meet on their shared edges without cracks.
     int32_t split = 1;
@@ -237,6 +246,7 @@ class SdlDrawer : public Drawer3D {
       Work p[3] = {ToWork(vertices[t.v1], first, s),
                    ToWork(vertices[t.v2], flat ? first : vertices[t.v2], s),
                    ToWork(vertices[t.v3], flat ? first : vertices[t.v3], s)};
+      Widen(p, {t.v1, t.v2, t.v3});
       for (const Work& w : p) anyFog = anyFog || w.keep < 255.0f;
       if (texture == nullptr) {
         for (const Work& w : p) solid_.push_back(SDL_Vertex{{w.x, w.y}, Fogged(w, fog), {0, 0}});
@@ -244,13 +254,12 @@ class SdlDrawer : public Drawer3D {
         AddTextured(p, split);
       }
     }
-    const int count = static_cast<int>(solid_.size());
     if (texture == nullptr) {
-      SDL_RenderGeometry(renderer_, nullptr, solid_.data(), count, nullptr, 0);
+      Geometry(nullptr, solid_);
       return;
     }
     SDL_SetTextureBlendMode(texture, s.blendEnable != 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_RenderGeometry(renderer_, texture, solid_.data(), count, nullptr, 0);
+    Geometry(texture, solid_);
     if (!anyFog) return;
     // Fog over a textured surface: the fog colour laid over it with the
     // fogged part as its opacity, through the key mask where texels are
@@ -258,8 +267,7 @@ class SdlDrawer : public Drawer3D {
     SDL_Texture* over = s.blendEnable != 0 ? mask : nullptr;
     if (over == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     if (over != nullptr) SDL_SetTextureBlendMode(over, SDL_BLENDMODE_BLEND);
-    SDL_RenderGeometry(renderer_, over, fogPass_.data(), static_cast<int>(fogPass_.size()), nullptr,
-                       0);
+    Geometry(over, fogPass_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   }
 
@@ -307,6 +315,135 @@ class SdlDrawer : public Drawer3D {
   }
 
  private:
+  struct Shift {
+    float nx[2], ny[2];  // outward unit normals of the outer edges met so far
+    int32_t edges;
+    float dx, dy;
+  };
+
+  // How far each vertex moves out from its polygon's outline, from the
+  // outer edges the triangles mark (the edges wire frames draw). Polygons
+  // that meet on an edge reach the device as different vertices (clipped
+  // apart, corners snapped to pixels), and drawn exactly they leave cracks
+  // of clear colour between them; moved out by a fraction of a pixel they
+  // overlap instead, the nearer drawn last as always.
+  void OutlineShifts(const TLVertex* vertices, const DrawTriangle3D* triangles, size_t count) {
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i)
+      n = std::max<size_t>(
+          n, size_t{std::max({triangles[i].v1, triangles[i].v2, triangles[i].v3})} + 1);
+    shifts_.assign(n, Shift{});
+    for (size_t i = 0; i < count; ++i) {
+      const DrawTriangle3D& t = triangles[i];
+      const uint16_t corner[3] = {t.v1, t.v2, t.v3};
+      const uint16_t edge[3] = {kTriangleEdge01, kTriangleEdge12, kTriangleEdge20};
+      for (int e = 0; e < 3; ++e) {
+        if ((t.flags & edge[e]) == 0) continue;
+        const TLVertex& a = vertices[corner[e]];
+        const TLVertex& b = vertices[corner[(e + 1) % 3]];
+        const TLVertex& c = vertices[corner[(e + 2) % 3]];
+        const float ex = b.sx - a.sx, ey = b.sy - a.sy;
+        const float length = std::sqrt(ex * ex + ey * ey);
+        if (!(length > 1e-4f) || !std::isfinite(length)) continue;
+        float nx = ey / length, ny = -ex / length;
+        const float side = nx * (c.sx - a.sx) + ny * (c.sy - a.sy);
+        if (side == 0.0f) continue;  // a triangle without area has no outside
+        if (side > 0.0f) {
+          nx = -nx;
+          ny = -ny;
+        }
+        for (uint16_t v : {corner[e], corner[(e + 1) % 3]}) {
+          Shift& m = shifts_[v];
+          if (m.edges < 2) {
+            m.nx[m.edges] = nx;
+            m.ny[m.edges] = ny;
+          }
+          ++m.edges;
+        }
+      }
+    }
+    for (Shift& m : shifts_) {
+      if (m.edges == 0) continue;
+      // Where both outer edges, moved out by kWiden, meet; held to twice
+      // that at sharp corners.
+      float sx = m.nx[0], sy = m.ny[0];
+      if (m.edges >= 2) {
+        const float dot = m.nx[0] * m.nx[1] + m.ny[0] * m.ny[1];
+        const float k = 1.0f / std::max(1.0f + dot, 0.25f);
+        sx = (m.nx[0] + m.nx[1]) * k;
+        sy = (m.ny[0] + m.ny[1]) * k;
+      }
+      m.dx = sx * kWiden;
+      m.dy = sy * kWiden;
+    }
+  }
+
+  // Moves a triangle's corners by their vertices' shifts; w, U and V follow
+  // the triangle's planes so that the texture stays where it was.
+  void Widen(Work (&p)[3], const std::array<uint16_t, 3>& index) {
+    ScreenPlanes planes;
+    planes.Set(p);
+    Work moved[3] = {p[0], p[1], p[2]};
+    for (int k = 0; k < 3; ++k) {
+      const Shift& m = shifts_[index[k]];
+      if (m.edges == 0) continue;
+      moved[k].x += m.dx;
+      moved[k].y += m.dy;
+      if (!planes.ok) continue;
+      float at[3];
+      planes.Values(moved[k].x, moved[k].y, at);
+      if (!(at[0] > 0.0f)) continue;  // would reach behind the eye: texture unmoved
+      moved[k].w = at[0];
+      moved[k].U = at[1];
+      moved[k].V = at[2];
+    }
+    for (int k = 0; k < 3; ++k) p[k] = moved[k];
+  }
+
+  // Triangles (three vertices each), in one call where the renderer draws
+  // them faithfully, else one call per triangle.
+  void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v) {
+    const int count = static_cast<int>(v.size());
+    if (!oneTrianglePerCall_) {
+      SDL_RenderGeometry(renderer_, texture, v.data(), count, nullptr, 0);
+      return;
+    }
+    for (int i = 0; i + 3 <= count; i += 3)
+      SDL_RenderGeometry(renderer_, texture, v.data() + i, 3, nullptr, 0);
+  }
+
+  // Some renderers (SDL 2.26's software renderer) take certain pairs of
+  // consecutive triangles of one call for a rectangle and fill its bounds,
+  // leaving holes or covering too much. Such a pair, a fan of two right
+  // triangles that is no rectangle, drawn in one call and in two: the
+  // renderer is faithful when both cover the same pixels.
+  bool MergesTrianglePairs() {
+    constexpr int kW = 48, kH = 12;
+    SDL_Texture* probe =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+    if (probe == nullptr) return true;
+    const SDL_Color white{255, 255, 255, 255};
+    const SDL_FPoint corner[4] = {{18, 1}, {44, 1}, {18, 8}, {12, 1}};
+    const SDL_Vertex fan[6] = {{corner[0], white, {0, 0}}, {corner[1], white, {0, 0}},
+                               {corner[2], white, {0, 0}}, {corner[0], white, {0, 0}},
+                               {corner[2], white, {0, 0}}, {corner[3], white, {0, 0}}};
+    std::vector<uint32_t> pixels[2];
+    bool ok = SDL_SetRenderTarget(renderer_, probe) == 0;
+    for (int calls = 1; ok && calls <= 2; ++calls) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      for (int c = 0; c < calls; ++c)
+        SDL_RenderGeometry(renderer_, nullptr, fan + 6 / calls * c, 6 / calls, nullptr, 0);
+      pixels[calls - 1].resize(kW * kH);
+      ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                pixels[calls - 1].data(), kW * 4) == 0;
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(probe);
+    return !ok || pixels[0] != pixels[1];
+  }
+
   struct Cached {
     SDL_Texture* colour = nullptr;
     SDL_Texture* mask = nullptr;  // white, transparent where the key is
@@ -436,7 +573,7 @@ class SdlDrawer : public Drawer3D {
 
   // How finely a textured triangle is split: enough that its pieces fit
   // in the tiled texture, and that screen-linear coordinates inside a piece
-  // stay within about half a texel of the perspective-correct ones.
+  // stay within about a quarter of a texel of the perspective-correct ones.
   static int32_t Split(const Work (&p)[3], int32_t texW, int32_t texH) {
     float wMin = p[0].w, wMax = p[0].w;
     float uMin = p[0].U / p[0].w, uMax = uMin, vMin = p[0].V / p[0].w, vMax = vMin;
@@ -453,7 +590,7 @@ class SdlDrawer : public Drawer3D {
     const float ratio = wMax / wMin;
     if (!std::isfinite(range + texels + ratio)) return 0;
     const float wrap = std::ceil(range / (kTiles / 2));  // pieces fit with room to spare
-    const float perspective = std::ceil(std::sqrt((ratio - 1.0f) * texels * 0.5f));
+    const float perspective = std::ceil(std::sqrt((ratio - 1.0f) * texels));
     return static_cast<int32_t>(std::clamp(std::max(wrap, perspective), 1.0f, float{kMaxSplit}));
   }
 
@@ -553,11 +690,13 @@ class SdlDrawer : public Drawer3D {
   std::vector<uint32_t> frame_;
   std::vector<SDL_Vertex> solid_, fogPass_;
   std::vector<Work> grid_;
-  ScreenPlanes plane_;  // of the triangle being cut into pieces
+  std::vector<Shift> shifts_;  // by vertex, of the execute being drawn
+  ScreenPlanes plane_;         // of the triangle being cut into pieces
   // SDL's software renderer puts corners on whole pixels and texture
   // coordinates on whole texels: corners are snapped here, with their
   // coordinates, and textures are uploaded enlarged (kSoftwareZoom).
   bool snap_ = false;
+  bool oneTrianglePerCall_ = false;
   float roundU_ = 0.0f, roundV_ = 0.0f;  // of the texture being drawn
   int32_t zoom_ = 1;
   std::vector<uint32_t> tiled_;

@@ -3,10 +3,14 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/message_box.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/termination.h"
 
 namespace platform::sdl {
 namespace {
@@ -18,6 +22,8 @@ constexpr int kUnitX = 2;
 constexpr int kUnitY = 2;
 constexpr int kFontPixels = 15;
 constexpr int kTitleBand = 0;
+// How long the dialog rests when no event is waiting.
+constexpr Uint32 kIdleMs = 10;
 
 constexpr SDL_Color kFace = {212, 208, 200, 255};
 constexpr SDL_Color kText = {0, 0, 0, 255};
@@ -170,29 +176,64 @@ const DialogControl* FocusedEdit(const DialogTemplate& t, const Dialog& dialog) 
   return nullptr;
 }
 
+// The next event within `timeout_ms`; false when none came or the program
+// is asked to end. Polled, never waited for: while SDL waits it aims a
+// wake-up event at a window for any event another thread queues, and one
+// still on its way when the dialog's window is destroyed ends the program
+// with an X error (BadWindow).
+bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
+  for (Uint32 waited = 0;; waited += kIdleMs) {
+    if (SDL_PollEvent(e) != 0) return true;
+    if (waited >= timeout_ms || TerminationRequested()) return false;
+    SDL_Delay(kIdleMs);
+  }
+}
+
 intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const int width = t.width * kUnitX;
   const int height = t.height * kUnitY + kTitleBand;
   SDL_Window* window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
+                                        SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
   if (window == nullptr) return 0;
+  // A dialog of the shown game window stays in front of it: a window manager
+  // keeps a window's transients above it, and with or without one the dialog
+  // is raised and takes the keyboard. The game window is top-most; a window
+  // manager draws a transient of a top-most window in its layer but may leave
+  // its contents hidden behind it, so the game window is not top-most while
+  // the dialog is up.
+  SDL_Window* const owner = OwnerWindow();
+  const bool ownerOnTop =
+      owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
+  if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_FALSE);
+  if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
+  SDL_ShowWindow(window);
+  SDL_RaiseWindow(window);
+  SDL_SetWindowInputFocus(window);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels);
   if (renderer == nullptr) {
     if (font != nullptr) TTF_CloseFont(font);
     SDL_DestroyWindow(window);
+    if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_TRUE);
     return 0;
   }
   Painter painter(renderer, font);
   Dialog dialog(t);
   proc(&dialog, DialogMessage::Init, 0);
+  const bool textInputWasOn = SDL_IsTextInputActive() == SDL_TRUE;
   SDL_StartTextInput();
   const Uint32 windowId = SDL_GetWindowID(window);
 
   while (!dialog.ended()) {
+    if (TerminationRequested()) {
+      // Ended from outside: the dialog is cancelled, and the request stays
+      // for the program's own message queue.
+      Command(&dialog, proc, kDialogCancel);
+      break;
+    }
     Draw(painter, renderer, dialog, t, width, height);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+    if (!NextEvent(&e, 100)) continue;
     do {
       switch (e.type) {
         case SDL_QUIT: Command(&dialog, proc, kDialogCancel); break;
@@ -259,15 +300,117 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
       }
     } while (!dialog.ended() && SDL_PollEvent(&e) != 0);
   }
-  SDL_StopTextInput();
+  // The game window types through text input too.
+  if (!textInputWasOn) SDL_StopTextInput();
   const intptr_t result = dialog.result();
   if (font != nullptr) TTF_CloseFont(font);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
+  if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_TRUE);
+  // The keyboard goes back to the game window (without a window manager
+  // nothing else gives it back).
+  if (owner != nullptr) {
+    SDL_RaiseWindow(owner);
+    SDL_SetWindowInputFocus(owner);
+  }
   return result;
 }
 
+// A message box is a dialog of its own: its text (a static line for each
+// line of text), and its buttons in a row below.
+intptr_t MessageBoxProc(Dialog* dialog, DialogMessage message, intptr_t value) {
+  if (message == DialogMessage::Command) EndDialog(dialog, value);
+  return 0;
+}
+
 }  // namespace
+
+MessageBoxAnswer RunSdlMessageBox(const MessageBoxRecord& box) {
+  struct Button {
+    const char* text;
+    MessageBoxAnswer answer;
+  };
+  std::vector<Button> buttons;
+  switch (box.buttons) {
+    case MessageBoxButtons::Ok: buttons = {{"OK", MessageBoxAnswer::Ok}}; break;
+    case MessageBoxButtons::OkCancel:
+      buttons = {{"OK", MessageBoxAnswer::Ok}, {"Cancel", MessageBoxAnswer::Cancel}};
+      break;
+    case MessageBoxButtons::YesNo:
+      buttons = {{"Yes", MessageBoxAnswer::Yes}, {"No", MessageBoxAnswer::No}};
+      break;
+    case MessageBoxButtons::RetryCancel:
+      buttons = {{"Retry", MessageBoxAnswer::Retry}, {"Cancel", MessageBoxAnswer::Cancel}};
+      break;
+  }
+  // The text's lines, each wrapped at blanks to at most kMaxTextWidth pixels.
+  constexpr int kMaxTextWidth = 560;
+  TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels);
+  auto width_of = [font](const std::string& text) {
+    int w = 0, h = 0;
+    if (font == nullptr || text.empty() || TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+    return w;
+  };
+  std::vector<std::string> lines;
+  int textWidth = 0;
+  for (size_t start = 0;;) {
+    const size_t end = box.text.find('\n', start);
+    const std::string paragraph =
+        box.text.substr(start, end == std::string::npos ? end : end - start);
+    std::string line;
+    for (size_t at = 0; at <= paragraph.size();) {
+      size_t blank = paragraph.find(' ', at);
+      if (blank == std::string::npos) blank = paragraph.size();
+      const std::string word = paragraph.substr(at, blank - at);
+      const std::string longer = line.empty() ? word : line + " " + word;
+      if (!line.empty() && width_of(longer) > kMaxTextWidth) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = longer;
+      }
+      at = blank + 1;
+    }
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (const std::string& line : lines) textWidth = std::max(textWidth, width_of(line));
+  if (font != nullptr) TTF_CloseFont(font);
+  // In dialog units: a margin of 8, text rows of 10, buttons of 50 x 14.
+  const int buttonCount = static_cast<int>(buttons.size());
+  const int width =
+      std::min(std::max({textWidth / kUnitX + 17, buttonCount * 56 + 10, 120}), 600 / kUnitX);
+  const int textBottom = 8 + 10 * static_cast<int>(lines.size());
+  const int height = textBottom + 8 + 14 + 8;
+  std::vector<DialogControl> controls;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    controls.push_back(DialogControl{-1, DialogControlKind::StaticText, lines[i].c_str(), 8,
+                                     8 + 10 * static_cast<int>(i), width - 16, 10});
+  }
+  // The first button is the default (Enter); Esc and closing send Cancel,
+  // which answers as the last button does.
+  const int firstButtonX = width - 8 - 50 * buttonCount - 6 * (buttonCount - 1);
+  for (int i = 0; i < buttonCount; ++i) {
+    controls.push_back(
+        DialogControl{i == 0 ? kDialogOk : kDialogCancel + i,
+                      i == 0 ? DialogControlKind::DefaultPushButton : DialogControlKind::PushButton,
+                      buttons[i].text, firstButtonX + 56 * i, textBottom + 8, 50, 14});
+  }
+  const DialogTemplate t{0,
+                         box.title.c_str(),
+                         width,
+                         height,
+                         "",
+                         0,
+                         controls.data(),
+                         static_cast<int>(controls.size())};
+  const intptr_t chosen = RunSdlDialog(t, MessageBoxProc);
+  if (chosen == kDialogOk) return buttons.front().answer;
+  if (chosen >= kDialogCancel + 1 && chosen < kDialogCancel + buttonCount)
+    return buttons[chosen - kDialogCancel].answer;
+  return buttons.back().answer;
+}
 
 void InstallSdlDialogRunner() { SetDialogRunner(RunSdlDialog); }
 void RemoveSdlDialogRunner() { SetDialogRunner(nullptr); }

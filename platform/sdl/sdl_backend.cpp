@@ -11,8 +11,8 @@
 #include "platform/keys.h"
 #include "platform/message_box.h"
 #include "platform/sdl/audio_sdl.h"
+#include "platform/sdl/dialog_sdl.h"
 #include "platform/sdl/joystick_sdl.h"
-#include "platform/termination.h"
 
 namespace platform::sdl {
 namespace {
@@ -157,7 +157,10 @@ class SdlBackend : public DisplayBackend {
     if (state.style & kStyleSizingFrame) flags |= SDL_WINDOW_RESIZABLE;
     if (state.topMost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
-    window_ = SDL_CreateWindow(state.title.c_str(), state.client.left, state.client.top,
+    // Before the window manager has framed the window a position places the
+    // frame's corner: the outer rectangle's.
+    bordersKnown_ = false;
+    window_ = SDL_CreateWindow(state.title.c_str(), state.outer.left, state.outer.top,
                                w > 0 ? w : 1, h > 0 ? h : 1, flags);
     if (window_ == nullptr) return false;
     // Presents wait for the vertical blank where the driver offers it.
@@ -173,6 +176,7 @@ class SdlBackend : public DisplayBackend {
     }
     lastPresent_ = 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_StartTextInput();  // typed characters come as text in the desktop's layout
     UpdateWindow(state);
     return true;
   }
@@ -189,7 +193,12 @@ class SdlBackend : public DisplayBackend {
       SDL_SetWindowBordered(window_, (state.style & kStyleCaption) ? SDL_TRUE : SDL_FALSE);
       int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
       if (w > 0 && h > 0) SDL_SetWindowSize(window_, w, h);
-      SDL_SetWindowPosition(window_, state.client.left, state.client.top);
+      // The frame's corner goes to the outer rectangle's: until SDL knows
+      // the frame a position places the frame's corner; once it knows it, a
+      // position places the client area, inside the frame by its widths.
+      int top = 0, left = 0, bottom = 0, right = 0;
+      if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = 0;
+      SDL_SetWindowPosition(window_, state.outer.left + left, state.outer.top + top);
     }
     if (state.visible)
       SDL_ShowWindow(window_);
@@ -283,9 +292,29 @@ class SdlBackend : public DisplayBackend {
     return true;
   }
 
+  // The frame the window manager drew around the shown window, when SDL
+  // has learnt it and it is new.
+  void ReportFrame(std::vector<RawEvent>* out) {
+    if (window_ == nullptr || fullScreen_ || !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN))
+      return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
+    const Rect frame{left, top, right, bottom};
+    if (bordersKnown_ && frame.left == frame_.left && frame.top == frame_.top &&
+        frame.right == frame_.right && frame.bottom == frame_.bottom)
+      return;
+    bordersKnown_ = true;
+    frame_ = frame;
+    RawEvent r;
+    r.kind = RawEventKind::kFrameChanged;
+    r.frame = frame;
+    out->push_back(r);
+  }
+
   void PollEvents(std::vector<RawEvent>* out) override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      ReportFrame(out);
       RawEvent r;
       switch (e.type) {
         case SDL_QUIT: r.kind = RawEventKind::kCloseRequested; break;
@@ -297,6 +326,18 @@ class SdlBackend : public DisplayBackend {
           r.timeMs = e.key.timestamp;
           if (r.key == 0) continue;
           break;
+        case SDL_TEXTINPUT:
+          // What the pressed key typed, in the desktop's layout with the
+          // Shift state of the press; the chat line takes printable ASCII.
+          for (const char* c = e.text.text; *c != 0; ++c) {
+            const auto byte = static_cast<uint8_t>(*c);
+            if (byte < 0x20 || byte > 0x7E) continue;
+            RawEvent t;
+            t.kind = RawEventKind::kText;
+            t.character = byte;
+            out->push_back(t);
+          }
+          continue;
         case SDL_MOUSEMOTION:
           r.kind = RawEventKind::kMouseMove;
           r.x = e.motion.x;
@@ -338,6 +379,7 @@ class SdlBackend : public DisplayBackend {
       }
       out->push_back(r);
     }
+    ReportFrame(out);
   }
 
   bool WaitEvents(uint32_t timeoutMs) override {
@@ -372,57 +414,20 @@ class SdlBackend : public DisplayBackend {
     return true;
   }
 
+  SDL_Window* window() const { return window_; }
+
  private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0, textureHeight_ = 0;
   bool fullScreen_ = false;
+  bool bordersKnown_ = false;
+  Rect frame_{};
   Uint64 lastPresent_ = 0;  // performance counter at the last present
 };
 
 SdlBackend* g_backend = nullptr;
-
-MessageBoxAnswer ShowSdlMessageBox(const MessageBoxRecord& box) {
-  struct Button {
-    const char* text;
-    MessageBoxAnswer answer;
-  };
-  std::vector<Button> buttons;
-  switch (box.buttons) {
-    case MessageBoxButtons::Ok: buttons = {{"OK", MessageBoxAnswer::Ok}}; break;
-    case MessageBoxButtons::OkCancel:
-      buttons = {{"OK", MessageBoxAnswer::Ok}, {"Cancel", MessageBoxAnswer::Cancel}};
-      break;
-    case MessageBoxButtons::YesNo:
-      buttons = {{"Yes", MessageBoxAnswer::Yes}, {"No", MessageBoxAnswer::No}};
-      break;
-    case MessageBoxButtons::RetryCancel:
-      buttons = {{"Retry", MessageBoxAnswer::Retry}, {"Cancel", MessageBoxAnswer::Cancel}};
-      break;
-  }
-  std::vector<SDL_MessageBoxButtonData> data;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    Uint32 flags = 0;
-    if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (i + 1 == buttons.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    data.push_back(SDL_MessageBoxButtonData{flags, static_cast<int>(i), buttons[i].text});
-  }
-  Uint32 flags = box.icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
-                 : box.icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
-                                                       : SDL_MESSAGEBOX_INFORMATION;
-  SDL_MessageBoxData message{
-      flags,       nullptr, box.title.c_str(), box.text.c_str(), static_cast<int>(data.size()),
-      data.data(), nullptr};
-  int chosen = 0;
-  // SDL may show the box from a helper process; a termination request
-  // ends it, and it dies with the program.
-  ModalChildScope helper;
-  if (SDL_ShowMessageBox(&message, &chosen) != 0 || chosen < 0 ||
-      chosen >= static_cast<int>(buttons.size()))
-    chosen = static_cast<int>(buttons.size()) - 1;  // like Esc
-  return buttons[chosen].answer;
-}
 
 }  // namespace
 
@@ -436,7 +441,7 @@ bool InstallSdlBackend() {
   auto backend = std::make_unique<SdlBackend>();
   g_backend = backend.get();
   SetDisplayBackend(std::move(backend));
-  SetMessageBoxHandler(ShowSdlMessageBox);
+  SetMessageBoxHandler(RunSdlMessageBox);
   InstallSdlAudio();
   InstallSdlJoystick();
   return true;
@@ -451,6 +456,10 @@ void ShutdownSdlBackend() {
   g_backend = nullptr;
   TTF_Quit();
   SDL_Quit();
+}
+
+SDL_Window* OwnerWindow() {
+  return g_backend != nullptr && BoxOwner() != 0 ? g_backend->window() : nullptr;
 }
 
 bool ReadWindowPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {

@@ -1,7 +1,8 @@
 // The real back end: an SDL2 window with a streaming texture for finished
 // frames, SDL input turned into window messages (Windows virtual-key codes by
-// key position, US layout), SDL2_ttf with the Liberation fonts for text and
-// SDL's message boxes. Only the program links it.
+// key position, US layout; the characters typed from SDL's text input, in
+// the desktop's layout), SDL2_ttf with the Liberation fonts for text and
+// SDL windows for the message boxes and dialogs. Only the program links it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 #include "platform/display_backend.h"
 
+struct SDL_Window;
+
 namespace platform::sdl {
 
 // Starts SDL and installs the back end (and the message-box handler). False,
@@ -17,6 +20,10 @@ namespace platform::sdl {
 bool InstallSdlBackend();
 // Stops SDL; the headless back end takes over again.
 void ShutdownSdlBackend();
+
+// The game window as the owner of a dialog or box shown now
+// (platform::BoxOwner), or null.
+SDL_Window* OwnerWindow();
 
 // What the window shows now (0x00RRGGBB), read back from the renderer; for
 // checking the back end by hand.

@@ -13,6 +13,7 @@
 
 #include "client/app.h"
 #include "client/dialogs.h"
+#include "client/failure.h"
 #include "client/interface.h"
 #include "client/net_connection.h"
 #include "client/wire_bodies.h"
@@ -47,6 +48,7 @@ class AppFixture : public ::testing::Test {
     LoginDialog.ClearPassword();
     PendingAction = 0;
     SoloMode = 0;
+    ResetFailureReport();
   }
   void TearDown() override {
     CWorldView::frame_hook = nullptr;

@@ -1,11 +1,15 @@
 #include "client/app.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,6 +202,73 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
   EXPECT_EQ(boxes[0].title, "Veltmoor Player Client");
+  // In front of the shown, top-most game window, with the keyboard.
+  EXPECT_EQ(boxes[0].owner, MainWindow);
+  EXPECT_EQ(boxes[0].frontToBack, (std::vector<std::string>{"Veltmoor Player Client", "Veltmoor"}));
+  // The login dialog came before the window was shown: alone on the screen.
+  auto dialogs = platform::TakeRecordedDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].owner, 0u);
+  EXPECT_EQ(dialogs[0].frontToBack, (std::vector<std::string>{"Veltmoor Sever Login"}));
+}
+
+// Started in a folder without the game's files (or without a window, or an
+// engine), the program says what failed and where it looked, on standard
+// error and in a box in front of its window, and ends with a failure status;
+// the trace lines stay as they are.
+TEST_F(AppTest, FailuresSayWhyAndEndWithAFailureStatus) {
+  platform::DestroyWindow(MainWindow);  // the entry makes its own
+  const std::filesystem::path empty =
+      std::filesystem::temp_directory_path() / ("vxe_empty_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(empty);
+  std::filesystem::current_path(empty);
+  const std::string folder = std::filesystem::current_path().string();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string said;  // on standard error after "Veltmoor: "
+    bool box;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"no files", [] { platform::ScriptDialogs({LoginAs("solo")}); },
+       "Cannot open \"veltmoor.vxe\" in the folder " + folder +
+           ". Start the game in the folder that holds its files.",
+       true, "I Can't Open the World (WAD) File "},
+      {"no engine", [] { CWorldView::start_status = 1; }, "The 3D engine could not be started.",
+       true, ""},
+      {"no window",
+       [] { platform::headless::InjectFault(platform::headless::Op::kCreateWindow, -1); },
+       "The game window could not be created.", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetFailureReport();
+    CWorldView::start_status = 0;
+    platform::headless::ClearFaults();
+    c.arrange();
+    platform::DiagnosticsCapture capture;
+    EXPECT_EQ(ExitStatus(WinMain()), 1);
+    EXPECT_NE(capture.Text().find("Veltmoor: " + c.said + "\n"), std::string::npos)
+        << capture.Text();
+    EXPECT_NE(capture.Text().find(c.trace), std::string::npos);
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), c.box ? 1u : 0u);
+    if (c.box) {
+      EXPECT_EQ(boxes[0].text, c.said);
+      EXPECT_EQ(boxes[0].title, "Veltmoor");
+    }
+  }
+  CWorldView::start_status = 0;
+  platform::headless::ClearFaults();
+  std::filesystem::current_path(VXE_ASSET_DIR);
+  std::filesystem::remove_all(empty);
+
+  // A run that ends normally ends with success.
+  ResetFailureReport();
+  platform::ScriptDialogs({LoginAs("solo")});
+  CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
+  EXPECT_EQ(ExitStatus(WinMain()), 0);
 }
 
 // An online run against the fake server: the peer thread logs the client in,
@@ -218,13 +289,17 @@ class OnlineAppTest : public AppTest {
   }
   // The server's side up to the client's in-world letter.
   bool LogIn(const std::vector<uint8_t>& at_login) {
+    return LogIn([&] { peer->Send(at_login); });
+  }
+  // As above, with the letters after the login sent by `bootstrap`.
+  bool LogIn(const std::function<void()>& bootstrap) {
     peer = server.AcceptLogin();
     if (peer == nullptr) return false;
     peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
     ClientFrame login;
     if (!peer->ReadFrame(&login)) return false;
     frames.push_back(login);
-    peer->Send(at_login);
+    bootstrap();
     for (ClientFrame f; peer->ReadFrame(&f, 30000);) {
       frames.push_back(f);
       if (f.letter == MSG_IN_WORLD) return true;
@@ -275,13 +350,35 @@ TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
   CPlayerClient* app = MakeApp();
   Serve(ServerFrame(kApplicationBoxId, kSrv | MSG_INVALID_PASSWORD));
   CWorldView::frame_hook = [](CWorldView&) {};  // the letter must end it
+  platform::DiagnosticsCapture capture;
   app->Run(MainWindow);
   Finish();
   EXPECT_EQ(app->failed, 1);
   auto boxes = platform::TakeRecordedMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Invalid Password");
+  EXPECT_EQ(boxes[0].frontToBack, (std::vector<std::string>{"Error", "Veltmoor"}));
+  // Said on standard error too, and the program's status tells the failure.
+  EXPECT_NE(capture.Text().find("Veltmoor: The server refused the login: Invalid Password.\n"),
+            std::string::npos);
+  EXPECT_TRUE(FailureReported());
   EXPECT_EQ(PlayerList, nullptr);  // unloaded
+}
+
+// Closing the window in the game saves the character as Esc does, before
+// the link logs out.
+TEST_F(OnlineAppTest, ClosingTheWindowSavesBeforeTheLogout) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  Serve({});
+  CWorldView::frame_hook = [](CWorldView&) {
+    platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(Letters(),
+            (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
 }
 
 TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
@@ -411,9 +508,10 @@ TEST_F(OnlineAppTest, AStreamLeavesTheGameResponsive) {
   EXPECT_TRUE(update_while_streaming);
 }
 
-// A server that accepts the login and then says nothing: the wait for the
-// own record ends at the login wait's limit, with its message, and the
-// client logs out and plays solo.
+// A server that accepts the login, sends the character, an item and a
+// cursor item, and then says nothing: the wait for the own record ends at
+// the login wait's limit, with its message, and the client logs out and
+// plays solo, clean as after a solo login.
 TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
   platform::ScriptDialogs({LoginAs("knight")});
   CPlayerClient* app = MakeApp();
@@ -424,8 +522,29 @@ TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
     peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
     ClientFrame login;
     if (peer->ReadFrame(&login)) frames.push_back(login);
+    auto* character = new CCharacterRecord;
+    std::strcpy(character->first_name, "Ada");
+    character->coins[0] = 7;
+    auto body = WriteCharacterBody(*character);
+    delete character;
+    peer->Send(testing_support::JoinFrames(
+        {ServerFrame(kApplicationBoxId, kSrv | MSG_CHARACTER,
+                     std::vector<uint8_t>(body.begin(), body.end())),
+         ServerFrame(kApplicationBoxId, kSrv | MSG_ITEM_EQ, ItemBody(5, 11, "Sword")),
+         ServerFrame(kApplicationBoxId, kSrv | MSG_CONTAINER_EQ, ContainerBody(21, 12)),
+         ServerFrame(kApplicationBoxId, kSrv | 1037)}));
   });
-  CWorldView::frame_hook = [&](CWorldView&) { platform::PostQuitMessage(0); };
+  std::string first_name = "?";
+  int items = -1;
+  int32_t coins = -1, cursor_item = -1;
+  CWorldView::frame_hook = [&](CWorldView& view) {
+    first_name = CharRecord->first_name;
+    items = 0;
+    for (CItem* item : CharRecord->items) items += item != nullptr;
+    coins = CharRecord->coins[0];
+    cursor_item = view.cursor_item;
+    platform::PostQuitMessage(0);
+  };
   app->Run(MainWindow);
   Finish();
   auto boxes = platform::TakeRecordedMessageBoxes();
@@ -434,6 +553,161 @@ TEST_F(OnlineAppTest, SilenceAfterLoginEndsTheWaitWithItsMessage) {
   EXPECT_EQ(SoloMode, 1);
   EXPECT_EQ(app->failed, 0);
   EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_LOGOUT}));
+  EXPECT_EQ(first_name, "");
+  EXPECT_EQ(items, 0);
+  EXPECT_EQ(coins, 0);
+  EXPECT_EQ(cursor_item, 0);
+}
+
+// A bootstrap that takes longer than the wait's limit in all, a letter
+// every 100 ms with the own record last, is waited out: the limit counts
+// silence, not the whole wait.
+TEST_F(OnlineAppTest, ASlowBootstrapIsWaitedOut) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  app->login_wait_ms = 500;
+  serve = std::thread([this] {
+    LogIn([this] {
+      for (int i = 0; i < 12; ++i) {
+        peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER,
+                               PlayerBody(("p" + std::to_string(i)).c_str())));
+        platform::SleepMs(100);
+      }
+      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight")));
+    });
+  });
+  size_t players = 0;
+  CWorldView::frame_hook = [&](CWorldView&) {
+    players = Names().size();
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+  EXPECT_EQ(SoloMode, 0);
+  EXPECT_EQ(players, 13u);
+  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
+}
+
+// CPU time of the calling thread in milliseconds.
+double ThreadCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// With the link dead while the client waits for its record (the server
+// closed it mid-bootstrap, or redirected it to a port where nothing
+// listens), nothing can wake the wait: it must rest between pumps rather
+// than spin until its limit.
+TEST_F(OnlineAppTest, AWaitOnADeadLinkRestsTheProcessor) {
+  uint16_t closed_port = 0;
+  {
+    platform::TcpListener gone;
+    ASSERT_TRUE(gone.Listen(0));
+    closed_port = gone.Port();
+  }
+  for (const bool redirect : {false, true}) {
+    SCOPED_TRACE(redirect ? "redirect to nothing" : "closed mid-bootstrap");
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    app->login_wait_ms = 1500;
+    link->redirect_port = closed_port;
+    CWorldView::load_status = 1;  // the run ends where the wait does
+    serve = std::thread([this, redirect] {
+      LogIn([this, redirect] {
+        peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("other")));
+        if (redirect) {
+          peer->Send(
+              testing_support::JoinFrames({ServerFrame(kNetLinkBoxId, kSrv | MSG_DISCONNECT),
+                                           ServerFrame(kNetLinkBoxId, kSrv | MSG_CONNECT,
+                                                       testing_support::TextBytes("127.0.0.1"))}));
+        } else {
+          peer->Close();
+        }
+      });
+    });
+    const double cpu_before = ThreadCpuMs();
+    const uint32_t start = platform::TickCountMs();
+    app->Run(MainWindow);
+    const double cpu = ThreadCpuMs() - cpu_before;
+    const uint32_t wall = platform::TickCountMs() - start;
+    Finish();
+    EXPECT_GE(wall, 1500u);
+    EXPECT_LT(cpu, 0.25 * wall) << cpu << " ms of CPU in " << wall << " ms";
+    EXPECT_EQ(SoloMode, 1);  // the wait timed out
+
+    frames.clear();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    peer.reset();
+    ClearClientRecords();
+    platform::TakeRecordedMessageBoxes();
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
+}
+
+// Keys tapped while the client waits for its record (Esc, an arrow, F1)
+// were meant for a game that did not exist yet: when the world appears
+// nothing is saved, no step is sent, the view keeps its size and the game
+// runs until it is told to quit.
+TEST_F(OnlineAppTest, KeysTappedWhileWaitingDoNothingInTheWorld) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  serve = std::thread([this] {
+    LogIn([this] {
+      for (int key : {platform::kVkEscape, platform::kVkUp, platform::kVkF1}) {
+        platform::SetKeyDown(key, true);
+        platform::SetKeyDown(key, false);
+      }
+      peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("knight")));
+    });
+  });
+  uint32_t first_frame = 0;
+  bool quit_by_test = false;
+  CWorldView::frame_hook = [&](CWorldView&) {
+    // Long enough for many polls of the input thread.
+    if (first_frame == 0) first_frame = platform::TickCountMs();
+    if (platform::TickCountMs() - first_frame < 500) return;
+    quit_by_test = true;
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_TRUE(quit_by_test);
+  EXPECT_EQ(ViewSizeMode, 1);
+  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
+}
+
+// The server goes away in the game: the player is told once, in the chat
+// window, and plays on solo; the run neither hangs nor ends.
+TEST_F(OnlineAppTest, AServerThatGoesAwayInTheGameIsMentionedOnce) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  Serve({});
+  int frames_after = 0;
+  int mentions = -1;
+  const uint32_t start = platform::TickCountMs();
+  CWorldView::frame_hook = [&](CWorldView&) {
+    if (serve.joinable()) {
+      serve.join();  // the server has seen the client enter the world
+      if (peer != nullptr) peer->Close();
+    }
+    const bool late = platform::TickCountMs() - start > 20000;  // bail-out only
+    if (!late && (SoloMode == 0 || ++frames_after < 20)) return;
+    mentions = 0;
+    for (const char* line : ChatWindow->lines) {
+      mentions += std::strcmp(line, "Error:  Cannot connect to network") == 0;
+    }
+    platform::PostQuitMessage(0);
+  };
+  app->Run(MainWindow);
+  Finish();
+  EXPECT_EQ(app->failed, 0);
+  EXPECT_EQ(SoloMode, 1);
+  EXPECT_EQ(mentions, 1);
 }
 
 // A close request or a signal ends the run at any time: while waiting for
@@ -445,12 +719,11 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
     SCOPED_TRACE(by_signal ? "signal" : "close");
     platform::ScriptDialogs({LoginAs("knight")});
     CPlayerClient* app = MakeApp();
-    serve = std::thread([this] { peer = server.AcceptLogin(); });  // never a go-ahead
-    if (by_signal) {
-      std::raise(SIGTERM);
-    } else {
-      platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
-    }
+    serve = std::thread([this, by_signal] {
+      peer = server.AcceptLogin();  // never a go-ahead
+      if (by_signal) std::raise(SIGTERM);
+    });
+    if (!by_signal) platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
     app->Run(MainWindow);
     EXPECT_EQ(WorldView->frames_rendered, 0);
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());  // no solo fallback
@@ -474,6 +747,24 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
   EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
 }
 
+// A termination request while the login dialog is up ends the run there:
+// the dialog is cancelled and nothing connects.
+TEST_F(AppTest, ATerminationRequestAtTheLoginDialogEndsTheRun) {
+  platform::InstallTerminationHandlers();
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  std::raise(SIGTERM);
+  app->Run(MainWindow);
+  auto dialogs = platform::TakeRecordedDialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].command, platform::kDialogCancel);
+  EXPECT_EQ(app->failed, 1);
+  EXPECT_EQ(server.AcceptLogin(200), nullptr);
+  EXPECT_EQ(WorldView->frames_rendered, 0);
+  EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+  platform::TakeTerminationRequest();
+}
+
 TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
   platform::ScriptDialogs({LoginAs("solo")});
   CPlayerClient* app = MakeApp();
@@ -486,6 +777,16 @@ TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {
 }
 
 // ---- Typing into the chat line ----
+
+// Keys as the desktop sends them: each press with the character it typed in
+// the desktop's layout (if any), each release; then the window's messages
+// are handled as the main loop does.
+struct KeyEvent {
+  bool down;
+  int32_t key;
+  char typed = 0;
+  bool repeat = false;
+};
 
 class ChatLineTest : public AppTest {
  protected:
@@ -500,70 +801,106 @@ class ChatLineTest : public AppTest {
     ShiftDown = 0;
     link_box.id = kNetLinkBoxId;
   }
-  void Key(uint32_t message, uint32_t key) { MainWndProc(MainWindow, message, key, 0); }
-  void Type(const std::string& keys) {
-    for (char k : keys) Key(platform::kMsgKeyUp, static_cast<uint8_t>(k));
+  void Send(const std::vector<KeyEvent>& events) {
+    for (const KeyEvent& k : events) {
+      platform::RawEvent e;
+      e.kind = k.down ? platform::RawEventKind::kKeyDown : platform::RawEventKind::kKeyUp;
+      e.key = k.key;
+      e.repeat = k.repeat;
+      platform::headless::PushInput(e);
+      if (k.down && k.typed != 0) {
+        platform::RawEvent text;
+        text.kind = platform::RawEventKind::kText;
+        text.character = static_cast<uint8_t>(k.typed);
+        platform::headless::PushInput(text);
+      }
+    }
+    for (platform::Message m; platform::PeekMessage(&m);) {
+      if (m.type != platform::kMsgQuit) platform::DispatchMessage(m);
+    }
+  }
+  // Letters, digits and spaces, each pressed and released in turn.
+  void Type(const std::string& text) {
+    std::vector<KeyEvent> events;
+    for (char c : text) {
+      const int32_t key = std::toupper(static_cast<unsigned char>(c));
+      events.push_back({true, key, c});
+      events.push_back({false, key});
+    }
+    Send(events);
   }
   CPlayerClient* app = nullptr;
   CMailBox link_box;
 };
 
-TEST_F(ChatLineTest, KeysTypeTheUsLayout) {
+TEST_F(ChatLineTest, CharactersComeFromPressesInTheDesktopsLayout) {
+  constexpr int32_t kShift = 16, kBack = 8;
   struct Case {
-    uint32_t key;
-    bool shift;
-    const char* typed;
+    const char* what;
+    std::vector<KeyEvent> events;
+    const char* line;
   };
   const Case cases[] = {
-      {'A', false, "a"},  {'Z', true, "Z"},    {'0', false, "0"},  {'0', true, ")"},
-      {'2', true, "@"},   {'9', true, "("},    {32, false, " "},   {0xBA, false, ";"},
-      {0xBA, true, ":"},  {0xBB, true, "+"},   {0xBC, true, "<"},  {0xBD, true, "_"},
-      {0xBE, true, ">"},  {0xBF, true, "?"},   {0xC0, false, "`"}, {0xC0, true, "~"},
-      {0xDB, true, "{"},  {0xDC, false, "\\"}, {0xDC, true, "|"},  {0xDD, true, "}"},
-      {0xDE, false, "'"}, {0xDE, true, "\""},  {0x170, false, ""}, {0x70, false, ""},
+      {"released in the other order",
+       {{true, 'T', 't'}, {true, 'H', 'h'}, {false, 'H'}, {false, 'T'}},
+       "th"},
+      {"Shift released before the letter",
+       {{true, kShift}, {true, 'A', 'A'}, {false, kShift}, {false, 'A'}},
+       "A"},
+      {"a German layout's key at the Y position", {{true, 'Y', 'z'}, {false, 'Y'}}, "z"},
+      {"a shifted digit of that layout", {{true, '2', '"'}, {false, '2'}}, "\""},
+      {"key repeat",
+       {{true, 'T', 't'}, {true, 'T', 't', true}, {true, 'T', 't', true}, {false, 'T'}},
+       "t"},
+      {"Backspace repeats",
+       {{true, 'A', 'a'},
+        {false, 'A'},
+        {true, 'B', 'b'},
+        {false, 'B'},
+        {true, kBack},
+        {true, kBack, 0, true},
+        {false, kBack},
+        {true, 'C', 'c'},
+        {false, 'C'}},
+       "c"},
+      {"a key that types nothing", {{true, 0x70}, {false, 0x70}}, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     app->chat_line[0] = 0;
-    ShiftDown = c.shift ? 1 : 0;
-    Key(platform::kMsgKeyUp, c.key);
-    EXPECT_STREQ(app->chat_line, c.typed) << std::hex << c.key;
+    Send(c.events);
+    EXPECT_STREQ(app->chat_line, c.line);
   }
-  // Shift goes down and comes up again: only the state changes.
-  ShiftDown = 0;
-  app->chat_line[0] = 0;
-  Key(platform::kMsgKeyDown, 16);
+  EXPECT_EQ(WorldView->last_overlay_text, "c_");  // the input line as drawn
+  // Shift keeps its own state as before.
+  Send({{true, kShift}});
   EXPECT_EQ(ShiftDown, 1);
-  Type("A");
-  Key(platform::kMsgKeyUp, 16);
+  Send({{false, kShift}});
   EXPECT_EQ(ShiftDown, 0);
-  Type("B");
-  EXPECT_STREQ(app->chat_line, "Ab");
-  EXPECT_EQ(WorldView->last_overlay_text, "Ab_");  // the input line as drawn
 }
 
 TEST_F(ChatLineTest, BackspaceEnterAndTheInactiveLine) {
-  Type("AB");
-  Key(platform::kMsgKeyDown, 8);
+  Type("ab");
+  Send({{true, 8}, {false, 8}});
   EXPECT_STREQ(app->chat_line, "a");
-  Key(platform::kMsgKeyDown, 8);
-  Key(platform::kMsgKeyDown, 8);  // on an empty line: still empty
+  Send({{true, 8}, {false, 8}});
+  Send({{true, 8}, {false, 8}});  // on an empty line: still empty
   EXPECT_STREQ(app->chat_line, "");
-  Type("HI");
-  Key(platform::kMsgKeyUp, 13);  // the command parser takes and empties the line
+  Type("hi");
+  Send({{true, 13}, {false, 13}});  // the command parser takes and empties the line
   EXPECT_STREQ(app->chat_line, "");
 
   app->chat_active = 0;
-  Type("XY");
-  Key(platform::kMsgKeyDown, 8);
+  Type("xy");
+  Send({{true, 8}, {false, 8}});
   EXPECT_STREQ(app->chat_line, "");
 }
 
 TEST_F(ChatLineTest, TheEightiethKeySaysTheLine) {
-  std::string line(78, 'A');
-  Type(line);
-  Type("B");
+  Type(std::string(78, 'a'));
+  Type("b");  // the 79th character; its own release says nothing yet
   EXPECT_EQ(std::strlen(app->chat_line), 79u);
-  Key(platform::kMsgKeyUp, 13);  // any key, Enter included, now says the line
+  Send({{true, 13}, {false, 13}});  // any key, Enter included, now says the line
   EXPECT_STREQ(app->chat_line, "");
   std::string said = "You say '" + std::string(78, 'a') + "b'";
   EXPECT_EQ(std::string(ChatWindow->lines[0]), said.substr(0, 79));
@@ -571,6 +908,14 @@ TEST_F(ChatLineTest, TheEightiethKeySaysTheLine) {
   ASSERT_EQ(letters.size(), 1u);
   EXPECT_EQ(letters[0].type, MSG_SAY);
   EXPECT_EQ(letters[0].data.size(), 80u);  // the text and its terminator
+
+  // A character key says a full line when it goes down and adds nothing.
+  Type(std::string(79, 'c'));
+  Send({{true, 'D', 'd'}});
+  EXPECT_STREQ(app->chat_line, "");
+  Send({{false, 'D'}});
+  EXPECT_STREQ(app->chat_line, "");
+  EXPECT_EQ(TakeLetters(link_box).size(), 1u);
 }
 
 // ---- Pending key actions ----
@@ -612,7 +957,7 @@ TEST_F(ChatLineTest, PendingActionsChangeTheView) {
 // A change of view size or screen mode loads the chat panel's bitmap afresh:
 // the line being typed comes back on it with its caret.
 TEST_F(ChatLineTest, TheInputLineIsDrawnAgainAfterAViewChange) {
-  Type("HI");
+  Type("hi");
   for (int32_t action :
        {kActionViewSize, kActionFullScreen, kActionFullScreen, kActionFullScreen, kActionQuit}) {
     WorldView->last_overlay_text.clear();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/client/item_windows_fixture.h"
 
@@ -263,6 +264,32 @@ TEST_F(InventoryTest, TheSheetShowsSlotIconsAndItsTextsOnlyOnline) {
   ClearBack(0);
   inventory->DrawSheet(1);
   EXPECT_EQ(BackPixel(19, 19), 0);
+}
+
+// Names come from the server: a line break or tab in the character's names
+// or an item's name draws as a blank, each text on its one line, so the
+// sheet looks exactly as with blanks in their place.
+TEST_F(InventoryTest, ControlCharactersInSheetNamesDrawAsBlanks) {
+  SoloMode = 0;
+  Slot(2) = NewItem("", 1);
+  auto sheet = [&](const char* first, const char* last, const char* item) {
+    std::strcpy(CharRecord->first_name, first);
+    std::strcpy(CharRecord->last_name, last);
+    std::strcpy(Slot(2)->name, item);
+    ClickSlot(2);  // inspects the item: its name goes on the sheet
+    ClearBack(0);
+    inventory->DrawSheet(1);
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < 480; ++y)
+      for (int32_t x = 0; x < 640; ++x) pixels.push_back(BackPixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint8_t> blanks = sheet("Ada B", "Love lace", "Long  Sword");
+  EXPECT_FALSE(sheet("", "", "") == blanks);  // the names are drawn
+  EXPECT_TRUE(sheet("Ada\nB", "Love\tlace", "Long\r\nSword") == blanks);
+  EXPECT_TRUE(sheet("Ada\x01"
+                    "B",
+                    "Love\x7flace", "Long\x1b\x0bSword") == blanks);
 }
 
 TEST_F(InventoryTest, TheTextStripIsAsWideAsTheTextRoundedUpPastAMultipleOfEight) {

@@ -407,6 +407,36 @@ TEST_F(NetLinkTest, APeerThatClosesBreaksTheLink) {
   }
 }
 
+// A server that orders a redirect and closes at once: the close breaks the
+// link before its connect letter is handled. The new connection must work,
+// reading and sending, and never claim to be connected while it cannot.
+TEST_F(NetLinkTest, ARedirectAfterABreakStartsAWorkingLink) {
+  auto login = ConnectToLogin();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(login->Send(ServerFrame(kNetLinkBoxId, kSrv | 262, TextBytes("127.0.0.1"))));
+  login->Close();
+  platform::SleepMs(100);  // the order and the close both wait in the client's socket
+  link.Pump();
+  ASSERT_EQ(link.broken, 1);
+  EXPECT_EQ(link.connected, 0);
+  EXPECT_EQ(link.count, 1);  // the connect letter, handled at the next pump
+  link.Pump();
+  EXPECT_EQ(link.server_address.port, server.redirect_port());
+  EXPECT_EQ(link.connected, 1);
+  EXPECT_EQ(link.broken, 0);
+
+  auto redirect = server.AcceptRedirect();
+  ASSERT_NE(redirect, nullptr);
+  ASSERT_TRUE(redirect->Send(ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes("moved"))));
+  ASSERT_TRUE(PumpUntil([&] { return app.count == 1; }));
+  EXPECT_EQ(TakeAll(app)[0].data, TextBytes("moved"));
+  PostToLink(1046);
+  link.Pump();
+  ClientFrame frame;
+  ASSERT_TRUE(redirect->ReadFrame(&frame));
+  EXPECT_EQ(frame.letter, 1046);
+}
+
 TEST_F(NetLinkTest, DestroyingAConnectedLinkSendsLogout) {
   std::unique_ptr<FakePeer> peer;
   {

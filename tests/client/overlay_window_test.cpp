@@ -108,13 +108,17 @@ TEST_F(OverlayViewTest, TheTextFontSetsGreenOnNearBlack) {
   EXPECT_EQ(OverlayPixel(overlay, 0, 4), 9);
 }
 
+// The trace line, then what failed and where it was looked for, and a
+// failure status.
 TEST_F(OverlayViewTest, AMissingBitmapEndsTheProgram) {
   EXPECT_EXIT(
       {
         platform::SetDiagnosticsEcho(true);
         WorldView->OpenOverlay("Overlays.vxe", "Nowhere.bmp", 0);
       },
-      ::testing::ExitedWithCode(0), "vxeDefineBMInfo failed");
+      ::testing::ExitedWithCode(1),
+      "vxeDefineBMInfo failed.*Veltmoor: Cannot read the overlay bitmap \"Nowhere.bmp\" in the "
+      "folder /");
 }
 
 // ---- Windows, buttons and image pieces ----

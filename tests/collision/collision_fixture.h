@@ -19,7 +19,6 @@
 #include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/volume.h"
 #include "tests/support/test_world.h"
@@ -204,7 +203,6 @@ class CollisionTest : public ::testing::Test {
     ASSERT_LT(dynamic->actorCount, dynamic->actorCapacity);
     dynamic->actors[dynamic->actorCount++] =
         RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
-    _vxeRegionEntriesChanged(dynamic);
   }
 
   World* world_ = nullptr;

@@ -3,13 +3,11 @@
 // and the response slides on the contact normal carried back to the world.
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <random>
 
 #include "engine/collision/response.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/scene/actor_move.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/membership.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
@@ -204,9 +202,8 @@ TEST_F(ListedVolumeTest, VolumesJustWithinReachOnEverySideAreMet) {
 
   // A second ball beside the move, first seen out of reach, then changed
   // through every input of the reach, each written straight into its record.
-  // A reach kept from an earlier sweep misses the growing steps: an entry
-  // written by hand, as here, keeps none (KeptReachTest covers actors listed
-  // through membership, whose inputs change through the setters).
+  // A reach kept from an earlier sweep would miss the growing steps
+  // (ListedActorsTest changes them through the setters).
   const Vector3 beside{4, 8.3f, 5};
   ActorInstance* grown = Holding(nullptr, beside.x, beside.y, beside.z, 2);
   SphereListInstance* volume = ball(1);
@@ -357,16 +354,12 @@ TEST_F(ListedVolumeTest, RestingSphereOverlapsFacesAndMembers) {
   }
 }
 
-// Actors listed through membership keep their reach in their region entries,
-// and the actor pass drops far ones by it. Each input of that reach, changed
-// through the engine's own functions, counts on the very next sweep: an actor
-// that now just reaches the move is met where exact geometry says, and one
-// that still does not is not.
-//
-// A region also keeps a summary of its entries' reaches, by which one test
-// drops its whole list; so far balls stand on both sides of the move, which
-// the summary then drops at once until a change it must see.
-class KeptReachTest : public ActorVolumeTest {
+// Actors listed through membership, far balls standing on both sides of the
+// move. Each input of an actor's reach, changed through the engine's own
+// functions, counts on the very next sweep: an actor that now just reaches
+// the move is met where exact geometry says, and one that still does not is
+// not.
+class ListedActorsTest : public ActorVolumeTest {
  protected:
   void SetUp() override { Use(BuildTwoRoomWorld()); }
 
@@ -388,7 +381,7 @@ class KeptReachTest : public ActorVolumeTest {
   }
 };
 
-TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
+TEST_F(ListedActorsTest, EveryInputOfTheReachCountsOnTheNextSweep) {
   // Beside the move: a ball of world radius 2 misses it (3.3 from its line,
   // 2.5 short), one of 3 touches it.
   const Vector3 beside{4, 8.3f, 5};
@@ -477,15 +470,6 @@ TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
     ActorInstance* actor =
         Actor(nullptr, Ball(world_, c.scale, c.bound), beside.x, beside.y, beside.z, c.size, 2);
     ASSERT_NE(actor, nullptr);
-    // Listed through membership, so its entry keeps its reach.
-    const RegionActorEntry* entry = nullptr;
-    for (int32_t i = 0; i < Dynamic(0)->actorCount; ++i) {
-      if (Dynamic(0)->actors[i].actorIndex == actor->header.listIndex) {
-        entry = &Dynamic(0)->actors[i];
-      }
-    }
-    ASSERT_NE(entry, nullptr);
-    EXPECT_NE(entry->reachEpoch, 0u);
     ASSERT_EQ(Sweep({2, 5, 5}, {1, 0, 0}, 4, 0.5f), 1);
     ASSERT_TRUE(HitsOn(hits_, actor).empty());
 
@@ -509,7 +493,7 @@ TEST_F(KeptReachTest, EveryInputOfTheReachCountsOnTheNextSweep) {
 
 // Every other change of a region's list that brings an actor within reach
 // counts on the next sweep too, the list first seen with none in reach.
-TEST_F(KeptReachTest, EveryChangeOfTheListCountsOnTheNextSweep) {
+TEST_F(ListedActorsTest, EveryChangeOfTheListCountsOnTheNextSweep) {
   const Vector3 nearer{4, 7.3f, 5};
   const double reached = Contact(nearer, 0.5, 2);
   // Each returns the actor it brings within reach: a ball of world radius 2
@@ -540,7 +524,6 @@ TEST_F(KeptReachTest, EveryChangeOfTheListCountsOnTheNextSweep) {
          RegionDynamicInfo* dynamic = Dynamic(0);
          _vxeFree(dynamic->actors[0].nearObstacles);
          dynamic->actors[0] = RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
-         _vxeRegionEntriesChanged(dynamic);
          return actor;
        }},
   };
@@ -565,103 +548,10 @@ TEST_F(KeptReachTest, EveryChangeOfTheListCountsOnTheNextSweep) {
   }
 }
 
-// The summary drops a list only when the actor pass's own test of each
-// entry would drop every one: random lists and moves, with positions one
-// step either side of a bound of that test, coinciding, huge, infinite or
-// NaN, and reaches negative, infinite or NaN among them.
-TEST(KeptReachSummaryTest, DropsAListOnlyWhenEveryEntryIsBeyond) {
-  std::mt19937 random(1414);
-  std::uniform_real_distribution<float> anywhere(-20.0f, 20.0f), length(0.0f, 8.0f),
-      reachOf(0.0f, 4.0f);
-  std::uniform_int_distribution<int32_t> pick(0, 15), listed(1, 12);
-  constexpr float kInfinity = std::numeric_limits<float>::infinity();
-  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-  const uint64_t epoch = 77;
-  int32_t dropped = 0, keptAtABound = 0;
-  for (int32_t trial = 0; trial < 3000; ++trial) {
-    SCOPED_TRACE(trial);
-    float lo[3], hi[3];
-    for (int32_t k = 0; k < 3; ++k) {
-      lo[k] = anywhere(random);
-      hi[k] = lo[k] + length(random);
-    }
-    const float radius = reachOf(random);
-    // Half the lists lie well to one side along one axis, but for entries
-    // at the bounds.
-    const int32_t aside = pick(random) % 6;
-    const bool sameReach = pick(random) < 4;
-    const float shared = reachOf(random);
-    std::vector<RegionActorEntry> entries(static_cast<size_t>(listed(random)));
-    for (RegionActorEntry& entry : entries) {
-      float r = sameReach ? shared : reachOf(random);
-      switch (pick(random)) {
-        case 0: r = -r; break;
-        case 1: r = kNaN; break;
-        case 2: r = trial % 7 == 0 ? kInfinity : r; break;
-        default: break;
-      }
-      entry.reachEpoch = epoch;
-      entry.reachSphere[3] = r;
-      for (int32_t k = 0; k < 3; ++k) {
-        // The two bounds an entry of this reach must lie strictly between.
-        const float below = lo[k] - (radius + r);
-        const float above = hi[k] + (radius + r);
-        float p;
-        switch (pick(random) + pick(random) % 2 * 16) {
-          case 0: p = std::nextafter(below, kInfinity); break;
-          case 1: p = below; break;
-          case 2: p = std::nextafter(above, -kInfinity); break;
-          case 3: p = above; break;
-          case 4: p = entries[0].reachSphere[k]; break;
-          case 5: p = anywhere(random) * 1e6f; break;
-          case 6: p = trial % 5 == 0 ? -kInfinity : kNaN; break;
-          default: p = anywhere(random) + (k == aside ? 50.0f : 0.0f); break;
-        }
-        entry.reachSphere[k] = p;
-      }
-    }
-    RegionDynamicInfo dynamic{};
-    dynamic.actors = entries.data();
-    const int32_t count = static_cast<int32_t>(entries.size());
-    const bool allBeyond = _vxeKeptReachesAllBeyond(&dynamic, count, lo, hi, radius, epoch);
-    int32_t kept = 0;
-    for (const RegionActorEntry& entry : entries) {
-      const float* p = entry.reachSphere;
-      const float widened = radius + p[3];
-      bool within = true;
-      for (int32_t k = 0; k < 3; ++k)
-        within = within && lo[k] - widened < p[k] && p[k] < hi[k] + widened;
-      if (!within) continue;
-      ++kept;
-      for (int32_t k = 0; k < 3; ++k) {
-        if (p[k] == std::nextafter(lo[k] - widened, kInfinity) ||
-            p[k] == std::nextafter(hi[k] + widened, -kInfinity)) {
-          ++keptAtABound;
-          break;
-        }
-      }
-    }
-    if (allBeyond) {
-      EXPECT_EQ(kept, 0);
-      ++dropped;
-    }
-    // An entry that keeps no current reach leaves the list to the entries.
-    entries.back().reachEpoch = epoch - 1;
-    _vxeRegionEntriesChanged(&dynamic);
-    EXPECT_FALSE(_vxeKeptReachesAllBeyond(&dynamic, count, lo, hi, radius, epoch));
-    entries.back().reachEpoch = epoch | kReachUnboxed;
-    _vxeRegionEntriesChanged(&dynamic);
-    EXPECT_FALSE(_vxeKeptReachesAllBeyond(&dynamic, count, lo, hi, radius, epoch));
-  }
-  // Lists are dropped, and entries are kept one step inside their bounds.
-  EXPECT_GT(dropped, 100);
-  EXPECT_GT(keptAtABound, 100);
-}
-
-// Many balls listed in the room at once, so that the far ones are dropped in
-// runs: every ball the move meets by exact geometry is met at its distance,
-// whatever its place in the list, and no other.
-TEST_F(KeptReachTest, CrowdedRoomMeetsWhatExactGeometryDoes) {
+// Many balls listed in the room at once: every ball the move meets by exact
+// geometry is met at its distance, whatever its place in the list, and no
+// other.
+TEST_F(ListedActorsTest, CrowdedRoomMeetsWhatExactGeometryDoes) {
   std::mt19937 random(1405);
   std::uniform_real_distribution<float> across(1.0f, 9.0f), side(-4.0f, 4.0f), size(0.3f, 3.0f);
   std::uniform_int_distribution<int32_t> crowd(5, 11);
@@ -709,7 +599,7 @@ TEST_F(KeptReachTest, CrowdedRoomMeetsWhatExactGeometryDoes) {
       }
     };
     sweepAndCheck();
-    // Grown to reach the move: every kept reach is stale on the next sweep.
+    // Grown through its setter to reach the move: met on the next sweep.
     Placed& grown = balls[static_cast<size_t>(trial) % balls.size()];
     const double dy = grown.at.y - 5.0, dz = grown.at.z - 5.0;
     const float reaching = static_cast<float>(std::sqrt(dy * dy + dz * dz)) - 0.25f;
@@ -721,7 +611,7 @@ TEST_F(KeptReachTest, CrowdedRoomMeetsWhatExactGeometryDoes) {
     }
     for (const Placed& ball : balls) ASSERT_EQ(DeleteActor(world_, ball.actor), 0);
   }
-  EXPECT_GT(met, 100);  // the runs drop far balls, not all of them
+  EXPECT_GT(met, 100);  // far balls are passed over, not all of them
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Seeded random sphere lists turned and swept in a room with a thin panel
 // and a free-standing wall segment, checked against exact geometry: a turn
 // reported free has every member chord clear, a cut or refused turn leaves
-// every member outside, and a swept list stopped at its nearest blocking hit
+// every member outside and is cut or refused only where a member would
+// really meet a wall, and a swept list stopped at its nearest blocking hit
 // has no member inside.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/collision/sphere_list_sweep.h"
@@ -118,6 +120,101 @@ class SphereListPropertyTest : public ActorVolumeTest {
     return worst;
   }
 
+  // The deepest that any member's chord from one placement to another
+  // reaches into a wall.
+  double ChordsDepth(const Location& a, const Location& b) const {
+    double worst = -INFINITY;
+    for (size_t m = 0; m < centres_.size(); ++m) {
+      worst = std::fmax(worst, ChordDepth(MemberAt(a, m), MemberAt(b, m), radii_[m]));
+    }
+    return worst;
+  }
+
+  // The first fraction of their chords at which a member touches a wall (1
+  // when none does).
+  double FirstTouch(const Location& a, const Location& b) const {
+    double first = 1;
+    for (size_t m = 0; m < centres_.size(); ++m) {
+      const D3 p = MemberAt(a, m), q = MemberAt(b, m);
+      const double length = exact::Norm(q - p);
+      if (length == 0) continue;
+      for (const auto& solid : solids_) {
+        const exact::Contact c =
+            exact::FirstContact(solid, p, (q - p) * (1 / length), length, radii_[m]);
+        if (c.hit) first = std::fmin(first, c.t / length);
+      }
+    }
+    return first;
+  }
+
+  // The placement `keep` of the way from a to b, position and angles.
+  static Location Between(const Location& a, const Location& b, double keep) {
+    auto mix = [keep](float p, float q) {
+      return static_cast<float>(p + (static_cast<double>(q) - p) * keep);
+    };
+    return Location{
+        mix(a.x, b.x),         mix(a.y, b.y),       mix(a.z, b.z), mix(a.heading, b.heading),
+        mix(a.pitch, b.pitch), mix(a.roll, b.roll), b.regionIndex};
+  }
+
+  // How much of the way from a to b the placement c lies, read on the field
+  // that changes most.
+  static double Kept(const Location& a, const Location& b, const Location& c) {
+    double best = 0, kept = 1;
+    for (float Location::*f : {&Location::x, &Location::y, &Location::z, &Location::heading,
+                               &Location::pitch, &Location::roll}) {
+      const double d = static_cast<double>(b.*f) - a.*f;
+      if (std::fabs(d) > best) {
+        best = std::fabs(d);
+        kept = (static_cast<double>(c.*f) - a.*f) / d;
+      }
+    }
+    return kept;
+  }
+
+  // Slides the placement along a random direction until some member is
+  // within 0.01 of a wall; false when that leaves the room.
+  bool NearAWall(Random& rng, Location* at) const {
+    const D3 d = exact::Unit(exact::ToD3(rng.Point(1)));
+    const double clearance = rng.Uniform(0, 0.01);
+    auto slid = [&](double t) {
+      Location l = *at;
+      l.x = static_cast<float>(at->x + d.x * t);
+      l.y = static_cast<float>(at->y + d.y * t);
+      l.z = static_cast<float>(at->z + d.z * t);
+      return l;
+    };
+    double clear = 0, met = 0;
+    while (Depth(slid(met)) < -clearance) {
+      met += 0.25;
+      if (met > 30) return false;
+    }
+    for (int k = 0; k < 60; ++k) {
+      const double mid = 0.5 * (clear + met);
+      (Depth(slid(mid)) < -clearance ? clear : met) = mid;
+    }
+    *at = slid(clear);
+    return at->x > 0 && at->x < 20 && at->y > 0 && at->y < 20 && at->z > 0 && at->z < 10;
+  }
+
+  // A turn of up to 40 or 160 steps of heading (half the time also pitch
+  // and roll), mostly with a move of up to 3 across and 1 up or down.
+  static Location RandomTurn(Random& rng, const Location& from) {
+    Location to = from;
+    const double turn = rng.Chance(0.5) ? 40 : 160;
+    to.heading += static_cast<float>(rng.Uniform(-turn, turn));
+    if (rng.Chance(0.5)) {
+      to.pitch += static_cast<float>(rng.Uniform(-turn, turn));
+      to.roll += static_cast<float>(rng.Uniform(-turn, turn));
+    }
+    if (rng.Chance(0.7)) {
+      to.x += static_cast<float>(rng.Uniform(-3, 3));
+      to.y += static_cast<float>(rng.Uniform(-3, 3));
+      to.z += static_cast<float>(rng.Uniform(-1, 1));
+    }
+    return to;
+  }
+
   Location RandomPlacement(Random& rng) const {
     return Location{static_cast<float>(rng.Uniform(2, 18)),
                     static_cast<float>(rng.Uniform(2, 18)),
@@ -143,18 +240,7 @@ TEST_F(SphereListPropertyTest, FreeTurnsHaveClearChordsAndCutTurnsLeaveEveryMemb
     ASSERT_NE(owner, nullptr);
     Location from = RandomPlacement(rng);
     if (!(Depth(from) < -0.02)) continue;
-    Location to = from;
-    const double turn = rng.Chance(0.5) ? 40 : 160;
-    to.heading += static_cast<float>(rng.Uniform(-turn, turn));
-    if (rng.Chance(0.5)) {
-      to.pitch += static_cast<float>(rng.Uniform(-turn, turn));
-      to.roll += static_cast<float>(rng.Uniform(-turn, turn));
-    }
-    if (rng.Chance(0.7)) {
-      to.x += static_cast<float>(rng.Uniform(-3, 3));
-      to.y += static_cast<float>(rng.Uniform(-3, 3));
-      to.z += static_cast<float>(rng.Uniform(-1, 1));
-    }
+    Location to = RandomTurn(rng, from);
     const Location asked = to;
     const int32_t result =
         SweepVolumeBetweenLocations(world_, owner->collisionVolume, &from, &to, kSweepWithFloors);
@@ -237,6 +323,78 @@ TEST_F(SphereListPropertyTest, SweptListStoppedAtItsNearestBlockingHitHasNoMembe
     }
   }
   EXPECT_GT(blocked, 300);
+}
+
+// Each member's path is the chord from its place under from to its place
+// under to. A turn is cut or refused only where a chord of the whole turn
+// really reaches a wall; the move made then crosses no wall and leaves no
+// member in one; it is refused only where not even 1/64 of it is free, and
+// cut no shorter than the first touch unless the placement there is not
+// free. Half the turns start within 0.01 of a wall, where refusals happen.
+TEST_F(SphereListPropertyTest, TurnsAreCutOrRefusedOnlyWhereAMemberWouldMeetAWall) {
+  Random rng(2512);
+  int failures = 0, free = 0, cut = 0;
+  ActorInstance* owner = nullptr;
+  auto fail = [&](const std::string& what) {
+    ++failures;
+    ADD_FAILURE() << what;
+  };
+  for (int i = 0; i < 1600 && failures < 5; ++i) {
+    if (i % 40 == 0) owner = RenewList(rng, owner);
+    ASSERT_NE(owner, nullptr);
+    Location from = RandomPlacement(rng);
+    if (!(Depth(from) < -0.02)) continue;
+    if (rng.Chance(0.5) && !NearAWall(rng, &from)) continue;
+    if (!(Depth(from) < 0)) continue;
+    const Location start = from;
+    const Location asked = RandomTurn(rng, from);
+    Location to = asked;
+    const int32_t result =
+        SweepVolumeBetweenLocations(world_, owner->collisionVolume, &from, &to, kSweepWithFloors);
+    ASSERT_GE(result, 0);
+    if (result == 1) {
+      ++free;  // the test above checks these chords
+      continue;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "case %d: (%g %g %g | %g %g %g) to (%g %g %g | %g %g %g)", i,
+                  start.x, start.y, start.z, start.heading, start.pitch, start.roll, asked.x,
+                  asked.y, asked.z, asked.heading, asked.pitch, asked.roll);
+    const bool isRefused = Kept(start, asked, to) == 0;
+    if (!isRefused) ++cut;
+    if (ChordsDepth(start, asked) < -kDepthTolerance) {
+      fail(std::string(text) + ": every chord of the turn is clear, yet it is cut or refused");
+      continue;
+    }
+    const double crossed = ChordsDepth(start, to), ends = Depth(to);
+    if (crossed > kDepthTolerance || ends > kDepthTolerance) {
+      fail(std::string(text) + ": the move made reaches " +
+           std::to_string(std::fmax(crossed, ends)) + " into a wall");
+    }
+    if (isRefused) {
+      if (ChordsDepth(start, Between(start, asked, 1.0 / 64)) < -kDepthTolerance) {
+        fail(std::string(text) + ": refused, though 1/64 of the turn is free");
+      }
+      continue;
+    }
+    // Cut short of the first touch: some placement in between must be
+    // blocked, or the one just short of the touch.
+    const double kept = Kept(start, asked, to);
+    const double first = FirstTouch(start, asked);
+    if (kept + 1.0 / 64 < first) {
+      bool blocked = ChordsDepth(start, Between(start, asked, first * (1 - 1.0 / 1024))) >= 0;
+      for (double g = kept + 1.0 / 64; g < first && !blocked; g += 1.0 / 64) {
+        blocked = ChordsDepth(start, Between(start, asked, g)) >= 0;
+      }
+      if (!blocked) {
+        fail(std::string(text) + ": cut at " + std::to_string(kept) +
+             ", though every placement up to the first touch at " + std::to_string(first) +
+             " is free");
+      }
+    }
+  }
+  EXPECT_GT(free, 100);
+  EXPECT_GT(cut, 200);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace vxe {
 namespace {
 
 constexpr uint32_t kSolidFull = 7;
+constexpr uint32_t kSolidFullGouraud = 7 | 0x40;  // light from the face normal
 constexpr uint32_t kWireframeFull = 6;
 constexpr uint32_t kPointsFull = 5;
 constexpr uint32_t kTextureFull = 1031;       // TEXTURE4: u, v per vertex
@@ -135,27 +136,72 @@ TEST_F(SdlDeviceTest, KeyedTexelsAreLeftOutOnlyWhenTheMethodAsks) {
   info_.texture = nullptr;
 }
 
-TEST_F(SdlDeviceTest, FogBlendsTowardTheFogColourByDepth) {
-  // Fog from depth 0, complete at 40. A square at depth 20 is half fogged;
-  // one leaning from depth 1 to 39 goes from nearly its own colour to nearly
-  // the fog's.
+TEST_F(SdlDeviceTest, FanOfTwoRightTrianglesIsDrawnWhole) {
+  // A quadrilateral whose fan is two right triangles on either side of a
+  // vertical edge, together no rectangle (the triangle (8,1), (40,1),
+  // (24,17) cut down its middle): SDL 2.26's software renderer fills such a
+  // pair, drawn in one call, as one rectangle. Whatever the renderer, the
+  // polygon is drawn whole and nothing outside it; pixels whose centres lie
+  // within a pixel of the outline may go either way.
+  BMInfo* bitmap = MakeBitmap(8, 8, 40);
+  ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
+  info_.texture = bitmap;
+  const float corners[4][2] = {{24, 1}, {40, 1}, {24, 17}, {8, 1}};  // on the screen
+  const float z = 10.0f;
+  for (int32_t k = 0; k < 4; ++k) {
+    ClipVertex v{};
+    v.z = z;
+    v.x = (corners[k][0] / (kWidth / 2) - 1.0f) * z;
+    v.y = (1.0f - corners[k][1] / (kHeight / 2)) * z;
+    context_->clipVertices[k] = v;
+    v.u = corners[k][0] / 8.0f;
+    v.v = corners[k][1] / 8.0f;
+    context_->litVertices[k] = v;
+  }
+  // How far a point lies inside the outline (negative: outside).
+  auto inside = [](float x, float y) {
+    const float r = std::sqrt(2.0f);
+    return std::min({y - 1.0f, (41.0f - x - y) / r, (x - y - 7.0f) / r});
+  };
+  for (uint32_t method : {kSolidFull, kTextureFull}) {
+    SCOPED_TRACE(method);
+    Draw(4, method);
+    int32_t missing = 0, spilled = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const float d = inside(x + 0.5f, y + 0.5f);
+        const bool drawn = At(x, y) != kBackground;
+        if (d >= 1.0f && !drawn) ++missing;
+        if (d <= -1.0f && drawn) ++spilled;
+      }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(spilled, 0);
+  }
+  info_.texture = nullptr;
+}
+
+TEST_F(SdlDeviceTest, FogBlendsTowardTheFogColourAsTheFogTableDoes) {
+  // Fog from depth 0, complete at 40. A flat square at depth 20 is in fog
+  // band 7, moved 7/15 of the way to the fog colour; a Gouraud one leaning from depth 1 to 39 goes
+  // from nearly its own colour to nearly the fog's.
   ASSERT_EQ(SetRenderContextFog(context_, 2, 40.0f), 0);
   context_->activeRegionTable = context_->fogRegionTable;
   const PaletteEntry& pen = display_->entries[kPen];
   const double fog[3] = {200, 40, 10};
   const double own[3] = {static_cast<double>(pen.red), static_cast<double>(pen.green),
                          static_cast<double>(pen.blue)};
+  double banded[3];
+  for (int i = 0; i < 3; ++i) banded[i] = own[i] + (fog[i] - own[i]) * 7.0 / 15.0;
   Square(20.0f, 0.5f, 0.0f);
   Draw(4, kSolidFull);
-  const double keep = (255 - std::trunc(255.0 * 0.99999 / 40.0 * 20.0)) / 255.0;
-  double half[3];
-  for (int i = 0; i < 3; ++i) half[i] = own[i] * keep + fog[i] * (1 - keep);
-  EXPECT_TRUE(Shows(At(kWidth / 2, kHeight / 2), half)) << int(At(kWidth / 2, kHeight / 2));
-  EXPECT_NE(At(kWidth / 2, kHeight / 2), kPen);
+  const uint8_t middle = At(kWidth / 2, kHeight / 2);
+  EXPECT_TRUE(Shows(middle, banded)) << int(middle);
+  EXPECT_NE(middle, kPen);
 
   const float depths[4] = {1.0f, 39.0f, 39.0f, 1.0f};  // left near, right far
   Square(0.0f, 0.5f, 0.0f, depths);
-  Draw(4, kSolidFull);
+  Draw(4, kSolidFullGouraud);
   const uint8_t nearSide = At(17, kHeight / 2), farSide = At(46, kHeight / 2);
   EXPECT_LT(Distance(nearSide, own), Distance(farSide, own));
   EXPECT_LT(Distance(farSide, fog), Distance(nearSide, fog));

@@ -1,5 +1,6 @@
 #include "tests/d3d/town_scene.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/draw/palette.h"
@@ -13,13 +14,12 @@
 #include "platform/display.h"
 #include "platform/display_headless.h"
 #include "platform/sdl/d3d_sdl.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace vxe::testing {
 namespace {
 
-constexpr float kEyeX = 0.0f, kEyeY = 10.0f, kEyeZ = 6.0f;
 constexpr uint8_t kColourKey = 11;  // the client's
-constexpr uint8_t kClearIndex = 0;
 // Fog complete far beyond the town: every surface is fogged a little.
 constexpr float kFogDistance = 400.0f;
 constexpr uint8_t kFogRed = 150, kFogGreen = 160, kFogBlue = 175;
@@ -88,13 +88,21 @@ bool VarySprites(World* world) {
 
 }  // namespace
 
-bool TownScene::Open(const std::string& assetDir, std::string* error) {
+bool TownScene::Open(const std::string& assetDir, std::string* error, Setup setup) {
   auto fail = [&](const char* step) {
     *error = step;
     Close();
     return false;
   };
   platform::headless::Reset();
+  const bool game = setup == Setup::kGame;
+  if (game) {
+    // The game's order: SDL's display back end first, then the 3D device.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!platform::sdl::InstallSdlBackend()) return fail("SDL display back end");
+    sdlBackend_ = true;
+  }
   if (!platform::sdl::InstallSdl3DDevice("offscreen", "software")) return fail("SDL video");
   if (vxeInit() < 0) return fail("engine start");
   engine_ = true;
@@ -111,21 +119,37 @@ bool TownScene::Open(const std::string& assetDir, std::string* error) {
   SetCameraScreen(camera, nullptr, kWidth, kHeight);
   SetCameraRenderBuffer(camera, nullptr, kWidth, kHeight);
   SetCameraLen(camera, 128.0f, static_cast<float>(kWidth) / kHeight, 1.0f / 128.0f, 204.8f);
-  // Any 3D device: the first offered, an RGB one.
-  const int32_t flags = kDisplayFlagDirect3D & ~kDisplayFlagSoftware3D;
-  if (vxeDDrawOpen(&display, camera, 0, 1, flags, nullptr, window_) != 0)
-    return fail("display open");
+  if (game) {
+    // The palette comes before the display; a world of its own holds it.
+    paletteWorld_ = CreateWorld(nullptr, 0, nullptr);
+    if (paletteWorld_ == nullptr) return fail("palette world");
+    ResourceArchive* archive = OpenArchive((assetDir + "/veltmoor.vxe").c_str(), 20);
+    if (archive == nullptr) return fail("town archive");
+    palette_ = vxeCreatePalette(paletteWorld_, archive, "palette.bmp", 1);
+    CloseArchive(archive);
+    if (palette_ == nullptr) return fail("palette");
+    if (vxeDDrawOpen(&display, camera, 0, 1, kDisplayFlagDirect3D, palette_, window_) != 0)
+      return fail("display open");
+  } else {
+    // Any 3D device: the first offered, an RGB one.
+    const int32_t flags = kDisplayFlagDirect3D & ~kDisplayFlagSoftware3D;
+    if (vxeDDrawOpen(&display, camera, 0, 1, flags, nullptr, window_) != 0)
+      return fail("display open");
+  }
 
   world = CreateWorld(nullptr, 0, display);
   if (world == nullptr) return fail("world");
   for (const char* name : {"FLYCAMCALLBACK", "SPRITECALLBACK", "AISTUBCALLBACK"})
     DefineCallback(world, name, Quiet);
-  if (!Load(world, assetDir, "veltmoor.vxe", "veltmoor.wld", &palette_)) return fail("town");
+  if (!Load(world, assetDir, "veltmoor.vxe", "veltmoor.wld", game ? nullptr : &palette_))
+    return fail("town");
   if (!Load(world, assetDir, "equip.vxe", "equip.wld", nullptr)) return fail("equipment");
   pens_ = vxeCreateFogPenArray(world, palette_, kFogRed, kFogGreen, kFogBlue, nullptr);
   if (pens_ == nullptr) return fail("pen array");
-  if (vxeDDrawSetPalette(display, palette_) != 0) return fail("display palette");
-  vxeDDrawSetColorKeyIndex(display, kColourKey);
+  if (!game) {
+    if (vxeDDrawSetPalette(display, palette_) != 0) return fail("display palette");
+    vxeDDrawSetColorKeyIndex(display, kColourKey);
+  }
 
   software = CreateRenderContext(0, nullptr);
   direct3D = CreateRenderContext(0, display);
@@ -136,8 +160,8 @@ bool TownScene::Open(const std::string& assetDir, std::string* error) {
     SetRenderContextColorKey(context, kColourKey);
     SetRenderContextClear(context, 1);
     SetRenderContextClearColor(context, kClearIndex);
-    if (SetRenderContextFog(context, 2, kFogDistance) != 0) return fail("fog");
   }
+  if (!SetFog(2, kFogDistance)) return fail("fog");
 
   VaryMethods(world);
   if (!VarySprites(world)) return fail("sprite kinds");
@@ -147,7 +171,7 @@ bool TownScene::Open(const std::string& assetDir, std::string* error) {
   if (particles == nullptr) return fail("particle actor kind");
   const float places[4][2] = {{14, 0}, {0, 14}, {-14, 0}, {0, -14}};
   for (const auto& p : places) {
-    const Location at{kEyeX + p[0], kEyeY + p[1], kEyeZ, 0, 0, 0, -1};
+    const Location at{kSquare.x + p[0], kSquare.y + p[1], kSquare.z, 0, 0, 0, -1};
     ActorInstance* actor =
         CreateActor(world, particles, nullptr, &at, nullptr, nullptr, 3.0f, 3.0f, 0);
     if (actor == nullptr) return fail("particle actor");
@@ -167,12 +191,17 @@ void TownScene::Close() {
   if (display != nullptr) vxeDDrawClose(&display, 1);
   if (world != nullptr) {
     if (pens_ != nullptr) vxeDeletePenArray(world, pens_);
-    if (palette_ != nullptr) vxeDeletePalette(world, palette_);
+    if (palette_ != nullptr && paletteWorld_ == nullptr) vxeDeletePalette(world, palette_);
     DestroyWorld(world);
+  }
+  if (paletteWorld_ != nullptr) {
+    if (palette_ != nullptr) vxeDeletePalette(paletteWorld_, palette_);
+    DestroyWorld(paletteWorld_);
   }
   pens_ = nullptr;
   palette_ = nullptr;
   world = nullptr;
+  paletteWorld_ = nullptr;
   if (camera != nullptr) DeleteCamera(camera);
   camera = nullptr;
   if (window_ != 0) platform::DestroyWindow(window_);
@@ -180,11 +209,20 @@ void TownScene::Close() {
   if (engine_) vxeShutdown();
   engine_ = false;
   platform::sdl::UninstallSdl3DDevice();
+  if (sdlBackend_) platform::sdl::ShutdownSdlBackend();
+  sdlBackend_ = false;
 }
 
-void TownScene::Face(float heading) {
-  const Location at{kEyeX, kEyeY, kEyeZ, heading, 0, 0, -1};
+void TownScene::Face(float heading, const Eye& eye) {
+  const Location at{eye.x, eye.y, eye.z, heading, 0, 0, -1};
   SetCameraLocation(world, camera, &at);
+}
+
+bool TownScene::SetFog(int32_t mode, float distance) {
+  for (RenderContext* context : {software, direct3D}) {
+    if (SetRenderContextFog(context, mode, distance) != 0) return false;
+  }
+  return true;
 }
 
 int32_t TownScene::RenderSoftware(std::vector<uint8_t>* frame) {

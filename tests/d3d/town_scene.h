@@ -4,7 +4,13 @@
 // video driver and software renderer: no GPU needed). A few surfaces of the
 // town are switched to Gouraud shading and wire frame and particle actors
 // stand around the square, so that every kind of polygon is drawn; fog is
-// on everywhere.
+// on everywhere unless SetFog turns it off.
+//
+// Two set-ups: the tests' own (headless display back end, the display's key
+// set to the render contexts' key, the palette set after the world loads),
+// and the game's (SDL's display back end installed before the 3D device,
+// the display opened with the town's palette and left with its own key, the
+// world created with that display).
 #pragma once
 
 #include <cstdint>
@@ -29,15 +35,26 @@ class TownScene {
  public:
   static constexpr int32_t kWidth = 400;
   static constexpr int32_t kHeight = 320;
+  // Bright cyan, a colour the town does not show: pixels left at it are
+  // holes.
+  static constexpr uint8_t kClearIndex = 50;
+
+  enum class Setup { kTests, kGame };
+  struct Eye {
+    float x, y, z;
+  };
+  static constexpr Eye kSquare{0.0f, 10.0f, 6.0f};  // the square's centre, raised
 
   // Loads everything from the built assets in `assetDir`; false with
   // `error` set when a step fails.
-  bool Open(const std::string& assetDir, std::string* error);
+  bool Open(const std::string& assetDir, std::string* error, Setup setup = Setup::kTests);
   void Close();
   ~TownScene() { Close(); }
 
-  // The camera at the square's centre at eye height, facing `heading`.
-  void Face(float heading);
+  // The camera at `eye`, facing `heading`.
+  void Face(float heading, const Eye& eye = kSquare);
+  // Fog for both paths: mode 0 (off) or 2 with the given distance.
+  bool SetFog(int32_t mode, float distance);
   // One frame of palette indices, kWidth x kHeight, row after row.
   int32_t RenderSoftware(std::vector<uint8_t>* frame);
   int32_t RenderDirect3D(std::vector<uint8_t>* frame);
@@ -52,6 +69,8 @@ class TownScene {
 
  private:
   platform::WindowHandle window_ = 0;
+  World* paletteWorld_ = nullptr;  // holds the palette loaded before the world (game set-up)
+  bool sdlBackend_ = false;
   Palette* palette_ = nullptr;
   PenArray* pens_ = nullptr;
   std::vector<ActorInstance*> actors_;

@@ -257,6 +257,60 @@ TEST_F(PlacementTest, TheOuterSizeHoldsTheClientAreaAskedFor) {
   }
 }
 
+// Once shown, the window manager reports the frame it really drew: the whole
+// framed window (client area and that frame) is placed inside the usable
+// area, the client area keeps its size, and the back end is told a client
+// area and outer rectangle that agree with that frame. Later placements size
+// the outer rectangle by the same frame.
+TEST_F(PlacementTest, TheWholeFramedWindowLiesInsideTheUsableArea) {
+  struct Case {
+    int32_t desktopWidth, desktopHeight;
+    Rect usable, frame;
+  };
+  const Case cases[] = {
+      {800, 600, {0, 0, 800, 600}, {6, 30, 6, 8}},     // a thick theme's frame
+      {800, 600, {0, 0, 800, 570}, {1, 20, 1, 5}},     // a panel at the bottom
+      {1024, 768, {0, 24, 1024, 768}, {6, 30, 6, 8}},  // a panel at the top
+      {1280, 1024, {0, 0, 1280, 1024}, {0, 0, 0, 0}},  // no frame at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktopWidth);
+    headless::Reset();
+    headless::SetDesktop(c.desktopWidth, c.desktopHeight, 8);
+    headless::SetWindowManager(c.frame, c.usable);
+    WindowDesc desc;
+    desc.x = 500;
+    desc.y = 100;
+    desc.style = kStylePopup | kStyleCaption | kStyleSystemMenu | kStyleSizingFrame;
+    OuterSizeForClient(desc.style, 640, 480, &desc.width, &desc.height);
+    const WindowHandle w = CreateMainWindow(desc);
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(ShowWindow(w, true));
+    for (Message m; PeekMessage(&m);) {
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      const WindowState& told = headless::LastWindowState();
+      const Rect framed{told.client.left - c.frame.left, told.client.top - c.frame.top,
+                        told.client.right + c.frame.right, told.client.bottom + c.frame.bottom};
+      EXPECT_EQ(told.client.right - told.client.left, 640) << pass;
+      EXPECT_EQ(told.client.bottom - told.client.top, 480) << pass;
+      EXPECT_GE(framed.left, c.usable.left) << pass;
+      EXPECT_GE(framed.top, c.usable.top) << pass;
+      EXPECT_LE(framed.right, c.usable.right) << pass;
+      EXPECT_LE(framed.bottom, c.usable.bottom) << pass;
+      EXPECT_EQ(told.outer.left, framed.left) << pass;
+      EXPECT_EQ(told.outer.top, framed.top) << pass;
+      EXPECT_EQ(told.outer.right, framed.right) << pass;
+      EXPECT_EQ(told.outer.bottom, framed.bottom) << pass;
+      // Placed again as the game does after full screen.
+      int32_t width = 0, height = 0;
+      OuterSizeForClient(desc.style, 640, 480, &width, &height);
+      ASSERT_TRUE(MoveWindow(w, 200, 100, width, height));
+    }
+    DestroyWindow(w);
+  }
+}
+
 // A 4 x 3 picture presented over a client area of 8 x 9 pixels: mouse
 // positions come back in the picture's pixels, through the same stretch that
 // drew it; full screen, positions are the back end's and stay as they are.

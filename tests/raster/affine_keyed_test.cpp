@@ -9,7 +9,6 @@
 
 #include "engine/core/memory.h"
 #include "engine/raster/affine/affine_raster.h"
-#include "engine/raster/keyed_runs.h"
 #include "tests/raster/affine_fixture.h"
 #include "tests/render/alloc_fault.h"
 
@@ -152,28 +151,23 @@ TEST_F(AffineKeyed, ARunRightOfAFullRowGrowsItFirst) {
 TEST_F(AffineKeyed, AGrowthThatFailsStopsTheSpanAtThePixelThatClosedTheRun) {
   // Capacity 2: closing the second run fills the row, and its growth
   // fails. Pixels 0-1 and 3-4 are written and counted; from the key at 5
-  // on nothing is. The key texels lie in the span's first full block, which
-  // is gathered where the processor allows it and drawn per pixel where not.
+  // on nothing is, though the span's first full block goes on past it.
   if (!testing::AllocationFaultsAvailable()) GTEST_SKIP();
-  for (const bool gathered : {true, false}) {
-    raster::CompareSpanBlocks(gathered);
-    SetScreen(32, 1);
-    _vxeFree(context_->rows[0].intervals);
-    context_->rows[0].capacity = 2;
-    context_->rows[0].intervals =
-        static_cast<CoveredInterval*>(_vxeMalloc(2 * sizeof(CoveredInterval)));
-    SetRowTexture("abKdeKghijklmnopqrstuvwxyzabcdef");
-    std::vector<ClipVertex> v = RowRun(0, 32);
-    int32_t result;
-    {
-      testing::AllocationFaults faults(0);
-      result = _vxeRasterTransTexture4Copy(context_, v.data(), 4, &info_);
-    }
-    EXPECT_LT(result, 0) << gathered;
-    EXPECT_EQ(Picture()[0], "ab.de...........................") << gathered;
-    EXPECT_EQ(context_->drawnPixels, 4u) << gathered;
+  SetScreen(32, 1);
+  _vxeFree(context_->rows[0].intervals);
+  context_->rows[0].capacity = 2;
+  context_->rows[0].intervals =
+      static_cast<CoveredInterval*>(_vxeMalloc(2 * sizeof(CoveredInterval)));
+  SetRowTexture("abKdeKghijklmnopqrstuvwxyzabcdef");
+  std::vector<ClipVertex> v = RowRun(0, 32);
+  int32_t result;
+  {
+    testing::AllocationFaults faults(0);
+    result = _vxeRasterTransTexture4Copy(context_, v.data(), 4, &info_);
   }
-  raster::CompareSpanBlocks(true);
+  EXPECT_LT(result, 0);
+  EXPECT_EQ(Picture()[0], "ab.de...........................");
+  EXPECT_EQ(context_->drawnPixels, 4u);
 }
 
 TEST_F(AffineKeyed, LightFogStepsEveryContinuedSpanByBlocks) {

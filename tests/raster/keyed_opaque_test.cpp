@@ -2,9 +2,7 @@
 // textures that hold no key texel draw exactly what their opaque twins draw:
 // the same pixels, the same covered intervals in every row and the same
 // pixel count, whatever the polygon and whatever earlier polygons covered.
-// Seeded random polygons, planes, textures and covered rows. Every case
-// runs twice: with the Copy spans gathering whole blocks where the
-// processor allows it, and with every span drawn pixel by pixel.
+// Seeded random polygons, planes, textures and covered rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +17,6 @@
 #include <vector>
 
 #include "engine/raster/affine/affine_raster.h"
-#include "engine/raster/keyed_runs.h"
 #include "engine/raster/perspective/perspective_raster.h"
 #include "engine/raster/perspective/perspective_setup.h"
 #include "tests/raster/texture_frame_fixture.h"
@@ -70,11 +67,6 @@ constexpr uint8_t kKey = 11;
 
 class KeyedMatchesOpaque : public TextureFrameTest {
  protected:
-  void TearDown() override {
-    raster::CompareSpanBlocks(true);
-    TextureFrameTest::TearDown();
-  }
-
   struct Outcome {
     int32_t result;
     std::vector<std::string> frame;
@@ -187,8 +179,6 @@ TEST_F(KeyedMatchesOpaque, NoKeyTexelMeansTheSamePixelsIntervalsAndCount) {
   std::mt19937 random(1601);
   int32_t drawnTotal = 0;
   for (int32_t trial = 0; trial < 120; ++trial) {
-    const bool gathered = trial % 2 == 0;
-    raster::CompareSpanBlocks(gathered);
     const Scene scene = RandomScene(random, trial / 2, 0.0);
     for (const Twins& twins : kTwins) {
       context_->colourKey = kKey;
@@ -215,7 +205,6 @@ TEST_F(KeyedMatchesOpaque, KeyTexelsStayOpenAndEveryWrittenRunIsCovered) {
   const Twins copies[] = {kTwins[0], kTwins[4]};
   for (int32_t trial = 0; trial < 240; ++trial) {
     // Dense key texels, and sparse ones that leave whole blocks key-free.
-    raster::CompareSpanBlocks(trial % 2 == 0);
     const Scene scene = RandomScene(random, trial / 2, trial % 4 < 2 ? 0.3 : 0.02);
     for (const Twins& twins : copies) {
       context_->colourKey = kKey;

@@ -242,68 +242,70 @@ TEST_F(D3DSceneTest, VerticesAreProjectedClampedAndLit) {
   ASSERT_EQ(_vxeD3DEndScene(context_), 0);
 }
 
-TEST_F(D3DSceneTest, FogSetsTheSpecularAlphaOrTheMonoIntensity) {
+// What fog band b of the fog table leaves of a colour (it moves the colour
+// b / 15 of the way to the fog colour), as a specular alpha.
+uint32_t BandAlpha(int32_t band) { return 255u - TruncToInt32(255.0f * band / 15.0f); }
+
+TEST_F(D3DSceneTest, FogIsTheFogTablesBandInTheSpecularAlphaInBothModels) {
+  // Fog from depth 10, complete at 30. Both models carry the light alone in
+  // the colour and the fog in the specular alpha, so that the device fogs
+  // toward the fog colour, not toward black.
   Fog(10.0f, 20.0f);
-  const float k = 0.99999f / 20.0f;
   for (int32_t rgb : {1, 0}) {
     SCOPED_TRACE(rgb);
     BackEnd()->rgbModel = rgb;
     ASSERT_EQ(Begin(), 0);
-    // Flat: the polygon's fog level from its mean depth.
+    // Flat at depth 20: fog 0.49999, band 7.
     Polygon(4, 20.0f);
     ASSERT_EQ(Submit(4, kSolidConstant), 1);
-    const float f = k * 10.0f;
-    const platform::TLVertex& flat = Last().vertices[0];
-    if (rgb) {
-      EXPECT_EQ(flat.specular >> 24, 255u - TruncToInt32(255.0f * f));
-      EXPECT_EQ(flat.colour, Argb(255, 50, 77, 25));
-    } else {
-      const uint32_t i = TruncToInt32(255.0f * (1.0f - f) * 0.5f);
-      EXPECT_EQ(flat.colour, Argb(255, i, i, i));
-      EXPECT_EQ(flat.specular, 0u);
+    for (const platform::TLVertex& v : Last().vertices) {
+      EXPECT_EQ(v.specular, BandAlpha(7) << 24);
+      EXPECT_EQ(v.colour, rgb ? Argb(255, 50, 77, 25) : Argb(255, 127, 127, 127));
+    }
+    if (!rgb) {
       EXPECT_FLOAT_EQ(Last().material.diffuse.g, 155.0f / 255.0f);
     }
-    // Gouraud within one fog level: every vertex gets that level's value.
+    // Gouraud within one fog level: every vertex gets that level's band.
     context_->ambient = 0.5f;
     Polygon(4, 20.0f);
     ASSERT_EQ(Submit(4, kSolidAmbientGouraud), 1);
     EXPECT_EQ(Last().shadeMode, 2u);
-    const float levelFog = 7.0f / 16.0f;  // floor(16 k 10)
-    for (const platform::TLVertex& v : Last().vertices) {
-      if (rgb) {
-        EXPECT_EQ(v.specular >> 24, 255u - TruncToInt32(255.0f * levelFog));
-      } else {
-        const uint32_t i = TruncToInt32(255.0f * (1.0f - levelFog) * 0.5f);
-        EXPECT_EQ(v.colour, Argb(255, i, i, i));
-      }
-    }
+    for (const platform::TLVertex& v : Last().vertices) EXPECT_EQ(v.specular, BandAlpha(7) << 24);
     ASSERT_EQ(_vxeD3DEndScene(context_), 0);
   }
 }
 
-TEST_F(D3DSceneTest, FlatPolygonsCarryTheFogOfEachVertexDepth) {
-  // RGB fog lies in each vertex's specular alpha; a flat polygon slanting
-  // away from the eye fogs more at its far side instead of one level for the
-  // whole polygon. Before the fog start nothing, from the fog distance on all.
+TEST_F(D3DSceneTest, FlatPolygonsTakeTheFogBandOfTheirMeanDepth) {
+  // As the rasterizers fog a flat polygon: one band for all of it, from the
+  // mean of its corners' depths, however far apart the corners lie.
   Fog(10.0f, 20.0f);
-  const float k = 0.99999f / 20.0f;
-  const float depths[4] = {5.0f, 15.0f, 25.0f, 40.0f};
+  struct Case {
+    float depths[4];
+    uint32_t alpha;
+  } cases[] = {
+      {{5, 15, 25, 41}, BandAlpha(9)},  // mean 21.5: fog 0.575
+      {{2, 4, 6, 8}, 255u},             // before the fog start
+      {{9, 11, 10.5f, 12}, 255u},       // fog 0.0337: below the first band
+      {{30, 40, 50, 60}, 0u},           // beyond the fog distance
+  };
   ASSERT_EQ(Begin(), 0);
-  for (int32_t i = 0; i < 4; ++i) {
-    ClipVertex v{};
-    v.x = i < 2 ? -1.0f : 1.0f;
-    v.y = i == 0 || i == 3 ? -1.0f : 1.0f;
-    v.z = depths[i];
-    context_->clipVertices[i] = v;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depths[0]);
+    for (int32_t i = 0; i < 4; ++i) {
+      ClipVertex v{};
+      v.x = i < 2 ? -1.0f : 1.0f;
+      v.y = i == 0 || i == 3 ? -1.0f : 1.0f;
+      v.z = c.depths[i];
+      context_->clipVertices[i] = v;
+    }
+    ASSERT_EQ(Submit(4, kSolidConstant), 1);
+    const auto& v = Last().vertices;
+    ASSERT_EQ(v.size(), 4u);
+    for (const platform::TLVertex& vertex : v) {
+      EXPECT_EQ(vertex.specular >> 24, c.alpha);
+      EXPECT_EQ(vertex.colour, v[0].colour) << "flat";
+    }
   }
-  ASSERT_EQ(Submit(4, kSolidConstant), 1);
-  const auto& v = Last().vertices;
-  ASSERT_EQ(v.size(), 4u);
-  EXPECT_EQ(v[0].specular >> 24, 255u);
-  EXPECT_EQ(v[1].specular >> 24, 255u - TruncToInt32(255.0f * k * 5.0f));
-  EXPECT_EQ(v[2].specular >> 24, 255u - TruncToInt32(255.0f * k * 15.0f));
-  EXPECT_EQ(v[3].specular >> 24, 0u);
-  for (const platform::TLVertex& vertex : v) EXPECT_EQ(vertex.colour, v[0].colour) << "flat";
   ASSERT_EQ(_vxeD3DEndScene(context_), 0);
 }
 
@@ -351,15 +353,13 @@ TEST_F(D3DSceneTest, PointsInFogFadeWithTheirOwnDepth) {
   const float k = 0.99999f / 20.0f;
   struct Case {
     float z;
-    uint32_t alpha;  // RGB
-    uint32_t mono;   // intensity at L = 1
+    uint32_t alpha;
   } cases[] = {
-      {5.0f, 255, 255},   // before the fog start
-      {10.0f, 255, 255},  // at it
-      {20.0f, 255u - TruncToInt32(255.0f * k * 10.0f),
-       static_cast<uint32_t>(TruncToInt32(255.0f * (1.0f - k * 10.0f)))},
-      {30.0f, 0, 0},  // at the fog distance
-      {45.0f, 0, 0},  // beyond it
+      {5.0f, 255},                                       // before the fog start
+      {10.0f, 255},                                      // at it
+      {20.0f, 255u - TruncToInt32(255.0f * k * 10.0f)},  // halfway
+      {30.0f, 0},                                        // at the fog distance
+      {45.0f, 0},                                        // beyond it
   };
   for (int32_t rgb : {1, 0}) {
     BackEnd()->rgbModel = rgb;
@@ -369,13 +369,8 @@ TEST_F(D3DSceneTest, PointsInFogFadeWithTheirOwnDepth) {
       context_->clipVertices[0] = testing::ClipPoint(0.0f, 0.0f, c.z);
       ASSERT_EQ(Submit(1, kPointsFull), 1);
       const platform::TLVertex& v = Last().vertices[0];
-      if (rgb) {
-        EXPECT_EQ(v.specular >> 24, c.alpha);
-        EXPECT_EQ(v.colour, Argb(255, 100, 155, 50));
-      } else {
-        EXPECT_EQ(v.colour, Argb(255, c.mono, c.mono, c.mono));
-        EXPECT_EQ(v.specular, 0u);
-      }
+      EXPECT_EQ(v.specular >> 24, c.alpha);
+      EXPECT_EQ(v.colour, rgb ? Argb(255, 100, 155, 50) : Argb(255, 255, 255, 255));
     }
     ASSERT_EQ(_vxeD3DEndScene(context_), 0);
   }

@@ -20,7 +20,6 @@
 #include "engine/draw/shade_tables.h"
 #include "engine/engine.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/region.h"
@@ -198,7 +197,6 @@ class WorldWalkTest : public ::testing::Test {
     EXPECT_LT(dynamic->actorCount, dynamic->actorCapacity);
     dynamic->actors[dynamic->actorCount++] =
         RegionActorEntry{actor->header.listIndex, 0, 0, nullptr};
-    _vxeRegionEntriesChanged(dynamic);
     return actor;
   }
   void FixSpriteTables() {

@@ -15,7 +15,6 @@
 #include "engine/core/world.h"
 #include "engine/engine.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/actor_reach.h"
 #include "engine/scene/region_query.h"
 #include "tests/support/test_world.h"
 
@@ -76,7 +75,6 @@ class RegionTest : public ::testing::Test {
     auto* dynamic = static_cast<RegionDynamicInfo*>(region->dynamic);
     ASSERT_LT(dynamic->actorCount, dynamic->actorCapacity);
     dynamic->actors[dynamic->actorCount++].actorIndex = actorIndex;
-    _vxeRegionEntriesChanged(dynamic);
   }
 
   LightInstance* MakeLight() {

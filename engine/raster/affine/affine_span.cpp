@@ -71,7 +71,6 @@ uint8_t Apply(const uint8_t* base, uint8_t texel) {
 // table index per 16 pixels counted from the span's first pixel.
 template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
 struct Walker {
-  static constexpr bool kValueIsTexel = kOp == PixelOp::kCopy;
   Addressing<kWidth, kHeight> at;
   const uint8_t* texels;
   const uint8_t* table;
@@ -131,17 +130,15 @@ int32_t SpanOpaque(uint8_t* destination, uint8_t* end, const uint8_t* texels, in
   return 1;
 }
 
-template <PixelOp kOp, int32_t kWidth, int32_t kHeight, bool kGather>
-[[gnu::always_inline]] inline int32_t SpanKeyed(uint8_t* destination, uint8_t* end,
-                                                const uint8_t* texels, int32_t uMask, int32_t vMask,
-                                                int32_t vShift, float u, float v, int32_t du,
-                                                int32_t dv, const raster::KeyedRow& row,
-                                                const uint8_t* table, int32_t light,
-                                                int32_t lightStep, int32_t fog, int32_t fogStep) {
+template <PixelOp kOp, int32_t kWidth, int32_t kHeight>
+int32_t SpanKeyed(uint8_t* destination, uint8_t* end, const uint8_t* texels, int32_t uMask,
+                  int32_t vMask, int32_t vShift, float u, float v, int32_t du, int32_t dv,
+                  const raster::KeyedRow& row, const uint8_t* table, int32_t light,
+                  int32_t lightStep, int32_t fog, int32_t fogStep) {
   auto w = MakeWalker<kOp, kWidth, kHeight>(texels, uMask, vMask, vShift, u, v, du, dv, table,
                                             light, lightStep, fog, fogStep);
   const auto n = static_cast<int32_t>(end - destination);
-  return raster::DrawKeyedBlocks<kGather>(w, destination, n, FirstBlock(n), row);
+  return raster::DrawKeyedBlocks(w, destination, n, FirstBlock(n), row);
 }
 
 }  // namespace
@@ -176,7 +173,6 @@ int32_t _vxeAffineSizeClass(int32_t width, int32_t height) {
   RenderContext *context, SpanRowHead *row, uint32_t *rowCount, CoveredInterval **current, \
       int32_t *endedInsideRun, int32_t x, int32_t continueRun
 #define VXE_T4_COMMON destination, end, texels, uMask, vMask, vShift, u, v, du, dv
-#define VXE_T4_KEYED_CALL context, row, rowCount, current, endedInsideRun, x, continueRun
 #define VXE_T4_KEYED \
   raster::KeyedRow { context, row, rowCount, current, endedInsideRun, x, continueRun }
 #define VXE_DEFINE_AFFINE_SPANS(size, w, h)                                                       \
@@ -195,26 +191,24 @@ int32_t _vxeAffineSizeClass(int32_t width, int32_t height) {
     return SpanOpaque<PixelOp::kLightFog, w, h>(VXE_T4_COMMON, table, light, lightStep, fog,      \
                                                 fogStep);                                         \
   }                                                                                               \
-  VXE_KEYED_SPAN(                                                                                 \
-      _vxeSpanTransTexture4Copy_##size, (VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS),                    \
-      (VXE_T4_COMMON, VXE_T4_KEYED_CALL),                                                         \
-      SpanKeyed<PixelOp::kCopy, w, h, kGather>(VXE_T4_COMMON, VXE_T4_KEYED, nullptr, 0, 0, 0, 0)) \
+  int32_t _vxeSpanTransTexture4Copy_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS) {                 \
+    return SpanKeyed<PixelOp::kCopy, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, nullptr, 0, 0, 0, 0);     \
+  }                                                                                               \
   int32_t _vxeSpanTransTexture4Remap_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS,                  \
                                             const uint8_t* table) {                               \
-    return SpanKeyed<PixelOp::kRemap, w, h, false>(VXE_T4_COMMON, VXE_T4_KEYED, table, 0, 0, 0,   \
-                                                   0);                                            \
+    return SpanKeyed<PixelOp::kRemap, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, table, 0, 0, 0, 0);      \
   }                                                                                               \
   int32_t _vxeSpanTransTexture4Light_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS,                  \
                                             const uint8_t* table, int32_t light,                  \
                                             int32_t lightStep) {                                  \
-    return SpanKeyed<PixelOp::kLight, w, h, false>(VXE_T4_COMMON, VXE_T4_KEYED, table, light,     \
-                                                   lightStep, 0, 0);                              \
+    return SpanKeyed<PixelOp::kLight, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, table, light, lightStep, \
+                                            0, 0);                                                \
   }                                                                                               \
   int32_t _vxeSpanTransTexture4LightFog_##size(VXE_T4_SPAN_ARGS, VXE_T4_KEYED_ARGS,               \
                                                const uint8_t* table, int32_t light,               \
                                                int32_t lightStep, int32_t fog, int32_t fogStep) { \
-    return SpanKeyed<PixelOp::kLightFog, w, h, false>(VXE_T4_COMMON, VXE_T4_KEYED, table, light,  \
-                                                      lightStep, fog, fogStep);                   \
+    return SpanKeyed<PixelOp::kLightFog, w, h>(VXE_T4_COMMON, VXE_T4_KEYED, table, light,         \
+                                               lightStep, fog, fogStep);                          \
   }
 VXE_AFFINE_SIZE_CLASSES(VXE_DEFINE_AFFINE_SPANS)
 #undef VXE_DEFINE_AFFINE_SPANS
@@ -222,7 +216,6 @@ VXE_AFFINE_SIZE_CLASSES(VXE_DEFINE_AFFINE_SPANS)
 #undef VXE_T4_KEYED_ARGS
 #undef VXE_T4_COMMON
 #undef VXE_T4_KEYED
-#undef VXE_T4_KEYED_CALL
 
 #define VXE_LIST_SPANS(prefix, size, w, h) prefix##size,
 #define VXE_COPY(size, w, h) VXE_LIST_SPANS(_vxeSpanTexture4Copy_, size, w, h)

@@ -1,7 +1,6 @@
 #include "engine/raster/perspective/perspective_span.h"
 
 #include <cstdint>
-#include <type_traits>
 
 #include "engine/draw/render_context.h"
 #include "engine/draw/span_buffer.h"
@@ -94,7 +93,6 @@ inline int32_t StepOf(int32_t to, int32_t from) {
 // steps and table reads, so that the division runs behind them.
 template <typename Addr, typename Op>
 struct Walk {
-  static constexpr bool kValueIsTexel = std::is_same_v<Op, CopyOp>;
   const uint8_t* texels;
   Addr addr;
   Op op;
@@ -185,13 +183,13 @@ int32_t Opaque(VXE_T5_SPAN_ARGS, Op op) {
   return 1;
 }
 
-template <uint32_t kW, uint32_t kH, bool kGather, typename Op>
-[[gnu::always_inline]] inline int32_t Keyed(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS, Op op) {
+template <uint32_t kW, uint32_t kH, typename Op>
+int32_t Keyed(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS, Op op) {
   auto walk = MakeWalk<kW, kH>(start, end, aligned, texels, uMask, vMask, vShift, uOverZ, vOverZ,
                                oneOverZ, uOverZStep, vOverZStep, oneOverZStep, op);
-  return raster::DrawKeyedBlocks<kGather>(
-      walk, start, static_cast<int32_t>(end - start), FirstBlock(start, end, aligned),
-      raster::KeyedRow{context, row, count, cursor, endFlag, x, open});
+  return raster::DrawKeyedBlocks(walk, start, static_cast<int32_t>(end - start),
+                                 FirstBlock(start, end, aligned),
+                                 raster::KeyedRow{context, row, count, cursor, endFlag, x, open});
 }
 
 }  // namespace
@@ -217,25 +215,25 @@ template <uint32_t kW, uint32_t kH, bool kGather, typename Op>
     return Opaque<w, h>(VXE_T5_COMMON, LightFogOp{table, light, static_cast<uint32_t>(lightStep),  \
                                                   fog, static_cast<uint32_t>(fogStep)});           \
   }                                                                                                \
-  VXE_KEYED_SPAN(_vxeSpanTransTexture5Copy_##size, (VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS),          \
-                 (VXE_T5_COMMON, VXE_T5_KEYED),                                                    \
-                 Keyed<w, h, kGather>(VXE_T5_COMMON, VXE_T5_KEYED, CopyOp{}))                      \
+  int32_t _vxeSpanTransTexture5Copy_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS) {                  \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED, CopyOp{});                                     \
+  }                                                                                                \
   int32_t _vxeSpanTransTexture5Remap_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                   \
                                             const uint8_t* shadeRow) {                             \
-    return Keyed<w, h, false>(VXE_T5_COMMON, VXE_T5_KEYED, RemapOp{shadeRow});                     \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED, RemapOp{shadeRow});                            \
   }                                                                                                \
   int32_t _vxeSpanTransTexture5Light_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                   \
                                             const uint8_t* table, uint32_t light,                  \
                                             int32_t lightStep) {                                   \
-    return Keyed<w, h, false>(VXE_T5_COMMON, VXE_T5_KEYED,                                         \
-                              LightOp{table, light, static_cast<uint32_t>(lightStep)});            \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED,                                                \
+                       LightOp{table, light, static_cast<uint32_t>(lightStep)});                   \
   }                                                                                                \
   int32_t _vxeSpanTransTexture5LightFog_##size(VXE_T5_SPAN_ARGS, VXE_T5_KEYED_ARGS,                \
                                                const uint8_t* table, uint32_t light,               \
                                                int32_t lightStep, uint32_t fog, int32_t fogStep) { \
-    return Keyed<w, h, false>(VXE_T5_COMMON, VXE_T5_KEYED,                                         \
-                              LightFogOp{table, light, static_cast<uint32_t>(lightStep), fog,      \
-                                         static_cast<uint32_t>(fogStep)});                         \
+    return Keyed<w, h>(VXE_T5_COMMON, VXE_T5_KEYED,                                                \
+                       LightFogOp{table, light, static_cast<uint32_t>(lightStep), fog,             \
+                                  static_cast<uint32_t>(fogStep)});                                \
   }
 VXE_T5_SPAN_SIZES(VXE_T5_DEFINE_SPANS)
 #undef VXE_T5_DEFINE_SPANS
