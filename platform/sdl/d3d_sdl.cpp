@@ -146,6 +146,20 @@ uint64_t PaletteStamp(const PaletteEntry* entries) {
   return h;
 }
 
+// Calls f(triangle, from, to, opposite) with the vertex indices of every edge a
+// triangle marks as an outer edge of its polygon (the edges wire frames draw).
+template <typename F>
+void ForEachMarkedEdge(const DrawTriangle3D* triangles, size_t count, F&& f) {
+  for (size_t i = 0; i < count; ++i) {
+    const DrawTriangle3D& t = triangles[i];
+    const uint16_t corner[3] = {t.v1, t.v2, t.v3};
+    const uint16_t edge[3] = {kTriangleEdge01, kTriangleEdge12, kTriangleEdge20};
+    for (int e = 0; e < 3; ++e) {
+      if ((t.flags & edge[e]) != 0) f(t, corner[e], corner[(e + 1) % 3], corner[(e + 2) % 3]);
+    }
+  }
+}
+
 class SdlDrawer : public Drawer3D {
  public:
   ~SdlDrawer() override {
@@ -333,35 +347,30 @@ class SdlDrawer : public Drawer3D {
       n = std::max<size_t>(
           n, size_t{std::max({triangles[i].v1, triangles[i].v2, triangles[i].v3})} + 1);
     shifts_.assign(n, Shift{});
-    for (size_t i = 0; i < count; ++i) {
-      const DrawTriangle3D& t = triangles[i];
-      const uint16_t corner[3] = {t.v1, t.v2, t.v3};
-      const uint16_t edge[3] = {kTriangleEdge01, kTriangleEdge12, kTriangleEdge20};
-      for (int e = 0; e < 3; ++e) {
-        if ((t.flags & edge[e]) == 0) continue;
-        const TLVertex& a = vertices[corner[e]];
-        const TLVertex& b = vertices[corner[(e + 1) % 3]];
-        const TLVertex& c = vertices[corner[(e + 2) % 3]];
-        const float ex = b.sx - a.sx, ey = b.sy - a.sy;
-        const float length = std::sqrt(ex * ex + ey * ey);
-        if (!(length > 1e-4f) || !std::isfinite(length)) continue;
-        float nx = ey / length, ny = -ex / length;
-        const float side = nx * (c.sx - a.sx) + ny * (c.sy - a.sy);
-        if (side == 0.0f) continue;  // a triangle without area has no outside
-        if (side > 0.0f) {
-          nx = -nx;
-          ny = -ny;
-        }
-        for (uint16_t v : {corner[e], corner[(e + 1) % 3]}) {
-          Shift& m = shifts_[v];
-          if (m.edges < 2) {
-            m.nx[m.edges] = nx;
-            m.ny[m.edges] = ny;
-          }
-          ++m.edges;
-        }
-      }
-    }
+    ForEachMarkedEdge(triangles, count,
+                      [&](const DrawTriangle3D&, uint16_t from, uint16_t to, uint16_t opposite) {
+                        const TLVertex& a = vertices[from];
+                        const TLVertex& b = vertices[to];
+                        const TLVertex& c = vertices[opposite];
+                        const float ex = b.sx - a.sx, ey = b.sy - a.sy;
+                        const float length = std::sqrt(ex * ex + ey * ey);
+                        if (!(length > 1e-4f) || !std::isfinite(length)) return;
+                        float nx = ey / length, ny = -ex / length;
+                        const float side = nx * (c.sx - a.sx) + ny * (c.sy - a.sy);
+                        if (side == 0.0f) return;  // a triangle without area has no outside
+                        if (side > 0.0f) {
+                          nx = -nx;
+                          ny = -ny;
+                        }
+                        for (uint16_t v : {from, to}) {
+                          Shift& m = shifts_[v];
+                          if (m.edges < 2) {
+                            m.nx[m.edges] = nx;
+                            m.ny[m.edges] = ny;
+                          }
+                          ++m.edges;
+                        }
+                      });
     for (Shift& m : shifts_) {
       if (m.edges == 0) continue;
       // Where both outer edges, moved out by kWiden, meet; held to twice
@@ -659,20 +668,15 @@ class SdlDrawer : public Drawer3D {
 
   void DrawEdges(const DrawState3D& s, const TLVertex* vertices, const DrawTriangle3D* triangles,
                  size_t triangleCount, const Rgb& fog) {
-    for (size_t i = 0; i < triangleCount; ++i) {
-      const DrawTriangle3D& t = triangles[i];
-      const uint16_t corner[3] = {t.v1, t.v2, t.v3};
-      const uint16_t edge[3] = {kTriangleEdge01, kTriangleEdge12, kTriangleEdge20};
-      for (int e = 0; e < 3; ++e) {
-        if ((t.flags & edge[e]) == 0) continue;
-        const TLVertex& a = vertices[corner[e]];
-        const TLVertex& b = vertices[corner[(e + 1) % 3]];
-        const TLVertex& lit = s.shadeMode == 2 ? a : vertices[t.v1];
-        const SDL_Color c = Fogged(ToWork(a, lit, s), fog);
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
-        SDL_RenderDrawLineF(renderer_, a.sx, a.sy, b.sx, b.sy);
-      }
-    }
+    ForEachMarkedEdge(triangles, triangleCount,
+                      [&](const DrawTriangle3D& t, uint16_t from, uint16_t to, uint16_t) {
+                        const TLVertex& a = vertices[from];
+                        const TLVertex& b = vertices[to];
+                        const TLVertex& lit = s.shadeMode == 2 ? a : vertices[t.v1];
+                        const SDL_Color c = Fogged(ToWork(a, lit, s), fog);
+                        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+                        SDL_RenderDrawLineF(renderer_, a.sx, a.sy, b.sx, b.sy);
+                      });
   }
 
   uint32_t fogColour_ = 0;  // of the execute being drawn
