@@ -79,6 +79,21 @@ class NetLinkTest : public ::testing::Test {
     app.Post(kNetLinkBoxId, type, static_cast<int32_t>(data.size()), data.data());
   }
 
+  // The link has moved to the redirect host: that host's letters reach the
+  // application, and the application's letters reach that host.
+  void ExpectTheRedirectHostCarriesLetters() {
+    auto redirect = server.AcceptRedirect();
+    ASSERT_NE(redirect, nullptr);
+    ASSERT_TRUE(redirect->Send(ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes("moved"))));
+    ASSERT_TRUE(PumpUntil([&] { return app.count == 1; }));
+    EXPECT_EQ(TakeAll(app)[0].data, TextBytes("moved"));
+    PostToLink(1046);
+    link.Pump();
+    ClientFrame frame;
+    ASSERT_TRUE(redirect->ReadFrame(&frame));
+    EXPECT_EQ(frame.letter, 1046);
+  }
+
   platform::DiagnosticsCapture trace;
   FakeServer server;
   CMailBox app;
@@ -281,17 +296,7 @@ TEST_F(NetLinkTest, DisconnectAndConnectOrdersMoveTheLinkToTheRedirectHost) {
   ASSERT_EQ(before_close.size(), 1u);
   EXPECT_EQ(before_close[0].letter, 260);
 
-  auto redirect = server.AcceptRedirect();
-  ASSERT_NE(redirect, nullptr);
-  ASSERT_TRUE(redirect->Send(ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes("moved"))));
-  ASSERT_TRUE(PumpUntil([&] { return app.count == 1; }));
-  EXPECT_EQ(TakeAll(app)[0].data, TextBytes("moved"));
-
-  PostToLink(1046);
-  link.Pump();
-  ClientFrame frame;
-  ASSERT_TRUE(redirect->ReadFrame(&frame));
-  EXPECT_EQ(frame.letter, 1046);
+  ExpectTheRedirectHostCarriesLetters();
 }
 
 TEST_F(NetLinkTest, ConnectLetterAcceptsOnlyADottedAddress) {
@@ -425,16 +430,7 @@ TEST_F(NetLinkTest, ARedirectAfterABreakStartsAWorkingLink) {
   EXPECT_EQ(link.connected, 1);
   EXPECT_EQ(link.broken, 0);
 
-  auto redirect = server.AcceptRedirect();
-  ASSERT_NE(redirect, nullptr);
-  ASSERT_TRUE(redirect->Send(ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes("moved"))));
-  ASSERT_TRUE(PumpUntil([&] { return app.count == 1; }));
-  EXPECT_EQ(TakeAll(app)[0].data, TextBytes("moved"));
-  PostToLink(1046);
-  link.Pump();
-  ClientFrame frame;
-  ASSERT_TRUE(redirect->ReadFrame(&frame));
-  EXPECT_EQ(frame.letter, 1046);
+  ExpectTheRedirectHostCarriesLetters();
 }
 
 TEST_F(NetLinkTest, DestroyingAConnectedLinkSendsLogout) {
