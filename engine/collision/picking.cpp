@@ -12,7 +12,6 @@
 #include "engine/core/vec3.h"
 #include "engine/core/world.h"
 #include "engine/draw/render_context.h"
-#include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/composite_sprite.h"
@@ -23,6 +22,7 @@
 #include "engine/scene/region_query.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
+#include "engine/scene/sprite_pose.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {

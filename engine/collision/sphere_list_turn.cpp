@@ -13,12 +13,12 @@
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
 #include "engine/collision/query_passes.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/core/float_math.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/vec3.h"
 #include "engine/core/world.h"
-#include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/hierarchical_sprite.h"
@@ -26,7 +26,7 @@
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/sphere_list.h"
-#include "engine/scene/sweep_tests.h"
+#include "engine/scene/sprite_pose.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {
