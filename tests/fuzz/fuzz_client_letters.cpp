@@ -43,11 +43,19 @@ void Bodies(const uint8_t* data, size_t size) {
   }
 }
 
-// Rewrites every redirect order waiting in the link's box that names a
-// dotted address to name 127.0.0.1 instead, keeping the letters' order. An
-// order whose host text is no address stays as it is: the link ignores it.
+// At most this many redirect orders reach the link in one pass. The
+// listener is emptied after every pass and queues 16 connections, so a
+// redirect never waits on a full queue (breaks and redirects alternating
+// could otherwise connect up to 100 times in one pass).
+constexpr int kRedirectsPerPass = 8;
+
+// Rewrites the redirect orders waiting in the link's box that name a dotted
+// address to name 127.0.0.1 instead, keeping the letters' order, and drops
+// those beyond kRedirectsPerPass. An order whose host text is no address
+// stays as it is: the link ignores it.
 void KeepRedirectsOnLoopback(CNetConnection* link) {
   static constexpr char kLoopback[] = "127.0.0.1";
+  int redirects = 0;
   for (int32_t n = link->count; n > 0; --n) {
     int16_t length = 0;
     uint8_t* body = link->Take(&length);
@@ -57,7 +65,8 @@ void KeepRedirectsOnLoopback(CNetConnection* link) {
     uint32_t address = 0;
     if ((type & kLetterTypeMask) == MSG_CONNECT &&
         platform::ParseIpv4(std::string_view(text, strnlen(text, length)), &address)) {
-      link->Post(kNetLinkBoxId, type, sizeof kLoopback, kLoopback);
+      if (++redirects <= kRedirectsPerPass)
+        link->Post(kNetLinkBoxId, type, sizeof kLoopback, kLoopback);
     } else {
       link->Post(kNetLinkBoxId, type, length, LetterData(body));
     }
