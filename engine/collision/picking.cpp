@@ -415,11 +415,7 @@ void _vxeRayToDagSpace(HierarchicalSpriteInstance* sprite, const float* Sinv,
   DagNesting nesting;
   const int32_t count = sprite->dagCount;
   Dag* dags = sprite->dags;
-  for (int32_t i = 0; i < count; ++i) {
-    dags[i].next = i + 1 < count ? &dags[i + 1] : continuation;
-    dags[i].before = nullptr;
-    dags[i].after = nullptr;
-  }
+  _vxeLinkDags(sprite, continuation);
   const float A[3] = {location->x, location->y, location->z};
   const float* cs = sprite->centreOffset;
   for (int32_t i = 0; i < count; ++i) {

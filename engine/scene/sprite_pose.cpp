@@ -118,10 +118,7 @@ int32_t _vxeSpritePoints(const void* sprite, const Vector3** points) {
   }
 }
 
-Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sprite,
-                            uint32_t* vertexCount, uint32_t* nodeCount, Dag* continuation,
-                            uint32_t time) {
-  if (sprite == nullptr || sprite->dags == nullptr || sprite->dagCount <= 0) return continuation;
+void _vxeLinkDags(HierarchicalSpriteInstance* sprite, Dag* continuation) {
   const int32_t count = sprite->dagCount;
   Dag* dags = sprite->dags;
   for (int32_t i = 0; i < count; ++i) {
@@ -129,6 +126,15 @@ Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sp
     dags[i].before = nullptr;
     dags[i].after = nullptr;
   }
+}
+
+Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sprite,
+                            uint32_t* vertexCount, uint32_t* nodeCount, Dag* continuation,
+                            uint32_t time) {
+  if (sprite == nullptr || sprite->dags == nullptr || sprite->dagCount <= 0) return continuation;
+  const int32_t count = sprite->dagCount;
+  Dag* dags = sprite->dags;
+  _vxeLinkDags(sprite, continuation);
   *nodeCount += static_cast<uint32_t>(count);
   const float* cs = sprite->centreOffset;
   ++g_nesting;

@@ -35,6 +35,9 @@ int32_t _vxeBuildSortTreeReverse(CompositePart* first);
 // vertex list is not touched. 0.
 int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
                                            ActorInstance* actor);
+// Links the sprite's own nodes in array order into a list ending in
+// `continuation` and clears their sort-tree links; the sprite has nodes.
+void _vxeLinkDags(HierarchicalSpriteInstance* sprite, Dag* continuation);
 // Links the sprite's nodes (nested sprites' nodes after their carrier) into
 // one list ending in `continuation`, computes every node's world, inverse
 // and normal matrices, and adds the vertex and node counts. The first node.
