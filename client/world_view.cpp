@@ -1,13 +1,9 @@
 #include "client/world_view.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "client/app.h"
 #include "client/interface.h"
@@ -18,6 +14,7 @@
 #include "engine/vxe.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "platform/file_map.h"
 #include "platform/window.h"
 
 namespace client {
@@ -122,14 +119,7 @@ std::string BadWorldFile(const char* file, const std::string& archive, int32_t c
 
 }  // namespace
 
-std::string CurrentFolder() {
-  std::vector<char> buffer(256);
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
-    if (errno != ERANGE) return ".";
-    buffer.resize(buffer.size() * 2);
-  }
-}
+std::string CurrentFolder() { return platform::CurrentDirectory(); }
 
 std::string ArchivePathIn(const std::string& folder, const char* name) {
   std::string path = folder;

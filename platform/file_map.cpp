@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <new>
+#include <vector>
 
 namespace platform {
 
@@ -113,6 +114,15 @@ void CloseFile(PlainFile* file) {
   if (file == nullptr) return;
   ::close(file->fd);
   delete file;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+    if (errno != ERANGE) return ".";
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -44,5 +45,9 @@ int64_t FileSize(PlainFile* file);
 
 // Closes and frees; null is ignored.
 void CloseFile(PlainFile* file);
+
+// The absolute path of the current working directory, or "." when it cannot
+// be had (removed, or not reachable).
+std::string CurrentDirectory();
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/collision/query_passes.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
@@ -23,7 +24,6 @@
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
-#include "engine/scene/sweep_tests.h"
 
 namespace vxe {
 

@@ -1,11 +1,11 @@
 #include "engine/collision/collision_query.h"
 
 #include "engine/collision/query_passes.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
 #include "engine/scene/overlap.h"
 #include "engine/scene/region_query.h"
-#include "engine/scene/sweep_tests.h"
 
 namespace vxe {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "engine/collision/sweep_hit.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/scene/actor.h"
-#include "engine/scene/sweep_tests.h"
 
 namespace vxe {
 

@@ -6,6 +6,7 @@
 
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
@@ -15,7 +16,6 @@
 #include "engine/scene/overlap.h"
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/sphere_list.h"
-#include "engine/scene/sweep_tests.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {

@@ -12,7 +12,6 @@
 #include "engine/core/vec3.h"
 #include "engine/core/world.h"
 #include "engine/draw/render_context.h"
-#include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/composite_sprite.h"
@@ -23,6 +22,7 @@
 #include "engine/scene/region_query.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
+#include "engine/scene/sprite_pose.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {
@@ -415,11 +415,7 @@ void _vxeRayToDagSpace(HierarchicalSpriteInstance* sprite, const float* Sinv,
   DagNesting nesting;
   const int32_t count = sprite->dagCount;
   Dag* dags = sprite->dags;
-  for (int32_t i = 0; i < count; ++i) {
-    dags[i].next = i + 1 < count ? &dags[i + 1] : continuation;
-    dags[i].before = nullptr;
-    dags[i].after = nullptr;
-  }
+  _vxeLinkDags(sprite, continuation);
   const float A[3] = {location->x, location->y, location->z};
   const float* cs = sprite->centreOffset;
   for (int32_t i = 0; i < count; ++i) {

@@ -9,14 +9,14 @@
 #include <cstdint>
 
 #include "engine/collision/collision_query.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/collision/volume_frame.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
-#include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/hierarchical_sprite.h"
-#include "engine/scene/sweep_tests.h"
+#include "engine/scene/sprite_pose.h"
 
 namespace vxe {
 

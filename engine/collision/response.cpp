@@ -1,12 +1,12 @@
 #include "engine/collision/response.h"
 
 #include "engine/collision/actor_passes.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/core/float_math.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/vec3.h"
 #include "engine/scene/region.h"
-#include "engine/scene/sweep_tests.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {

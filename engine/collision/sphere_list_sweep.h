@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/collision/collision_query.h"
-#include "engine/scene/sweep_tests.h"
+#include "engine/collision/sweep_tests.h"
 
 namespace vxe {
 

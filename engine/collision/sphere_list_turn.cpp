@@ -1,24 +1,27 @@
 // The turn of a sphere list between two placements. Each member travels the
 // chord from its place under from (position and angles) to its place under
 // to; the nearest touch along any chord, as a fraction of that chord, cuts
-// the whole placement (position and angles) back by that fraction. The cut
-// placement is tested again from from, since a member under the cut angles
-// does not lie on its chord: it is kept only when every chord to it is free,
-// and a turn that cannot be cut to a free placement is refused.
+// the whole placement back by that fraction (the position along its line,
+// each angle the shorter way round). The cut placement is tested again from
+// from, since a member under the cut angles does not lie on its chord: it is
+// kept only when every chord to it is free, and a turn that cannot be cut to
+// a free placement is refused.
 #include "engine/collision/sphere_list_turn.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/orientation.h"
 #include "engine/collision/query_passes.h"
+#include "engine/collision/sweep_tests.h"
 #include "engine/core/float_math.h"
+#include "engine/core/math_tables.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/vec3.h"
 #include "engine/core/world.h"
-#include "engine/render/paint_sprites.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/actor_move.h"
 #include "engine/scene/hierarchical_sprite.h"
@@ -26,7 +29,7 @@
 #include "engine/scene/polyhedron.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/sphere_list.h"
-#include "engine/scene/sweep_tests.h"
+#include "engine/scene/sprite_pose.h"
 #include "engine/scene/volume.h"
 
 namespace vxe {
@@ -473,12 +476,18 @@ constexpr float kTurnBackOff = 1.0f / 1024.0f;
 // Halvings of the search for a free cut placement.
 constexpr int32_t kTurnSearchSteps = 10;
 
-// from's placement moved by `keep` of the way to to's (position and angles).
+// from's placement moved by `keep` of the way to to's: the position along
+// the straight line, each angle along the shorter way round, so that a
+// target angle written a whole turn away (480 or -32 from 32) gives the same
+// cut on the same turn.
 Location CutPlacement(const Location* from, const Location* to, float keep) {
   Location cut = *to;
-  for (float Location::*field : {&Location::x, &Location::y, &Location::z, &Location::heading,
-                                 &Location::pitch, &Location::roll}) {
+  for (float Location::*field : {&Location::x, &Location::y, &Location::z}) {
     cut.*field = from->*field + (to->*field - from->*field) * keep;
+  }
+  for (float Location::*field : {&Location::heading, &Location::pitch, &Location::roll}) {
+    const float turn = std::remainder(to->*field - from->*field, static_cast<float>(kAngleSteps));
+    cut.*field = from->*field + turn * keep;
   }
   return cut;
 }

@@ -249,21 +249,4 @@ int32_t _vxePointInRegion(const RenderContext* context, const float* point,
   }
 }
 
-int32_t _vxeStepAnimation(Sprite4DInstance* sprite, ActorInstance* actor, uint32_t time) {
-  const int32_t count = sprite->definition != nullptr ? sprite->definition->frameCount : 0;
-  _vxeAdvanceFrame(count, &sprite->currentFrame, sprite->frameTime, &sprite->nextChangeTime,
-                   sprite->skipFrames, time);
-  const int32_t f = sprite->currentFrame;
-  if (actor != nullptr && f != actor->lastFrame) {
-    actor->lastPaintedSprite =
-        static_cast<int32_t>(static_cast<uint32_t>(actor->lastPaintedSprite) | 0x80000000u);
-    actor->lastFrame = f;
-  }
-  if (sprite->frames != nullptr && f >= 0 && f < count)
-    sprite->currentSprite = sprite->frames[f];
-  else
-    sprite->currentSprite = &_vxeNullObject;
-  return 1;
-}
-
 }  // namespace vxe

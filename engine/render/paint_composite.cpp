@@ -15,6 +15,7 @@
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
+#include "engine/scene/sprite_pose.h"
 
 namespace vxe {
 
@@ -50,16 +51,6 @@ int32_t _vxePaint4DSprite(World* world, RenderContext* context, RegionActorEntry
   if (result < 0) return result;
   context->currentSprite = sprite;
   return result;
-}
-
-int32_t _vxeBuildSortTree(CompositePart* first) {
-  paint::BuildDepthTree<false>(first);
-  return 1;
-}
-
-int32_t _vxeBuildSortTreeReverse(CompositePart* first) {
-  paint::BuildDepthTree<true>(first);
-  return 1;
 }
 
 int32_t _vxePaintCompositeSprite(World* world, RenderContext* context, RegionActorEntry* entry) {
@@ -114,8 +105,8 @@ int32_t _vxePaintCompositeSprite(World* world, RenderContext* context, RegionAct
       std::memcpy(part.worldPosition, viewer, sizeof viewer);
       continue;
     }
-    paint::PoseNode(part, actor, T.m, T.position, T.inverseSquaredScale,
-                    vxeSqrt(T.inverseSquaredScale), c, cs);
+    _vxePoseNode(part, actor, T.m, T.position, T.inverseSquaredScale,
+                 vxeSqrt(T.inverseSquaredScale), c, cs);
   }
   if (total > UINT32_MAX || !paint::ReserveVertexCache(actor, static_cast<uint32_t>(total)))
     return kErrPaintVertexList;

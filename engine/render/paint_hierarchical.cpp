@@ -18,43 +18,12 @@
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
+#include "engine/scene/sprite_pose.h"
 #include "platform/diagnostics.h"
 
 namespace vxe {
 
 namespace {
-
-// Nested hierarchical sprites deeper than this are treated as empty nodes,
-// so that a sprite nested in itself cannot recurse without end.
-constexpr int32_t kMaxNesting = 32;
-thread_local int32_t g_nesting = 0;
-
-// The sprite a node shows: a 4D sprite's current frame, else its own.
-void* ShownSprite(const Dag* dag) {
-  if (ObjectTypeOf(dag->sprite) == kSprite4DInstance)
-    return static_cast<const Sprite4DInstance*>(dag->sprite)->currentSprite;
-  return dag->sprite;
-}
-
-// Vertices (3D) or particles of a shown sprite; 0 for anything else.
-int32_t PointCount(const void* sprite, const Vector3** points) {
-  *points = nullptr;
-  switch (ObjectTypeOf(sprite)) {
-    case kSprite3DInstance: {
-      const auto* d = static_cast<const Sprite3DInstance*>(sprite)->definition;
-      if (d == nullptr || d->vertexCount <= 0 || d->vertices == nullptr) return 0;
-      *points = d->vertices;
-      return d->vertexCount;
-    }
-    case kParticleSpriteInstance: {
-      const auto* d = static_cast<const ParticleSpriteInstance*>(sprite)->definition;
-      if (d == nullptr || d->particleCount <= 0 || d->positions == nullptr) return 0;
-      *points = d->positions;
-      return d->particleCount;
-    }
-    default: return 0;
-  }
-}
 
 // Writes the listed nodes' vertices, at most `capacity` of them.
 void TransformDagVertices(const RenderContext* context, HierarchicalSpriteInstance* sprite,
@@ -69,7 +38,7 @@ void TransformDagVertices(const RenderContext* context, HierarchicalSpriteInstan
     dag->depthKey = 0.0f;
     dag->distanceKey = 0.0f;
     const Vector3* points;
-    const int32_t n = PointCount(ShownSprite(dag), &points);
+    const int32_t n = _vxeSpritePoints(_vxeDagShownSprite(dag), &points);
     if (n <= 0 || ObjectTypeOf(dag->sprite) == kHierarchicalSpriteInstance) continue;
     if (used + static_cast<uint64_t>(n) > capacity) {
       dag->worldVertices = nullptr;
@@ -96,89 +65,9 @@ void TransformDagVertices(const RenderContext* context, HierarchicalSpriteInstan
 
 }  // namespace
 
-Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sprite,
-                            uint32_t* vertexCount, uint32_t* nodeCount, Dag* continuation,
-                            uint32_t time) {
-  if (sprite == nullptr || sprite->dags == nullptr || sprite->dagCount <= 0) return continuation;
-  const int32_t count = sprite->dagCount;
-  Dag* dags = sprite->dags;
-  for (int32_t i = 0; i < count; ++i) {
-    dags[i].next = i + 1 < count ? &dags[i + 1] : continuation;
-    dags[i].before = nullptr;
-    dags[i].after = nullptr;
-  }
-  *nodeCount += static_cast<uint32_t>(count);
-  const float* cs = sprite->centreOffset;
-  ++g_nesting;
-  for (int32_t i = 0; i < count; ++i) {
-    Dag& dag = dags[i];
-    const float* c = nullptr;
-    const Vector3* points;
-    switch (ObjectTypeOf(dag.sprite)) {
-      case kSprite3DInstance:
-        *vertexCount += static_cast<uint32_t>(PointCount(dag.sprite, &points));
-        c = static_cast<Sprite3DInstance*>(dag.sprite)->centreOffset;
-        break;
-      case kSprite4DInstance: {
-        auto* s4 = static_cast<Sprite4DInstance*>(dag.sprite);
-        _vxeStepAnimation(s4, actor, time);
-        const int32_t frameType = ObjectTypeOf(s4->currentSprite);
-        if (frameType == kSprite3DInstance || frameType == kParticleSpriteInstance) {
-          *vertexCount += static_cast<uint32_t>(PointCount(s4->currentSprite, &points));
-          c = s4->centreOffset;
-        } else if (frameType != kNullObject) {
-          paint::Fault("_vxeComputeDagMatrices", frameType);
-        }
-        break;
-      }
-      case kParticleSpriteInstance:
-        *vertexCount += static_cast<uint32_t>(PointCount(dag.sprite, &points));
-        c = static_cast<ParticleSpriteInstance*>(dag.sprite)->centreOffset;
-        break;
-      case kHierarchicalSpriteInstance: {
-        auto* nested = static_cast<HierarchicalSpriteInstance*>(dag.sprite);
-        if (g_nesting > kMaxNesting) break;
-        c = nested->centreOffset;
-        dag.next = _vxeComputeDagMatrices(actor, nested, vertexCount, nodeCount, dag.next, time);
-        break;
-      }
-      case kNullObject: break;
-      default: paint::Fault("_vxeComputeDagMatrices", ObjectTypeOf(dag.sprite)); break;
-    }
-    if (c == nullptr) {
-      std::memset(dag.worldPosition, 0, sizeof dag.worldPosition);
-      continue;
-    }
-    paint::PoseNode(dag, actor, dag.worldMatrix, dag.worldPosition, dag.inverseSquaredWorldScale,
-                    dag.inverseWorldScale, c, cs);
-  }
-  --g_nesting;
-  return &dags[0];
-}
-
 void _vxeTransformDagVertices(RenderContext* context, HierarchicalSpriteInstance* sprite,
                               Vector3* vertices) {
   TransformDagVertices(context, sprite, vertices, UINT64_MAX);
-}
-
-int32_t _vxeSortDagTree(Dag* first) {
-  paint::BuildDepthTree<false>(first);
-  return 1;
-}
-
-int32_t _vxeSortDagTreeReverse(Dag* first) {
-  paint::BuildDepthTree<true>(first);
-  return 1;
-}
-
-int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
-                                           ActorInstance* actor) {
-  if (sprite == nullptr || world == nullptr || actor == nullptr) return 0;
-  _vxeComputeOrientation(actor, actor->size, &actor->location);
-  _vxeHierarchicalSpriteUpdateDags(sprite, world->worldTime);
-  uint32_t vertices = 0, nodes = 0;
-  _vxeComputeDagMatrices(actor, sprite, &vertices, &nodes, nullptr, world->worldTime);
-  return 0;
 }
 
 int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context, RegionActorEntry* entry) {
@@ -218,7 +107,7 @@ int32_t _vxePaintHierarchicalSprite(World* world, RenderContext* context, Region
   for (Dag* d = first; d != nullptr && sp < capacity; d = d->before) stack[sp++] = {d, 1};
   while (sp > 0) {
     Dag* dag = stack[--sp].dag;
-    void* shown = ShownSprite(dag);
+    void* shown = _vxeDagShownSprite(dag);
     const float scale = dag->local.scale * actor->size;
     const float* centre = dag->worldPosition;
     switch (ObjectTypeOf(shown)) {

@@ -17,6 +17,7 @@
 #include "engine/draw/raster_vocabulary.h"
 #include "engine/draw/render_context.h"
 #include "engine/render/painters.h"
+#include "engine/scene/sprite_pose.h"
 
 namespace vxe {
 
@@ -86,11 +87,6 @@ int32_t _vxeSphereInRegion(const RegionActorEntry* entry, float x, float y, floa
 int32_t _vxePointInRegion(const RenderContext* context, const float* point,
                           const RegionActorEntry* entry);
 
-// Steps a 4D sprite's animation at `time`, records a frame change in the
-// actor (bit 31 of its last painted sprite, so its vertex cache is remade)
-// and makes the current frame's sprite the instance's current sprite.
-int32_t _vxeStepAnimation(Sprite4DInstance* sprite, ActorInstance* actor, uint32_t time);
-
 // Particles: the cloud painter draws the world-space positions [first, end)
 // of the sprite's particles (in definition order, so per-particle pens line
 // up) that lie inside the entry's region cell. 1, kErrPaintParticleLight, or the point
@@ -105,29 +101,11 @@ int32_t _vxePaintParticlePart(World* world, RenderContext* context, RegionActorE
 int32_t _vxeDrawParticlePoints(RenderContext* context, RenderInfo* info, const ClipVertex* points,
                                int32_t n, const uint8_t* pens, int32_t large);
 
-// Orders a composite's parts (linked through next) into a tree through their
-// before and after links: in-order ascending by (depthKey, distanceKey), or
-// descending for the reverse form. 1.
-int32_t _vxeBuildSortTree(CompositePart* first);
-int32_t _vxeBuildSortTreeReverse(CompositePart* first);
-
-// Hierarchical sprites. Poses the sprite at the world time and composes each
-// node's pose with the actor's transform; nothing is drawn and the actor's
-// vertex list is not touched. 0.
-int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
-                                           ActorInstance* actor);
-// Links the sprite's nodes (nested sprites' nodes after their carrier) into
-// one list ending in `continuation`, computes every node's world, inverse
-// and normal matrices, and adds the vertex and node counts. The first node.
-Dag* _vxeComputeDagMatrices(ActorInstance* actor, HierarchicalSpriteInstance* sprite,
-                            uint32_t* vertexCount, uint32_t* nodeCount, Dag* continuation,
-                            uint32_t time);
+// Hierarchical sprites: the poses, sort trees and 4D animation step are in
+// engine/scene/sprite_pose.h.
 // Writes every listed node's vertices into `vertices` (which must hold the
 // vertex count of _vxeComputeDagMatrices) and its depth keys.
 void _vxeTransformDagVertices(RenderContext* context, HierarchicalSpriteInstance* sprite,
                               Vector3* vertices);
-// The node list into a sort tree, as _vxeBuildSortTree. 1.
-int32_t _vxeSortDagTree(Dag* first);
-int32_t _vxeSortDagTreeReverse(Dag* first);
 
 }  // namespace vxe

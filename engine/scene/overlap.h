@@ -10,6 +10,12 @@
 
 namespace vxe {
 
+// How near counts as on a line or plane in the obstacle tests.
+constexpr float kCollisionTolerance = 1.0f / 1024.0f;
+
+// 1 inside, 0 on the boundary (within kCollisionTolerance), -1 outside.
+int32_t _vxePointInEdgePolygon(const float* point, const EdgePolygon* polygon);
+
 int32_t _vxeSphereOverlapsVertex2D(const float* point, float radius, const float* vertex);
 int32_t _vxeSphereOverlapsVertex3D(const float* point, float radius, const float* vertex);
 int32_t _vxeSphereOverlapsLine2D(const float* point, float radius, const Edge2D* line);

@@ -25,6 +25,9 @@ using exact::Random;
 
 constexpr double kDepthTolerance = 2e-3;
 
+constexpr float Location::*kFields[] = {&Location::x,       &Location::y,     &Location::z,
+                                        &Location::heading, &Location::pitch, &Location::roll};
+
 // Room (0,0,0)-(20,20,10) with a square panel in the plane x = 10 (y and z
 // from 6 to 14 and 2 to 8) and a vertical wall segment from (4, 15) to
 // (8, 15).
@@ -147,29 +150,69 @@ class SphereListPropertyTest : public ActorVolumeTest {
     return first;
   }
 
+  static bool IsAngle(float Location::*f) {
+    return f == &Location::heading || f == &Location::pitch || f == &Location::roll;
+  }
+
+  // The change of field f from a to b: for an angle, the turn the short way
+  // round (512 steps to a turn), however b is written.
+  static double Change(const Location& a, const Location& b, float Location::*f) {
+    const double d = static_cast<double>(b.*f) - a.*f;
+    return IsAngle(f) ? std::remainder(d, 512.0) : d;
+  }
+
   // The placement `keep` of the way from a to b, position and angles.
   static Location Between(const Location& a, const Location& b, double keep) {
-    auto mix = [keep](float p, float q) {
-      return static_cast<float>(p + (static_cast<double>(q) - p) * keep);
-    };
-    return Location{
-        mix(a.x, b.x),         mix(a.y, b.y),       mix(a.z, b.z), mix(a.heading, b.heading),
-        mix(a.pitch, b.pitch), mix(a.roll, b.roll), b.regionIndex};
+    Location at = b;
+    for (float Location::*f : kFields) {
+      at.*f = static_cast<float>(a.*f + Change(a, b, f) * keep);
+    }
+    return at;
   }
 
   // How much of the way from a to b the placement c lies, read on the field
   // that changes most.
   static double Kept(const Location& a, const Location& b, const Location& c) {
     double best = 0, kept = 1;
-    for (float Location::*f : {&Location::x, &Location::y, &Location::z, &Location::heading,
-                               &Location::pitch, &Location::roll}) {
-      const double d = static_cast<double>(b.*f) - a.*f;
+    for (float Location::*f : kFields) {
+      const double d = Change(a, b, f);
       if (std::fabs(d) > best) {
         best = std::fabs(d);
-        kept = (static_cast<double>(c.*f) - a.*f) / d;
+        kept = Change(a, c, f) / d;
       }
     }
     return kept;
+  }
+
+  // The name of the first angle of c that does not lie `kept` of the way
+  // from a to b on the short arc between them; null when all three do.
+  static const char* OffTheArc(const Location& a, const Location& b, const Location& c,
+                               double kept) {
+    const struct {
+      float Location::*field;
+      const char* name;
+    } angles[] = {
+        {&Location::heading, "heading"}, {&Location::pitch, "pitch"}, {&Location::roll, "roll"}};
+    for (const auto& angle : angles) {
+      const double asked = Change(a, b, angle.field), made = Change(a, c, angle.field);
+      if (std::fabs(made - asked * kept) > 1e-3 + 1e-4 * std::fabs(asked)) return angle.name;
+    }
+    return nullptr;
+  }
+
+  // The same target with every angle written a whole turn away, across
+  // 0/512: into 0..512 when it lies outside, else out of it.
+  static void WriteAcrossZero(Random& rng, Location* to) {
+    for (float Location::*f : {&Location::heading, &Location::pitch, &Location::roll}) {
+      float& a = to->*f;
+      if (a < 0) {
+        a += 512;
+      } else if (a >= 512) {
+        a -= 512;
+      } else {
+        a += rng.Chance(0.5) ? 512 : -512;
+      }
+    }
   }
 
   // Slides the placement along a random direction until some member is
@@ -330,7 +373,10 @@ TEST_F(SphereListPropertyTest, SweptListStoppedAtItsNearestBlockingHitHasNoMembe
 // really reaches a wall; the move made then crosses no wall and leaves no
 // member in one; it is refused only where not even 1/64 of it is free, and
 // cut no shorter than the first touch unless the placement there is not
-// free. Half the turns start within 0.01 of a wall, where refusals happen.
+// free, and a cut turn lies on the asked turn: every angle the same share
+// of the way along the short arc as the position. Half the turns start
+// within 0.01 of a wall, where refusals happen; half the targets have their
+// angles written across 0/512, which names the same turn.
 TEST_F(SphereListPropertyTest, TurnsAreCutOrRefusedOnlyWhereAMemberWouldMeetAWall) {
   Random rng(2512);
   int failures = 0, free = 0, cut = 0;
@@ -347,7 +393,8 @@ TEST_F(SphereListPropertyTest, TurnsAreCutOrRefusedOnlyWhereAMemberWouldMeetAWal
     if (rng.Chance(0.5) && !NearAWall(rng, &from)) continue;
     if (!(Depth(from) < 0)) continue;
     const Location start = from;
-    const Location asked = RandomTurn(rng, from);
+    Location asked = RandomTurn(rng, from);
+    if (rng.Chance(0.5)) WriteAcrossZero(rng, &asked);
     Location to = asked;
     const int32_t result =
         SweepVolumeBetweenLocations(world_, owner->collisionVolume, &from, &to, kSweepWithFloors);
@@ -377,9 +424,14 @@ TEST_F(SphereListPropertyTest, TurnsAreCutOrRefusedOnlyWhereAMemberWouldMeetAWal
       }
       continue;
     }
+    const double kept = Kept(start, asked, to);
+    if (const char* angle = OffTheArc(start, asked, to, kept)) {
+      fail(std::string(text) + ": cut at " + std::to_string(kept) + ", its " + angle +
+           " is off the short arc to the target");
+      continue;
+    }
     // Cut short of the first touch: some placement in between must be
     // blocked, or the one just short of the touch.
-    const double kept = Kept(start, asked, to);
     const double first = FirstTouch(start, asked);
     if (kept + 1.0 / 64 < first) {
       bool blocked = ChordsDepth(start, Between(start, asked, first * (1 - 1.0 / 1024))) >= 0;

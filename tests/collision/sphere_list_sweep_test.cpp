@@ -333,6 +333,31 @@ TEST_F(SphereListTurnTest, BlockedTurnIsCutBackInPositionAndAnglesAndLeavesMembe
   }
 }
 
+TEST_F(SphereListTurnTest, ACutTurnGoesTheShortWayHoweverTheTargetAngleIsWritten) {
+  // From heading 32 to heading -32 (a sixteenth of a turn each side of 0)
+  // while moving (4, 1.5): member 1's chord from (8.15, 16.73) to
+  // (12.15, 19.77) meets the wall y = 20 three quarters along. The same
+  // target written as 480 or -544 names the same turn and must be cut the
+  // same.
+  const float written[] = {-32.0f, 480.0f, -544.0f};
+  Location first{};
+  for (size_t i = 0; i < std::size(written); ++i) {
+    SCOPED_TRACE(written[i]);
+    ActorInstance* owner = ListOwner(10, 17.5f, 5, 1.0f, 1.0f, 32.0f);
+    ASSERT_NE(owner, nullptr);
+    Location to{14, 19, 5, written[i], 0, 0, 7};
+    ASSERT_EQ(Turn(owner, &to), 0);
+    const double share = (to.x - from_.x) / 4;
+    EXPECT_GT(share, 0.5);
+    EXPECT_LT(share, 1.0);
+    EXPECT_NEAR(to.heading, 32 - 64 * share, 1e-3);  // on the asked turn
+    EXPECT_LE(MemberAt(to, -2.0)[1], 19.0 + 1e-3);
+    if (i == 0) first = to;
+    EXPECT_EQ(std::memcmp(&to, &first, sizeof to), 0);
+    DeleteActor(world_, owner);
+  }
+}
+
 TEST_F(SphereListTurnTest, OnlyOtherActorsAreMetAndShortChordsAreNotTested) {
   ActorInstance* owner = ListOwner(10, 10, 5);
   ASSERT_NE(owner, nullptr);

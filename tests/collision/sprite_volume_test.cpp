@@ -5,7 +5,7 @@
 
 #include "engine/collision/actor_passes.h"
 #include "engine/collision/collision_query.h"
-#include "engine/scene/sweep_tests.h"
+#include "engine/collision/sweep_tests.h"
 #include "tests/collision/actor_volume_fixture.h"
 
 namespace vxe::testing {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/sweep_tests.h"
+#include "engine/collision/sweep_tests.h"
 #include "tests/collision/collision_fixture.h"
 #include "tests/collision/exact_geometry.h"
 

@@ -1,5 +1,5 @@
 // The swept-sphere primitive tests on small hand-made geometry.
-#include "engine/scene/sweep_tests.h"
+#include "engine/collision/sweep_tests.h"
 
 #include <cmath>
 
@@ -332,39 +332,6 @@ TEST_F(SweepTestsTest, EdgePolygonFaceEdgesAndCorners) {
   }
   _vxeFree(square->edges);
   _vxeFree(square);
-}
-
-TEST_F(SweepTestsTest, PointInPolygonBoundaryTolerance) {
-  Vector3 corners[4] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
-  EdgePolygon* square = NewEdgePolygon(corners, 4);
-  const struct {
-    float p[3];
-    int32_t where;
-  } cases[] = {
-      {{0.5f, 0.5f, 0}, 1},    {{1, 0.5f, 0}, 0},     // on an edge
-      {{1.002f, 0.5f, 0}, -1},                        // 0.002 outside
-      {{1.0005f, 0.5f, 0}, 0},                        // 0.0005 outside: on the boundary
-      {{1, 1.5f, 0}, -1},                             // on an edge's line beyond its end
-      {{2, 2, 0}, -1},         {{0.5f, 0.5f, 7}, 1},  // the projection drops the normal's axis
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(_vxePointInEdgePolygon(c.p, square), c.where) << c.p[0] << " " << c.p[1];
-  }
-  // The same square standing in x = 0 and in y = 0 (other projections).
-  Vector3 wallX[4] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}};
-  Vector3 wallY[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
-  EdgePolygon* x = NewEdgePolygon(wallX, 4);
-  EdgePolygon* y = NewEdgePolygon(wallY, 4);
-  const float inX[3] = {0, 0.5f, 0.5f}, outX[3] = {0, 1.5f, 0.5f};
-  const float inY[3] = {0.5f, 0, 0.5f}, outY[3] = {0.5f, 0, 1.5f};
-  EXPECT_EQ(_vxePointInEdgePolygon(inX, x), 1);
-  EXPECT_EQ(_vxePointInEdgePolygon(outX, x), -1);
-  EXPECT_EQ(_vxePointInEdgePolygon(inY, y), 1);
-  EXPECT_EQ(_vxePointInEdgePolygon(outY, y), -1);
-  for (EdgePolygon* p : {square, x, y}) {
-    _vxeFree(p->edges);
-    _vxeFree(p);
-  }
 }
 
 TEST_F(SweepTestsTest, BoxPrefiltersAreStrict) {

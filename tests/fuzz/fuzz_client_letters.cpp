@@ -2,10 +2,14 @@
 // the network link reading the bytes as a stream of wire messages from a
 // loopback peer. Whatever arrives, the link must neither read nor write
 // outside its buffers, nor hang, and every letter it posts must fit a
-// message.
+// message. Every connection stays on this machine: a redirect order's host
+// comes from the input, so the harness points it back at its own listener,
+// which then hangs up on the link.
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "client/letter_types.h"
 #include "client/mailbox.h"
 #include "client/net_connection.h"
 #include "client/wire_bodies.h"
@@ -39,6 +43,37 @@ void Bodies(const uint8_t* data, size_t size) {
   }
 }
 
+// At most this many redirect orders reach the link in one pass. The
+// listener is emptied after every pass and queues 16 connections, so a
+// redirect never waits on a full queue (breaks and redirects alternating
+// could otherwise connect up to 100 times in one pass).
+constexpr int kRedirectsPerPass = 8;
+
+// Rewrites the redirect orders waiting in the link's box that name a dotted
+// address to name 127.0.0.1 instead, keeping the letters' order, and drops
+// those beyond kRedirectsPerPass. An order whose host text is no address
+// stays as it is: the link ignores it.
+void KeepRedirectsOnLoopback(CNetConnection* link) {
+  static constexpr char kLoopback[] = "127.0.0.1";
+  int redirects = 0;
+  for (int32_t n = link->count; n > 0; --n) {
+    int16_t length = 0;
+    uint8_t* body = link->Take(&length);
+    if (body == nullptr) break;
+    const uint16_t type = LetterType(body);
+    const char* text = reinterpret_cast<const char*>(LetterData(body));
+    uint32_t address = 0;
+    if ((type & kLetterTypeMask) == MSG_CONNECT &&
+        platform::ParseIpv4(std::string_view(text, strnlen(text, length)), &address)) {
+      if (++redirects <= kRedirectsPerPass)
+        link->Post(kNetLinkBoxId, type, sizeof kLoopback, kLoopback);
+    } else {
+      link->Post(kNetLinkBoxId, type, length, LetterData(body));
+    }
+    FreeLetterBody(body);
+  }
+}
+
 void Link(const uint8_t* data, size_t size) {
   static platform::TcpListener listener;
   if (listener.Port() == 0 && !listener.Listen(0)) std::abort();
@@ -46,7 +81,7 @@ void Link(const uint8_t* data, size_t size) {
   CMailBox app;
   app.id = kApplicationBoxId;
   CNetConnection link;
-  link.redirect_port = 1;  // connect orders lead nowhere
+  link.redirect_port = listener.Port();
   if (link.Connect("127.0.0.1", listener.Port()) != 1) std::abort();
   platform::TcpSocket peer = listener.Accept(5000);
   if (!peer.IsOpen()) std::abort();
@@ -59,7 +94,13 @@ void Link(const uint8_t* data, size_t size) {
   peer.Close();
 
   for (int pass = 0; pass < 200 && link.connected; ++pass) {
+    KeepRedirectsOnLoopback(&link);
     link.Pump();
+    // A redirect reached the listener: hang up, as the first peer did.
+    for (;;) {
+      platform::TcpSocket redirected = listener.Accept(0);
+      if (!redirected.IsOpen()) break;
+    }
     int16_t length = 0;
     while (uint8_t* body = app.Take(&length)) {
       if (length < 0 || length > kMaxWireData) std::abort();

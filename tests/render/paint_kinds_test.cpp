@@ -11,7 +11,6 @@
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/dag.h"
 #include "engine/scene/hierarchical_sprite.h"
-#include "engine/scene/orientation.h"
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
@@ -281,28 +280,6 @@ TEST_F(PaintKindsTest, FourDFramesPaintThroughTheirKindAndRestoreTheOffset) {
 // ---------------------------------------------------------------------------
 // Composite sprites.
 
-TEST_F(PaintKindsTest, SortTreesOrderByDepthThenDistance) {
-  CompositePart parts[4]{};
-  const float keys[4][2] = {{2, 5}, {1, 9}, {2, 3}, {3, 0}};
-  for (int i = 0; i < 4; ++i) {
-    parts[i].depthKey = keys[i][0];
-    parts[i].distanceKey = keys[i][1];
-  }
-  auto inOrder = [&](auto self, CompositePart* p, std::vector<int>& out) -> void {
-    if (p == nullptr) return;
-    self(self, p->before, out);
-    out.push_back(static_cast<int>(p - parts));
-    self(self, p->after, out);
-  };
-  for (bool reverse : {false, true}) {
-    for (int i = 0; i < 4; ++i) parts[i].next = i < 3 ? &parts[i + 1] : nullptr;
-    EXPECT_EQ(reverse ? _vxeBuildSortTreeReverse(parts) : _vxeBuildSortTree(parts), 1);
-    std::vector<int> order;
-    inOrder(inOrder, parts, order);
-    EXPECT_EQ(order, reverse ? (std::vector<int>{3, 0, 2, 1}) : (std::vector<int>{1, 2, 0, 3}));
-  }
-}
-
 TEST_F(PaintKindsTest, CompositePartsArePlacedAndPaintedNearestFirst) {
   // Two cube parts (pens from their faces) side by side at the same depth,
   // one further off the view axis, and an empty part.
@@ -396,66 +373,6 @@ TEST_F(PaintHierarchyTest, NodesArePaintedNearestFirstAndEmptyNodesSkipped) {
   EXPECT_EQ(Recorded().back().sprite, a);
   EXPECT_EQ(context_->currentSprite, tree);
   EXPECT_EQ(context_->clipMask, context_->regionClipMask);
-}
-
-TEST_F(PaintHierarchyTest, SortOfEqualDepthsFollowsTheDistance) {
-  Dag dags[3]{};
-  const float keys[3][2] = {{1, 4}, {1, 2}, {1, 6}};
-  for (int i = 0; i < 3; ++i) {
-    dags[i].depthKey = keys[i][0];
-    dags[i].distanceKey = keys[i][1];
-  }
-  auto inOrder = [&](auto self, Dag* p, std::vector<int>& out) -> void {
-    if (p == nullptr) return;
-    self(self, p->before, out);
-    out.push_back(static_cast<int>(p - dags));
-    self(self, p->after, out);
-  };
-  for (bool reverse : {false, true}) {
-    for (int i = 0; i < 3; ++i) dags[i].next = i < 2 ? &dags[i + 1] : nullptr;
-    EXPECT_EQ(reverse ? _vxeSortDagTreeReverse(dags) : _vxeSortDagTree(dags), 1);
-    std::vector<int> order;
-    inOrder(inOrder, dags, order);
-    EXPECT_EQ(order, reverse ? (std::vector<int>{2, 0, 1}) : (std::vector<int>{1, 0, 2}));
-  }
-}
-
-TEST_F(PaintHierarchyTest, NestedNodesFollowTheirCarrierInTheList) {
-  Sprite3DInstance* a = Cube(kRecordedFlat, 0.5f);
-  const float at[3] = {1, 0, 0};
-  HierarchicalSpriteInstance* inner = Tree(&_vxeNullObject, a, at, &_vxeNullObject, at);
-  HierarchicalSpriteInstance* outer = Tree(inner, a, at, &_vxeNullObject, at);
-  ActorInstance* actor = AddActor(6, 0, 0);
-  _vxeComputeOrientation(actor, 1.0f, &actor->location);
-  _vxeHierarchicalSpriteUpdateDags(outer, 1000);
-  uint32_t vertices = 0, nodes = 0;
-  Dag* first = _vxeComputeDagMatrices(actor, outer, &vertices, &nodes, nullptr, 1000);
-  EXPECT_EQ(vertices, 16u);
-  EXPECT_EQ(nodes, 6u);
-  std::vector<Dag*> list;
-  for (Dag* d = first; d != nullptr && list.size() < 10; d = d->next) list.push_back(d);
-  const std::vector<Dag*> expected = {&outer->dags[0], &inner->dags[0], &inner->dags[1],
-                                      &inner->dags[2], &outer->dags[1], &outer->dags[2]};
-  EXPECT_EQ(list, expected);
-}
-
-TEST_F(PaintHierarchyTest, UpdateTransformsLeavesTheVertexListAlone) {
-  Sprite3DInstance* a = Cube(kRecordedFlat, 0.5f);
-  const float at[3] = {0, 1, 0};
-  HierarchicalSpriteInstance* tree = Tree(&_vxeNullObject, a, at, &_vxeNullObject, at);
-  ActorInstance* actor = AddActor(6, 0, 0);
-  world_->worldTime = 500;
-  EXPECT_EQ(UpdateHierarchicalSpriteTransforms(tree, world_, actor), 0);
-  EXPECT_EQ(actor->vertexCache, nullptr);
-  EXPECT_FLOAT_EQ(tree->dags[1].worldPosition[0], 6.0f);
-  EXPECT_FLOAT_EQ(tree->dags[1].worldPosition[1], 1.0f);
-  // The inverse brings the node's world position back to its object origin.
-  float p[3];
-  for (int r = 0; r < 3; ++r)
-    p[r] = tree->dags[1].inverseMatrix[r] * 6.0f + tree->dags[1].inverseMatrix[3 + r] * 1.0f +
-           tree->dags[1].inverseTranslation[r];
-  for (float v : p) EXPECT_NEAR(v, 0.0f, 1e-5f);
-  EXPECT_TRUE(Recorded().empty());
 }
 
 TEST_F(PaintHierarchyTest, VertexListFailureIsReportedAndLeavesTheCacheStale) {

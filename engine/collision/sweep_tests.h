@@ -1,14 +1,15 @@
 // Geometric tests behind every swept query: where along a straight move a
 // sphere first touches a point, a 2D line, a plane, a 2D edge, a 3D edge or a
-// convex polygon, where its centre crosses a line or plane, and whether a
-// point lies inside a convex polygon. Distances are measured along the
-// segment's direction from its start. The 2D tests use x and y only: a 2D
-// obstacle is a vertical wall of unlimited height.
+// convex polygon, and where its centre crosses a line or plane (the
+// point-in-polygon test is scene's, in engine/scene/overlap.h). Distances
+// are measured along the segment's direction from its start. The 2D tests
+// use x and y only: a 2D obstacle is a vertical wall of unlimited height.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/geometry.h"
+#include "engine/scene/overlap.h"
 #include "engine/scene/region.h"
 
 namespace vxe {
@@ -29,8 +30,6 @@ constexpr int32_t kTestTouch = 0x1;       // the touch of the sphere's surface
 constexpr int32_t kTestCrossing = 0x4;    // where the centre crosses the line or plane
 constexpr int32_t kTestPrefilter = 0x80;  // the box prefilter first (point and 3D edge tests)
 constexpr int32_t kTestAll = 255;         // what the region passes give
-
-constexpr float kCollisionTolerance = 1.0f / 1024.0f;
 
 // Outputs. The flags are cleared on entry; a distance is valid only with its
 // flag. elementKind and element name what was touched (an obstacle type code
@@ -78,9 +77,6 @@ void _vxeSweepSphereEdgePolygon(const SweepSegment* segment, const EdgePolygon* 
                                 int32_t flags, SweepTestResult* out);
 void _vxeSweepSphereCylinder(const SweepSegment* segment, const CollisionCylinder* cylinder,
                              const float* base, int32_t flags, SweepTestResult* out);
-
-// 1 inside, 0 on the boundary (within 1/1024), -1 outside.
-int32_t _vxePointInEdgePolygon(const float* point, const EdgePolygon* polygon);
 
 // Box prefilters: 1 pass, 0 reject.
 int32_t _vxeSweepBoxPrefilter2D(const float* point, const float* start, const float* end,

@@ -1,4 +1,4 @@
-#include "engine/scene/sweep_tests.h"
+#include "engine/collision/sweep_tests.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -6,6 +6,7 @@
 #include "engine/core/float_math.h"
 #include "engine/core/types.h"
 #include "engine/core/vec3.h"
+#include "engine/scene/overlap.h"
 
 namespace vxe {
 
@@ -386,53 +387,6 @@ void _vxeSweepSphereEdge3D(const SweepSegment* seg, const Edge* edge, int32_t fl
   // The line is touched beyond an end, or not approached at all: a sphere
   // beyond an end that moves almost along the edge still meets that end.
   NearestEndPoint3D(seg, V0, V1, flags, out);
-}
-
-int32_t _vxePointInEdgePolygon(const float* point, const EdgePolygon* polygon) {
-  const float nx = polygon->normal.x;
-  const float ny = polygon->normal.y;
-  const float nz = polygon->normal.z;
-  const float ax = std::fabs(nx), ay = std::fabs(ny), az = std::fabs(nz);
-  // The kept coordinates (a, b) and the dropped normal component.
-  int32_t ia, ib;
-  float dropped;
-  if (ax >= ay && ax >= az) {
-    ia = 1;
-    ib = 2;
-    dropped = nx;
-  } else if (ay < az) {
-    ia = 0;
-    ib = 1;
-    dropped = nz;
-  } else {
-    ia = 2;
-    ib = 0;
-    dropped = ny;
-  }
-  for (int32_t i = 0; i < polygon->edgeCount; ++i) {
-    const Edge& edge = polygon->edges[i];
-    if (edge.v0 == nullptr || edge.v1 == nullptr) return -1;
-    const float* v0 = &edge.v0->x;
-    const float* v1 = &edge.v1->x;
-    float ga = v1[ia] - v0[ia];
-    float gb = v1[ib] - v0[ib];
-    if (!(dropped > 0.0f)) {
-      ga = -ga;
-      gb = -gb;
-    }
-    const float cross = (point[ia] - v0[ia]) * gb - (point[ib] - v0[ib]) * ga;
-    if (-kCollisionTolerance < cross && cross < kCollisionTolerance) {
-      // On the edge's line: inside the edge or beyond one of its ends.
-      for (const int32_t c : {ia, ib}) {
-        const float span = v1[c] - v0[c];
-        const float t = span == 0.0f ? 0.0f : (point[c] - v0[c]) / span;
-        if (t < -kCollisionTolerance || t - 1.0f > kCollisionTolerance) return -1;
-      }
-      return 0;
-    }
-    if (cross < 0.0f) return -1;
-  }
-  return 1;
 }
 
 void _vxeSweepSphereEdgePolygon(const SweepSegment* seg, const EdgePolygon* polygon, int32_t flags,
