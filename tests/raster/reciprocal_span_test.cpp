@@ -12,7 +12,7 @@
 #include "engine/draw/render_context.h"
 #include "engine/engine.h"
 #include "engine/raster/reciprocal/reciprocal_raster.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe::testing {
 namespace {

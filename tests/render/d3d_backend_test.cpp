@@ -10,8 +10,8 @@
 
 #include "engine/core/world.h"
 #include "engine/draw/render_context.h"
-#include "tests/render/alloc_fault.h"
 #include "tests/render/d3d_fixture.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/bmp_writer.h"
 
 namespace vxe {

@@ -18,8 +18,8 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
-#include "tests/render/clip_point.h"
 #include "tests/render/d3d_fixture.h"
+#include "tests/support/clip_point.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {

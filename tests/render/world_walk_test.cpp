@@ -25,7 +25,7 @@
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/simple_sprite.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {

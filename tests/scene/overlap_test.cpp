@@ -3,7 +3,7 @@
 #include "engine/scene/overlap.h"
 
 #include "engine/collision/collision_query.h"
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

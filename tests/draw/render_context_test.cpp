@@ -16,7 +16,7 @@
 #include "engine/engine.h"
 #include "engine/render/display.h"
 #include "engine/scene/camera.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {
