@@ -157,7 +157,7 @@ class KeyedSpanTest : public SpanTest {
  protected:
   void SetUp() override {
     SpanTest::SetUp();
-    context_ = CreateRenderContext(0, nullptr);
+    context_ = _vxeCreateRenderContext(0, nullptr);
     ASSERT_NE(context_, nullptr);
     context_->colourKey = 7;
     // Texels 0..63 of row 0 with the key at columns 7 and 9 to 11.

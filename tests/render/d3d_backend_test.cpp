@@ -10,6 +10,7 @@
 
 #include "engine/core/world.h"
 #include "engine/draw/render_context.h"
+#include "engine/render/display.h"
 #include "tests/render/d3d_fixture.h"
 #include "tests/support/alloc_fault.h"
 #include "tests/support/bmp_writer.h"

@@ -13,6 +13,7 @@
 #include "engine/draw/gather.h"
 #include "engine/draw/render_context.h"
 #include "engine/draw/render_method.h"
+#include "engine/render/display.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
+#include "engine/draw/render_context.h"
 #include "engine/scene/particle_sprite.h"
 #include "engine/scene/volume.h"
 #include "tests/scene/sprite_fixture.h"
