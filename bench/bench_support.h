@@ -22,6 +22,7 @@
 #include "engine/draw/shade_tables.h"
 #include "engine/draw/span_buffer.h"
 #include "engine/engine.h"
+#include "engine/render/display.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/archive.h"

@@ -10,6 +10,7 @@
 #include "engine/core/math_tables.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/dag.h"
 #include "engine/scene/hierarchical_sprite.h"
 #include "engine/scene/track.h"
@@ -33,7 +34,7 @@ TrackInstance* SwingTrack(World* world, int n) {
 }
 
 void BM_PoseTwentyNodeFigure(benchmark::State& state) {
-  _vxeInitMathTables();
+  vxeInit();
   World* world = CreateWorld(nullptr, 0, nullptr);
   constexpr int kNodes = 20;
   auto* dags = static_cast<Dag*>(_vxeMalloc(kNodes * int32_t(sizeof(Dag))));
@@ -59,7 +60,7 @@ void BM_PoseTwentyNodeFigure(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kNodes);
   DestroyWorld(world);
-  _vxeFreeMathTables();
+  vxeShutdown();
 }
 BENCHMARK(BM_PoseTwentyNodeFigure);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
@@ -23,6 +24,7 @@ struct TaggedWorld {
     }
   }
   ~TaggedWorld() { DestroyWorld(world); }
+  const bench::EngineStarted engine;  // worlds are made after the start
   World* world;
   std::vector<std::string> tags;
 };
@@ -47,6 +49,7 @@ BENCHMARK(BM_FindMissingTag)->Arg(10000);
 void BM_DefineTaggedObjects(benchmark::State& state) {
   std::vector<std::string> tags;
   for (int i = 0; i < state.range(0); ++i) tags.push_back("object_" + std::to_string(i));
+  const bench::EngineStarted engine;
   for (auto _ : state) {
     World* world = CreateWorld(nullptr, 0, nullptr);
     for (const std::string& tag : tags) DefineCallback(world, tag.c_str(), nullptr);

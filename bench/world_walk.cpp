@@ -13,6 +13,7 @@
 #include "engine/draw/render_context.h"
 #include "engine/draw/shade_tables.h"
 #include "engine/engine.h"
+#include "engine/render/display.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"

@@ -3,12 +3,55 @@
 #include <cstring>
 
 #include "engine/core/math_tables.h"
+#include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/core/world.h"
 #include "engine/draw/draw_tables.h"
+#include "engine/draw/palette.h"
+#include "engine/scene/actor.h"
 #include "engine/scene/bitmap_file.h"
+#include "engine/scene/bitmap_info.h"
+#include "engine/scene/composite_sprite.h"
+#include "engine/scene/hierarchical_sprite.h"
+#include "engine/scene/light.h"
+#include "engine/scene/particle_sprite.h"
+#include "engine/scene/polyhedron.h"
+#include "engine/scene/region_query.h"
+#include "engine/scene/simple_sprite.h"
+#include "engine/scene/sound.h"
+#include "engine/scene/sphere_list.h"
+#include "engine/scene/sprite2d.h"
+#include "engine/scene/sprite3d.h"
+#include "engine/scene/sprite4d.h"
+#include "engine/scene/track.h"
+#include "engine/scene/wave.h"
 
 namespace vxe {
 namespace {
+
+// Every kind that has operations of its own (object.h): the object model
+// reaches a kind's Delete, default instance and active-AI fields only
+// through what these install.
+constexpr void (*kKindRegistrations[])() = {
+    _vxeRegisterNamedCallbackKind,        // callbacks
+    _vxeRegisterRegionKind,               // regions
+    _vxeRegisterActorKinds,               // actor definitions and instances
+    _vxeRegisterLightKinds,               // light definitions, instances, point lights
+    _vxeRegisterSimpleSpriteKinds,        // the sprites, definitions and instances
+    _vxeRegisterCompositeSpriteKinds,     //
+    _vxeRegister2DSpriteKinds,            //
+    _vxeRegister3DSpriteKinds,            //
+    _vxeRegister4DSpriteKinds,            //
+    _vxeRegisterHierarchicalSpriteKinds,  //
+    _vxeRegisterParticleSpriteKinds,      //
+    _vxeRegisterPolyhedronKinds,          // collision shapes (and their listed-volume
+    _vxeRegisterSphereListKinds,          // operations)
+    _vxeRegisterTrackKinds,               // tracks
+    _vxeRegisterSoundKinds,               // sounds
+    _vxeRegisterWaveKind,                 // waves
+    _vxeRegisterBMInfoKind,               // bitmaps
+    _vxeRegisterPaletteKinds,             // palettes and pen arrays
+};
 
 int32_t CopyText(char* buffer, const char* text) {
   if (!buffer) return kErrGeneral;
@@ -18,7 +61,15 @@ int32_t CopyText(char* buffer, const char* text) {
 
 }  // namespace
 
+void _vxeRegisterObjectKinds() {
+  for (auto registerKinds : kKindRegistrations) registerKinds();
+  _vxeMarkObjectKindsRegistered();
+}
+
 int32_t vxeInit() {
+  // Registering cannot fail; the kinds are known before anything can make a
+  // world.
+  _vxeRegisterObjectKinds();
   _vxeInitDrawTables();  // its result is not examined
   return _vxeInitMathTables();
 }

@@ -14,11 +14,14 @@ constexpr int32_t kEngineRevision = 5;
 constexpr int kEngineVersionStringSize = 5;  // "1.56"
 constexpr int kEngineDateSize = 12;          // "Aug 08 1996"
 
-// Starts the engine: fills the render-method dispatch tables, then builds the
-// math tables. 1 on success, kErrMathTablesNoMemory when the math tables cannot be allocated,
-// or a table builder's negative code. Call once before any other engine
-// function; a second call rebuilds the tables.
+// Starts the engine: registers the object kinds (engine.cpp's list), fills
+// the render-method dispatch tables, then builds the math tables. 1 on success,
+// kErrMathTablesNoMemory when the math tables cannot be allocated, or a table builder's negative
+// code. Call once before any other engine function; a second call rebuilds the tables.
 int32_t vxeInit();
+// Registers the operations of every object kind (the one list in engine.cpp);
+// the first step of vxeInit. Worlds can be made once it has run.
+void _vxeRegisterObjectKinds();
 // Frees the math tables; returns 0. Safe when the engine is not started.
 int32_t vxeShutdown();
 

@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/scene/sound_manager.h"
+#include "platform/diagnostics.h"
 
 namespace vxe {
 namespace {
@@ -51,6 +52,11 @@ void FreeSlotArray(ItemList* list) {
 }  // namespace
 
 World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display) {
+  // Without its kinds' operations a world could not delete what it holds.
+  if (!_vxeObjectKindsRegistered()) {
+    platform::DebugWrite("CreateWorld: the engine is not started (vxeInit)\n");
+    return nullptr;
+  }
   auto* world = _vxeNew<World>();
   if (world == nullptr) return nullptr;
   world->type = kWorld;

@@ -4,7 +4,9 @@
 # BUILD_DIR/layers.txt). Each folder with a CMakeLists.txt of its own is one
 # library, and a library may use only the libraries below it:
 #   - its files may include only headers of its own folder or of the folders
-#     of the libraries below it ("engine/<folder>/..." paths from the root);
+#     of the libraries below it; a quoted include is judged by the file it
+#     resolves to (beside the including file first, then from the root), so
+#     a relative spelling counts as the root-relative one does;
 #   - its archive may use only symbols defined in the libraries below it, and
 #     no symbol may be defined in two libraries.
 #
@@ -50,6 +52,28 @@ includes() {
           n = split(lists, l, " ")
           for (i = 1; i <= n; ++i) { sub(/\/CMakeLists\.txt$/, "", l[i]); listed[l[i]] = 1 }
         }
+        # The path with its "." and ".." steps taken, "" when it climbs out.
+        function normal(path,   n, part, i, out, depth) {
+          n = split(path, part, "/"); depth = 0
+          for (i = 1; i <= n; ++i) {
+            if (part[i] == "" || part[i] == ".") continue
+            if (part[i] == "..") { if (depth == 0) return ""; --depth; continue }
+            out[++depth] = part[i]
+          }
+          path = ""
+          for (i = 1; i <= depth; ++i) path = path (i > 1 ? "/" : "") out[i]
+          return path
+        }
+        # The file a quoted include names, as the compiler finds it: beside
+        # the including file first, then from the root; "" when neither is.
+        function resolve(file, header,   dir, path) {
+          dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = "."
+          path = normal(dir "/" header)
+          if (path != "" && (getline probe < path) >= 0) { close(path); return path }
+          path = normal(header)
+          if (path != "" && (getline probe < path) >= 0) { close(path); return path }
+          return ""
+        }
         function owner(path,   dir) {
           if (path ~ /(^|\/)program\//) return ""
           dir = path
@@ -60,8 +84,9 @@ includes() {
           split($0, where, ":")
           header = $0; sub(/^[^"]*"/, "", header); sub(/".*$/, "", header)
           from = owner(where[1])
-          if (from == "" || (getline probe < header) < 0) next
-          close(header)
+          if (from == "") next
+          header = resolve(where[1], header)
+          if (header == "") next
           to = owner(header)
           if (to != "" && to != from) print "inc", from, where[1] ":" where[2], to, header
         }'
@@ -116,8 +141,9 @@ if [ $status -ne 0 ]; then
   cat >&2 <<'MSG'
 layer check: each library may use only the libraries below it (its DEPS in
 the CMakeLists; the engine's order is in the top CMakeLists.txt). Move the
-code into the folder of the lowest library that needs it, or reach it through
-a hook or an opaque handle; never add a dependency that closes a cycle.
+code into the folder of the lowest library that needs it, or have the upper
+library pass the value down when it calls; never add a dependency that closes
+a cycle.
 MSG
 fi
 exit $status

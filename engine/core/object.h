@@ -104,17 +104,10 @@ ItemList* GetItemList(World* world, int32_t type);
 using ObjectCallback = int32_t (*)(const int32_t* event, World* world, void* object);
 
 // Per-kind dispatch. The object model knows the kinds only through this table:
-// a kind plugs in by registering its operations once, from the same .cpp file
-// that holds its Define/Create functions (so the registration is linked
-// whenever objects of the kind can exist), for example:
-//
-//   static const bool kTrackKindRegistered = [] {
-//     ObjectKindOps ops{};
-//     ops.deleteObject = [](World* w, void* o) {
-//       return DeleteTrack(w, static_cast<TrackInstance*>(o)); };
-//     SetObjectKindOps(kTrackInstance, ops);
-//     return true;
-//   }();
+// each kind's .cpp file has a _vxeRegister...Kinds function that installs its
+// operations, and the engine's start (vxeInit, engine.cpp) calls every one of
+// them from one list, then marks the kinds registered; worlds are made only
+// after that (CreateWorld refuses before).
 //
 // A kind without registered operations is deleted generically at world
 // destruction (dictionary entry, list slot, tag and record), has no default
@@ -137,6 +130,10 @@ struct ObjectKindOps {
 
 // Installs the operations of a type (0-57) and returns the previous ones.
 ObjectKindOps SetObjectKindOps(int32_t type, const ObjectKindOps& ops);
+// Whether the engine's start has registered every kind; it stays so after
+// the engine stops (the operations need no tables).
+bool _vxeObjectKindsRegistered();
+void _vxeMarkObjectKindsRegistered();
 // The operations of a type (all null for an unregistered or unknown type).
 const ObjectKindOps& GetObjectKindOps(int32_t type);
 

@@ -22,12 +22,16 @@ int32_t DeleteNamedCallbackOfKind(World* world, void* object) {
   return DeleteCallback(world, static_cast<NamedCallback*>(object));
 }
 
-const bool kNamedCallbackKindRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterNamedCallbackKind() {
   ObjectKindOps ops{};
   ops.deleteObject = DeleteNamedCallbackOfKind;
   SetObjectKindOps(kNamedCallback, ops);
-  return true;
-}();
+}
+
+namespace {
 
 int32_t QueueObjectTag(World* world, void* object, uint32_t bits) {
   int32_t type = ObjectTypeOf(object);

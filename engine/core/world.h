@@ -16,6 +16,7 @@ struct Dictionary;
 struct WorldTreeNode;
 struct SoundManager;
 struct vxeDisplay;
+struct BMInfoTextureNotifications;
 
 // Event codes handed to object callbacks (through a pointer to one of the
 // constants below).
@@ -55,7 +56,10 @@ struct World {
   void* window;
   SoundManager* soundManager;  // null without sound channels
   char* defaultPaletteFile;
-  vxeDisplay* display;                      // the Direct3D display rendering this world, or null
+  vxeDisplay* display;  // the Direct3D display rendering this world, or null
+  // What the world's bitmaps tell that display's back end (bitmap_info.h);
+  // set with display when the back end attaches the world, null without.
+  const BMInfoTextureNotifications* textureNotifications;
   ItemList itemLists[kLastListedType + 1];  // indexed by type; [0] unused
 
   // Active-AI list.
@@ -80,7 +84,8 @@ struct NamedCallback {
   ObjectCallback function;
 };
 
-// The new world, or null with everything built so far freed. A positive
+// The new world, or null with everything built so far freed; null with a
+// diagnostic line before the engine's start (vxeInit). A positive
 // channel count gives the world a sound manager of that many channels. A
 // display attaches the world to its Direct3D back end (null when the display
 // has none).
@@ -141,5 +146,8 @@ int32_t GetHierarchicalSpriteCount(World* world);
 // Actor instances without the default instances.
 int32_t GetActorCount(World* world);
 int32_t GetActiveAIListCount(World* world);
+
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterNamedCallbackKind();
 
 }  // namespace vxe

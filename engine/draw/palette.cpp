@@ -75,7 +75,10 @@ void FreePenArray(PenArray* pens) {
   _vxeFree(pens);
 }
 
-const bool kPaletteKindsRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterPaletteKinds() {
   ObjectKindOps paletteOps{};
   paletteOps.deleteObject = [](World* world, void* object) {
     return vxeDeletePalette(world, static_cast<Palette*>(object));
@@ -86,10 +89,7 @@ const bool kPaletteKindsRegistered = [] {
     return vxeDeletePenArray(world, static_cast<PenArray*>(object));
   };
   SetObjectKindOps(kPenArray, penOps);
-  return true;
-}();
-
-}  // namespace
+}
 
 Palette* vxeCreatePalette(World* world, ResourceArchive* archive, const char* bitmapName,
                           int32_t full) {

@@ -101,4 +101,7 @@ int32_t vxeDeletePenArray(World* world, PenArray* penArray);
 // a pen array without fog.
 int32_t vxeGetFogColorIndex(const PenArray* penArray, uint8_t* index);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterPaletteKinds();
+
 }  // namespace vxe

@@ -10,19 +10,14 @@
 #include "engine/draw/raster_vocabulary.h"
 #include "engine/draw/work_array.h"
 #include "engine/scene/camera.h"
+#include "engine/scene/particle_sprite.h"
+#include "engine/scene/region_query.h"
+#include "engine/scene/sprite2d.h"
+#include "engine/scene/sprite3d.h"
 
 namespace vxe {
 
 namespace {
-
-D3DBackEnd* (*g_displayBackEnd)(const vxeDisplay* display) = nullptr;
-
-// The scene checks render methods against a context's user methods through
-// this hook (render_info.h).
-const bool kUserMethodCountHookInstalled = [] {
-  _vxeSetUserMethodCountHook([](const RenderContext* context) { return context->userMethodCount; });
-  return true;
-}();
 
 // Creation sizes of the work arrays.
 constexpr int32_t kViewVerticesAtCreation = 1024;
@@ -64,11 +59,7 @@ void FreeClipPlaneStack(RenderContext* context) {
 
 }  // namespace
 
-void _vxeSetDisplayBackEndHook(D3DBackEnd* (*backEnd)(const vxeDisplay* display)) {
-  g_displayBackEnd = backEnd;
-}
-
-RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display) {
+RenderContext* _vxeCreateRenderContext(int32_t n, D3DBackEnd* d3d) {
   if (n < 0) return nullptr;
   auto* context = _vxeNew<RenderContext>();
   if (context == nullptr) return nullptr;
@@ -102,9 +93,36 @@ RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display) {
   context->fogStart = 0.0f;
   context->fogDistance = 1.0f;
   context->fogScale = kMaxLightLevel;
-  context->d3d =
-      display != nullptr && g_displayBackEnd != nullptr ? g_displayBackEnd(display) : nullptr;
+  context->d3d = d3d;
   return context;
+}
+
+namespace {
+
+uint32_t UserMethodCount(const RenderContext* context) {
+  return context != nullptr ? context->userMethodCount : 0;
+}
+
+}  // namespace
+
+int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* region, uint32_t i,
+                                     uint32_t method) {
+  return _vxeSetRegionPolygonRenderMethod(region, i, method, UserMethodCount(context));
+}
+
+int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
+                                    uint32_t method) {
+  return _vxeSet3DSpriteFaceRenderMethod(instance, i, method, UserMethodCount(context));
+}
+
+int32_t Set2DSpriteRenderMethod(RenderContext* context, Sprite2DInstance* instance,
+                                uint32_t method) {
+  return _vxeSet2DSpriteRenderMethod(instance, method, UserMethodCount(context));
+}
+
+int32_t SetParticleSpriteRenderMethod(RenderContext* context, ParticleSpriteInstance* instance,
+                                      uint32_t method) {
+  return _vxeSetParticleSpriteRenderMethod(instance, method, UserMethodCount(context));
 }
 
 int32_t DestroyRenderContext(World* world, RenderContext* context, int32_t flag) {

@@ -25,7 +25,10 @@ struct ActorInstance;
 struct RegionActorEntry;
 struct Dag;
 struct D3DBackEnd;
-struct vxeDisplay;
+struct Region;
+struct Sprite2DInstance;
+struct Sprite3DInstance;
+struct ParticleSpriteInstance;
 
 // One vertex of the polygon pipeline's clip buffers. Positions are camera
 // space, lens-scaled so that the view pyramid is |x| <= z, |y| <= z (or world
@@ -253,14 +256,11 @@ constexpr int32_t kDefaultUserMethod = 7;
 // Light and fog values run up to this float (0x3F7FFF58).
 constexpr float kMaxLightLevel = 0.99999f;
 
-// A new context for n user methods, its work arrays at their creation sizes;
-// d3d is the display's Direct3D back end (null without a display). Null when
-// any allocation fails (or n is negative), with nothing left allocated.
-RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display);
-// The display's Direct3D back end, which a context reaches through this hook
-// because the display sits above the render context (engine/render). The
-// back end installs it at start; a display has a back end only with it linked.
-void _vxeSetDisplayBackEndHook(D3DBackEnd* (*backEnd)(const vxeDisplay* display));
+// A new context for n user methods, its work arrays at their creation sizes,
+// drawing through the Direct3D back end d3d (null: the rasterizers). Null
+// when any allocation fails (or n is negative), with nothing left allocated.
+// CreateRenderContext (engine/render/display.h) makes one for a display.
+RenderContext* _vxeCreateRenderContext(int32_t n, D3DBackEnd* d3d);
 // Frees the context and everything it owns; with flag, also deletes its pen
 // array. 1 (also for a null context), or the first negative result of a step,
 // the remaining steps skipped (the context then stays, emptied of what was
@@ -327,5 +327,18 @@ int32_t _vxeFreeDagStack(RenderContext* context);
 inline uint32_t* _vxeSpanPixelCounter(RenderContext* context) { return &context->drawnPixels; }
 // The colour-key byte.
 inline uint8_t _vxeSpanColorKey(const RenderContext* context) { return context->colourKey; }
+
+// The render-method setters of the scene's records: the method must be a
+// built-in one or one of the context's user methods (a null context has
+// none); otherwise kErrGeneral and nothing changes, as for an index outside
+// the record.
+int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* region, uint32_t i,
+                                     uint32_t method);
+int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
+                                    uint32_t method);
+int32_t Set2DSpriteRenderMethod(RenderContext* context, Sprite2DInstance* instance,
+                                uint32_t method);
+int32_t SetParticleSpriteRenderMethod(RenderContext* context, ParticleSpriteInstance* instance,
+                                      uint32_t method);
 
 }  // namespace vxe

@@ -133,14 +133,15 @@ bool DeepDisplayColours(const vxeDisplay* display, uint8_t rgb[256][3]) {
   return true;
 }
 
-// The bitmaps (bitmap_info.h) and the render contexts (render_context.h)
-// reach the display and the texture cache through hooks.
-const bool kDisplayHooksInstalled = [] {
-  _vxeSetBMInfoTextureHooks({_vxeD3DAddTextureNode, _vxeD3DRemoveTextureNode,
-                             _vxeD3DReleaseNodeTexture, BackEndOfDisplay, DeepDisplayColours});
-  _vxeSetDisplayBackEndHook(BackEndOfDisplay);
-  return true;
-}();
+// What the bitmaps of an attached world tell the back end (bitmap_info.h).
+constexpr BMInfoTextureNotifications kWorldTextureNotifications{
+    _vxeD3DAddTextureNode, _vxeD3DRemoveTextureNode, _vxeD3DReleaseNodeTexture, BackEndOfDisplay,
+    DeepDisplayColours};
+
+void LetWorldGo(World* world) {
+  world->display = nullptr;
+  world->textureNotifications = nullptr;
+}
 
 }  // namespace
 
@@ -200,8 +201,7 @@ int32_t _vxeD3DRelease(vxeDisplay* display, int32_t all) {
     _vxeD3DFreeTextureNodes(b);
     // The worlds outlive the display: they must not keep a pointer to it.
     for (uint32_t i = 0; i < b->worldCount; ++i) {
-      if (b->worlds[i] != nullptr && b->worlds[i]->display == display)
-        b->worlds[i]->display = nullptr;
+      if (b->worlds[i] != nullptr && b->worlds[i]->display == display) LetWorldGo(b->worlds[i]);
     }
     _vxeFree(b->worlds);
     _vxeFree(b);
@@ -223,6 +223,7 @@ int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
   }
   b->worlds[b->worldCount++] = world;
   world->display = display;
+  world->textureNotifications = &kWorldTextureNotifications;
   return 0;
 }
 
@@ -237,7 +238,7 @@ int32_t _vxeD3DDetachWorld(vxeDisplay* display, World* world) {
       break;
     }
   }
-  world->display = nullptr;
+  LetWorldGo(world);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/memory.h"
 #include "engine/draw/palette.h"
+#include "engine/draw/render_context.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/render/overlay.h"
 #include "engine/scene/camera.h"
@@ -469,6 +470,10 @@ int32_t vxeDDrawGetBackBufferWidth(const vxeDisplay* d) {
 }
 int32_t vxeDDrawGetBackBufferHeight(const vxeDisplay* d) {
   return d != nullptr && d->backBuffer != nullptr ? d->height : -1;
+}
+
+RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display) {
+  return _vxeCreateRenderContext(n, display != nullptr ? display->backEnd : nullptr);
 }
 
 }  // namespace vxe

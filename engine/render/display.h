@@ -21,6 +21,7 @@ namespace vxe {
 struct Camera;
 struct Palette;
 struct D3DBackEnd;
+struct RenderContext;
 
 // One overlay surface (overlay.h); an empty slot has no surface.
 struct OverlaySlot {
@@ -73,6 +74,11 @@ struct vxeDisplay {
   int32_t software3D;
   D3DBackEnd* backEnd;  // the Direct3D back end (d3d_backend.h), or null
 };
+
+// A new render context for n user methods (render_context.h), drawing through
+// the display's Direct3D back end when it has one; d3d stays null without a
+// display. Null when any allocation fails or n is negative.
+RenderContext* CreateRenderContext(int32_t n, vxeDisplay* display);
 
 int32_t vxeDDrawOpen(vxeDisplay** display, Camera* camera, int32_t fullScreen, int32_t modeX,
                      int32_t flags, const Palette* palette, platform::WindowHandle window);

@@ -34,7 +34,10 @@ constexpr uint32_t kRegionListCapacity = 8;
 // More sprite slots than this cannot be addressed by an allocation size.
 constexpr uint64_t kMaxSpriteSlots = 0x7FFFFFFF / sizeof(void*);
 
-const bool kActorKindsRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterActorKinds() {
   ObjectKindOps definitionOps{};
   definitionOps.deleteObject = [](World* world, void* object) {
     return DeleteActorDefinition(world, static_cast<ActorDefinition*>(object));
@@ -56,8 +59,9 @@ const bool kActorKindsRegistered = [] {
     return definition != nullptr ? definition->callback : nullptr;
   };
   SetObjectKindOps(kActorInstance, instanceOps);
-  return true;
-}();
+}
+
+namespace {
 
 void ClearCaches(ActorInstance* actor) {
   actor->vertexCacheCapacity = 0;

@@ -151,4 +151,7 @@ int32_t SetObjectAIInterval(void* object, int32_t interval);
 // object: 6, 8, 10, 12, 14, 16, 18.
 bool _vxeIsActorSpriteKind(int32_t type);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterActorKinds();
+
 }  // namespace vxe

@@ -25,25 +25,31 @@ void FreeBitmap(BMInfo* bitmap) {
   _vxeFree(bitmap);
 }
 
-BMInfoTextureHooks g_textureHooks{};
+// What the world's display's back end takes from its bitmaps, or null.
+const BMInfoTextureNotifications* NotificationsOf(const World* world) {
+  return world != nullptr && world->display != nullptr ? world->textureNotifications : nullptr;
+}
 
 // The Direct3D back end that draws the world, or null.
 D3DBackEnd* BackEndOf(const World* world) {
-  if (world == nullptr || world->display == nullptr || g_textureHooks.backEnd == nullptr)
-    return nullptr;
-  return g_textureHooks.backEnd(world->display);
+  const BMInfoTextureNotifications* notify = NotificationsOf(world);
+  return notify != nullptr ? notify->backEnd(world->display) : nullptr;
 }
 
-int32_t AddTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap) {
-  return g_textureHooks.addNode != nullptr ? g_textureHooks.addNode(backEnd, bitmap) : kErrGeneral;
+int32_t AddTextureNode(const World* world, D3DBackEnd* backEnd, BMInfo* bitmap) {
+  return NotificationsOf(world)->addNode(backEnd, bitmap);
 }
 
-int32_t RemoveTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap) {
-  return g_textureHooks.removeNode != nullptr ? g_textureHooks.removeNode(backEnd, bitmap) : 0;
+// A node outlives its world's attachment only when the display let the
+// world go (its back end gone with the nodes); then there is nothing to tell.
+int32_t RemoveTextureNode(const World* world, D3DBackEnd* backEnd, BMInfo* bitmap) {
+  const BMInfoTextureNotifications* notify = NotificationsOf(world);
+  return notify != nullptr ? notify->removeNode(backEnd, bitmap) : 0;
 }
 
-void ReleaseNodeTexture(D3DTextureNode* node) {
-  if (g_textureHooks.releaseTexture != nullptr) g_textureHooks.releaseTexture(node);
+void ReleaseNodeTexture(const World* world, D3DTextureNode* node) {
+  const BMInfoTextureNotifications* notify = NotificationsOf(world);
+  if (node != nullptr && notify != nullptr) notify->releaseTexture(node);
 }
 
 BMInfo* ValidBitmap(BMInfoHandle handle) {
@@ -53,20 +59,19 @@ BMInfo* ValidBitmap(BMInfoHandle handle) {
 }
 
 // World destruction deletes bitmaps through their handles.
-const bool kBMInfoKindRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterBMInfoKind() {
   ObjectKindOps ops{};
   ops.deleteObject = [](World* world, void* handle) {
     return vxeDeleteBMInfo(world, static_cast<BMInfoHandle>(handle));
   };
   SetObjectKindOps(kBMInfo, ops);
-  return true;
-}();
-
-}  // namespace
+}
 
 BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName,
                              ResourceArchive* archive) {
-  (void)kBMInfoKindRegistered;
   if (world == nullptr || fileName == nullptr) return nullptr;
   if (tag != nullptr) {
     if (void* existing = FindEntryInDictionary(world, tag)) {
@@ -91,18 +96,18 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
   // A world drawn through a Direct3D back end gives each bitmap a texture
   // node there; its texture is made on first use.
   D3DBackEnd* backEnd = BackEndOf(world);
-  if (backEnd != nullptr && AddTextureNode(backEnd, bitmap) != 0) {
+  if (backEnd != nullptr && AddTextureNode(world, backEnd, bitmap) != 0) {
     FreeBitmap(bitmap);
     return nullptr;
   }
   if (AddItemToList(world, bitmap) != 0) {
-    RemoveTextureNode(backEnd, bitmap);
+    RemoveTextureNode(world, backEnd, bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
   if (tag != nullptr && AddEntryToDictionary(world, bitmap) != 0) {
     RemoveItemFromList(world, bitmap);
-    RemoveTextureNode(backEnd, bitmap);
+    RemoveTextureNode(world, backEnd, bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
@@ -115,14 +120,13 @@ int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap) {
     _vxeFree(bitmap->pixels);
     bitmap->pixels = nullptr;
     // The back end makes the texture again from the new pixels.
-    ReleaseNodeTexture(bitmap->textureNode);
+    ReleaseNodeTexture(world, bitmap->textureNode);
   }
   int32_t result = LoadBitmapTexture(bitmap->fileName, bitmap, bitmap->archive);
   if (result != 0) return result;
-  const vxeDisplay* display = world != nullptr ? world->display : nullptr;
+  const BMInfoTextureNotifications* notify = NotificationsOf(world);
   uint8_t rgb[256][3];
-  if (display != nullptr && g_textureHooks.deepColours != nullptr &&
-      g_textureHooks.deepColours(display, rgb))
+  if (notify != nullptr && notify->deepColours(world->display, rgb))
     return _vxeConvertBMInfoTo16Bit(bitmap, rgb);
   return 0;
 }
@@ -145,8 +149,6 @@ int32_t _vxeConvertBMInfoTo16Bit(BMInfo* bitmap, const uint8_t rgb[256][3]) {
   return 0;
 }
 
-void _vxeSetBMInfoTextureHooks(const BMInfoTextureHooks& hooks) { g_textureHooks = hooks; }
-
 int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
   BMInfo* bitmap = ValidBitmap(handle);
   if (world == nullptr || bitmap == nullptr) return kErrGeneral;
@@ -155,7 +157,7 @@ int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
     RemoveEntryFromDictionary(world, bitmap->header.tag);
   }
   int32_t result = RemoveItemFromList(world, bitmap);
-  if (bitmap->textureNode != nullptr) RemoveTextureNode(BackEndOf(world), bitmap);
+  if (bitmap->textureNode != nullptr) RemoveTextureNode(world, BackEndOf(world), bitmap);
   FreeBitmap(bitmap);
   return result;
 }

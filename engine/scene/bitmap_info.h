@@ -51,10 +51,10 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
 int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap);
 
 // The world's display and the Direct3D back end's texture cache
-// (d3d_backend.h), which the bitmaps reach through these hooks because the
-// renderer sits above the scene. The back end installs them at start; only
-// the back end gives a world a display, so a bitmap never needs them before.
-struct BMInfoTextureHooks {
+// (d3d_backend.h), which sit above the scene: the back end hands a world
+// these when it attaches it (World::textureNotifications, set with the
+// display); a world without them has no back end and keeps 8-bit bitmaps.
+struct BMInfoTextureNotifications {
   int32_t (*addNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
   int32_t (*removeNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
   void (*releaseTexture)(D3DTextureNode* node);
@@ -63,7 +63,6 @@ struct BMInfoTextureHooks {
   // its palette's entries written to rgb; false otherwise.
   bool (*deepColours)(const vxeDisplay* display, uint8_t rgb[256][3]);
 };
-void _vxeSetBMInfoTextureHooks(const BMInfoTextureHooks& hooks);
 
 // kErrBMInfoInUse while the bitmap has users (nothing changes); else deletes it and
 // returns the list removal's result (0).
@@ -95,5 +94,8 @@ inline uint16_t _vxePixel16FromRgb(uint8_t r, uint8_t g, uint8_t b) {
 // blue). 0; kErrGeneral when the 16-bit block cannot be allocated, the 8-bit
 // pixels then freed and the bitmap left without pixels.
 int32_t _vxeConvertBMInfoTo16Bit(BMInfo* bitmap, const uint8_t rgb[256][3]);
+
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterBMInfoKind();
 
 }  // namespace vxe

@@ -11,12 +11,15 @@
 #include "engine/scene/volume.h"
 
 namespace vxe {
-namespace {
 
-const bool kCompositeSpriteKindsRegistered =
-    _vxeRegisterDefinitionKinds<CompositeSpriteDefinition, DeleteCompositeSpriteDefinition,
-                                DeleteCompositeSprite>(kCompositeSpriteDefinition,
-                                                       kCompositeSpriteInstance);
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterCompositeSpriteKinds() {
+  _vxeRegisterDefinitionKinds<CompositeSpriteDefinition, DeleteCompositeSpriteDefinition,
+                              DeleteCompositeSprite>(kCompositeSpriteDefinition,
+                                                     kCompositeSpriteInstance);
+}
+
+namespace {
 
 // Part p's sprite, for the frame sprite steps.
 auto PartsOf(CompositePart* parts) {
@@ -63,7 +66,6 @@ CompositeSpriteDefinition* DefineCompositeSprite(World* world, const char* tag, 
                                                  int32_t skipFrames, CompositePart* parts,
                                                  const float* centreOffset, void* collisionVolume,
                                                  float boundingRadius) {
-  (void)kCompositeSpriteKindsRegistered;
   if (world == nullptr) return nullptr;
   CompositeSpriteDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kCompositeSpriteDefinition, &existing)) return existing;

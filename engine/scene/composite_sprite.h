@@ -131,4 +131,7 @@ int32_t GetCompositeSpriteTagLength(CompositeSpriteInstance* instance);
 int32_t GetCompositeSpriteTag(CompositeSpriteInstance* instance, char* buffer);
 int32_t SetCompositeSpriteTag(World* world, CompositeSpriteInstance* instance, const char* tag);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterCompositeSpriteKinds();
+
 }  // namespace vxe

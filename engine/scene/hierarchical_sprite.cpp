@@ -13,10 +13,16 @@ namespace {
 
 int32_t DeleteDefinitionOfKind(World* world, HierarchicalSpriteDefinition* definition);
 
-const bool kHierarchicalSpriteKindsRegistered =
-    _vxeRegisterDefinitionKinds<HierarchicalSpriteDefinition, DeleteDefinitionOfKind,
-                                DeleteHierarchicalSpriteInstance>(kHierarchicalSpriteDefinition,
-                                                                  kHierarchicalSpriteInstance);
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterHierarchicalSpriteKinds() {
+  _vxeRegisterDefinitionKinds<HierarchicalSpriteDefinition, DeleteDefinitionOfKind,
+                              DeleteHierarchicalSpriteInstance>(kHierarchicalSpriteDefinition,
+                                                                kHierarchicalSpriteInstance);
+}
+
+namespace {
 
 // World teardown deletes the definitions in list order. A definition whose
 // default instance carries an instance of another hierarchical sprite keeps
@@ -194,7 +200,6 @@ HierarchicalSpriteDefinition* DefineHierarchicalSprite(World* world, const char*
                                                        const float* centreOffset,
                                                        void* collisionVolume,
                                                        float boundingRadius) {
-  (void)kHierarchicalSpriteKindsRegistered;
   if (world == nullptr) return nullptr;
   HierarchicalSpriteDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kHierarchicalSpriteDefinition, &existing)) {

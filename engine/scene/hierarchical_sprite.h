@@ -147,4 +147,7 @@ int32_t GetHierarchicalSpriteCollisionVolumeType(HierarchicalSpriteInstance* ins
 int32_t IsHierarchicalSpriteDefinition(const void* definition);
 int32_t IsHierarchicalSpriteInstance(const void* instance);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterHierarchicalSpriteKinds();
+
 }  // namespace vxe

@@ -132,7 +132,10 @@ PointLight* MakePointLight(World* world, LightInstance* light, const float* posi
   return p;
 }
 
-const bool kLightKindsRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterLightKinds() {
   _vxeRegisterDefinitionKinds<LightDefinition, DeleteLightDefinition, DeleteLight>(kLightDefinition,
                                                                                    kLightInstance);
   ObjectKindOps pointOps{};
@@ -140,15 +143,11 @@ const bool kLightKindsRegistered = [] {
     return DeletePointLight(world, static_cast<PointLight*>(object));
   };
   SetObjectKindOps(kPointLight, pointOps);
-  return true;
-}();
-
-}  // namespace
+}
 
 LightDefinition* DefineLight(World* world, const char* tag, uint32_t levelCount,
                              const float* levels, uint32_t initialLevel, uint32_t frameTime,
                              int32_t catchUp) {
-  (void)kLightKindsRegistered;
   if (world == nullptr) return nullptr;
   LightDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kLightDefinition, &existing)) return existing;

@@ -118,4 +118,7 @@ int32_t GetPointLightTagLength(const PointLight* pointLight);
 int32_t GetPointLightTag(const PointLight* pointLight, char* buffer);
 int32_t SetPointLightTag(World* world, PointLight* pointLight, const char* tag);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterLightKinds();
+
 }  // namespace vxe

@@ -8,12 +8,15 @@
 #include "engine/scene/volume.h"
 
 namespace vxe {
-namespace {
 
-const bool kParticleSpriteKindsRegistered =
-    _vxeRegisterDefinitionKinds<ParticleSpriteDefinition, DeleteParticleSpriteDefinition,
-                                DeleteParticleSprite>(kParticleSpriteDefinition,
-                                                      kParticleSpriteInstance);
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterParticleSpriteKinds() {
+  _vxeRegisterDefinitionKinds<ParticleSpriteDefinition, DeleteParticleSpriteDefinition,
+                              DeleteParticleSprite>(kParticleSpriteDefinition,
+                                                    kParticleSpriteInstance);
+}
+
+namespace {
 
 void FreePens(ParticleSpriteInstance* instance) { _vxeFree(instance->pens); }
 
@@ -40,7 +43,6 @@ ParticleSpriteDefinition* DefineParticleSprite(World* world, const char* tag, in
                                                const RenderInfo* renderInfo, const uint8_t* pens,
                                                const float* centreOffset, int32_t largeDots,
                                                void* collisionVolume, float boundingRadius) {
-  (void)kParticleSpriteKindsRegistered;
   if (world == nullptr) return nullptr;
   ParticleSpriteDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kParticleSpriteDefinition, &existing)) return existing;

@@ -12,7 +12,6 @@
 namespace vxe {
 
 struct World;
-struct RenderContext;
 struct ParticleSpriteInstance;
 
 struct ParticleSpriteDefinition {
@@ -63,9 +62,10 @@ ParticleSpriteDefinition* GetParticleSpriteDefinition(ParticleSpriteInstance* in
 int32_t GetParticleSpriteCenterOffset(ParticleSpriteInstance* instance, float* offset);
 int32_t SetParticleSpriteCenterOffset(ParticleSpriteInstance* instance, const float* offset);
 uint32_t GetParticleSpriteRenderMethod(ParticleSpriteInstance* instance);
-// kErrGeneral for a method the context does not know; nothing changes.
-int32_t SetParticleSpriteRenderMethod(RenderContext* context, ParticleSpriteInstance* instance,
-                                      uint32_t method);
+// SetParticleSpriteRenderMethod (engine/draw/render_context.h) with the
+// context's user-method count.
+int32_t _vxeSetParticleSpriteRenderMethod(ParticleSpriteInstance* instance, uint32_t method,
+                                          uint32_t userMethodCount);
 float GetParticleSpriteBrightness(ParticleSpriteInstance* instance);
 int32_t SetParticleSpriteBrightness(ParticleSpriteInstance* instance, float brightness);
 float GetParticleSpriteScaledAmbient(ParticleSpriteInstance* instance);
@@ -96,5 +96,8 @@ int32_t IsParticleSpriteInDictionary(ParticleSpriteInstance* instance);
 int32_t GetParticleSpriteTagLength(ParticleSpriteInstance* instance);
 int32_t GetParticleSpriteTag(ParticleSpriteInstance* instance, char* buffer);
 int32_t SetParticleSpriteTag(World* world, ParticleSpriteInstance* instance, const char* tag);
+
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterParticleSpriteKinds();
 
 }  // namespace vxe

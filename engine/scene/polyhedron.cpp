@@ -8,9 +8,6 @@
 namespace vxe {
 namespace {
 
-// Registered whenever polyhedra are made (see _vxeRegisterShapeKinds).
-void RegisterPolyhedronKinds();
-
 void FreeFaces(EdgePolygon* faces, uint32_t count) {
   if (faces == nullptr) return;
   for (uint32_t i = 0; i < count; ++i) _vxeFree(faces[i].edges);
@@ -34,7 +31,6 @@ PolyhedronDefinition* DefinePolyhedron(World* world, const char* tag, float boun
                                        uint32_t faceCount, const EdgePolygon* faces,
                                        uint32_t vertexCount, const Vector3* vertices,
                                        float scaleFactor) {
-  RegisterPolyhedronKinds();
   if (world == nullptr) return nullptr;
   PolyhedronDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kPolyhedronDefinition, &existing)) return existing;
@@ -101,12 +97,10 @@ int32_t DeletePolyhedronDefinition(World* world, PolyhedronDefinition* definitio
 }
 
 PolyhedronInstance* CreatePolyhedron(World* world, PolyhedronDefinition* definition) {
-  RegisterPolyhedronKinds();
   return _vxeCreateShape(world, definition, kPolyhedronDefinition, kPolyhedronInstance);
 }
 
 PolyhedronInstance* DuplicatePolyhedron(World* world, PolyhedronInstance* instance) {
-  RegisterPolyhedronKinds();
   return _vxeDuplicateShape(world, instance, kPolyhedronInstance);
 }
 
@@ -128,12 +122,10 @@ int32_t GetPolyhedronVertices(PolyhedronDefinition* definition, float* buffer) {
 
 VXE_DEFINE_SHAPE_ACCESSORS(Polyhedron, PolyhedronDefinition, PolyhedronInstance)
 
-namespace {
-
-void RegisterPolyhedronKinds() {
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterPolyhedronKinds() {
   _vxeRegisterShapeKinds<PolyhedronDefinition, DeletePolyhedronDefinition, DeletePolyhedron,
                          DuplicatePolyhedron>(kPolyhedronDefinition, kPolyhedronInstance);
 }
 
-}  // namespace
 }  // namespace vxe

@@ -71,4 +71,7 @@ int32_t GetPolyhedronTag(PolyhedronInstance* instance, char* buffer);
 // new one when no object holds it; 0.
 int32_t SetPolyhedronTag(World* world, PolyhedronInstance* instance, const char* tag);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterPolyhedronKinds();
+
 }  // namespace vxe

@@ -20,15 +20,19 @@ namespace {
 
 ActiveAIListNode** RegionAINode(void* object) { return &static_cast<Region*>(object)->aiNode; }
 
-const bool kRegionKindRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterRegionKind() {
   ObjectKindOps ops = GetObjectKindOps(kRegion);
   ops.deleteObject = [](World* world, void* object) {
     return DeleteRegion(world, static_cast<Region*>(object));
   };
   ops.activeAINode = RegionAINode;
   SetObjectKindOps(kRegion, ops);
-  return true;
-}();
+}
+
+namespace {
 
 // Element i of a counted array, or null (no array, i past its end).
 template <typename T>
@@ -506,10 +510,11 @@ uint32_t GetRegionPolygonRenderMethod(const Region* region, uint32_t i) {
   return record_fields::Get(PolygonInfo(region, i), &RenderInfo::renderMethod, 0);
 }
 
-int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* region, uint32_t i,
-                                     uint32_t method) {
+int32_t _vxeSetRegionPolygonRenderMethod(Region* region, uint32_t i, uint32_t method,
+                                         uint32_t userMethodCount) {
   RenderInfo* info = PolygonInfo(region, i);
-  if (info == nullptr || _vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;
+  if (info == nullptr || _vxeCheckRenderMethodCount(userMethodCount, method) != 0)
+    return kErrGeneral;
   info->renderMethod = method;
   return 0;
 }

@@ -16,7 +16,6 @@
 namespace vxe {
 
 struct World;
-struct RenderContext;
 struct ActorInstance;
 struct ActorDefinition;
 struct Location;
@@ -97,8 +96,10 @@ int32_t GetRegionPolygonVertices(const Region* region, uint32_t i, float* out);
 int32_t GetRegionPolygonPlane(const Region* region, uint32_t i, Plane* out);
 int32_t SetRegionPolygonPlane(Region* region, uint32_t i, const Plane* in);
 uint32_t GetRegionPolygonRenderMethod(const Region* region, uint32_t i);
-int32_t SetRegionPolygonRenderMethod(const RenderContext* context, Region* region, uint32_t i,
-                                     uint32_t method);
+// SetRegionPolygonRenderMethod (engine/draw/render_context.h) with the
+// context's user-method count.
+int32_t _vxeSetRegionPolygonRenderMethod(Region* region, uint32_t i, uint32_t method,
+                                         uint32_t userMethodCount);
 float GetRegionPolygonBrightness(const Region* region, uint32_t i);
 int32_t SetRegionPolygonBrightness(Region* region, uint32_t i, float value);
 float GetRegionPolygonScaledAmbient(const Region* region, uint32_t i);
@@ -160,5 +161,8 @@ int32_t SetRegionFogDistance(Region* region, float distance);
 // region, or memory runs out.
 int32_t FindActorsInView(World* world, const Location* location, float fov, float aspect,
                          ActorDefinition* definition, ActorInstance*** result);
+
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterRegionKind();
 
 }  // namespace vxe

@@ -4,24 +4,10 @@
 #include "engine/core/types.h"
 
 namespace vxe {
-namespace {
-
-uint32_t (*g_userMethodCount)(const RenderContext* context) = nullptr;
-
-}  // namespace
-
-void _vxeSetUserMethodCountHook(uint32_t (*count)(const RenderContext* context)) {
-  g_userMethodCount = count;
-}
 
 int32_t _vxeCheckRenderMethodCount(uint32_t userMethodCount, uint32_t method) {
   if ((method & kUserRenderMethodBit) == 0) return method <= kMaxRenderMethod ? 0 : kErrGeneral;
   return (method & ~kUserRenderMethodBit) < userMethodCount ? 0 : kErrGeneral;
-}
-
-int32_t _vxeCheckRenderMethod(const RenderContext* context, uint32_t method) {
-  const bool known = context != nullptr && g_userMethodCount != nullptr;
-  return _vxeCheckRenderMethodCount(known ? g_userMethodCount(context) : 0, method);
 }
 
 void* _vxeGetRenderInfoTexture(const RenderInfo* info) {

@@ -7,8 +7,6 @@
 
 namespace vxe {
 
-struct RenderContext;
-
 // Built-in render methods run 0 to kMaxRenderMethod; bit 31 set names a user
 // method of the render context instead.
 constexpr uint32_t kMaxRenderMethod = 1527;
@@ -30,17 +28,10 @@ struct RenderInfo {
 };
 
 // 0 when `method` is a built-in method or a user method below
-// `userMethodCount`; kErrGeneral otherwise.
+// `userMethodCount`; kErrGeneral otherwise. The render-method setters that
+// take a render context live beside it (engine/draw/render_context.h) and
+// pass its user-method count to the scene's setters below.
 int32_t _vxeCheckRenderMethodCount(uint32_t userMethodCount, uint32_t method);
-
-// The same check against a render context's user-method table. A null context
-// has no user methods.
-int32_t _vxeCheckRenderMethod(const RenderContext* context, uint32_t method);
-// The user-method count of a render context, which the check reads through
-// this hook because the render context sits above the scene (engine/draw).
-// The render context installs it at start; a context exists only with it
-// linked.
-void _vxeSetUserMethodCountHook(uint32_t (*count)(const RenderContext* context));
 
 // The texture as the getters report it: null for none (null or the null
 // object).

@@ -9,11 +9,14 @@
 #include "engine/scene/sprite_common.h"
 
 namespace vxe {
-namespace {
 
-const bool kSimpleSpriteKindsRegistered =
-    _vxeRegisterDefinitionKinds<SimpleSpriteDefinition, DeleteSimpleSpriteDefinition,
-                                DeleteSimpleSprite>(kSimpleSpriteDefinition, kSimpleSpriteInstance);
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterSimpleSpriteKinds() {
+  _vxeRegisterDefinitionKinds<SimpleSpriteDefinition, DeleteSimpleSpriteDefinition,
+                              DeleteSimpleSprite>(kSimpleSpriteDefinition, kSimpleSpriteInstance);
+}
+
+namespace {
 
 // A new instance copied from `source`, listed and counted on the definition.
 SimpleSpriteInstance* NewInstance(World* world, const SimpleSpriteInstance* source) {
@@ -39,7 +42,6 @@ SimpleSpriteInstance* NewInstance(World* world, const SimpleSpriteInstance* sour
 SimpleSpriteDefinition* DefineSimpleSprite(World* world, const char* tag, int32_t frameCount,
                                            const BMInfoHandle* bitmaps, int32_t currentFrame,
                                            int32_t frameTime, int32_t option) {
-  (void)kSimpleSpriteKindsRegistered;
   if (world == nullptr) return nullptr;
   SimpleSpriteDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kSimpleSpriteDefinition, &existing)) return existing;

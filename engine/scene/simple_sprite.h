@@ -92,4 +92,7 @@ int32_t GetSimpleSpriteTag(SimpleSpriteInstance* instance, char* buffer);
 // AddEntryToDictionary's result when entered again, else 0.
 int32_t SetSimpleSpriteTag(World* world, SimpleSpriteInstance* instance, const char* tag);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterSimpleSpriteKinds();
+
 }  // namespace vxe

@@ -32,7 +32,10 @@ void* DefaultSoundOf(void* definition) {
              : nullptr;
 }
 
-const bool kSoundKindsRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterSoundKinds() {
   ObjectKindOps definitionOps{};
   definitionOps.deleteObject = DeleteSoundDefinitionOfKind;
   definitionOps.defaultInstance = DefaultSoundOf;
@@ -40,8 +43,9 @@ const bool kSoundKindsRegistered = [] {
   ObjectKindOps instanceOps{};
   instanceOps.deleteObject = DeleteSoundOfKind;
   SetObjectKindOps(kSoundInstance, instanceOps);
-  return true;
-}();
+}
+
+namespace {
 
 // The sound list of a region: only plain and active dynamic records list
 // sounds; null for every other region and for index -1.
@@ -195,7 +199,6 @@ SoundDefinition* DefineSound(World* world, const char* tag, WaveDefinition* dryW
                              WaveDefinition* wetWave, uint32_t voiceCount, float baseVolume,
                              float panningAmount, float dopplerAmount, uint32_t streamingMs,
                              uint32_t flags, uint32_t endTime, uint32_t destroyTime) {
-  (void)kSoundKindsRegistered;
   if (world == nullptr) return nullptr;
   flags &= kSoundDefinitionBits;
   if ((flags & kSoundImmediate) && (flags & kSoundPositionalBits)) return nullptr;

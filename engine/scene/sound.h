@@ -147,4 +147,7 @@ int32_t SetSoundPanning(SoundInstance* sound, int32_t on);
 int32_t GetSoundVolumeDampening(const SoundInstance* sound);
 int32_t SetSoundVolumeDampening(SoundInstance* sound, int32_t on);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterSoundKinds();
+
 }  // namespace vxe

@@ -10,9 +10,6 @@
 namespace vxe {
 namespace {
 
-// Registered whenever sphere lists are made (see _vxeRegisterShapeKinds).
-void RegisterSphereListKinds();
-
 bool InRange(const SphereListInstance* instance, int32_t i) {
   return instance != nullptr && instance->definition != nullptr && i >= 0 &&
          static_cast<uint32_t>(i) < instance->definition->sphereCount;
@@ -23,7 +20,6 @@ bool InRange(const SphereListInstance* instance, int32_t i) {
 SphereListDefinition* DefineSphereList(World* world, const char* tag, float boundingRadius,
                                        uint32_t sphereCount, const Vector3* centres,
                                        const float* radii, float scaleFactor) {
-  RegisterSphereListKinds();
   if (world == nullptr) return nullptr;
   SphereListDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kSphereListDefinition, &existing)) return existing;
@@ -67,12 +63,10 @@ int32_t DeleteSphereListDefinition(World* world, SphereListDefinition* definitio
 }
 
 SphereListInstance* CreateSphereList(World* world, SphereListDefinition* definition) {
-  RegisterSphereListKinds();
   return _vxeCreateShape(world, definition, kSphereListDefinition, kSphereListInstance);
 }
 
 SphereListInstance* DuplicateSphereList(World* world, SphereListInstance* instance) {
-  RegisterSphereListKinds();
   return _vxeDuplicateShape(world, instance, kSphereListInstance);
 }
 
@@ -128,12 +122,10 @@ int32_t GetSphereListRadii(SphereListDefinition* definition, float* buffer) {
 
 VXE_DEFINE_SHAPE_ACCESSORS(SphereList, SphereListDefinition, SphereListInstance)
 
-namespace {
-
-void RegisterSphereListKinds() {
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterSphereListKinds() {
   _vxeRegisterShapeKinds<SphereListDefinition, DeleteSphereListDefinition, DeleteSphereList,
                          DuplicateSphereList>(kSphereListDefinition, kSphereListInstance);
 }
 
-}  // namespace
 }  // namespace vxe

@@ -68,4 +68,7 @@ int32_t GetSphereListTagLength(SphereListInstance* instance);
 int32_t GetSphereListTag(SphereListInstance* instance, char* buffer);
 int32_t SetSphereListTag(World* world, SphereListInstance* instance, const char* tag);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterSphereListKinds();
+
 }  // namespace vxe

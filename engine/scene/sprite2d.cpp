@@ -9,11 +9,14 @@
 #include "engine/scene/volume.h"
 
 namespace vxe {
-namespace {
 
-const bool kSprite2DKindsRegistered =
-    _vxeRegisterDefinitionKinds<Sprite2DDefinition, Delete2DSpriteDefinition, Delete2DSprite>(
-        kSprite2DDefinition, kSprite2DInstance);
+// Registered by the engine's start (engine.cpp).
+void _vxeRegister2DSpriteKinds() {
+  _vxeRegisterDefinitionKinds<Sprite2DDefinition, Delete2DSpriteDefinition, Delete2DSprite>(
+      kSprite2DDefinition, kSprite2DInstance);
+}
+
+namespace {
 
 // The painter takes the first pitch and heading whose cap exceeds the viewing
 // angle, else the last, and indexes the frames by the current frame: every
@@ -51,7 +54,6 @@ Sprite2DDefinition* Define2DSprite(World* world, const char* tag, int32_t frameC
                                    float height, const RenderInfo* renderInfo, int32_t currentFrame,
                                    int32_t frameTime, int32_t skipFrames, const float* centreOffset,
                                    void* collisionVolume, float boundingRadius) {
-  (void)kSprite2DKindsRegistered;
   if (world == nullptr) return nullptr;
   Sprite2DDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kSprite2DDefinition, &existing)) return existing;

@@ -14,7 +14,6 @@
 namespace vxe {
 
 struct World;
-struct RenderContext;
 struct Sprite2DInstance;
 
 struct Sprite2DHeading {
@@ -93,8 +92,10 @@ Sprite2DDefinition* Get2DSpriteDefinition(Sprite2DInstance* instance);
 int32_t Get2DSpriteCenterOffset(Sprite2DInstance* instance, float* offset);
 int32_t Set2DSpriteCenterOffset(Sprite2DInstance* instance, const float* offset);
 uint32_t Get2DSpriteRenderMethod(Sprite2DInstance* instance);
-int32_t Set2DSpriteRenderMethod(RenderContext* context, Sprite2DInstance* instance,
-                                uint32_t method);
+// Set2DSpriteRenderMethod (engine/draw/render_context.h) with the context's
+// user-method count.
+int32_t _vxeSet2DSpriteRenderMethod(Sprite2DInstance* instance, uint32_t method,
+                                    uint32_t userMethodCount);
 float Get2DSpriteBrightness(Sprite2DInstance* instance);
 int32_t Set2DSpriteBrightness(Sprite2DInstance* instance, float brightness);
 float Get2DSpriteScaledAmbient(Sprite2DInstance* instance);
@@ -121,5 +122,8 @@ int32_t Is2DSpriteInDictionary(Sprite2DInstance* instance);
 int32_t Get2DSpriteTagLength(Sprite2DInstance* instance);
 int32_t Get2DSpriteTag(Sprite2DInstance* instance, char* buffer);
 int32_t Set2DSpriteTag(World* world, Sprite2DInstance* instance, const char* tag);
+
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegister2DSpriteKinds();
 
 }  // namespace vxe

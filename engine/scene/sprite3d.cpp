@@ -12,11 +12,14 @@
 #include "engine/scene/volume.h"
 
 namespace vxe {
-namespace {
 
-const bool kSprite3DKindsRegistered =
-    _vxeRegisterDefinitionKinds<Sprite3DDefinition, Delete3DSpriteDefinition, Delete3DSprite>(
-        kSprite3DDefinition, kSprite3DInstance);
+// Registered by the engine's start (engine.cpp).
+void _vxeRegister3DSpriteKinds() {
+  _vxeRegisterDefinitionKinds<Sprite3DDefinition, Delete3DSpriteDefinition, Delete3DSprite>(
+      kSprite3DDefinition, kSprite3DInstance);
+}
+
+namespace {
 
 constexpr uint32_t kKeptFlags = kObjectFlagBit30 | kObjectFlagBit31;
 
@@ -200,7 +203,6 @@ Sprite3DDefinition* Define3DSprite(World* world, const char* tag, int32_t vertex
                                    int32_t withNormals, const float* centreOffset,
                                    RenderInfo* faceRenderInfos, void* collisionVolume,
                                    float boundingRadius) {
-  (void)kSprite3DKindsRegistered;
   if (world == nullptr) return nullptr;
   Sprite3DDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kSprite3DDefinition, &existing)) return existing;
@@ -313,9 +315,10 @@ uint32_t Get3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i) {
                             0);
 }
 
-int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
-                                    uint32_t method) {
-  if (!FaceInRange(instance, i) || _vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;
+int32_t _vxeSet3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i, uint32_t method,
+                                        uint32_t userMethodCount) {
+  if (!FaceInRange(instance, i) || _vxeCheckRenderMethodCount(userMethodCount, method) != 0)
+    return kErrGeneral;
   return record_fields::Set(WritableFace(instance, i), &RenderInfo::renderMethod, method);
 }
 

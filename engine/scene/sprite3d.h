@@ -16,7 +16,6 @@
 namespace vxe {
 
 struct World;
-struct RenderContext;
 struct Sprite3DInstance;
 
 // One face: an indexed polygon over the definition's vertices, its position in
@@ -81,8 +80,10 @@ const RenderInfo* _vxeGet3DSpriteFaceRenderInfo(const Sprite3DInstance* instance
 // Per-face accessors. Setters make the instance's array private first. An index
 // outside the faces gives kErrGeneral (getters 0, 0.0 or null).
 uint32_t Get3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i);
-int32_t Set3DSpriteFaceRenderMethod(RenderContext* context, Sprite3DInstance* instance, int32_t i,
-                                    uint32_t method);
+// Set3DSpriteFaceRenderMethod (engine/draw/render_context.h) with the
+// context's user-method count.
+int32_t _vxeSet3DSpriteFaceRenderMethod(Sprite3DInstance* instance, int32_t i, uint32_t method,
+                                        uint32_t userMethodCount);
 float Get3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i);
 int32_t Set3DSpriteFaceBrightness(Sprite3DInstance* instance, int32_t i, float brightness);
 float Get3DSpriteFaceScaledAmbient(Sprite3DInstance* instance, int32_t i);
@@ -143,5 +144,8 @@ int32_t Is3DSpriteInDictionary(Sprite3DInstance* instance);
 int32_t Get3DSpriteTagLength(Sprite3DInstance* instance);
 int32_t Get3DSpriteTag(Sprite3DInstance* instance, char* buffer);
 int32_t Set3DSpriteTag(World* world, Sprite3DInstance* instance, const char* tag);
+
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegister3DSpriteKinds();
 
 }  // namespace vxe

@@ -9,11 +9,14 @@
 #include "engine/scene/volume.h"
 
 namespace vxe {
-namespace {
 
-const bool kSprite4DKindsRegistered =
-    _vxeRegisterDefinitionKinds<Sprite4DDefinition, Delete4DSpriteDefinition, Delete4DSprite>(
-        kSprite4DDefinition, kSprite4DInstance);
+// Registered by the engine's start (engine.cpp).
+void _vxeRegister4DSpriteKinds() {
+  _vxeRegisterDefinitionKinds<Sprite4DDefinition, Delete4DSpriteDefinition, Delete4DSprite>(
+      kSprite4DDefinition, kSprite4DInstance);
+}
+
+namespace {
 
 // Frame i's sprite, for the frame sprite steps.
 auto FramesOf(const Sprite4DInstance* instance) {
@@ -51,7 +54,6 @@ Sprite4DDefinition* Define4DSprite(World* world, const char* tag, int32_t frameC
                                    int32_t currentFrame, int32_t frameTime, int32_t skipFrames,
                                    void* const* frames, const float* centreOffset,
                                    void* collisionVolume, float boundingRadius) {
-  (void)kSprite4DKindsRegistered;
   if (world == nullptr) return nullptr;
   Sprite4DDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kSprite4DDefinition, &existing)) return existing;

@@ -93,4 +93,7 @@ int32_t Get4DSpriteTagLength(Sprite4DInstance* instance);
 int32_t Get4DSpriteTag(Sprite4DInstance* instance, char* buffer);
 int32_t Set4DSpriteTag(World* world, Sprite4DInstance* instance, const char* tag);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegister4DSpriteKinds();
+
 }  // namespace vxe

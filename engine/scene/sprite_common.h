@@ -512,30 +512,31 @@ inline int32_t _vxeWrapFrame(int32_t frame, int32_t frameCount) {
   }
 
 // Get<K>RenderMethod ... Set<K>Pen over the instance's one render info; the
-// method must be one the context knows (kErrGeneral, nothing changed).
-#define VXE_DEFINE_SPRITE_RENDER_INFO_ACCESSORS(K, Inst)                                      \
-  uint32_t Get##K##RenderMethod(Inst* instance) { return instance->renderInfo.renderMethod; } \
-  int32_t Set##K##RenderMethod(RenderContext* context, Inst* instance, uint32_t method) {     \
-    if (_vxeCheckRenderMethod(context, method) != 0) return kErrGeneral;                      \
-    instance->renderInfo.renderMethod = method;                                               \
-    return 0;                                                                                 \
-  }                                                                                           \
-  float Get##K##Brightness(Inst* instance) { return instance->renderInfo.brightness; }        \
-  int32_t Set##K##Brightness(Inst* instance, float brightness) {                              \
-    instance->renderInfo.brightness = brightness;                                             \
-    return 0;                                                                                 \
-  }                                                                                           \
-  float Get##K##ScaledAmbient(Inst* instance) { return instance->renderInfo.scaledAmbient; }  \
-  int32_t Set##K##ScaledAmbient(Inst* instance, float scaledAmbient) {                        \
-    instance->renderInfo.scaledAmbient = scaledAmbient;                                       \
-    return 0;                                                                                 \
-  }                                                                                           \
-  uint8_t Get##K##Pen(Inst* instance) {                                                       \
-    return static_cast<uint8_t>(instance->renderInfo.pen & 0xFFu);                            \
-  }                                                                                           \
-  int32_t Set##K##Pen(Inst* instance, uint8_t pen) {                                          \
-    instance->renderInfo.pen = (instance->renderInfo.pen & ~0xFFu) | pen;                     \
-    return 0;                                                                                 \
+// method must be one of the built-in ones or below the user-method count of
+// the caller's render context (kErrGeneral, nothing changed).
+#define VXE_DEFINE_SPRITE_RENDER_INFO_ACCESSORS(K, Inst)                                        \
+  uint32_t Get##K##RenderMethod(Inst* instance) { return instance->renderInfo.renderMethod; }   \
+  int32_t _vxeSet##K##RenderMethod(Inst* instance, uint32_t method, uint32_t userMethodCount) { \
+    if (_vxeCheckRenderMethodCount(userMethodCount, method) != 0) return kErrGeneral;           \
+    instance->renderInfo.renderMethod = method;                                                 \
+    return 0;                                                                                   \
+  }                                                                                             \
+  float Get##K##Brightness(Inst* instance) { return instance->renderInfo.brightness; }          \
+  int32_t Set##K##Brightness(Inst* instance, float brightness) {                                \
+    instance->renderInfo.brightness = brightness;                                               \
+    return 0;                                                                                   \
+  }                                                                                             \
+  float Get##K##ScaledAmbient(Inst* instance) { return instance->renderInfo.scaledAmbient; }    \
+  int32_t Set##K##ScaledAmbient(Inst* instance, float scaledAmbient) {                          \
+    instance->renderInfo.scaledAmbient = scaledAmbient;                                         \
+    return 0;                                                                                   \
+  }                                                                                             \
+  uint8_t Get##K##Pen(Inst* instance) {                                                         \
+    return static_cast<uint8_t>(instance->renderInfo.pen & 0xFFu);                              \
+  }                                                                                             \
+  int32_t Set##K##Pen(Inst* instance, uint8_t pen) {                                            \
+    instance->renderInfo.pen = (instance->renderInfo.pen & ~0xFFu) | pen;                       \
+    return 0;                                                                                   \
   }
 
 // Get<K>FrameCount ... Set<K>SkipFrames of the animated sprites; the current

@@ -19,9 +19,15 @@ int32_t WrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-const bool kTrackKindsRegistered =
-    _vxeRegisterDefinitionKinds<TrackDefinition, DeleteTrackDefinition, DeleteTrack>(
-        kTrackDefinition, kTrackInstance);
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterTrackKinds() {
+  _vxeRegisterDefinitionKinds<TrackDefinition, DeleteTrackDefinition, DeleteTrack>(kTrackDefinition,
+                                                                                   kTrackInstance);
+}
+
+namespace {
 
 // A new instance copied from `source` and entered in the world's list; the
 // definition gains one count. Creation and duplication report failures with
@@ -47,7 +53,6 @@ TrackInstance* CopyInstance(World* world, const TrackInstance* source) {
 
 TrackDefinition* DefineTrack(World* world, const char* tag, int32_t frameCount,
                              TrackFrame* frames) {
-  (void)kTrackKindsRegistered;
   if (world == nullptr || frameCount < 0 || (frameCount > 0 && frames == nullptr)) return nullptr;
   TrackDefinition* existing = nullptr;
   if (_vxeTagTaken(world, tag, kTrackDefinition, &existing)) {

@@ -98,4 +98,7 @@ int32_t SetTrackInterpolate(TrackInstance* instance, int32_t interpolate);
 int32_t GetTrackPlayOnce(const TrackInstance* instance);
 int32_t SetTrackPlayOnce(TrackInstance* instance, int32_t playOnce);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterTrackKinds();
+
 }  // namespace vxe

@@ -149,12 +149,16 @@ int32_t DeleteWaveOfKind(World* world, void* object) {
   return DeleteWave(world, static_cast<WaveDefinition*>(object));
 }
 
-const bool kWaveKindRegistered = [] {
+}  // namespace
+
+// Registered by the engine's start (engine.cpp).
+void _vxeRegisterWaveKind() {
   ObjectKindOps ops{};
   ops.deleteObject = DeleteWaveOfKind;
   SetObjectKindOps(kWaveDefinition, ops);
-  return true;
-}();
+}
+
+namespace {
 
 // Opens the source for one call when the wave is not open.
 class OpenForCall {
@@ -177,7 +181,6 @@ class OpenForCall {
 
 WaveDefinition* DefineWave(World* world, const char* tag, const char* fileName,
                            ResourceArchive* archive) {
-  (void)kWaveKindRegistered;
   if (world == nullptr || fileName == nullptr) return nullptr;
   if (tag != nullptr) {
     if (void* existing = FindEntryInDictionary(world, tag)) {

@@ -63,4 +63,7 @@ int32_t _vxeCloseWave(WaveDefinition* wave);
 int32_t _vxeReadWaveStream(WaveDefinition* wave, uint32_t* position, uint32_t count, void* buffer,
                            int32_t* state);
 
+// Registers the kind operations (object.h); called by vxeInit.
+void _vxeRegisterWaveKind();
+
 }  // namespace vxe

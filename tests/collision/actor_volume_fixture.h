@@ -20,7 +20,7 @@
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/track.h"
 #include "engine/scene/volume.h"
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 

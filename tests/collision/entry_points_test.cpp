@@ -1,6 +1,6 @@
 // The public collision functions: volume sweeps, the client's slide along a
 // wall, the actor probes, a move toward a point and the obstacle accessors.
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "engine/draw/render_context.h"
+#include "engine/render/display.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/sprite4d.h"

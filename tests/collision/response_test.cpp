@@ -1,7 +1,7 @@
 // Collision response: slides on the contact normal of each element kind.
 #include "engine/collision/response.h"
 
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

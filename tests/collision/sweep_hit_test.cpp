@@ -2,7 +2,7 @@
 // the copied points that make a hit usable after its query.
 #include "engine/collision/sweep_hit.h"
 
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/collision/sweep_tests.h"
-#include "tests/collision/collision_fixture.h"
 #include "tests/collision/exact_geometry.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

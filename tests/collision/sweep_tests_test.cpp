@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

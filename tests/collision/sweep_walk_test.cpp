@@ -2,7 +2,7 @@
 // the next room, the order of visiting, seeding across cutting portals, the
 // hit limit and degenerate moves.
 #include "engine/collision/collision_query.h"
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

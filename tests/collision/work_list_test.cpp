@@ -1,7 +1,7 @@
 // The region work list: seeded entries first, sorted insertion, re-sorting
 // and the cursor.
 #include "engine/collision/collision_query.h"
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/draw/gather.h"
 #include "engine/draw/render_context.h"
 #include "engine/render/d3d_backend.h"
+#include "engine/render/display.h"
 #include "platform/d3d_device.h"
 #include "platform/sdl/d3d_sdl.h"
 #include "tests/render/d3d_fixture.h"

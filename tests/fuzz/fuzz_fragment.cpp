@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/math_tables.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/archive.h"
 #include "engine/worldfile/fragment.h"
 #include "tests/fuzz/fuzz_scratch.h"
@@ -85,9 +85,9 @@ std::vector<uint8_t> Pack(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Region polygons and edge polygons compute their planes through the math
-  // tables, as after engine start.
-  if (_vxeInitMathTables() != 1) __builtin_trap();
+  // Worlds are made after the engine's start; region polygons and edge
+  // polygons compute their planes through its math tables.
+  if (vxeInit() != 1) __builtin_trap();
   return 0;
 }
 

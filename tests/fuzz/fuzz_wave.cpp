@@ -6,6 +6,7 @@
 
 #include "client/sound.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/archive.h"
 #include "engine/scene/wave.h"
 #include "tests/fuzz/fuzz_scratch.h"
@@ -51,6 +52,12 @@ void Exercise(World* world, WaveDefinition* wave, size_t fileSize, size_t member
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Worlds are made after the engine's start.
+  if (vxeInit() != 1) __builtin_trap();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::ScratchPath waveFile(".wav");

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/math_tables.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/scene/archive.h"
 #include "engine/worldfile/world_loader.h"
 #include "platform/message_box.h"
@@ -70,9 +70,9 @@ std::vector<uint8_t> Pack(std::vector<std::vector<uint8_t>> members) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Region walls, obstacles and track frames compute planes and rotations
-  // through the math tables, as after engine start.
-  if (_vxeInitMathTables() != 1) __builtin_trap();
+  // Worlds are made after the engine's start; region walls, obstacles and
+  // track frames compute planes and rotations through its math tables.
+  if (vxeInit() != 1) __builtin_trap();
   // Bytes between USERDATA and its data are echoed to standard output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 0;
   return 0;

@@ -1,5 +1,5 @@
 // The affine rasterizer tests: the polygon pipeline's memory frame
-// (tests/render/pipeline_fixture.h) with a texture of the test's own and
+// (tests/support/pipeline_fixture.h) with a texture of the test's own and
 // rectangles given by their screen corners, whose u, v at each corner is its
 // screen position plus half a pixel, so that pixel (c, r) shows texel (c, r).
 #pragma once
@@ -16,7 +16,7 @@
 #include "engine/raster/affine/affine_raster.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/render_info.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe::testing {
 

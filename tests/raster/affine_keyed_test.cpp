@@ -10,7 +10,7 @@
 #include "engine/core/memory.h"
 #include "engine/raster/affine/affine_raster.h"
 #include "tests/raster/affine_fixture.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {

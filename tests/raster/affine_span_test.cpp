@@ -16,7 +16,7 @@
 #include "engine/core/memory.h"
 #include "engine/draw/render_context.h"
 #include "engine/draw/shade_tables.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/draw/line_records.h"
 #include "engine/raster/reciprocal/const_depth.h"
 #include "tests/raster/reciprocal_fixture.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe::testing {
 namespace {

@@ -1,5 +1,5 @@
 // The exact-divide rasterizer tests: the polygon pipeline's memory frame
-// (tests/render/pipeline_fixture.h) with a view in which world space is
+// (tests/support/pipeline_fixture.h) with a view in which world space is
 // lens-scaled camera space, small letter textures, and a square facing the
 // eye whose texture frame puts texel column c - 6 and row r - 6 at pixel
 // (c, r) of a 16 x 16 screen.
@@ -15,7 +15,7 @@
 #include "engine/raster/divide/divide_raster.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/render_info.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe::testing {
 

@@ -11,7 +11,7 @@
 
 #include "engine/draw/untextured_fill.h"
 #include "tests/raster/divide_fixture.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {

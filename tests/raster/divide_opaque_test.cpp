@@ -12,8 +12,8 @@
 #include "engine/scene/simple_sprite.h"
 #include "platform/diagnostics.h"
 #include "tests/raster/divide_fixture.h"
-#include "tests/render/alloc_fault.h"
-#include "tests/render/clip_point.h"
+#include "tests/support/alloc_fault.h"
+#include "tests/support/clip_point.h"
 
 namespace vxe {
 namespace {

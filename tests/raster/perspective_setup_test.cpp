@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/raster/perspective_fixture.h"
-#include "tests/render/clip_point.h"
+#include "tests/support/clip_point.h"
 
 namespace vxe {
 namespace {

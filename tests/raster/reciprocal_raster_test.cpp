@@ -14,7 +14,7 @@
 #include "engine/core/types.h"
 #include "engine/scene/simple_sprite.h"
 #include "tests/raster/reciprocal_fixture.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe::testing {
 namespace {

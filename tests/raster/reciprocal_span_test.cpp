@@ -12,7 +12,7 @@
 #include "engine/draw/render_context.h"
 #include "engine/engine.h"
 #include "engine/raster/reciprocal/reciprocal_raster.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe::testing {
 namespace {
@@ -157,7 +157,7 @@ class KeyedSpanTest : public SpanTest {
  protected:
   void SetUp() override {
     SpanTest::SetUp();
-    context_ = CreateRenderContext(0, nullptr);
+    context_ = _vxeCreateRenderContext(0, nullptr);
     ASSERT_NE(context_, nullptr);
     context_->colourKey = 7;
     // Texels 0..63 of row 0 with the key at columns 7 and 9 to 11.

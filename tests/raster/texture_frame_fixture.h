@@ -16,7 +16,7 @@
 #include "engine/draw/render_context.h"
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/render_info.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe::testing {
 

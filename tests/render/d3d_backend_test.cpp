@@ -10,8 +10,9 @@
 
 #include "engine/core/world.h"
 #include "engine/draw/render_context.h"
-#include "tests/render/alloc_fault.h"
+#include "engine/render/display.h"
 #include "tests/render/d3d_fixture.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/bmp_writer.h"
 
 namespace vxe {
@@ -142,6 +143,7 @@ TEST_F(D3DBackEndTest, ClosesKeepOrFreeTheBackEndByMode) {
   ASSERT_EQ(Open(), 0);
   D3DBackEnd* b = BackEnd();
   BMInfo* bitmap = MakeBitmap(8, 8, 5);
+  EXPECT_EQ(_vxeCreateBMInfoTexture(nullptr, bitmap), 0) << "no texture node without a back end";
   ASSERT_EQ(_vxeD3DAddTextureNode(b, bitmap), 0);
   ASSERT_EQ(_vxeCreateBMInfoTexture(b, bitmap), 0);
   ASSERT_NE(bitmap->textureNode->handle, 0u);

@@ -1,7 +1,7 @@
 // The bitmaps of a world drawn through a Direct3D back end reach its texture
-// cache through the hooks the back end installs (the scene sits below the
-// renderer): a new bitmap gets a node, a reload lets its texture go, a
-// deletion takes the node away.
+// cache through what the back end gives the world when it attaches it (the
+// scene sits below the renderer): a new bitmap gets a node, a reload lets its
+// texture go, a deletion takes the node away.
 #include <gtest/gtest.h>
 
 #include <vector>

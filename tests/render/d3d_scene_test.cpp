@@ -13,13 +13,14 @@
 #include "engine/draw/gather.h"
 #include "engine/draw/render_context.h"
 #include "engine/draw/render_method.h"
+#include "engine/render/display.h"
 #include "engine/render/world_walk.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
-#include "tests/render/clip_point.h"
 #include "tests/render/d3d_fixture.h"
+#include "tests/support/clip_point.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {

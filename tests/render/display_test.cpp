@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/d3d_device_headless.h"
-#include "tests/render/alloc_fault.h"
 #include "tests/render/display_fixture.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {

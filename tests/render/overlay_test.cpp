@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "tests/render/alloc_fault.h"
 #include "tests/render/display_fixture.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {

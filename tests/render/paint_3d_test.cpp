@@ -6,8 +6,8 @@
 #include "engine/core/memory.h"
 #include "engine/render/paint_sprites.h"
 #include "engine/scene/sprite3d.h"
-#include "tests/render/alloc_fault.h"
 #include "tests/render/paint_fixture.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe::testing {
 namespace {

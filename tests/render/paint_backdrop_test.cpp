@@ -8,8 +8,8 @@
 #include "engine/scene/bitmap_info.h"
 #include "engine/scene/region.h"
 #include "engine/scene/simple_sprite.h"
-#include "tests/render/clip_point.h"
 #include "tests/render/paint_fixture.h"
+#include "tests/support/clip_point.h"
 
 namespace vxe::testing {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sprite3d.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe::testing {
 

@@ -15,8 +15,8 @@
 #include "engine/scene/sprite3d.h"
 #include "engine/scene/sprite4d.h"
 #include "platform/diagnostics.h"
-#include "tests/render/alloc_fault.h"
 #include "tests/render/paint_fixture.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe::testing {
 namespace {

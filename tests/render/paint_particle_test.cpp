@@ -8,8 +8,8 @@
 #include "engine/draw/span_buffer.h"
 #include "engine/render/paint_sprites.h"
 #include "engine/scene/particle_sprite.h"
-#include "tests/render/clip_point.h"
 #include "tests/render/paint_fixture.h"
+#include "tests/support/clip_point.h"
 
 namespace vxe::testing {
 namespace {

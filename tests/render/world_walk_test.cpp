@@ -19,13 +19,14 @@
 #include "engine/draw/render_context.h"
 #include "engine/draw/shade_tables.h"
 #include "engine/engine.h"
+#include "engine/render/display.h"
 #include "engine/scene/actor.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
 #include "engine/scene/simple_sprite.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {

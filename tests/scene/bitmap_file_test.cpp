@@ -12,7 +12,7 @@
 #include "engine/scene/archive.h"
 #include "engine/scene/bitmap_info.h"
 #include "platform/shared_memory.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 

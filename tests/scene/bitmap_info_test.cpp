@@ -9,7 +9,6 @@
 #include "engine/core/dictionary.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "engine/render/d3d_backend.h"
 #include "tests/scene/bitmap_fixture.h"
 
 namespace vxe {
@@ -157,7 +156,6 @@ TEST_F(BitmapWorldTest, ConvertsToSixteenBitsThroughThePalette) {
   EXPECT_EQ(deep[0], 0x7E00);
   EXPECT_EQ(deep[2], 0x7E00);
   EXPECT_EQ(deep[3], (1 << 10) | (2 << 5) | 31);
-  EXPECT_EQ(_vxeCreateBMInfoTexture(nullptr, bm), 0) << "no texture node without a back end";
 }
 
 }  // namespace

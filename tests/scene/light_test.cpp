@@ -13,7 +13,7 @@
 #include "engine/scene/actor.h"
 #include "engine/scene/region.h"
 #include "engine/scene/region_query.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {

@@ -19,8 +19,8 @@
 #include "engine/scene/sprite2d.h"
 #include "engine/scene/sprite4d.h"
 #include "engine/scene/volume.h"
-#include "tests/render/alloc_fault.h"
 #include "tests/scene/hierarchy_fixture.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {

@@ -1,4 +1,3 @@
-#include "engine/draw/render_context.h"
 #include "tests/scene/region_fixture.h"
 
 namespace vxe::testing {
@@ -114,7 +113,7 @@ TEST_F(RegionAccessorTest, RefusalsOfWrongPartsAndIndices) {
 }
 
 TEST_F(RegionAccessorTest, RenderMethodLimits) {
-  RenderContext context{kRenderContext, 3, nullptr};
+  constexpr uint32_t kUserMethods = 3;  // a render context's count
   struct Case {
     uint32_t method;
     int32_t result;
@@ -128,12 +127,13 @@ TEST_F(RegionAccessorTest, RenderMethodLimits) {
       {0xFFFFFFFFu, kErrGeneral},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(SetRegionPolygonRenderMethod(&context, room_, 0, 5), 0);
-    EXPECT_EQ(SetRegionPolygonRenderMethod(&context, room_, 0, c.method), c.result) << c.method;
+    ASSERT_EQ(_vxeSetRegionPolygonRenderMethod(room_, 0, 5, kUserMethods), 0);
+    EXPECT_EQ(_vxeSetRegionPolygonRenderMethod(room_, 0, c.method, kUserMethods), c.result)
+        << c.method;
     EXPECT_EQ(GetRegionPolygonRenderMethod(room_, 0), c.result == 0 ? c.method : 5u) << c.method;
   }
-  // Without a context there are no user methods.
-  EXPECT_EQ(SetRegionPolygonRenderMethod(nullptr, room_, 0, 0x80000000u), kErrGeneral);
+  // Without user methods (no context) none is taken.
+  EXPECT_EQ(_vxeSetRegionPolygonRenderMethod(room_, 0, 0x80000000u, 0), kErrGeneral);
   // The backdrop setter stores any value.
   EXPECT_EQ(SetRegionSkyRenderMethod(backdrop_, 1, 2, 99999), 0);
   EXPECT_EQ(GetRegionSkyRenderMethod(backdrop_, 1, 2), 99999u);

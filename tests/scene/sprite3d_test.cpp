@@ -6,7 +6,6 @@
 
 #include "engine/core/dictionary.h"
 #include "engine/core/world.h"
-#include "engine/draw/render_context.h"
 #include "engine/scene/volume.h"
 #include "tests/scene/sprite_fixture.h"
 
@@ -196,8 +195,8 @@ TEST_F(Sprite3DTest, FaceIndexesAndMethodsAreChecked) {
   }
   EXPECT_EQ(a->faceRenderInfos, nullptr);  // failed setters copy nothing
 
-  EXPECT_EQ(Set3DSpriteFaceRenderMethod(nullptr, a, 0, 1527), 0);
-  EXPECT_EQ(Set3DSpriteFaceRenderMethod(nullptr, a, 0, 1528), kErrGeneral);
+  EXPECT_EQ(_vxeSet3DSpriteFaceRenderMethod(a, 0, 1527, 0), 0);
+  EXPECT_EQ(_vxeSet3DSpriteFaceRenderMethod(a, 0, 1528, 0), kErrGeneral);
   EXPECT_EQ(Get3DSpriteFaceRenderMethod(a, 0), 1527u);
 
   EXPECT_EQ(Get3DSpriteFaceVertices(mesh, 1, v), 0);

@@ -61,9 +61,9 @@ TEST_F(ParticleSpriteTest, InstancesCopyTheDrawingOfTheirSource) {
   EXPECT_EQ(positions[7], 1.0f);
 
   ParticleSpriteInstance* a = CreateParticleSprite(world_, cloud, nullptr);
-  EXPECT_EQ(SetParticleSpriteRenderMethod(nullptr, a, 1528), kErrGeneral);
+  EXPECT_EQ(_vxeSetParticleSpriteRenderMethod(a, 1528, 0), kErrGeneral);
   EXPECT_EQ(GetParticleSpriteRenderMethod(a), 3u);
-  EXPECT_EQ(SetParticleSpriteRenderMethod(nullptr, a, 1527), 0);
+  EXPECT_EQ(_vxeSetParticleSpriteRenderMethod(a, 1527, 0), 0);
   ASSERT_EQ(SetParticleSpritePen(a, 0x77), 0);
   EXPECT_EQ(a->renderInfo.pen, 0x1277u);  // only the low byte is the pen
   ParticleSpriteInstance* b = DuplicateParticleSprite(world_, a, nullptr);

@@ -1,5 +1,7 @@
 #include "engine/scene/volume.h"
 
+#include "engine/scene/polyhedron.h"
+#include "engine/scene/sphere_list.h"
 #include "tests/scene/region_fixture.h"
 
 namespace vxe::testing {
@@ -146,6 +148,9 @@ int g_duplicated = 0;
 int g_deleted = 0;
 
 TEST_F(VolumeTest, ListedInstancesUseTheirModulesOperations) {
+  // Without its module's operations a listed kind is refused.
+  _vxeRegisterListedVolumeOps(kPolyhedronInstance, ListedVolumeOps{});
+  _vxeRegisterListedVolumeOps(kSphereListInstance, ListedVolumeOps{});
   FakeListedInstance polyhedron{kPolyhedronInstance, 2.0f, 1.5f};
   EXPECT_EQ(DuplicateVolume(world_, &polyhedron), nullptr);
   EXPECT_EQ(DeleteVolume(world_, &polyhedron), kErrGeneral);
@@ -173,7 +178,9 @@ TEST_F(VolumeTest, ListedInstancesUseTheirModulesOperations) {
   // The sphere-list kind has its own slot.
   FakeListedInstance sphereList{kSphereListInstance, 1.0f, 1.0f};
   EXPECT_EQ(DuplicateVolume(world_, &sphereList), nullptr);
-  _vxeRegisterListedVolumeOps(kPolyhedronInstance, ListedVolumeOps{});
+  // The shapes' own operations, as the engine's start registers them.
+  _vxeRegisterPolyhedronKinds();
+  _vxeRegisterSphereListKinds();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "engine/engine.h"
 #include "engine/scene/light.h"
 #include "engine/scene/region_query.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/test_world.h"
 
 namespace vxe {

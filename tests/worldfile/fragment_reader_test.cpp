@@ -19,7 +19,7 @@
 #include "engine/worldfile/fragment.h"
 #include "engine/worldfile/world_loader.h"
 #include "platform/message_box.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 #include "tests/support/fragment_writer.h"

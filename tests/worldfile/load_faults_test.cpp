@@ -6,7 +6,7 @@
 #include "engine/core/math_tables.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/worldfile/world_text.h"
 
 namespace vxe::testing {

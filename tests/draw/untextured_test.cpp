@@ -18,8 +18,8 @@
 #include "engine/draw/untextured_fill.h"
 #include "engine/scene/light.h"
 #include "engine/scene/render_info.h"
-#include "tests/render/alloc_fault.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/alloc_fault.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe {
 namespace {

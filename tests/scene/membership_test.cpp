@@ -2,7 +2,7 @@
 // sphere reaches through cutting obstacles, with the obstacles near it.
 #include "engine/scene/membership.h"
 
-#include "tests/collision/collision_fixture.h"
+#include "tests/support/collision_fixture.h"
 
 namespace vxe::testing {
 namespace {

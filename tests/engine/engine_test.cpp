@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/core/math_tables.h"
+#include "engine/core/object.h"
 #include "engine/core/types.h"
+#include "engine/core/world.h"
 #include "platform/diagnostics.h"
 
 namespace vxe {
@@ -28,6 +31,30 @@ TEST(EngineStart, InitBuildsEveryTableQuietlyAndShutdownReleasesThem) {
   EXPECT_EQ(g_mathTables, nullptr);
   EXPECT_EQ(vxeShutdown(), 0);  // stopping a stopped engine does nothing
   EXPECT_EQ(g_mathTables, nullptr);
+}
+
+// Worlds are made between the start and the stop: before the start nothing
+// knows how to delete the objects of a world, so none is made. The check runs
+// in a fresh process (whatever ran before in this one may have started the
+// engine); after the start a world comes, and the kinds stay known after the
+// stop.
+TEST(EngineStartDeathTest, AWorldBeforeTheStartIsRefusedAndSaysSo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        bool ok = !_vxeObjectKindsRegistered();
+        {
+          platform::DiagnosticsCapture capture;
+          ok = ok && CreateWorld(nullptr, 0, nullptr) == nullptr &&
+               capture.Text() == "CreateWorld: the engine is not started (vxeInit)\n";
+        }
+        ok = ok && vxeInit() == 1 && vxeShutdown() == 0;
+        World* world = CreateWorld(nullptr, 0, nullptr);
+        ok = ok && world != nullptr && GetObjectKindOps(kBMInfo).deleteObject != nullptr;
+        if (world != nullptr) DestroyWorld(world);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(EngineStart, TangentTreeRefusesIndexesOutsideTheTable) {

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "engine/core/types.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe {
 namespace {

@@ -14,9 +14,8 @@
 #include "engine/draw/draw_tables.h"
 #include "engine/draw/palette.h"
 #include "engine/engine.h"
-#include "engine/render/display.h"
 #include "engine/scene/camera.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {
@@ -27,7 +26,7 @@ class RenderContextTest : public ::testing::Test {
   static void TearDownTestSuite() { vxeShutdown(); }
 
   void SetUp() override {
-    context_ = CreateRenderContext(3, nullptr);
+    context_ = _vxeCreateRenderContext(3, nullptr);
     ASSERT_NE(context_, nullptr);
   }
   void TearDown() override { EXPECT_EQ(DestroyRenderContext(nullptr, context_, 1), 1); }
@@ -94,22 +93,13 @@ TEST_F(RenderContextTest, NewContextHasItsDefaultsAndWorkArrays) {
   EXPECT_EQ(context_->displayCapacity, 32);
   EXPECT_NE(context_->displayItems, nullptr);
 
-  RenderContext* none = CreateRenderContext(0, nullptr);
+  RenderContext* none = _vxeCreateRenderContext(0, nullptr);
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->userMethods, nullptr);
   EXPECT_EQ(GetRenderMethodRemap(none, 0), 7u);
   EXPECT_EQ(DestroyRenderContext(nullptr, none, 0), 1);
-  EXPECT_EQ(CreateRenderContext(-1, nullptr), nullptr);
+  EXPECT_EQ(_vxeCreateRenderContext(-1, nullptr), nullptr);
 
-  // A context made for a display takes the display's back end.
-  auto* display = _vxeNew<vxeDisplay>();
-  int32_t fakeBackEnd = 0;
-  display->backEnd = reinterpret_cast<D3DBackEnd*>(&fakeBackEnd);
-  RenderContext* forDisplay = CreateRenderContext(0, display);
-  ASSERT_NE(forDisplay, nullptr);
-  EXPECT_EQ(forDisplay->d3d, display->backEnd);
-  EXPECT_EQ(DestroyRenderContext(nullptr, forDisplay, 0), 1);
-  _vxeFree(display);
   EXPECT_EQ(DestroyRenderContext(nullptr, nullptr, 1), 1);
 }
 
@@ -121,7 +111,7 @@ TEST_F(RenderContextTest, CreationFailsCleanlyAtEveryAllocation) {
     RenderContext* context = nullptr;
     {
       testing::AllocationFaults faults(successes);
-      context = CreateRenderContext(4, nullptr);
+      context = _vxeCreateRenderContext(4, nullptr);
     }
     if (context != nullptr) {
       EXPECT_EQ(DestroyRenderContext(nullptr, context, 0), 1);
@@ -135,13 +125,13 @@ TEST_F(RenderContextTest, CreationFailsCleanlyAtEveryAllocation) {
 }
 
 TEST_F(RenderContextTest, DestroyWithFlagDeletesThePenArray) {
-  RenderContext* context = CreateRenderContext(0, nullptr);
+  RenderContext* context = _vxeCreateRenderContext(0, nullptr);
   ASSERT_NE(context, nullptr);
   EXPECT_EQ(SetRenderContextPenArray(nullptr, context, MakePenArray(false), 0), 0);
   EXPECT_EQ(DestroyRenderContext(nullptr, context, 1), 1);  // the leak checker sees the pen array
 
   PenArray* kept = MakePenArray(false);
-  context = CreateRenderContext(0, nullptr);
+  context = _vxeCreateRenderContext(0, nullptr);
   ASSERT_NE(context, nullptr);
   SetRenderContextPenArray(nullptr, context, kept, 0);
   EXPECT_EQ(DestroyRenderContext(nullptr, context, 0), 1);
@@ -203,7 +193,7 @@ TEST_F(RenderContextTest, FogSettingsChooseTheTablePairs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RenderContext* context = CreateRenderContext(0, nullptr);
+    RenderContext* context = _vxeCreateRenderContext(0, nullptr);
     ASSERT_NE(context, nullptr);
     if (c.fogged >= 0) SetRenderContextPenArray(nullptr, context, MakePenArray(c.fogged == 1), 0);
     EXPECT_EQ(SetRenderContextFog(context, c.mode, c.d), c.result);

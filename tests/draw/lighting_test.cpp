@@ -10,7 +10,7 @@
 
 #include "engine/core/geometry.h"
 #include "engine/scene/light.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe {
 namespace {

@@ -1,5 +1,6 @@
-// Allocation faults for the render tests: the test program's link routes the
-// engine's _vxeMalloc through a wrapper that can be told to fail.
+// Allocation faults for the tests: the test program's link routes the
+// engine's _vxeMalloc through a wrapper that can be told to fail
+// (vxe_allocation_faults in tests/CMakeLists.txt).
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "engine/core/memory.h"
 #include "engine/draw/render_context.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {

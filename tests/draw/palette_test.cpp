@@ -12,7 +12,7 @@
 #include "engine/draw/shade_tables.h"
 #include "engine/scene/archive.h"
 #include "platform/system_palette.h"
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/bmp_writer.h"
 

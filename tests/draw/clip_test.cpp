@@ -12,7 +12,7 @@
 #include "engine/draw/clip_planes.h"
 #include "engine/scene/region.h"
 #include "engine/scene/sprite3d.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "engine/core/geometry.h"
 #include "engine/core/types.h"
-#include "tests/render/alloc_fault.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/alloc_fault.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/draw/clip.h"
-#include "tests/render/pipeline_fixture.h"
+#include "tests/support/pipeline_fixture.h"
 
 namespace vxe {
 namespace {

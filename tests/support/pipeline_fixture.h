@@ -42,7 +42,7 @@ class PipelineTest : public ::testing::Test {
   static void TearDownTestSuite() { vxeShutdown(); }
 
   void SetUp() override {
-    context_ = CreateRenderContext(0, nullptr);
+    context_ = _vxeCreateRenderContext(0, nullptr);
     ASSERT_NE(context_, nullptr);
     table_ = MakeLetterFogTable();
     context_->table = table_.data();

@@ -1,4 +1,4 @@
-#include "tests/render/alloc_fault.h"
+#include "tests/support/alloc_fault.h"
 
 #include "engine/core/memory.h"
 
