@@ -54,6 +54,10 @@ Work Blend(const Work (&p)[3], const float (&screen)[3], const float (&surface)[
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
+// The part of a colour fog leaves (0-255) as a pixel's alpha, 1-255: alpha 0
+// marks what no polygon covers.
+uint8_t KeepAlpha(float keep) { return Byte(1.0f + keep * (254.0f / 255.0f)); }
+
 struct Rgb {
   float r, g, b;
 };
@@ -266,6 +270,8 @@ class SdlDrawer : public Drawer3D {
       texture = TextureFor(s, &mask);
     }
     textured_ = texture != nullptr;
+    keyed_ = s.blendEnable != 0;
+    if (textured_ && !keyed_ && s.fogEnable != 0) frameFog_ = s.fogColour;
     main_.solid.clear();
     main_.fog.clear();
     const size_t bandFrom = band_.solid.size();
@@ -307,7 +313,7 @@ class SdlDrawer : public Drawer3D {
     Run run{texture,
             s.blendEnable != 0 ? mask : nullptr,
             s.blendEnable != 0,
-            anyFog,
+            anyFog && keyed_,
             bandFrom,
             band_.solid.size(),
             {}};
@@ -395,6 +401,7 @@ class SdlDrawer : public Drawer3D {
                              width_ * 4) != 0)
       return kDisplayFailed;
     if (!runs_.empty() && FillCracks() != 0) return kDisplayFailed;
+    BlendFog();
     const int32_t bytes = target->bytesPerPixel();
     const PaletteEntry* entries = nullptr;
     if (bytes == 1) {
@@ -442,6 +449,23 @@ class SdlDrawer : public Drawer3D {
     for (size_t i = 0; i < frame_.size(); ++i)
       if ((frame_[i] >> 24) == 0 && (bandFrame_[i] >> 24) != 0) frame_[i] = bandFrame_[i];
     return 0;
+  }
+
+  // The fog of opaque textures: a pixel's alpha holds the part of its
+  // colour that fog leaves (KeepAlpha), the rest becomes the fog colour.
+  void BlendFog() {
+    const uint32_t f[3] = {(frameFog_ >> 16) & 0xFF, (frameFog_ >> 8) & 0xFF, frameFog_ & 0xFF};
+    for (uint32_t& c : frame_) {
+      const uint32_t a = c >> 24;
+      if (a == 0 || a == 255) continue;
+      const uint32_t keep = a - 1, fog = 254 - keep;  // out of 254
+      uint32_t out = 0xFF000000u;
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t v = (c >> (16 - 8 * i)) & 0xFF;
+        out |= ((v * keep + f[i] * fog + 127) / 254) << (16 - 8 * i);
+      }
+      c = out;
+    }
   }
 
   void ForgetTexture(const Texture3D* texture) override {
@@ -891,8 +915,12 @@ class SdlDrawer : public Drawer3D {
       const Work& q = *piece[k];
       const SDL_FPoint tex{std::clamp((u[k] - baseU) * scale + roundU_, 0.0f, 1.0f),
                            std::clamp((v[k] - baseV) * scale + roundV_, 0.0f, 1.0f)};
+      // An opaque texture carries the part fog leaves in the alpha it
+      // writes, for the end of the scene to blend; a keyed one needs its
+      // alpha for the key and takes the fog pass.
+      const uint8_t alpha = keyed_ ? 255 : KeepAlpha(q.keep);
       into_->solid.push_back(
-          SDL_Vertex{at[k], SDL_Color{Byte(q.r), Byte(q.g), Byte(q.b), 255}, tex});
+          SDL_Vertex{at[k], SDL_Color{Byte(q.r), Byte(q.g), Byte(q.b), alpha}, tex});
       const uint32_t f = fogColour_;
       into_->fog.push_back(
           SDL_Vertex{at[k],
@@ -933,6 +961,8 @@ class SdlDrawer : public Drawer3D {
   Lists* into_ = &main_;   // where triangles go
   std::vector<Run> runs_;  // of band_, by execute
   bool textured_ = false;  // the execute being drawn
+  bool keyed_ = false;     // the execute being drawn blends (keyed texels)
+  uint32_t frameFog_ = 0;  // the fog colour of the scene's opaque textures
   SDL_Texture* bandTarget_ = nullptr;
   std::vector<uint32_t> bandFrame_;
   std::vector<SDL_Vertex> scratch_, fogged_;
