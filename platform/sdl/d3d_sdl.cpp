@@ -270,7 +270,8 @@ class SdlDrawer : public Drawer3D {
       texture = TextureFor(s, &mask);
     }
     textured_ = texture != nullptr;
-    keyed_ = s.blendEnable != 0;
+    // A keyed texture's alpha is its key even where blending is off.
+    keyed_ = s.blendEnable != 0 || mask != nullptr;
     if (textured_ && !keyed_ && s.fogEnable != 0) frameFog_ = s.fogColour;
     main_.solid.clear();
     main_.fog.clear();
@@ -690,7 +691,7 @@ class SdlDrawer : public Drawer3D {
 
   struct Cached {
     SDL_Texture* colour = nullptr;
-    SDL_Texture* mask = nullptr;  // white, transparent where the key is
+    SDL_Texture* mask = nullptr;  // white, transparent where the key is; null: no key texel
     uint64_t stamp = 0;           // palette, key and size it was made for
     uint64_t scene = 0;           // the scene the stamp was last checked in
     int32_t zoom = 1;             // texels of the texture per texel of the surface
@@ -763,6 +764,7 @@ class SdlDrawer : public Drawer3D {
     uint32_t low = 0, high = 0;
     const bool keyed = surface->GetColourKey(&low, &high) == kDisplayOk;
     std::vector<uint32_t> colour(static_cast<size_t>(w) * h), alpha(colour.size());
+    bool anyClear = false;
     for (int32_t y = 0; y < h; ++y) {
       const uint8_t* row = surface->pixels() + static_cast<size_t>(y) * surface->pitch();
       for (int32_t x = 0; x < w; ++x) {
@@ -778,13 +780,14 @@ class SdlDrawer : public Drawer3D {
               (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
         }
         const bool clear = keyed && value >= low && value <= high;
+        anyClear = anyClear || clear;
         const size_t at = static_cast<size_t>(y) * w + x;
         colour[at] = (clear ? 0u : 0xFF000000u) | rgb;
         alpha[at] = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
       }
     }
     t.colour = MakeTiled(colour, w, h, &t.zoom);
-    if (keyed && t.colour != nullptr) t.mask = MakeTiled(alpha, w, h, &t.zoom);
+    if (anyClear && t.colour != nullptr) t.mask = MakeTiled(alpha, w, h, &t.zoom);
     t.stamp = stamp;
     *mask = t.mask;
     return t.colour;
@@ -961,7 +964,7 @@ class SdlDrawer : public Drawer3D {
   Lists* into_ = &main_;   // where triangles go
   std::vector<Run> runs_;  // of band_, by execute
   bool textured_ = false;  // the execute being drawn
-  bool keyed_ = false;     // the execute being drawn blends (keyed texels)
+  bool keyed_ = false;     // the execute's texture has keyed texels or blends
   uint32_t frameFog_ = 0;  // the fog colour of the scene's opaque textures
   SDL_Texture* bandTarget_ = nullptr;
   std::vector<uint32_t> bandFrame_;
