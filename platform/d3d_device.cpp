@@ -711,7 +711,7 @@ int32_t Device3D::Execute(ExecuteBuffer3D* buffer, Viewport3D* viewport, uint32_
     for (const headless3d::Points& p : run.points)
       points_.push_back(DrawPoints3D{p.count, p.first});
     drawer_->Draw(surface_, drawState, run.vertices.data(), triangles_.data(), triangles_.size(),
-                  points_.data(), points_.size());
+                  points_.data(), points_.size(), &States()[this].counts);
     return kDisplayOk;
   }
 

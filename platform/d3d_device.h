@@ -294,6 +294,9 @@ struct DrawCounts3D {
   uint32_t fogged = 0;          // solid triangles with fog on and a vertex in fog
   uint32_t wireframeEdges = 0;  // edges drawn as lines
   uint32_t points = 0;
+  // What a drawer sent to its renderer: geometry calls and their triangles.
+  uint32_t rendererCalls = 0;
+  uint32_t rendererTriangles = 0;
 };
 
 // The device state one execute draws in.
@@ -316,7 +319,7 @@ class Drawer3D {
                      uint8_t blue) = 0;
   virtual void Draw(Surface* target, const DrawState3D& state, const TLVertex* vertices,
                     const DrawTriangle3D* triangles, size_t triangleCount,
-                    const DrawPoints3D* points, size_t pointCount) = 0;
+                    const DrawPoints3D* points, size_t pointCount, DrawCounts3D* counts) = 0;
   virtual int32_t EndScene(Surface* target) = 0;
   // The texture is going away.
   virtual void ForgetTexture(const Texture3D* texture) = 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +53,10 @@ Work Blend(const Work (&p)[3], const float (&screen)[3], const float (&surface)[
 }
 
 uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+
+// The part of a colour fog leaves (0-255) as a pixel's alpha, 1-255: alpha 0
+// marks what no polygon covers.
+uint8_t KeepAlpha(float keep) { return Byte(1.0f + keep * (254.0f / 255.0f)); }
 
 struct Rgb {
   float r, g, b;
@@ -160,11 +165,29 @@ void ForEachMarkedEdge(const DrawTriangle3D* triangles, size_t count, F&& f) {
   }
 }
 
+std::string gRenderDriver;  // the one asked for; empty: SDL's choice
+bool gCloseCracks = true;
+
 class SdlDrawer : public Drawer3D {
+  // Triangles (three vertices each) and where calls begin (Order).
+  struct Lists {
+    std::vector<SDL_Vertex> solid, fog;  // the fog pass over textured triangles
+    std::vector<size_t> breaks;
+  };
+  // How an execute's triangles are drawn, and which of band_ are its.
+  struct Run {
+    SDL_Texture* texture;  // null: untextured
+    SDL_Texture* over;     // the key mask the fog goes through; null: none
+    bool blend, fog;
+    size_t from, to;             // vertices in band_
+    std::vector<size_t> breaks;  // where Order begins a new call
+  };
+
  public:
   ~SdlDrawer() override {
     for (auto& [key, t] : textures_) Destroy(t);
     if (target_ != nullptr) SDL_DestroyTexture(target_);
+    if (bandTarget_ != nullptr) SDL_DestroyTexture(bandTarget_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -181,7 +204,9 @@ class SdlDrawer : public Drawer3D {
           SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (renderer_ == nullptr) return false;
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    if (SDL_GetRendererInfo(renderer_, &info) != 0) return false;
+    if (!gRenderDriver.empty() && gRenderDriver != info.name) return false;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
       snap_ = true;
       zoom_ = kSoftwareZoom;
     }
@@ -193,12 +218,18 @@ class SdlDrawer : public Drawer3D {
     if (target == nullptr || target->width() <= 0 || target->height() <= 0) return kDisplayFailed;
     if (target_ == nullptr || width_ != target->width() || height_ != target->height()) {
       if (target_ != nullptr) SDL_DestroyTexture(target_);
+      if (bandTarget_ != nullptr) SDL_DestroyTexture(bandTarget_);
       width_ = target->width();
       height_ = target->height();
       target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                   width_, height_);
-      if (target_ == nullptr) return kDisplayOutOfVideoMemory;
+      bandTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      width_, height_);
+      if (target_ == nullptr || bandTarget_ == nullptr) return kDisplayOutOfVideoMemory;
     }
+    band_.solid.clear();
+    band_.fog.clear();
+    runs_.clear();
     if (SDL_SetRenderTarget(renderer_, target_) != 0) return kDisplayFailed;
     ++scene_;
     return kDisplayOk;
@@ -207,13 +238,15 @@ class SdlDrawer : public Drawer3D {
   void Clear(Surface*, const Rect& rect, uint8_t red, uint8_t green, uint8_t blue) override {
     const SDL_Rect r{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, red, green, blue, 255);
+    // Alpha 0: what no polygon covers, which the bands may fill.
+    SDL_SetRenderDrawColor(renderer_, red, green, blue, 0);
     SDL_RenderFillRect(renderer_, &r);
   }
 
   void Draw(Surface*, const DrawState3D& s, const TLVertex* vertices,
             const DrawTriangle3D* triangles, size_t triangleCount, const DrawPoints3D* points,
-            size_t pointCount) override {
+            size_t pointCount, DrawCounts3D* counts) override {
+    counts_ = counts;
     const Rgb fog = FogColour(s);
     fogColour_ = s.fogColour;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -236,10 +269,16 @@ class SdlDrawer : public Drawer3D {
     if (s.texture != nullptr && s.textureKey != nullptr) {
       texture = TextureFor(s, &mask);
     }
-    solid_.clear();
-    fogPass_.clear();
+    textured_ = texture != nullptr;
+    // A keyed texture's alpha is its key even where blending is off.
+    keyed_ = s.blendEnable != 0 || mask != nullptr;
+    if (textured_ && !keyed_ && s.fogEnable != 0) frameFog_ = s.fogColour;
+    main_.solid.clear();
+    main_.fog.clear();
+    const size_t bandFrom = band_.solid.size();
+    const bool bands = gCloseCracks;
     bool anyFog = false;
-    OutlineShifts(vertices, triangles, triangleCount);
+    if (bands) OutlineShifts(vertices, triangles, triangleCount);
     // One split for the whole execute, so that the triangles of a polygon
     // meet on their shared edges without cracks.
     int32_t split = 1;
@@ -260,29 +299,99 @@ class SdlDrawer : public Drawer3D {
       Work p[3] = {ToWork(vertices[t.v1], first, s),
                    ToWork(vertices[t.v2], flat ? first : vertices[t.v2], s),
                    ToWork(vertices[t.v3], flat ? first : vertices[t.v3], s)};
-      Widen(p, {t.v1, t.v2, t.v3});
       for (const Work& w : p) anyFog = anyFog || w.keep < 255.0f;
+      into_ = &main_;
       if (texture == nullptr) {
-        for (const Work& w : p) solid_.push_back(SDL_Vertex{{w.x, w.y}, Fogged(w, fog), {0, 0}});
+        AddSolid(p[0], p[1], p[2], fog);
       } else {
         AddTextured(p, split);
       }
+      if (bands) {
+        into_ = &band_;
+        AddBands(p, {t.v1, t.v2, t.v3}, t.flags, texture == nullptr ? 1 : split, fog);
+      }
     }
-    if (texture == nullptr) {
-      Geometry(nullptr, solid_);
+    Run run{texture,
+            s.blendEnable != 0 ? mask : nullptr,
+            s.blendEnable != 0,
+            anyFog && keyed_,
+            bandFrom,
+            band_.solid.size(),
+            {}};
+    main_.breaks.clear();
+    Order(main_, 0, &main_.breaks);
+    Pass(main_, run, 0, main_.breaks);
+    if (bands && run.to > run.from) {
+      Order(band_, run.from, &run.breaks);
+      runs_.push_back(std::move(run));
+    }
+  }
+
+  void Pass(const Lists& l, const Run& run, size_t from, const std::vector<size_t>& breaks,
+            size_t to = 0) {
+    if (run.texture == nullptr) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      Geometry(nullptr, l.solid, from, breaks, to);
       return;
     }
-    SDL_SetTextureBlendMode(texture, s.blendEnable != 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    Geometry(texture, solid_);
-    if (!anyFog) return;
+    SDL_SetTextureBlendMode(run.texture, run.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    Geometry(run.texture, l.solid, from, breaks, to);
+    if (!run.fog) return;
     // Fog over a textured surface: the fog colour laid over it with the
     // fogged part as its opacity, through the key mask where texels are
     // transparent.
-    SDL_Texture* over = s.blendEnable != 0 ? mask : nullptr;
-    if (over == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    if (over != nullptr) SDL_SetTextureBlendMode(over, SDL_BLENDMODE_BLEND);
-    Geometry(over, fogPass_);
+    if (run.over == nullptr) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (run.over != nullptr) SDL_SetTextureBlendMode(run.over, SDL_BLENDMODE_BLEND);
+    FogGeometry(run.over, l.fog, from, to != 0 ? to : l.fog.size());
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  }
+
+  // An untextured triangle, its colour fogged; its place in the fog pass
+  // (which keeps the lists in step) holds no fog.
+  void AddSolid(const Work& a, const Work& b, const Work& c, const Rgb& fog) {
+    const Work* q[3] = {&a, &b, &c};
+    SDL_FPoint at[3];
+    for (int k = 0; k < 3; ++k) at[k] = Place(*q[k]);
+    if (!Covers(at)) return;
+    for (int k = 0; k < 3; ++k) {
+      into_->solid.push_back(SDL_Vertex{at[k], Fogged(*q[k], fog), {0, 0}});
+      into_->fog.push_back(SDL_Vertex{at[k], SDL_Color{0, 0, 0, 0}, {0, 0}});
+    }
+  }
+
+  // The bands between the triangle's outer edges and those edges moved out
+  // by their vertices' shifts, in n pieces along each edge as the
+  // triangle's own pieces are (the same texture coordinates on both sides).
+  void AddBands(const Work (&p)[3], const std::array<uint16_t, 3>& index, uint16_t flags, int32_t n,
+                const Rgb& fog) {
+    Work q[3] = {p[0], p[1], p[2]};
+    Widen(q, index);
+    const uint16_t edge[3] = {kTriangleEdge01, kTriangleEdge12, kTriangleEdge20};
+    const float fn = static_cast<float>(n);
+    for (int e = 0; e < 3; ++e) {
+      if ((flags & edge[e]) == 0) continue;
+      const int i0 = e, i1 = (e + 1) % 3;
+      auto along = [&](const Work(&r)[3], int32_t i) {
+        float surface[3] = {0, 0, 0}, screen[3] = {0, 0, 0};
+        surface[i0] = static_cast<float>(n - i) / fn;
+        surface[i1] = static_cast<float>(i) / fn;
+        Spread(p, surface);
+        const float a = surface[i0] / r[i0].w, b = surface[i1] / r[i1].w;
+        screen[i0] = a / (a + b);
+        screen[i1] = b / (a + b);
+        return Blend(r, screen, surface);
+      };
+      for (int32_t i = 0; i < n; ++i) {
+        const Work a = along(p, i), b = along(p, i + 1), a2 = along(q, i), b2 = along(q, i + 1);
+        if (textured_) {
+          Emit(a, b, b2);
+          Emit(a, b2, a2);
+        } else {
+          AddSolid(a, b, b2, fog);
+          AddSolid(a, b2, a2, fog);
+        }
+      }
+    }
   }
 
   int32_t EndScene(Surface* target) override {
@@ -292,6 +401,8 @@ class SdlDrawer : public Drawer3D {
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, frame_.data(),
                              width_ * 4) != 0)
       return kDisplayFailed;
+    if (!runs_.empty() && FillCracks() != 0) return kDisplayFailed;
+    BlendFog();
     const int32_t bytes = target->bytesPerPixel();
     const PaletteEntry* entries = nullptr;
     if (bytes == 1) {
@@ -319,6 +430,43 @@ class SdlDrawer : public Drawer3D {
       }
     }
     return kDisplayOk;
+  }
+
+  // The scene's bands drawn by themselves, in the scene's order, and shown
+  // where no polygon covers the frame (alpha 0): the cracks between
+  // polygons that meet on an edge. Outlines over something drawn stay
+  // where they are.
+  int32_t FillCracks() {
+    if (SDL_SetRenderTarget(renderer_, bandTarget_) != 0) return -1;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    for (const Run& run : runs_) Pass(band_, run, run.from, run.breaks, run.to);
+    bandFrame_.resize(frame_.size());
+    const int32_t read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                              bandFrame_.data(), width_ * 4);
+    SDL_SetRenderTarget(renderer_, target_);
+    if (read != 0) return -1;
+    for (size_t i = 0; i < frame_.size(); ++i)
+      if ((frame_[i] >> 24) == 0 && (bandFrame_[i] >> 24) != 0) frame_[i] = bandFrame_[i];
+    return 0;
+  }
+
+  // The fog of opaque textures: a pixel's alpha holds the part of its
+  // colour that fog leaves (KeepAlpha), the rest becomes the fog colour.
+  void BlendFog() {
+    const uint32_t f[3] = {(frameFog_ >> 16) & 0xFF, (frameFog_ >> 8) & 0xFF, frameFog_ & 0xFF};
+    for (uint32_t& c : frame_) {
+      const uint32_t a = c >> 24;
+      if (a == 0 || a == 255) continue;
+      const uint32_t keep = a - 1, fog = 254 - keep;  // out of 254
+      uint32_t out = 0xFF000000u;
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t v = (c >> (16 - 8 * i)) & 0xFF;
+        out |= ((v * keep + f[i] * fog + 127) / 254) << (16 - 8 * i);
+      }
+      c = out;
+    }
   }
 
   void ForgetTexture(const Texture3D* texture) override {
@@ -409,16 +557,104 @@ class SdlDrawer : public Drawer3D {
     for (int k = 0; k < 3; ++k) p[k] = moved[k];
   }
 
-  // Triangles (three vertices each), in one call where the renderer draws
-  // them faithfully, else one call per triangle.
-  void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v) {
-    const int count = static_cast<int>(v.size());
-    if (!oneTrianglePerCall_) {
-      SDL_RenderGeometry(renderer_, texture, v.data(), count, nullptr, 0);
-      return;
+  // Where a corner is drawn: SDL's software renderer places corners on
+  // whole pixels, so they are snapped here and their coordinates taken there.
+  SDL_FPoint Place(const Work& q) const {
+    if (!snap_) return SDL_FPoint{q.x, q.y};
+    return SDL_FPoint{std::floor(q.x + 0.5f), std::floor(q.y + 0.5f)};
+  }
+
+  // False for a triangle without area, which covers no pixel but would
+  // still cost the renderer a triangle.
+  static bool Covers(const SDL_FPoint (&at)[3]) {
+    const float area =
+        (at[1].x - at[0].x) * (at[2].y - at[0].y) - (at[2].x - at[0].x) * (at[1].y - at[0].y);
+    return area != 0.0f;
+  }
+
+  static bool SharesSide(const SDL_Vertex* a, const SDL_Vertex* b) {
+    int same = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        same += a[i].position.x == b[j].position.x && a[i].position.y == b[j].position.y;
+    return same >= 2;
+  }
+
+  // The fog pass's triangles from `from` to `to` that hold any fog (where
+  // none of its corners has any, a triangle would change no pixel), in one
+  // call, or where the renderer merges pairs, with a new call wherever a
+  // triangle shares a side with the one before it.
+  void FogGeometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v, size_t from, size_t to) {
+    fogged_.clear();
+    for (size_t i = from; i + 3 <= to; i += 3) {
+      if (v[i].color.a == 0 && v[i + 1].color.a == 0 && v[i + 2].color.a == 0) continue;
+      fogged_.insert(fogged_.end(), v.begin() + static_cast<ptrdiff_t>(i),
+                     v.begin() + static_cast<ptrdiff_t>(i + 3));
     }
-    for (int i = 0; i + 3 <= count; i += 3)
-      SDL_RenderGeometry(renderer_, texture, v.data() + i, 3, nullptr, 0);
+    fogBreaks_.clear();
+    if (oneTrianglePerCall_) {
+      for (size_t i = 3; i < fogged_.size(); i += 3)
+        if (SharesSide(&fogged_[i - 3], &fogged_[i])) fogBreaks_.push_back(i);
+    }
+    Geometry(texture, fogged_, 0, fogBreaks_);
+  }
+
+  // Where the renderer merges pairs, the triangles from `first` on are put
+  // in an order in which no triangle shares a side with the one before it
+  // (the pairs the renderer takes for rectangles); where none is left that
+  // does not, a new call begins (`breaks`). The triangles of one execute are
+  // parts of one polygon and do not overlap, so their order does not show.
+  // The fog pass has the same corners and takes the same order.
+  void Order(Lists& l, size_t first, std::vector<size_t>* breaks) {
+    breaks->clear();
+    if (!oneTrianglePerCall_) return;
+    const size_t begin = first / 3, n = l.solid.size() / 3 - begin;
+    pending_.resize(n);
+    for (size_t i = 0; i < n; ++i) pending_[i] = static_cast<uint32_t>(begin + i);
+    order_.clear();
+    while (!pending_.empty()) {
+      later_.clear();
+      for (uint32_t t : pending_) {
+        if (!order_.empty() && SharesSide(&l.solid[3 * order_.back()], &l.solid[3 * t])) {
+          later_.push_back(t);
+        } else {
+          order_.push_back(t);
+        }
+      }
+      if (later_.size() == pending_.size()) {
+        // Every triangle left shares a side with the last one drawn.
+        breaks->push_back(3 * (begin + order_.size()));
+        order_.push_back(later_.front());
+        later_.erase(later_.begin());
+      }
+      pending_.swap(later_);
+    }
+    for (std::vector<SDL_Vertex>* list : {&l.solid, &l.fog}) {
+      if (list->size() != l.solid.size()) continue;
+      scratch_.assign(list->begin() + static_cast<ptrdiff_t>(first), list->end());
+      for (size_t i = 0; i < n; ++i)
+        for (size_t k = 0; k < 3; ++k)
+          (*list)[first + 3 * i + k] = scratch_[3 * (order_[i] - begin) + k];
+    }
+  }
+
+  // The triangles (three vertices each) of v from `from` to `to` (the end
+  // when 0) in one call, or, where the renderer merges pairs, in one call
+  // per run that Order left (`breaks`).
+  void Geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& v, size_t from,
+                const std::vector<size_t>& breaks, size_t to = 0) {
+    if (to == 0) to = v.size();
+    for (size_t i = 0; i <= breaks.size(); ++i) {
+      const size_t end = i < breaks.size() ? breaks[i] : to;
+      if (end <= from) continue;
+      SDL_RenderGeometry(renderer_, texture, v.data() + from, static_cast<int>(end - from), nullptr,
+                         0);
+      if (counts_ != nullptr) {
+        counts_->rendererCalls++;
+        counts_->rendererTriangles += static_cast<uint32_t>((end - from) / 3);
+      }
+      from = end;
+    }
   }
 
   // Some renderers (SDL 2.26's software renderer) take certain pairs of
@@ -455,7 +691,7 @@ class SdlDrawer : public Drawer3D {
 
   struct Cached {
     SDL_Texture* colour = nullptr;
-    SDL_Texture* mask = nullptr;  // white, transparent where the key is
+    SDL_Texture* mask = nullptr;  // white, transparent where the key is; null: no key texel
     uint64_t stamp = 0;           // palette, key and size it was made for
     uint64_t scene = 0;           // the scene the stamp was last checked in
     int32_t zoom = 1;             // texels of the texture per texel of the surface
@@ -528,6 +764,7 @@ class SdlDrawer : public Drawer3D {
     uint32_t low = 0, high = 0;
     const bool keyed = surface->GetColourKey(&low, &high) == kDisplayOk;
     std::vector<uint32_t> colour(static_cast<size_t>(w) * h), alpha(colour.size());
+    bool anyClear = false;
     for (int32_t y = 0; y < h; ++y) {
       const uint8_t* row = surface->pixels() + static_cast<size_t>(y) * surface->pitch();
       for (int32_t x = 0; x < w; ++x) {
@@ -543,13 +780,14 @@ class SdlDrawer : public Drawer3D {
               (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
         }
         const bool clear = keyed && value >= low && value <= high;
+        anyClear = anyClear || clear;
         const size_t at = static_cast<size_t>(y) * w + x;
         colour[at] = (clear ? 0u : 0xFF000000u) | rgb;
         alpha[at] = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
       }
     }
     t.colour = MakeTiled(colour, w, h, &t.zoom);
-    if (keyed && t.colour != nullptr) t.mask = MakeTiled(alpha, w, h, &t.zoom);
+    if (anyClear && t.colour != nullptr) t.mask = MakeTiled(alpha, w, h, &t.zoom);
     t.stamp = stamp;
     *mask = t.mask;
     return t.colour;
@@ -580,6 +818,23 @@ class SdlDrawer : public Drawer3D {
     return t;
   }
 
+  // Surface weights of a point of an even split (a triangle's weights,
+  // (n - s) / n and so on) moved toward the eye: each weighted by the
+  // square root of its vertex's w. The pieces then grow from the near
+  // corner to the far ones as the error of screen-linear coordinates in them
+  // allows (an even split on the surface errs most near the eye, one on the
+  // screen far from it). Points on an edge depend on its two vertices alone,
+  // so that neighbouring triangles share them.
+  static void Spread(const Work (&p)[3], float (&surface)[3]) {
+    float sum = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      surface[k] *= std::sqrt(p[k].w);
+      sum += surface[k];
+    }
+    if (!(sum > 0.0f)) return;
+    for (float& weight : surface) weight /= sum;
+  }
+
   // How finely a textured triangle is split: enough that its pieces fit
   // in the tiled texture, and that screen-linear coordinates inside a piece
   // stay within about a quarter of a texel of the perspective-correct ones.
@@ -598,8 +853,14 @@ class SdlDrawer : public Drawer3D {
     const float texels = std::max((uMax - uMin) * texW, (vMax - vMin) * texH);
     const float ratio = wMax / wMin;
     if (!std::isfinite(range + texels + ratio)) return 0;
-    const float wrap = std::ceil(range / (kTiles / 2));  // pieces fit with room to spare
-    const float perspective = std::ceil(std::sqrt((ratio - 1.0f) * texels));
+    // Spread's pieces are at most sqrt(ratio) times the even share of the
+    // range; they fit with room to spare.
+    const float wrap = std::ceil(range * std::sqrt(ratio) / (kTiles / 2));
+    // The even split's pieces err most near the eye, by about
+    // (ratio - 1) texels / (4 n^2) texels; Spread's err about evenly, which
+    // takes 2 / (sqrt(ratio) + 1) as many pieces a side.
+    const float perspective =
+        std::ceil(std::sqrt((ratio - 1.0f) * texels) * 2.0f / (std::sqrt(ratio) + 1.0f));
     return static_cast<int32_t>(std::clamp(std::max(wrap, perspective), 1.0f, float{kMaxSplit}));
   }
 
@@ -613,8 +874,9 @@ class SdlDrawer : public Drawer3D {
     for (int32_t s = 0; s <= n; ++s) {
       for (int32_t j = 0; j <= s; ++j) {
         // Surface weights, turned into screen weights by the depths (z = 1 / w).
-        const float surface[3] = {static_cast<float>(n - s) / fn, static_cast<float>(s - j) / fn,
-                                  static_cast<float>(j) / fn};
+        float surface[3] = {static_cast<float>(n - s) / fn, static_cast<float>(s - j) / fn,
+                            static_cast<float>(j) / fn};
+        Spread(p, surface);
         const float a = surface[0] / p[0].w, b = surface[1] / p[1].w, c = surface[2] / p[2].w;
         const float sum = a + b + c;
         const float screen[3] = {a / sum, b / sum, c / sum};
@@ -634,15 +896,15 @@ class SdlDrawer : public Drawer3D {
     const Work* piece[3] = {&a, &b, &c};
     float u[3], v[3];
     SDL_FPoint at[3];
+    for (int k = 0; k < 3; ++k) at[k] = Place(*piece[k]);
+    if (!Covers(at)) return;
     for (int k = 0; k < 3; ++k) {
       const Work& q = *piece[k];
-      at[k] = SDL_FPoint{q.x, q.y};
       u[k] = q.U / q.w;
       v[k] = q.V / q.w;
-      if (!snap_) continue;
-      // The renderer places corners on whole pixels: the coordinates are
-      // those of the pixel the corner lands on.
-      at[k] = SDL_FPoint{std::floor(q.x + 0.5f), std::floor(q.y + 0.5f)};
+      // Every renderer samples a pixel's texture at its centre, the
+      // rasterizers at its corner: the coordinates are those of the point
+      // half a pixel up and left of the corner.
       float su, sv;
       if (plane_.At(at[k].x + kSampleOffset, at[k].y + kSampleOffset, &su, &sv)) {
         u[k] = su;
@@ -656,9 +918,14 @@ class SdlDrawer : public Drawer3D {
       const Work& q = *piece[k];
       const SDL_FPoint tex{std::clamp((u[k] - baseU) * scale + roundU_, 0.0f, 1.0f),
                            std::clamp((v[k] - baseV) * scale + roundV_, 0.0f, 1.0f)};
-      solid_.push_back(SDL_Vertex{at[k], SDL_Color{Byte(q.r), Byte(q.g), Byte(q.b), 255}, tex});
+      // An opaque texture carries the part fog leaves in the alpha it
+      // writes, for the end of the scene to blend; a keyed one needs its
+      // alpha for the key and takes the fog pass.
+      const uint8_t alpha = keyed_ ? 255 : KeepAlpha(q.keep);
+      into_->solid.push_back(
+          SDL_Vertex{at[k], SDL_Color{Byte(q.r), Byte(q.g), Byte(q.b), alpha}, tex});
       const uint32_t f = fogColour_;
-      fogPass_.push_back(
+      into_->fog.push_back(
           SDL_Vertex{at[k],
                      SDL_Color{static_cast<uint8_t>(f >> 16), static_cast<uint8_t>(f >> 8),
                                static_cast<uint8_t>(f), Byte(255.0f - q.keep)},
@@ -692,7 +959,19 @@ class SdlDrawer : public Drawer3D {
   uint64_t lutStamp_ = 0;
   PaletteEntry system_[256] = {};
   std::vector<uint32_t> frame_;
-  std::vector<SDL_Vertex> solid_, fogPass_;
+  Lists main_;             // the execute being drawn
+  Lists band_;             // the scene's bands, drawn under it at its end
+  Lists* into_ = &main_;   // where triangles go
+  std::vector<Run> runs_;  // of band_, by execute
+  bool textured_ = false;  // the execute being drawn
+  bool keyed_ = false;     // the execute's texture has keyed texels or blends
+  uint32_t frameFog_ = 0;  // the fog colour of the scene's opaque textures
+  SDL_Texture* bandTarget_ = nullptr;
+  std::vector<uint32_t> bandFrame_;
+  std::vector<SDL_Vertex> scratch_, fogged_;
+  std::vector<size_t> fogBreaks_;
+  std::vector<uint32_t> pending_, later_, order_;  // triangle order (Order)
+  DrawCounts3D* counts_ = nullptr;                 // of the device drawing
   std::vector<Work> grid_;
   std::vector<Shift> shifts_;  // by vertex, of the execute being drawn
   ScreenPlanes plane_;         // of the triangle being cut into pieces
@@ -719,9 +998,12 @@ bool gInstalled = false;
 
 }  // namespace
 
+void SetSdl3DCrackClosing(bool on) { gCloseCracks = on; }
+
 bool InstallSdl3DDevice(const char* videoDriver, const char* renderDriver) {
   if (videoDriver != nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver);
   if (renderDriver != nullptr) SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderDriver);
+  gRenderDriver = renderDriver != nullptr ? renderDriver : "";
   if (!gInstalled) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     gInstalled = true;

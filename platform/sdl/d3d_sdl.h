@@ -10,8 +10,13 @@ namespace platform::sdl {
 // Devices made from now on draw through SDL. The drivers, when given, are
 // SDL's video and render drivers to ask for (tests: "offscreen" and
 // "software", no GPU needed); they must be chosen before SDL's video starts.
-// False when SDL's video cannot start; devices stay headless.
+// A render driver asked for is the only one devices use: where it does not
+// start, making a device fails. False when SDL's video cannot start; devices
+// stay headless.
 bool InstallSdl3DDevice(const char* videoDriver = nullptr, const char* renderDriver = nullptr);
+// Whether devices close the cracks between polygons that meet on an edge
+// (on by default; tests compare frames both ways).
+void SetSdl3DCrackClosing(bool on);
 // Devices made from now on are headless again.
 void UninstallSdl3DDevice();
 

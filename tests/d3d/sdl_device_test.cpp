@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/draw/draw_tables.h"
@@ -76,6 +77,16 @@ class SdlDeviceTest : public testing::D3DFixture {
       v.v = ys[k] < 0 ? repeats : 0.0f;
       context_->litVertices[k] = v;
     }
+  }
+  // The vertex at screen point (x, y) and depth z, with u, v = (x, y) / 8.
+  static ClipVertex OnScreen(float x, float y, float z) {
+    ClipVertex v{};
+    v.z = z;
+    v.x = (x / (kWidth / 2) - 1.0f) * z;
+    v.y = (1.0f - y / (kHeight / 2)) * z;
+    v.u = x / 8.0f;
+    v.v = y / 8.0f;
+    return v;
   }
   // One frame of one polygon; the back buffer's pixels afterwards.
   void Draw(int32_t n, uint32_t method) {
@@ -150,14 +161,8 @@ TEST_F(SdlDeviceTest, FanOfTwoRightTrianglesIsDrawnWhole) {
   const float corners[4][2] = {{24, 1}, {40, 1}, {24, 17}, {8, 1}};  // on the screen
   const float z = 10.0f;
   for (int32_t k = 0; k < 4; ++k) {
-    ClipVertex v{};
-    v.z = z;
-    v.x = (corners[k][0] / (kWidth / 2) - 1.0f) * z;
-    v.y = (1.0f - corners[k][1] / (kHeight / 2)) * z;
-    context_->clipVertices[k] = v;
-    v.u = corners[k][0] / 8.0f;
-    v.v = corners[k][1] / 8.0f;
-    context_->litVertices[k] = v;
+    context_->clipVertices[k] = OnScreen(corners[k][0], corners[k][1], z);
+    context_->litVertices[k] = context_->clipVertices[k];
   }
   // How far a point lies inside the outline (negative: outside).
   auto inside = [](float x, float y) {
@@ -180,6 +185,50 @@ TEST_F(SdlDeviceTest, FanOfTwoRightTrianglesIsDrawnWhole) {
     EXPECT_EQ(spilled, 0);
   }
   info_.texture = nullptr;
+}
+
+TEST_F(SdlDeviceTest, CracksBetweenPolygonsCloseWithoutMovingOutlines) {
+  // Two polygons on either side of one slanted edge, clipped apart by a
+  // tenth of a pixel: snapped to whole pixels, the left one's edge runs a
+  // pixel left of the right one's, leaving a crack down the middle.
+  const float shapes[2][4][2] = {{{8, 4}, {31.45f, 4}, {40.45f, 44}, {8, 44}},
+                                 {{31.55f, 4}, {56, 4}, {56, 44}, {40.55f, 44}}};
+  const float z = 10.0f;
+  auto frame = [&](bool closing) {
+    platform::sdl::SetSdl3DCrackClosing(closing);
+    std::vector<uint8_t> pixels;
+    EXPECT_EQ(_vxeD3DBeginScene(context_, camera_), 0);
+    for (const auto& shape : shapes) {
+      for (int32_t k = 0; k < 4; ++k)
+        context_->clipVertices[k] = OnScreen(shape[k][0], shape[k][1], z);
+      EXPECT_EQ(_vxeD3DSubmitPolygon(context_, nullptr, 4, &info_, kSolidFull), 1);
+    }
+    EXPECT_EQ(_vxeD3DEndScene(context_), 0);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) pixels.push_back(At(x, y));
+    platform::sdl::SetSdl3DCrackClosing(true);
+    return pixels;
+  };
+  const std::vector<uint8_t> open = frame(false), closed = frame(true);
+  // The crack: background between the polygons, away from their ends.
+  auto crack = [&](const std::vector<uint8_t>& pixels) {
+    int32_t n = 0;
+    for (int32_t y = 6; y < 42; ++y)
+      for (int32_t x = 24; x < 48; ++x) n += pixels[y * kWidth + x] == kBackground;
+    return n;
+  };
+  EXPECT_GT(crack(open), 10) << "the polygons leave no crack to close";
+  EXPECT_EQ(crack(closed), 0);
+  // Closing fills only what no polygon covered: every outline stays.
+  for (size_t i = 0; i < open.size(); ++i) {
+    if (open[i] != kBackground) {
+      EXPECT_EQ(closed[i], open[i]) << "pixel " << i;
+    }
+  }
+  for (int32_t x = 0; x < kWidth; ++x) {
+    EXPECT_EQ(closed[2 * kWidth + x], kBackground) << "row above, x " << x;
+    EXPECT_EQ(closed[46 * kWidth + x], kBackground) << "row below, x " << x;
+  }
 }
 
 TEST_F(SdlDeviceTest, FogBlendsTowardTheFogColourAsTheFogTableDoes) {

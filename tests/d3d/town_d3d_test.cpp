@@ -1,11 +1,18 @@
 // The town through the Direct3D back end on SDL's renderer against the
 // software rasterizers: from two eyes and eight headings each, without fog,
-// with mild and with strong fog, and in the game's own set-up, the two
-// frames agree on nearly every pixel, neither the key colour nor the clear
-// colour shows where the software frame has none, and every kind of polygon
+// with mild and with strong fog, and in the game's own set-up, on SDL's
+// software renderer and on its OpenGL renderer (under an Xvfb of its own),
+// the two frames agree on nearly every pixel, neither the key colour nor the
+// clear colour shows where the software frame has none, closing the cracks
+// between polygons costs no frame any agreement, and every kind of polygon
 // reaches the 3D device. The worst pair of each condition is written as PNG
 // files beside the test for looking at.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +23,7 @@
 #include "engine/render/d3d_backend.h"
 #include "engine/render/display.h"
 #include "platform/d3d_device.h"
+#include "platform/sdl/d3d_sdl.h"
 #include "tests/d3d/png_file.h"
 #include "tests/d3d/town_scene.h"
 
@@ -67,9 +75,60 @@ Comparison Compare(const std::vector<uint32_t>& soft, const std::vector<uint32_t
   return c;
 }
 
+// An X server of the test's own (Xvfb on the first free display, which it
+// names through -displayfd), for SDL's OpenGL renderer through GLX.
+class XServer {
+ public:
+  ~XServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // DISPLAY set to the server; false with the reason where none starts.
+  bool Start(std::string* why) {
+    int fds[2];
+    if (pipe(fds) != 0) return Fail(why, "no pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, 1);
+      dup2(quiet, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+             "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return Fail(why, "no process for Xvfb");
+    }
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty() || c != '\n') return Fail(why, "Xvfb did not start (is it installed?)");
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+  }
+
+ private:
+  static bool Fail(std::string* why, const char* reason) {
+    *why = reason;
+    return false;
+  }
+  pid_t pid_ = -1;
+};
+
+using Renderer = TownScene::Renderer;
+
 struct Condition {
   const char* name;
   TownScene::Setup setup;
+  Renderer renderer;
   int32_t fogMode;
   float fogDistance;
   double minShare;
@@ -77,18 +136,34 @@ struct Condition {
 
 class TownDirect3DTest : public ::testing::TestWithParam<Condition> {
  protected:
+  void TearDown() override { platform::sdl::SetSdl3DCrackClosing(true); }
   std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) const {
     std::vector<uint32_t> rgb(frame.size());
     for (size_t i = 0; i < frame.size(); ++i) rgb[i] = scene_.Colour(frame[i]);
     return rgb;
   }
+  XServer x_;  // outlives the scene, which may draw through it
   TownScene scene_;
 };
 
 TEST_P(TownDirect3DTest, FramesShowWhatTheSoftwareRasterizersShow) {
   const Condition& condition = GetParam();
   std::string error;
-  ASSERT_TRUE(scene_.Open(VXE_ASSET_DIR, &error, condition.setup)) << error;
+  if (condition.renderer == Renderer::kOpenGL) {
+    // Mesa's softpipe rather than llvmpipe: llvmpipe's compiler registers
+    // unwind tables while the slow unwinding the sanitizer is told to do
+    // (above) holds the unwinder's lock, and the process hangs.
+    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    if (!x_.Start(&error)) GTEST_SKIP() << "no X server for the OpenGL renderer: " << error;
+    TownScene::Options options;
+    options.renderer = Renderer::kOpenGL;
+    if (!scene_.Open(VXE_ASSET_DIR, &error, options))
+      GTEST_SKIP() << "SDL's OpenGL renderer does not start on Xvfb (no GLX?): " << error;
+  } else {
+    TownScene::Options options;
+    options.setup = condition.setup;
+    ASSERT_TRUE(scene_.Open(VXE_ASSET_DIR, &error, options)) << error;
+  }
   ASSERT_TRUE(scene_.SetFog(condition.fogMode, condition.fogDistance));
   platform::Device3D* device = scene_.display->backEnd->device;
   device->ResetCounts();
@@ -103,16 +178,21 @@ TEST_P(TownDirect3DTest, FramesShowWhatTheSoftwareRasterizersShow) {
       std::snprintf(where, sizeof where, "eye (%g,%g,%g) heading %d", eye.x, eye.y, eye.z, heading);
       SCOPED_TRACE(where);
       scene_.Face(static_cast<float>(heading), eye);
-      std::vector<uint8_t> soft, hard;
+      std::vector<uint8_t> soft, hard, open;
       ASSERT_GE(scene_.RenderSoftware(&soft), 0);
+      platform::sdl::SetSdl3DCrackClosing(false);
+      ASSERT_GE(scene_.RenderDirect3D(&open), 0);
+      platform::sdl::SetSdl3DCrackClosing(true);
       ASSERT_GE(scene_.RenderDirect3D(&hard), 0);
       const std::vector<uint32_t> a = Colours(soft), b = Colours(hard);
       const Comparison c = Compare(a, b, clear);
+      const Comparison cracked = Compare(a, Colours(open), clear);
       EXPECT_GE(c.share, condition.minShare);
+      EXPECT_GE(c.share, cracked.share) << "closing the cracks moved outlines";
       EXPECT_EQ(c.keyed, 0) << "key-coloured pixels";
       EXPECT_LE(c.holes, kMaxHoles) << "clear-coloured pixels";
-      std::printf("%s %s: %.4f near, %d key, %d clear\n", condition.name, where, c.share, c.keyed,
-                  c.holes);
+      std::printf("%s %s: %.4f near (%.4f, %d clear with cracks open), %d key, %d clear\n",
+                  condition.name, where, c.share, cracked.share, cracked.holes, c.keyed, c.holes);
       if (c.share < worst) {
         worst = c.share;
         worstSoft = a;
@@ -121,8 +201,8 @@ TEST_P(TownDirect3DTest, FramesShowWhatTheSoftwareRasterizersShow) {
     }
   }
   const std::string name = std::string("town_worst_") + condition.name;
-  WritePng(name + "_software.png", worstSoft, TownScene::kWidth, TownScene::kHeight);
-  WritePng(name + "_direct3d.png", worstHard, TownScene::kWidth, TownScene::kHeight);
+  WritePng(name + "_software.png", worstSoft, scene_.width, scene_.height);
+  WritePng(name + "_direct3d.png", worstHard, scene_.width, scene_.height);
 
   const platform::DrawCounts3D& drawn = device->counts();
   EXPECT_GT(drawn.textured, 0u);
@@ -137,10 +217,14 @@ TEST_P(TownDirect3DTest, FramesShowWhatTheSoftwareRasterizersShow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Town, TownDirect3DTest,
-    ::testing::Values(Condition{"nofog", TownScene::Setup::kTests, 0, 400.0f, 0.90},
-                      Condition{"mildfog", TownScene::Setup::kTests, 2, 400.0f, 0.90},
-                      Condition{"strongfog", TownScene::Setup::kTests, 2, 40.0f, 0.85},
-                      Condition{"game", TownScene::Setup::kGame, 2, 400.0f, 0.90}),
+    ::testing::Values(
+        Condition{"nofog", TownScene::Setup::kTests, Renderer::kSoftware, 0, 400.0f, 0.90},
+        Condition{"mildfog", TownScene::Setup::kTests, Renderer::kSoftware, 2, 400.0f, 0.90},
+        Condition{"strongfog", TownScene::Setup::kTests, Renderer::kSoftware, 2, 40.0f, 0.85},
+        Condition{"game", TownScene::Setup::kGame, Renderer::kSoftware, 2, 400.0f, 0.90},
+        Condition{"opengl_nofog", TownScene::Setup::kTests, Renderer::kOpenGL, 0, 400.0f, 0.90},
+        Condition{"opengl_mildfog", TownScene::Setup::kTests, Renderer::kOpenGL, 2, 400.0f, 0.90},
+        Condition{"opengl_strongfog", TownScene::Setup::kTests, Renderer::kOpenGL, 2, 40.0f, 0.85}),
     [](const ::testing::TestParamInfo<Condition>& info) { return info.param.name; });
 
 }  // namespace

@@ -88,14 +88,16 @@ bool VarySprites(World* world) {
 
 }  // namespace
 
-bool TownScene::Open(const std::string& assetDir, std::string* error, Setup setup) {
+bool TownScene::Open(const std::string& assetDir, std::string* error, const Options& options) {
   auto fail = [&](const char* step) {
     *error = step;
     Close();
     return false;
   };
   platform::headless::Reset();
-  const bool game = setup == Setup::kGame;
+  const bool game = options.setup == Setup::kGame;
+  width = options.width;
+  height = options.height;
   if (game) {
     // The game's order: SDL's display back end first, then the 3D device.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -103,22 +105,24 @@ bool TownScene::Open(const std::string& assetDir, std::string* error, Setup setu
     if (!platform::sdl::InstallSdlBackend()) return fail("SDL display back end");
     sdlBackend_ = true;
   }
-  if (!platform::sdl::InstallSdl3DDevice("offscreen", "software")) return fail("SDL video");
+  const bool gl = options.renderer == Renderer::kOpenGL && !game;
+  if (!platform::sdl::InstallSdl3DDevice(gl ? "x11" : "offscreen", gl ? "opengl" : "software"))
+    return fail("SDL video");
   if (vxeInit() < 0) return fail("engine start");
   engine_ = true;
   platform::WindowDesc desc;
   desc.title = "Veltmoor";
-  desc.width = kWidth;
-  desc.height = kHeight;
+  desc.width = width;
+  desc.height = height;
   window_ = platform::CreateMainWindow(desc);
   if (window_ == 0) return fail("window");
   platform::ShowWindow(window_, true);
 
   camera = CreateCamera();
   if (camera == nullptr) return fail("camera");
-  SetCameraScreen(camera, nullptr, kWidth, kHeight);
-  SetCameraRenderBuffer(camera, nullptr, kWidth, kHeight);
-  SetCameraLen(camera, 128.0f, static_cast<float>(kWidth) / kHeight, 1.0f / 128.0f, 204.8f);
+  SetCameraScreen(camera, nullptr, width, height);
+  SetCameraRenderBuffer(camera, nullptr, width, height);
+  SetCameraLen(camera, 128.0f, static_cast<float>(width) / height, 1.0f / 128.0f, 204.8f);
   if (game) {
     // The palette comes before the display; a world of its own holds it.
     paletteWorld_ = CreateWorld(nullptr, 0, nullptr);
@@ -180,6 +184,10 @@ bool TownScene::Open(const std::string& assetDir, std::string* error, Setup setu
   return true;
 }
 
+bool TownScene::Open(const std::string& assetDir, std::string* error) {
+  return Open(assetDir, error, Options{});
+}
+
 void TownScene::Close() {
   if (world != nullptr) {
     for (ActorInstance* actor : actors_) DeleteActor(world, actor);
@@ -226,9 +234,9 @@ bool TownScene::SetFog(int32_t mode, float distance) {
 }
 
 int32_t TownScene::RenderSoftware(std::vector<uint8_t>* frame) {
-  frame->assign(static_cast<size_t>(kWidth) * kHeight, 0);
-  SetCameraScreen(camera, nullptr, kWidth, kHeight);
-  SetCameraRenderBuffer(camera, frame->data(), kWidth, kHeight);
+  frame->assign(static_cast<size_t>(width) * height, 0);
+  SetCameraScreen(camera, nullptr, width, height);
+  SetCameraRenderBuffer(camera, frame->data(), width, height);
   return RenderWorld(world, software, camera);
 }
 
@@ -236,11 +244,11 @@ int32_t TownScene::RenderDirect3D(std::vector<uint8_t>* frame) {
   if (int32_t r = vxeDDrawLockBackBuffer(display, camera)) return r;
   int32_t result = vxeDDrawSetCameraBuffer(display, camera, 0, 0);
   if (result == 0) result = RenderWorld(world, direct3D, camera);
-  frame->assign(static_cast<size_t>(kWidth) * kHeight, 0);
+  frame->assign(static_cast<size_t>(width) * height, 0);
   platform::Surface* surface = display->backBuffer;
-  for (int32_t y = 0; y < kHeight; ++y)
-    std::memcpy(frame->data() + static_cast<size_t>(y) * kWidth,
-                surface->pixels() + static_cast<size_t>(y) * surface->pitch(), kWidth);
+  for (int32_t y = 0; y < height; ++y)
+    std::memcpy(frame->data() + static_cast<size_t>(y) * width,
+                surface->pixels() + static_cast<size_t>(y) * surface->pitch(), width);
   vxeDDrawUnlockBackBuffer(display, camera);
   return result;
 }

@@ -40,6 +40,14 @@ class TownScene {
   static constexpr uint8_t kClearIndex = 50;
 
   enum class Setup { kTests, kGame };
+  // SDL's renderer the 3D device draws with: the software one (offscreen
+  // video), or OpenGL (the X server DISPLAY names; tests set up only).
+  enum class Renderer { kSoftware, kOpenGL };
+  struct Options {
+    Setup setup = Setup::kTests;
+    Renderer renderer = Renderer::kSoftware;
+    int32_t width = kWidth, height = kHeight;
+  };
   struct Eye {
     float x, y, z;
   };
@@ -47,7 +55,8 @@ class TownScene {
 
   // Loads everything from the built assets in `assetDir`; false with
   // `error` set when a step fails.
-  bool Open(const std::string& assetDir, std::string* error, Setup setup = Setup::kTests);
+  bool Open(const std::string& assetDir, std::string* error, const Options& options);
+  bool Open(const std::string& assetDir, std::string* error);
   void Close();
   ~TownScene() { Close(); }
 
@@ -55,12 +64,13 @@ class TownScene {
   void Face(float heading, const Eye& eye = kSquare);
   // Fog for both paths: mode 0 (off) or 2 with the given distance.
   bool SetFog(int32_t mode, float distance);
-  // One frame of palette indices, kWidth x kHeight, row after row.
+  // One frame of palette indices, width x height, row after row.
   int32_t RenderSoftware(std::vector<uint8_t>* frame);
   int32_t RenderDirect3D(std::vector<uint8_t>* frame);
   // The colour (0x00RRGGBB) of a palette index.
   uint32_t Colour(uint8_t index) const;
 
+  int32_t width = kWidth, height = kHeight;
   World* world = nullptr;
   vxeDisplay* display = nullptr;
   Camera* camera = nullptr;
