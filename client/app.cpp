@@ -53,6 +53,16 @@ constexpr const char* kNoNetwork = "Error:  Cannot connect to network";
 // How long a wait on the server rests between two pumps.
 constexpr int kWaitSliceMs = 10;
 
+// The keys of the main block type into the chat line: space, the digits,
+// the letters and the punctuation keys (with the key beside the left Shift
+// of a European keyboard). The keys the game acts on (the keypad, the
+// function keys, the arrows and the rest of the key table) never type, even
+// where the desktop makes a character of them (keypad + jumps).
+bool TypingKey(uint8_t key) {
+  return key == 0x20 || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+         (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2;
+}
+
 template <typename T>
 void DeleteOverlay(T*& overlay) {
   delete overlay;
@@ -502,8 +512,8 @@ void CPlayerClient::OnKeyDown(uint32_t key) {
 }
 
 void CPlayerClient::OnChar(uint8_t character, uint8_t key, bool repeated) {
-  // Key repeat adds nothing.
-  if (chat_active != 1 || repeated) return;
+  // Key repeat adds nothing; nor does a key the game acts on.
+  if (chat_active != 1 || repeated || !TypingKey(key)) return;
   typed_keys.set(key);
   size_t n = strnlen(chat_line, sizeof chat_line - 1);
   // With the line full the next key says it and adds nothing.

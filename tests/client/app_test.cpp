@@ -212,6 +212,27 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   EXPECT_EQ(dialogs[0].frontToBack, (std::vector<std::string>{"Veltmoor Sever Login"}));
 }
 
+// Closing the game window while the "Cannot connect" box is up ends the run
+// once the box is gone: the box ends at once and no world is played.
+TEST_F(AppTest, ACloseWhileABoxIsUpEndsTheRun) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  platform::TcpListener gone;
+  ASSERT_TRUE(gone.Listen(0));
+  app->login_port = gone.Port();
+  gone.Close();
+  platform::RawEvent close;
+  close.kind = platform::RawEventKind::kCloseRequested;
+  platform::headless::PushInputDuringBox(close);
+  CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
+  app->Run(MainWindow);
+  EXPECT_EQ(WorldView->frames_rendered, 0);
+  EXPECT_EQ(app->failed, 0);
+  auto boxes = platform::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
+}
+
 // Started in a folder without the game's files (or without a window, or an
 // engine), the program says what failed and where it looked, on standard
 // error and in a box in front of its window, and ends with a failure status;
@@ -365,20 +386,49 @@ TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
   EXPECT_EQ(PlayerList, nullptr);  // unloaded
 }
 
-// Closing the window in the game saves the character as Esc does, before
-// the link logs out.
-TEST_F(OnlineAppTest, ClosingTheWindowSavesBeforeTheLogout) {
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  Serve({});
-  CWorldView::frame_hook = [](CWorldView&) {
-    platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
+// Every close in the game saves the character once, as Esc does, before the
+// link logs out: the close message, a close the desktop reports twice (as
+// the window's close and as the application's quit) and a termination
+// request.
+TEST_F(OnlineAppTest, EveryCloseInTheGameSavesOnceBeforeTheLogout) {
+  platform::InstallTerminationHandlers();
+  struct Case {
+    const char* what;
+    void (*close)();
   };
-  app->Run(MainWindow);
-  Finish();
-  EXPECT_EQ(app->failed, 0);
-  EXPECT_EQ(Letters(),
-            (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
+  const Case cases[] = {
+      {"close message", [] { platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0); }},
+      {"one close reported twice",
+       [] {
+         platform::RawEvent close;
+         close.kind = platform::RawEventKind::kCloseRequested;
+         platform::headless::PushInput(close);
+         platform::headless::PushInput(close);
+       }},
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"SIGINT", [] { std::raise(SIGINT); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    Serve({});
+    int frames_seen = 0;
+    CWorldView::frame_hook = [&](CWorldView&) {
+      if (frames_seen++ == 0) c.close();
+    };
+    app->Run(MainWindow);
+    Finish();
+    EXPECT_EQ(app->failed, 0);
+    EXPECT_EQ(Letters(),
+              (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
+    frames.clear();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    peer.reset();
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
 }
 
 TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
@@ -710,9 +760,8 @@ TEST_F(OnlineAppTest, AServerThatGoesAwayInTheGameIsMentionedOnce) {
   EXPECT_EQ(mentions, 1);
 }
 
-// A close request or a signal ends the run at any time: while waiting for
-// the login's go-ahead (the window was ignored there), and in the game,
-// where the client logs out on the way.
+// A close request or a signal ends the run while waiting for the login's
+// go-ahead too (the window was ignored there), logging out on the way.
 TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
   platform::InstallTerminationHandlers();
   for (const bool by_signal : {false, true}) {
@@ -736,15 +785,6 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
     link = std::make_unique<CNetConnection>();
     NetLink = link.get();
   }
-
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  Serve({});
-  CWorldView::frame_hook = [](CWorldView&) { std::raise(SIGINT); };
-  app->Run(MainWindow);
-  Finish();
-  EXPECT_EQ(app->failed, 0);
-  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
 }
 
 // A termination request while the login dialog is up ends the run there:
@@ -864,6 +904,19 @@ TEST_F(ChatLineTest, CharactersComeFromPressesInTheDesktopsLayout) {
         {false, 'C'}},
        "c"},
       {"a key that types nothing", {{true, 0x70}, {false, 0x70}}, ""},
+      {"AltGr and a letter", {{true, 'Q', '@'}, {false, 'Q'}}, "@"},
+      {"the key beside the left Shift", {{true, 0xE2, '<'}, {false, 0xE2}}, "<"},
+      // Keys the game acts on type nothing, whatever the desktop made of them.
+      {"keypad + (jump)", {{true, 0x6B, '+'}, {false, 0x6B}}, ""},
+      {"a keypad digit", {{true, 0x61, '1'}, {false, 0x61}}, ""},
+      {"a keypad + between letters",
+       {{true, 'A', 'a'},
+        {false, 'A'},
+        {true, 0x6B, '+'},
+        {false, 0x6B},
+        {true, 'B', 'b'},
+        {false, 'B'}},
+       "ab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -871,7 +924,7 @@ TEST_F(ChatLineTest, CharactersComeFromPressesInTheDesktopsLayout) {
     Send(c.events);
     EXPECT_STREQ(app->chat_line, c.line);
   }
-  EXPECT_EQ(WorldView->last_overlay_text, "c_");  // the input line as drawn
+  EXPECT_EQ(WorldView->last_overlay_text, "ab_");  // the input line as drawn
   // Shift keeps its own state as before.
   Send({{true, kShift}});
   EXPECT_EQ(ShiftDown, 1);
