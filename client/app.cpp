@@ -136,6 +136,11 @@ CPlayerClient::~CPlayerClient() {
   retired_items.clear();
 }
 
+void CPlayerClient::Fail(const std::string& what, bool show_box) {
+  ReportFailure(what, show_box);
+  failed = 1;
+}
+
 void CPlayerClient::FailAndQuit() {
   failed = 1;
   platform::PostQuitMessage(0);
@@ -145,13 +150,12 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   // Start-up.
   if (platform::GetScreenBitsPerPixel() != 8) {
     platform::ShowMessageBox("This Program requires a 256 color video mode", kTitle);
-    ReportFailure("This Program requires a 256 color video mode", false);
-    failed = 1;
+    Fail("This Program requires a 256 color video mode", false);
     return;
   }
+  // Cancelled: the player chose to end the game, no failure.
   if (ShowLoginDialog() == 0) {
     LoginDialog.ClearPassword();
-    failed = 1;
     return;
   }
   platform::ShowWindow(window, true);
@@ -177,7 +181,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
         platform::DebugWrite("No player record from the server\n");
         GoOffline();
         if (CharRecord == nullptr) {
-          failed = 1;
+          Fail("Out of memory for the game.");
           return;
         }
         solo = 1;
@@ -195,8 +199,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
       if (player != nullptr) CopyTextField(player->name, sizeof player->name, LoginDialog.login);
       if (player == nullptr) {
         platform::DebugWrite("Couldn't create new player (not connected)\n");
-        ReportFailure("Out of memory for the solo player.");
-        failed = 1;
+        Fail("Out of memory for the solo player.");
         return;
       }
     }
@@ -205,8 +208,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
     LocalPlayer = FindPlayerByName(LoginDialog.login);
     if (LocalPlayer == nullptr) {
       platform::DebugWrite("LocalPlayer is NULL\n");
-      ReportFailure("The solo player was not found in the player list.");
-      failed = 1;
+      Fail("The solo player was not found in the player list.");
       return;
     }
   }
@@ -214,10 +216,9 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   platform::SetWindowTitle(window, "Entering World...");
   WorldView->LoadWorld();
   if (WorldView->status != 0) {
-    ReportFailure(WorldView->failure.empty()
-                      ? "The world could not be loaded from the folder " + CurrentFolder() + "."
-                      : WorldView->failure);
-    failed = 1;
+    Fail(WorldView->failure.empty()
+             ? "The world could not be loaded from the folder " + CurrentFolder() + "."
+             : WorldView->failure);
     return;
   }
   if (!SoloMode) Post(kNetLinkBoxId, MSG_IN_WORLD, 0, nullptr);
@@ -233,13 +234,16 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   AddAllActors();
   CreateOverlays();
   LoadOverlayBitmaps();
+  if (failed) {  // a bitmap could not be loaded: it has said so
+    UnloadAndDestroy();
+    return;
+  }
 
   ChatWindow =
       new (std::nothrow) CChatWindow(OverlayIOView != nullptr ? OverlayIOView->surface : -1);
   if (ChatWindow == nullptr) {
     // Nothing can be shown to the player without it: end the run cleanly.
-    ReportFailure("Out of memory for the chat window.");
-    failed = 1;
+    Fail("Out of memory for the chat window.");
     UnloadAndDestroy();
     return;
   }
@@ -611,21 +615,23 @@ int WinMain() {
     ReportFailure("The game window could not be created.");
     return 0;
   }
+  bool ended_well = false;
   PlayerClient = new (std::nothrow) CPlayerClient(MainWindow);
   if (PlayerClient == nullptr) {
     ReportFailure("Out of memory for the game.");
   } else if (PlayerClient->failed != 0) {
-    ReportFailure(WorldView == nullptr || WorldView->status != 0
-                      ? "The 3D engine could not be started."
-                      : "Out of memory for the game.");
+    PlayerClient->Fail(WorldView == nullptr || WorldView->status != 0
+                           ? "The 3D engine could not be started."
+                           : "Out of memory for the game.");
   } else {
     PlayerClient->Run(MainWindow);
+    ended_well = PlayerClient->failed == 0;
   }
   delete PlayerClient;
   PlayerClient = nullptr;
   platform::DestroyWindow(MainWindow);
   MainWindow = 0;
-  return 1;
+  return ended_well ? 1 : 0;
 }
 
 }  // namespace client
