@@ -343,6 +343,16 @@ class OnlineAppTest : public AppTest {
     NetLink = nullptr;
     if (peer != nullptr) peer->WaitForClose(&frames);
   }
+  // For the next run in the same test: no application, peer or letters, a
+  // new link.
+  void StartAgain() {
+    frames.clear();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    peer.reset();
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
   std::vector<uint16_t> Letters() const {
     std::vector<uint16_t> out;
     for (const ClientFrame& f : frames) out.push_back(f.letter);
@@ -431,12 +441,7 @@ TEST_F(OnlineAppTest, EveryCloseInTheGameSavesOnceBeforeTheLogout) {
     EXPECT_EQ(app->failed, 0);
     EXPECT_EQ(Letters(),
               (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
-    frames.clear();
-    delete PlayerClient;
-    PlayerClient = nullptr;
-    peer.reset();
-    link = std::make_unique<CNetConnection>();
-    NetLink = link.get();
+    StartAgain();
   }
 }
 
@@ -787,12 +792,7 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());  // no solo fallback
     Finish();
     EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGOUT}));
-    frames.clear();
-    delete PlayerClient;
-    PlayerClient = nullptr;
-    peer.reset();
-    link = std::make_unique<CNetConnection>();
-    NetLink = link.get();
+    StartAgain();
   }
 }
 
