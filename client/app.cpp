@@ -141,8 +141,9 @@ void CPlayerClient::Fail(const std::string& what, bool show_box) {
   failed = 1;
 }
 
-void CPlayerClient::FailAndQuit() {
-  failed = 1;
+void CPlayerClient::EndRunByLetter() {
+  // A refused login has already failed through Fail; the server's logout
+  // is an ordinary end of the game.
   platform::PostQuitMessage(0);
 }
 
@@ -175,7 +176,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
     })) {
       case WaitEnd::kDone: break;
       case WaitEnd::kQuit: return;
-      case WaitEnd::kFailed: FailAndQuit(); return;
+      case WaitEnd::kFailed: EndRunByLetter(); return;
       case WaitEnd::kTimedOut:
         // As when the server does not answer the login: play solo.
         platform::DebugWrite("No player record from the server\n");
@@ -259,7 +260,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
     if (!SoloMode) {
       NetLink->Pump();
       if (!HandleSessionLetters()) {
-        FailAndQuit();
+        EndRunByLetter();
         break;
       }
       if (LinkLost()) GoSoloInGame();

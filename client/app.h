@@ -130,7 +130,8 @@ class CPlayerClient : public CMailBox {
   // the overlays reloaded, the chat window on its panel's new surface (with
   // a blank line when asked) and everything redrawn.
   void ReloadOverlaysForNewView(bool blank_line = true);
-  void FailAndQuit();
+  // A fatal letter (a refused login, the server's logout) ends the run.
+  void EndRunByLetter();
   // The end of a run: the world unloaded, the overlays destroyed.
   void UnloadAndDestroy();
 

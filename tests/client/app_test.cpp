@@ -386,23 +386,45 @@ TEST_F(OnlineAppTest, LogsInWaitsForItsRecordAndEntersTheWorld) {
             (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_PLAYER_UPDATE, MSG_LOGOUT}));
 }
 
+// A fatal letter in the game ends the run with its box: a refused login is a
+// failure (said on standard error, the failure status), the server's logout an
+// ordinary end.
 TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  Serve(ServerFrame(kApplicationBoxId, kSrv | MSG_INVALID_PASSWORD));
-  CWorldView::frame_hook = [](CWorldView&) {};  // the letter must end it
-  platform::DiagnosticsCapture capture;
-  app->Run(MainWindow);
-  Finish();
-  EXPECT_EQ(app->failed, 1);
-  auto boxes = platform::TakeRecordedMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Invalid Password");
-  EXPECT_EQ(boxes[0].frontToBack, (std::vector<std::string>{"Error", "Veltmoor"}));
-  // Said on standard error too, and the program's status tells the failure.
-  EXPECT_NE(capture.Text().find("Veltmoor: The server refused the login: Invalid Password.\n"),
-            std::string::npos);
-  EXPECT_EQ(PlayerList, nullptr);  // unloaded
+  struct Case {
+    uint16_t letter;
+    const char* box;
+    const char* title;
+    int32_t failed;
+    const char* said;  // on standard error, or null for nothing
+  };
+  const Case cases[] = {
+      {MSG_LOGOUT, "Logout", "Window", 0, nullptr},
+      {MSG_INVALID_PASSWORD, "Invalid Password", "Error", 1,
+       "Veltmoor: The server refused the login: Invalid Password.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    StartAgain();
+    platform::ScriptDialogs({LoginAs("knight")});
+    if (!platform::IsWindow(MainWindow)) MainWindow = platform::CreateMainWindow(MainWindowDesc());
+    CPlayerClient* app = MakeApp();
+    Serve(ServerFrame(kApplicationBoxId, kSrv | c.letter));
+    CWorldView::frame_hook = [](CWorldView&) {};  // the letter must end it
+    platform::DiagnosticsCapture capture;
+    app->Run(MainWindow);
+    Finish();
+    EXPECT_EQ(app->failed, c.failed) << capture.Text();
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.box);
+    EXPECT_EQ(boxes[0].frontToBack.front(), c.title);
+    if (c.said != nullptr) {
+      EXPECT_NE(capture.Text().find(c.said), std::string::npos) << capture.Text();
+    } else {
+      EXPECT_EQ(capture.Text().find("Veltmoor: "), std::string::npos) << capture.Text();
+    }
+    EXPECT_EQ(PlayerList, nullptr);  // unloaded
+  }
 }
 
 // Every close in the game saves the character once, as Esc does, before the
