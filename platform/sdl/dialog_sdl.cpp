@@ -178,6 +178,24 @@ const DialogControl* FocusedEdit(const DialogTemplate& t, const Dialog& dialog) 
   return nullptr;
 }
 
+// A window manager that offers minimise on a dialog (openbox does) takes the
+// game window with it, and nothing on the screen would bring either back:
+// both come back at once. Asked after every round of events, not only on
+// the minimise event: a restore that reaches the window manager before it
+// has unmapped the window is lost, and the next round (at most 100 ms
+// later) asks again.
+void BringBackIfMinimised(SDL_Window* dialog, SDL_Window* owner) {
+  const Uint32 flags = SDL_GetWindowFlags(dialog);
+  const bool ownerGone =
+      owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_MINIMIZED) != 0;
+  if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && !ownerGone) return;
+  if (ownerGone) SDL_RestoreWindow(owner);
+  if ((flags & SDL_WINDOW_HIDDEN) != 0) SDL_ShowWindow(dialog);
+  SDL_RestoreWindow(dialog);
+  SDL_RaiseWindow(dialog);
+  SDL_SetWindowInputFocus(dialog);
+}
+
 // The next event within `timeout_ms`; false when none came or the program
 // is asked to end. Polled, never waited for: while SDL waits it aims a
 // wake-up event at a window for any event another thread queues, and one
@@ -239,6 +257,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
       Command(&dialog, proc, kDialogCancel);
       break;
     }
+    BringBackIfMinimised(window, owner);
     Draw(painter, renderer, dialog, t, width, height);
     SDL_Event e;
     if (!NextEvent(&e, 100)) continue;
@@ -246,16 +265,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
       switch (e.type) {
         case SDL_QUIT: Command(&dialog, proc, kDialogCancel); break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED &&
-              (e.window.windowID == windowId || (ownerId != 0 && e.window.windowID == ownerId))) {
-            // A window manager that offers minimise on a dialog (openbox
-            // does) takes the game window with it, and nothing on the screen
-            // would bring either back: both come back at once.
-            if (owner != nullptr) SDL_RestoreWindow(owner);
-            SDL_RestoreWindow(window);
-            SDL_RaiseWindow(window);
-            SDL_SetWindowInputFocus(window);
-          } else if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             Command(&dialog, proc, kDialogCancel);
           } else if (ownerId != 0 && e.window.windowID == ownerId) {
             switch (e.window.event) {
