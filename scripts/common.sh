@@ -9,7 +9,7 @@ VXE_PACKAGES=(
   bison
   libsdl2-dev libsdl2-ttf-dev fonts-liberation
   libpng-dev
-  xvfb openbox xdotool x11-apps x11-utils imagemagick
+  xvfb openbox xdotool x11-apps x11-utils imagemagick iproute2
 )
 
 vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
