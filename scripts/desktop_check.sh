@@ -86,7 +86,7 @@ wait_for() {
   return 1
 }
 
-# Starts Xvfb (and openbox when $2 is "wm") at size $1; Xvfb picks a free
+# Starts Xvfb (and openbox when $2 is "openbox") at size $1; Xvfb picks a free
 # display and writes its number to fd 3.
 desktop_up() {
   local size=$1 wm=$2
@@ -98,7 +98,7 @@ desktop_up() {
   wait_for 100 test -s "$work/display" || return 1
   export DISPLAY=":$(head -1 "$work/display")"
   wait_for 50 xdotool getmouselocation || return 1
-  if [ "$wm" = wm ]; then
+  if [ "$wm" = openbox ]; then
     openbox >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     pids+=("$wm_pid")
@@ -147,6 +147,8 @@ box_face_shown() {
   [ "$(pixel $((x + 3)) $((y + h - 3)))" = "212,208,200" ]
 }
 
+is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+
 # The box or dialog titled $1 is shown, has the keyboard, its own face (not
 # the game window's picture) shows inside it, and it is a dialog to the
 # window manager. Sets box to its window.
@@ -162,7 +164,7 @@ check_in_front() {
     test "$(focused_name)" = "$title"
   verdict "\"$title\" is drawn in front" "\"$title\" is hidden" box_face_shown "$box"
   verdict "\"$title\" is a dialog window" "\"$title\" is $(xprop -id "$box" _NET_WM_WINDOW_TYPE)" \
-    eval "xprop -id $box _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG"
+    is_dialog "$box"
 }
 
 # Window $1 lies above window $2 in the window manager's stacking order.
@@ -189,7 +191,7 @@ check_owned() {
   read -r x y w h < <(client_geometry "$main")
   xdotool mousemove $((x + 20)) $((y + 20)) click 1
   sleep 0.5
-  if [ "$wm" = wm ]; then
+  if [ "$wm" = openbox ]; then
     verdict "a click on the game window leaves the box above it" \
       "after a click on the game window the box is beneath it" stacked_above "$box" "$main"
   fi
@@ -250,17 +252,11 @@ check_placement() {
 # window and stays its own; then solo play and a close.
 play_with_wm() {
   local size=$1 width=${1%x*} height=${1#*x} main
-  label="openbox $size"
-  echo "$label"
-  desktop_up "$size" wm || {
-    fail "$label: no X server"
-    return
-  }
   if start_game "$build/assets" "Nobody"; then
     if check_in_front "Veltmoor Player Client"; then
       shot "box_$size"
       main=$(window_named Veltmoor)
-      check_owned "$main" wm
+      check_owned "$main" openbox
       xdotool windowactivate --sync "$box" key Return
     fi
     if wait_for_solo; then
@@ -274,22 +270,15 @@ play_with_wm() {
     wait_game
     verdict "closed, exit status 0" "exit status $status" test "$status" = 0
   fi
-  desktop_down
 }
 
 # Without a window manager: the box still comes up in front with the
 # keyboard and stays there after a click on the game, and Esc ends the game.
 play_without_wm() {
-  label="no window manager 800x600"
-  echo "$label"
-  desktop_up 800x600 none || {
-    fail "$label: no X server"
-    return
-  }
   if start_game "$build/assets" "Nobody"; then
     if check_in_front "Veltmoor Player Client"; then
       shot "box_no_wm"
-      check_owned "$(window_named Veltmoor)" none
+      check_owned "$(window_named Veltmoor)" bare
       xdotool key Return
     fi
     wait_for_solo || fail "$label: the game window never came"
@@ -297,7 +286,6 @@ play_without_wm() {
     wait_game
     verdict "Esc ends it, exit status 0" "exit status $status" test "$status" = 0
   fi
-  desktop_down
 }
 
 # The check's test server in the game's network, on the game's port; its
@@ -309,8 +297,10 @@ server_up() {
   wait_for 50 grep -qx listening "$work/server.log"
 }
 server_said() { grep -qx "$1" "$work/server.log"; }
-# The server's lines from the first "say" on, one line.
+# What the game said to the server in the game, on one line.
 said_lines() { sed -n '/^say\|^save\|^logout\|^closed/p' "$work/server.log" | paste -sd' '; }
+# One save, then the logout, and nothing of the kind else.
+saved_once() { [ "$(sed -n '/^save\|^logout/p' "$work/server.log" | paste -sd' ')" = "save logout" ]; }
 
 # Logs in to the test server as "Nobody" and waits for the world; sets main.
 play_online() {
@@ -333,12 +323,6 @@ play_online() {
 # once, then logs out.
 play_online_close() {
   local main
-  label="online"
-  echo "$label"
-  desktop_up 800x600 wm || {
-    fail "$label: no X server"
-    return
-  }
   if play_online; then
     # Released in the other order: "th" all the same.
     xdotool type --delay 30 "say "
@@ -358,42 +342,26 @@ play_online_close() {
     wait_game
     verdict "closed, exit status 0" "exit status $status" test "$status" = 0
     wait_for 30 server_said closed
-    verdict "one close gives one save, then the logout" "the server heard: $(said_lines)" \
-      test "$(sed -n '/^save\|^logout/p' "$work/server.log" | paste -sd' ')" = "save logout"
+    verdict "one close gives one save, then the logout" "the server heard: $(said_lines)" saved_once
   fi
-  desktop_down
 }
 
 # Online: a termination request in the game saves, then logs out.
 play_online_terminate() {
   local main
-  label="online, terminated"
-  echo "$label"
-  desktop_up 800x600 wm || {
-    fail "$label: no X server"
-    return
-  }
   if play_online; then
     kill -TERM "$game_pid"
     wait_game
     verdict "exit status 0" "exit status $status" test "$status" = 0
     wait_for 30 server_said closed
-    verdict "SIGTERM saves, then logs out" "the server heard: $(said_lines)" \
-      test "$(sed -n '/^save\|^logout/p' "$work/server.log" | paste -sd' ')" = "save logout"
+    verdict "SIGTERM saves, then logs out" "the server heard: $(said_lines)" saved_once
   fi
-  desktop_down
 }
 
 # A close of the game window while the "Cannot connect" box is up ends the
 # run (at once, or when the box is answered); the solo world never opens.
 close_during_box() {
   local main x y w h left right top bottom
-  label="close during a box"
-  echo "$label"
-  desktop_up 800x600 wm || {
-    fail "$label: no X server"
-    return
-  }
   if start_game "$build/assets" "Nobody" && wait_for 100 window_named "Veltmoor Player Client"; then
     box=$(window_named "Veltmoor Player Client")
     main=$(window_named Veltmoor)
@@ -413,18 +381,11 @@ close_during_box() {
   else
     fail "$label: no box \"Veltmoor Player Client\""
   fi
-  desktop_down
 }
 
 # Started in a folder without the game's files: a box and standard error say
 # what was looked for where, and the exit status is 1.
 start_without_files() {
-  label="no files"
-  echo "$label"
-  desktop_up 800x600 wm || {
-    fail "$label: no X server"
-    return
-  }
   mkdir -p "$work/empty"
   if start_game "$work/empty" "solo"; then
     # The game window's title says it is loading; the box is the only
@@ -438,15 +399,12 @@ start_without_files() {
       "standard error does not name the archive and the folder" \
       grep -q "veltmoor.vxe\" in the folder $work/empty" "$work/game.err"
   fi
-  desktop_down
 }
 
 # Started without a display: standard error says so and the exit status is 1
 # (no window nobody can see).
 start_without_display() {
   local said
-  label="no display"
-  echo "$label"
   (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER nsenter -t "$net" -n "$game") \
     >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
@@ -458,15 +416,34 @@ start_without_display() {
     test "$said" = "Veltmoor: cannot open a window: no display (is DISPLAY set?)"
 }
 
-desktop_up 800x600 none || skip "no X server could be started (Xvfb: $(tail -1 "$work/xvfb.log"))"
+# scene LABEL SIZE openbox|bare FUNCTION [ARGUMENT...]: runs the function on
+# a desktop of its own (Xvfb at SIZE, with openbox or bare); SIZE "-" runs it
+# with no desktop at all.
+scene() {
+  label=$1
+  local size=$2 wm=$3
+  shift 3
+  echo "$label"
+  if [ "$size" = - ]; then
+    "$@"
+  elif desktop_up "$size" "$wm"; then
+    "$@"
+    desktop_down
+  else
+    fail "$label: no X server"
+    desktop_down
+  fi
+}
+
+desktop_up 800x600 bare || skip "no X server could be started (Xvfb: $(tail -1 "$work/xvfb.log"))"
 desktop_down
-for size in 800x600 1024x768 1280x1024; do play_with_wm "$size"; done
-play_without_wm
-play_online_close
-play_online_terminate
-close_during_box
-start_without_files
-start_without_display
+for size in 800x600 1024x768 1280x1024; do scene "openbox $size" "$size" openbox play_with_wm "$size"; done
+scene "no window manager 800x600" 800x600 bare play_without_wm
+scene online 800x600 openbox play_online_close
+scene "online, terminated" 800x600 openbox play_online_terminate
+scene "close during a box" 800x600 openbox close_during_box
+scene "no files" 800x600 openbox start_without_files
+scene "no display" - - start_without_display
 
 echo "desktop check: screenshots in $shots"
 if ((failures > 0)); then
