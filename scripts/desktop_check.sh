@@ -46,15 +46,40 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The network the game sees: a namespace with nothing but a loopback. X is
-# reached through its socket file, which every namespace shares.
-unshare -n sleep 3600 2>"$work/unshare.log" &
+# Waits up to $1 tenths of a second for the command to succeed.
+wait_for() {
+  local tries=$1
+  shift
+  while ((tries-- > 0)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The network the game sees: a namespace with nothing but a loopback, kept
+# by a sleeping process. X is reached through its socket file, which every
+# namespace shares. Without root, a user namespace around it makes it.
+if unshare -n true 2>/dev/null; then
+  make_net=(unshare -n)
+  enter_net=(nsenter -n)
+elif unshare -rn true 2>"$work/unshare.log"; then
+  make_net=(unshare -rn)
+  enter_net=(nsenter -U -n --preserve-credentials)
+else
+  skip "no network namespace of its own ($(tail -1 "$work/unshare.log"))"
+fi
+"${make_net[@]}" sleep 3600 &
 net=$!
 pids+=("$net")
-sleep 0.1
-nsenter -t "$net" -n ip link set lo up 2>>"$work/unshare.log" ||
+# Until unshare has made it, the process is still in this machine's network.
+net_own() {
+  local ns
+  ns=$(readlink "/proc/$net/ns/net") && [ "$ns" != "$(readlink /proc/self/ns/net)" ]
+}
+in_net() { "${enter_net[@]}" -t "$net" "$@"; }
+wait_for 50 net_own && in_net ip link set lo up 2>"$work/unshare.log" ||
   skip "no network namespace of its own ($(tail -1 "$work/unshare.log"))"
-in_net() { nsenter -t "$net" -n "$@"; }
 
 failures=0
 checks=0
@@ -73,17 +98,6 @@ verdict() {
   local ok=$1 bad=$2
   shift 2
   if "$@"; then pass "$label: $ok"; else fail "$label: $bad"; fi
-}
-
-# Waits up to $1 tenths of a second for the command to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  while ((tries-- > 0)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # Starts Xvfb (and openbox when $2 is "openbox") at size $1; Xvfb picks a free
@@ -202,7 +216,7 @@ check_owned() {
 # Starts the game in folder $1, in the check's own network, and answers the
 # login dialog with name $2.
 start_game() {
-  (cd "$1" && exec env -u SDL_VIDEODRIVER nsenter -t "$net" -n "$game") \
+  (cd "$1" && exec env -u SDL_VIDEODRIVER "${enter_net[@]}" -t "$net" "$game") \
     >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
   pids+=("$game_pid")
@@ -405,7 +419,7 @@ start_without_files() {
 # (no window nobody can see).
 start_without_display() {
   local said
-  (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER nsenter -t "$net" -n "$game") \
+  (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER "${enter_net[@]}" -t "$net" "$game") \
     >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
   pids+=("$game_pid")
