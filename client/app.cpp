@@ -53,6 +53,16 @@ constexpr const char* kNoNetwork = "Error:  Cannot connect to network";
 // How long a wait on the server rests between two pumps.
 constexpr int kWaitSliceMs = 10;
 
+// The keys of the main block type into the chat line: space, the digits,
+// the letters and the punctuation keys (with the key beside the left Shift
+// of a European keyboard). The keys the game acts on (the keypad, the
+// function keys, the arrows and the rest of the key table) never type, even
+// where the desktop makes a character of them (keypad + jumps).
+bool TypingKey(uint8_t key) {
+  return key == 0x20 || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+         (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) || key == 0xE2;
+}
+
 template <typename T>
 void DeleteOverlay(T*& overlay) {
   delete overlay;
@@ -126,6 +136,11 @@ CPlayerClient::~CPlayerClient() {
   retired_items.clear();
 }
 
+void CPlayerClient::Fail(const std::string& what, bool show_box) {
+  ReportFailure(what, show_box);
+  failed = 1;
+}
+
 void CPlayerClient::FailAndQuit() {
   failed = 1;
   platform::PostQuitMessage(0);
@@ -135,13 +150,12 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   // Start-up.
   if (platform::GetScreenBitsPerPixel() != 8) {
     platform::ShowMessageBox("This Program requires a 256 color video mode", kTitle);
-    ReportFailure("This Program requires a 256 color video mode", false);
-    failed = 1;
+    Fail("This Program requires a 256 color video mode", false);
     return;
   }
+  // Cancelled: the player chose to end the game, no failure.
   if (ShowLoginDialog() == 0) {
     LoginDialog.ClearPassword();
-    failed = 1;
     return;
   }
   platform::ShowWindow(window, true);
@@ -167,7 +181,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
         platform::DebugWrite("No player record from the server\n");
         GoOffline();
         if (CharRecord == nullptr) {
-          failed = 1;
+          Fail("Out of memory for the game.");
           return;
         }
         solo = 1;
@@ -185,8 +199,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
       if (player != nullptr) CopyTextField(player->name, sizeof player->name, LoginDialog.login);
       if (player == nullptr) {
         platform::DebugWrite("Couldn't create new player (not connected)\n");
-        ReportFailure("Out of memory for the solo player.");
-        failed = 1;
+        Fail("Out of memory for the solo player.");
         return;
       }
     }
@@ -195,8 +208,7 @@ void CPlayerClient::Run(platform::WindowHandle window) {
     LocalPlayer = FindPlayerByName(LoginDialog.login);
     if (LocalPlayer == nullptr) {
       platform::DebugWrite("LocalPlayer is NULL\n");
-      ReportFailure("The solo player was not found in the player list.");
-      failed = 1;
+      Fail("The solo player was not found in the player list.");
       return;
     }
   }
@@ -204,10 +216,9 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   platform::SetWindowTitle(window, "Entering World...");
   WorldView->LoadWorld();
   if (WorldView->status != 0) {
-    ReportFailure(WorldView->failure.empty()
-                      ? "The world could not be loaded from the folder " + CurrentFolder() + "."
-                      : WorldView->failure);
-    failed = 1;
+    Fail(WorldView->failure.empty()
+             ? "The world could not be loaded from the folder " + CurrentFolder() + "."
+             : WorldView->failure);
     return;
   }
   if (!SoloMode) Post(kNetLinkBoxId, MSG_IN_WORLD, 0, nullptr);
@@ -223,13 +234,16 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   AddAllActors();
   CreateOverlays();
   LoadOverlayBitmaps();
+  if (failed) {  // a bitmap could not be loaded: it has said so
+    UnloadAndDestroy();
+    return;
+  }
 
   ChatWindow =
       new (std::nothrow) CChatWindow(OverlayIOView != nullptr ? OverlayIOView->surface : -1);
   if (ChatWindow == nullptr) {
     // Nothing can be shown to the player without it: end the run cleanly.
-    ReportFailure("Out of memory for the chat window.");
-    failed = 1;
+    Fail("Out of memory for the chat window.");
     UnloadAndDestroy();
     return;
   }
@@ -502,8 +516,8 @@ void CPlayerClient::OnKeyDown(uint32_t key) {
 }
 
 void CPlayerClient::OnChar(uint8_t character, uint8_t key, bool repeated) {
-  // Key repeat adds nothing.
-  if (chat_active != 1 || repeated) return;
+  // Key repeat adds nothing; nor does a key the game acts on.
+  if (chat_active != 1 || repeated || !TypingKey(key)) return;
   typed_keys.set(key);
   size_t n = strnlen(chat_line, sizeof chat_line - 1);
   // With the line full the next key says it and adds nothing.
@@ -601,21 +615,23 @@ int WinMain() {
     ReportFailure("The game window could not be created.");
     return 0;
   }
+  bool ended_well = false;
   PlayerClient = new (std::nothrow) CPlayerClient(MainWindow);
   if (PlayerClient == nullptr) {
     ReportFailure("Out of memory for the game.");
   } else if (PlayerClient->failed != 0) {
-    ReportFailure(WorldView == nullptr || WorldView->status != 0
-                      ? "The 3D engine could not be started."
-                      : "Out of memory for the game.");
+    PlayerClient->Fail(WorldView == nullptr || WorldView->status != 0
+                           ? "The 3D engine could not be started."
+                           : "Out of memory for the game.");
   } else {
     PlayerClient->Run(MainWindow);
+    ended_well = PlayerClient->failed == 0;
   }
   delete PlayerClient;
   PlayerClient = nullptr;
   platform::DestroyWindow(MainWindow);
   MainWindow = 0;
-  return 1;
+  return ended_well ? 1 : 0;
 }
 
 }  // namespace client

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "client/mailbox.h"
@@ -41,6 +42,9 @@ class CPlayerClient : public CMailBox {
   int32_t HandleSessionLetters();
   // Non-zero: "%s saved." goes to the chat window.
   void SaveCharacter(int32_t with_message);
+  // A failure that ends the run: says what failed (ReportFailure) and sets
+  // `failed`, the program's failure status.
+  void Fail(const std::string& what, bool show_box = true);
 
   void CreateOverlays();
   void DestroyOverlays();
@@ -194,7 +198,8 @@ constexpr int32_t kFrameHeight = 480;
 // The main window as the program entry creates it: a 640 x 480 client area
 // at (500, 100), hidden.
 platform::WindowDesc MainWindowDesc();
-// The program entry: returns 1 (0 when the window could not be made).
+// The program entry: returns 1 for a run that ended normally, 0 when the
+// window or the application could not be made or a failure ended the run.
 int WinMain();
 intptr_t MainWndProc(platform::WindowHandle window, uint32_t message, uintptr_t wparam,
                      intptr_t lparam);

@@ -90,12 +90,12 @@ int32_t CPlayerClient::HandleSessionEndLetter(uint16_t type) {
   switch (type) {
     case MSG_INVALID_LOGIN:
       platform::ShowMessageBox("Invalid Login", "Error");
-      ReportFailure("The server refused the login: Invalid Login.", false);
+      Fail("The server refused the login: Invalid Login.", false);
       return 0;
 
     case MSG_INVALID_PASSWORD:
       platform::ShowMessageBox("Invalid Password", "Error");
-      ReportFailure("The server refused the login: Invalid Password.", false);
+      Fail("The server refused the login: Invalid Password.", false);
       return 0;
 
     case MSG_LOGOUT:
@@ -139,8 +139,7 @@ int32_t CPlayerClient::HandlePlayerLetter(uint16_t type, const uint8_t* data, si
       }
       if (player == nullptr) {
         platform::DebugWrite("Couldn't create new player!\n");
-        ReportFailure("Out of memory for what the server sent.");
-        failed = 1;
+        Fail("Out of memory for what the server sent.");
         return 0;
       }
       WorldView->AddPlayerActor(player);
@@ -315,8 +314,7 @@ int32_t CPlayerClient::HandleGroundLetter(uint16_t type, const uint8_t* data, si
       auto* ground = new (std::nothrow) CGroundItem;
       if (ground == nullptr) {
         platform::DebugWrite("Couldn't create a new item list member!\n");
-        ReportFailure("Out of memory for what the server sent.");
-        failed = 1;
+        Fail("Out of memory for what the server sent.");
         return 0;
       }
       ReadGroundItemBody(data, size, ground);
@@ -342,8 +340,7 @@ int32_t CPlayerClient::HandleGroundLetter(uint16_t type, const uint8_t* data, si
       auto* money = new (std::nothrow) CGroundMoney;
       if (money == nullptr) {
         platform::DebugWrite("Couldn't create a new money list member!\n");
-        ReportFailure("Out of memory for what the server sent.");
-        failed = 1;
+        Fail("Out of memory for what the server sent.");
         return 0;
       }
       ReadGroundMoneyBody(data, size, money);
@@ -436,8 +433,7 @@ int32_t CPlayerClient::HandleSessionLetter(uint16_t type, const uint8_t* data, s
 
 int32_t CPlayerClient::ItemAllocationFailed() {
   platform::DebugWrite("Couldn't create a new item!\n");
-  ReportFailure("Out of memory for what the server sent.");
-  failed = 1;
+  Fail("Out of memory for what the server sent.");
   return 0;
 }
 

@@ -483,6 +483,10 @@ void CWorldView::RenderFrame() {
         vxe::vxeDDrawUnlockBackBuffer(display, camera);
       }
     } else {
+      // The statistics are drawn over every frame with their background left
+      // out; with no 3D view under them here, the sheet is drawn again first,
+      // or each drawing would land on the last one's.
+      if (ShowStats && OverlayInventory != nullptr) OverlayInventory->DrawSheet(1);
       if (OverlayBag1 != nullptr) OverlayBag1->Update();
       if (OverlayBag2 != nullptr) OverlayBag2->Update();
       if (OverlayHSlider != nullptr) OverlayHSlider->DrawSlider();

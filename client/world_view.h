@@ -85,8 +85,9 @@ class CWorldView {
 
   // Overlay surfaces and text (world_view_overlay.cpp). Overlays are the
   // display's 1-based overlay handles; colours are palette indexes, -1 the
-  // display's key colour. Opening an overlay or setting its key ends the
-  // program when the engine refuses; the others do nothing for a bad handle.
+  // display's key colour. Opening an overlay (then -1) or setting its key
+  // ends the run when the engine refuses; the others do nothing for a bad
+  // handle.
   int32_t OpenOverlay(const char* archive_name, const char* bitmap_name, int32_t colour_keyed);
   // Gives the overlay's surface back to the display (a reloaded window
   // replaces its old surface this way).

@@ -1,9 +1,9 @@
 // The world view's overlay surfaces and text: what the overlay windows and
 // the chat window draw through.
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "client/app.h"
 #include "client/chat_text.h"
 #include "client/failure.h"
 #include "client/world_view.h"
@@ -12,16 +12,23 @@
 #include "engine/scene/bitmap_info.h"
 #include "platform/diagnostics.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 namespace client {
 namespace {
 
-// The interface cannot run without its pictures: the program ends, saying
-// why.
-[[noreturn]] void EndProgram(const char* trace, const std::string& what) {
+// The interface cannot run without its pictures: the run ends, saying why,
+// through the quit message and the normal teardown. Said once: the overlays
+// that fail after the first stay quiet.
+void EndRun(const char* trace, const std::string& what) {
   platform::DebugWrite(trace);
-  ReportFailure(what);
-  std::exit(1);
+  if (PlayerClient == nullptr) {
+    ReportFailure(what);
+    return;
+  }
+  if (PlayerClient->failed != 0) return;
+  PlayerClient->Fail(what);
+  platform::PostQuitMessage(0);
 }
 
 std::string BitmapInFolder(const char* name) {
@@ -60,14 +67,15 @@ int32_t CWorldView::OpenOverlay(const char*, const char* bitmap_name, int32_t co
   const char* name = bitmap_name != nullptr ? bitmap_name : "";
   overlay_bitmap = vxe::vxeDefineBMInfo(world, name, name, nullptr);
   if (overlay_bitmap == nullptr) {
-    EndProgram("vxeDefineBMInfo failed",
-               "Cannot read the overlay bitmap " + BitmapInFolder(name) +
-                   ". Start the game in the folder that holds its files.");
+    EndRun("vxeDefineBMInfo failed", "Cannot read the overlay bitmap " + BitmapInFolder(name) +
+                                         ". Start the game in the folder that holds its files.");
+    return -1;
   }
   int32_t handle = 0;
   if (vxe::vxeDDrawOpenOverlayFromDIB(display, 0, colour_keyed, overlay_bitmap, &handle) != 0) {
-    EndProgram("vxeDDrawOpenOverlayFromDIB() failed",
-               "Cannot show the overlay bitmap " + BitmapInFolder(name) + ".");
+    EndRun("vxeDDrawOpenOverlayFromDIB() failed",
+           "Cannot show the overlay bitmap " + BitmapInFolder(name) + ".");
+    return -1;
   }
   return handle;
 }
@@ -79,8 +87,8 @@ void CWorldView::CloseOverlay(int32_t overlay) {
 int32_t CWorldView::SetOverlayColorKey(int32_t overlay, int16_t colour) {
   if (display == nullptr) return 0;  // no display, as above
   if (vxe::vxeDDrawSetOverlayColorKey(display, overlay, colour) != 0) {
-    EndProgram("vxeDDrawSetOverlayColorKey() failed",
-               "Cannot set the colour key of overlay " + std::to_string(overlay) + ".");
+    EndRun("vxeDDrawSetOverlayColorKey() failed",
+           "Cannot set the colour key of overlay " + std::to_string(overlay) + ".");
   }
   return 0;
 }

@@ -63,8 +63,10 @@ intptr_t RunHeadless(const DialogTemplate& t, DialogProc proc) {
       SetDialogItemText(&dialog, id, text.c_str());
       Wipe(text);
     }
-    // A request to end the program closes the dialog instead.
-    record.command = TerminationRequested() ? kDialogCancel : script.command;
+    // A request to end the program, or its window closed meanwhile, closes
+    // the dialog instead.
+    const bool ended = detail::BoxLoopEnded(record.owner);
+    record.command = TerminationRequested() || ended ? kDialogCancel : script.command;
     proc(&dialog, DialogMessage::Command, record.command);
   }
   record.result = dialog.result();

@@ -16,6 +16,7 @@ struct Recorder {
   Frame last;
   uint32_t shown = 0;
   std::deque<RawEvent> input;
+  std::deque<RawEvent> boxInput;
   bool windowManager = false;
   Rect frame{}, usable{};
   bool frameReported = false;
@@ -132,6 +133,7 @@ void Reset() {
   r.last = Frame{};
   r.shown = 0;
   r.input.clear();
+  r.boxInput.clear();
   r.windowManager = false;
   r.frameReported = false;
   r.window = WindowState{};
@@ -173,6 +175,7 @@ void LoseAllSurfaces() {
 int32_t LiveSurfaceCount() { return static_cast<int32_t>(detail::Screen().surfaces.size()); }
 
 void PushInput(const RawEvent& event) { Record().input.push_back(event); }
+void PushInputDuringBox(const RawEvent& event) { Record().boxInput.push_back(event); }
 
 const Frame& LastFrame() { return Record().last; }
 uint32_t FramesShown() { return Record().shown; }
@@ -180,6 +183,15 @@ uint32_t FramesShown() { return Record().shown; }
 }  // namespace headless
 
 namespace detail {
+bool BoxLoopEnded(WindowHandle owner) {
+  if (owner == 0) return false;
+  headless::Recorder& r = headless::Record();
+  bool ended = false;
+  for (const RawEvent& e : r.boxInput) ended |= OwnerEventDuringBox(e);
+  r.boxInput.clear();
+  return ended;
+}
+
 std::unique_ptr<DisplayBackend> MakeHeadlessBackend() {
   return std::make_unique<headless::HeadlessBackend>();
 }

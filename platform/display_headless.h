@@ -50,6 +50,9 @@ int32_t LiveSurfaceCount();
 
 // Input for the next pumps, in order.
 void PushInput(const RawEvent& event);
+// Input that arrives while the next box or dialog that belongs to the shown
+// window is up: that box's own loop takes it, as a real one does.
+void PushInputDuringBox(const RawEvent& event);
 
 // A window manager: the frame it draws around the shown window (widths of
 // the left, top, right and bottom sides), reported at the next pump after the

@@ -52,5 +52,8 @@ void ShowPrimary(Surface* primary);
 // box stands over the window it belongs to and takes the keyboard; a box of
 // no window comes up in the normal layer, below a top-most window.
 std::vector<std::string> StackingWithBox(const std::string& title, WindowHandle owner);
+// The headless box loop of a box that belongs to `owner`: takes the input
+// pushed for it (headless::PushInputDuringBox); true when it ends the box.
+bool BoxLoopEnded(WindowHandle owner);
 
 }  // namespace platform::detail

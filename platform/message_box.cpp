@@ -29,6 +29,14 @@ MessageBoxAnswer FirstButton(MessageBoxButtons b) {
   }
 }
 
+MessageBoxAnswer LastButton(MessageBoxButtons b) {
+  switch (b) {
+    case MessageBoxButtons::YesNo: return MessageBoxAnswer::No;
+    case MessageBoxButtons::Ok: return MessageBoxAnswer::Ok;
+    default: return MessageBoxAnswer::Cancel;
+  }
+}
+
 }  // namespace
 
 MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view title,
@@ -41,6 +49,8 @@ MessageBoxAnswer ShowMessageBox(std::string_view text, std::string_view title,
     if (!s.handler) {
       record.frontToBack = detail::StackingWithBox(record.title, record.owner);
       s.recorded.push_back(record);
+      // Ended from its window (closed meanwhile): answered as its last button.
+      if (detail::BoxLoopEnded(record.owner)) return LastButton(buttons);
       if (s.answers.empty()) return FirstButton(buttons);
       MessageBoxAnswer a = s.answers.front();
       s.answers.pop_front();

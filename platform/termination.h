@@ -1,7 +1,8 @@
 // Ending the program from outside, and helper processes that never outlive
 // it. SIGTERM and SIGINT only record a request here; the window's message
-// queue turns it into the quit message, so the program ends the way closing
-// its window ends it (the link logging out on the way). A modal helper
+// queue turns it into the close message (the quit message without a window),
+// so the program ends the way closing its window ends it (saving and logging
+// out on the way). A modal helper
 // process (a message box shown by a child process) is killed by such a
 // request, and every child forked by the process dies with it.
 #pragma once

@@ -158,6 +158,22 @@ void PostGeometry(const Rect& oldClient, const Rect& newClient) {
          PackPoint(newClient.right - newClient.left, newClient.bottom - newClient.top));
 }
 
+// The user (or a termination request) asks to close the window. A close that
+// already waits in the queue is the same request: a desktop may report one
+// close twice (as the window's close and as the application's quit), and the
+// program acts on it once. Without a window the quit message comes instead.
+void RequestClose() {
+  WindowSystem& ws = Windows();
+  if (ws.window.handle == 0) {
+    ws.quitPending = true;
+    ws.quitCode = 0;
+    return;
+  }
+  for (const Message& m : ws.queue)
+    if (m.type == kMsgClose) return;
+  Push(kMsgClose, 0, 0);
+}
+
 void Pump() {
   std::vector<RawEvent> events;
   CurrentDisplayBackend().PollEvents(&events);
@@ -369,11 +385,8 @@ bool PeekMessage(Message* out) {
   if (out == nullptr) return false;
   Pump();
   WindowSystem& ws = Windows();
-  // SIGTERM and SIGINT end the program as a quit does.
-  if (TakeTerminationRequest()) {
-    ws.quitPending = true;
-    ws.quitCode = 0;
-  }
+  // SIGTERM and SIGINT end the program as closing its window does.
+  if (TakeTerminationRequest()) RequestClose();
   if (!ws.queue.empty()) {
     *out = ws.queue.front();
     ws.queue.pop_front();
@@ -426,6 +439,12 @@ intptr_t DefaultWindowProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return
 WindowHandle BoxOwner() {
   const Window& w = Windows().window;
   return w.handle != 0 && w.visible ? w.handle : 0;
+}
+
+bool OwnerEventDuringBox(const RawEvent& event) {
+  if (event.kind != RawEventKind::kCloseRequested || Windows().window.handle == 0) return false;
+  RequestClose();
+  return true;
 }
 
 bool GetCursorPosition(int32_t* x, int32_t* y) {
@@ -484,7 +503,7 @@ void DeliverRawEvent(const RawEvent& raw) {
       (e.button == 1 ? ws.leftDown : ws.rightDown) = false;
       Push(e.button == 1 ? kMsgLButtonUp : kMsgRButtonUp, MouseFlags(), PackPoint(e.x, e.y));
       break;
-    case RawEventKind::kCloseRequested: Push(kMsgClose, 0, 0); break;
+    case RawEventKind::kCloseRequested: RequestClose(); break;
     case RawEventKind::kFocusGained: Push(kMsgActivateApp, 1, 0); break;
     case RawEventKind::kFocusLost:
       // Keys released while the window had no focus never report it.

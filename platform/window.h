@@ -30,8 +30,10 @@ enum MessageType : uint32_t {
   kMsgMove,         // lParam: client origin x | y << 16 (screen coordinates)
   kMsgSize,         // lParam: client width | height << 16
   kMsgActivateApp,  // wParam: 1 activated, 0 deactivated
-  kMsgClose,        // the user asks to close the window
-  kMsgMouseMove,    // wParam: kMk* flags; lParam: x | y << 16
+  // The user, or a termination request (SIGTERM, SIGINT), asks to close the
+  // window; a request while a close still waits in the queue adds nothing.
+  kMsgClose,
+  kMsgMouseMove,  // wParam: kMk* flags; lParam: x | y << 16
   kMsgLButtonDown,
   kMsgLButtonUp,
   kMsgLButtonDoubleClick,
@@ -134,6 +136,8 @@ bool ClientOrigin(WindowHandle window, int32_t* x, int32_t* y);
 
 // Takes the next message (the back end's input is pumped first); false when
 // none waits. A quit message comes only once every other message is taken.
+// A termination request becomes the close message of the live window (the
+// quit message when there is none).
 bool PeekMessage(Message* out);
 // Waits up to timeoutMs for input; true when some may be waiting.
 bool WaitMessage(uint32_t timeoutMs);
@@ -190,5 +194,12 @@ struct RawEvent {
 // Turns one raw event into messages (and key-table updates). The back ends
 // call it from their pump; headless tests reach it through scripted input.
 void DeliverRawEvent(const RawEvent& event);
+
+// A box or dialog of the window runs its own event loop while it is up, and
+// the window's input that arrives meanwhile is the box's: it drops all of it
+// but the close, which it hands on here. The close waits in the window's
+// queue (the program ends once the box is gone) and the box ends at once,
+// cancelled: true when the event was such a close.
+bool OwnerEventDuringBox(const RawEvent& event);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/termination.h"
+#include "platform/window.h"
 
 namespace platform::sdl {
 namespace {
@@ -192,16 +193,28 @@ bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
 intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const int width = t.width * kUnitX;
   const int height = t.height * kUnitY + kTitleBand;
+  // To the desktop a box is a dialog (no minimise or maximise buttons). SDL
+  // reads the type whenever it makes the X window, and making the renderer
+  // may make it anew (with an OpenGL context for the window's framebuffer).
+  SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
   SDL_Window* window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
-  if (window == nullptr) return 0;
+  SDL_Renderer* renderer =
+      window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
+  if (renderer == nullptr) {
+    if (window != nullptr) SDL_DestroyWindow(window);
+    return 0;
+  }
   // A dialog of the shown game window stays in front of it: a window manager
-  // keeps a window's transients above it, and with or without one the dialog
-  // is raised and takes the keyboard. The game window is top-most; a window
-  // manager draws a transient of a top-most window in its layer but may leave
-  // its contents hidden behind it, so the game window is not top-most while
-  // the dialog is up.
+  // keeps a window's transients above it (the hint goes on the window the
+  // renderer left, so it is given only now), and with or without one the
+  // dialog is raised and takes the keyboard. The game window is top-most; a
+  // window manager draws a transient of a top-most window in its layer but
+  // may leave its contents hidden behind it, so the game window is not
+  // top-most while the dialog is up.
   SDL_Window* const owner = OwnerWindow();
+  const Uint32 ownerId = owner != nullptr ? SDL_GetWindowID(owner) : 0;
   const bool ownerOnTop =
       owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
   if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_FALSE);
@@ -209,14 +222,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels);
-  if (renderer == nullptr) {
-    if (font != nullptr) TTF_CloseFont(font);
-    SDL_DestroyWindow(window);
-    if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_TRUE);
-    return 0;
-  }
   Painter painter(renderer, font);
   Dialog dialog(t);
   proc(&dialog, DialogMessage::Init, 0);
@@ -240,6 +246,24 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
         case SDL_WINDOWEVENT:
           if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             Command(&dialog, proc, kDialogCancel);
+          } else if (ownerId != 0 && e.window.windowID == ownerId) {
+            switch (e.window.event) {
+              case SDL_WINDOWEVENT_CLOSE: {
+                // The game window's close is the program's: it waits for
+                // the game, and the dialog ends.
+                RawEvent close;
+                close.kind = RawEventKind::kCloseRequested;
+                if (OwnerEventDuringBox(close)) Command(&dialog, proc, kDialogCancel);
+                break;
+              }
+              case SDL_WINDOWEVENT_EXPOSED: RepaintOwnerWindow(); break;
+              case SDL_WINDOWEVENT_FOCUS_GAINED:
+                // A click on the game window leaves the dialog in front.
+                SDL_RaiseWindow(window);
+                SDL_SetWindowInputFocus(window);
+                break;
+              default: break;
+            }
           }
           break;
         case SDL_TEXTINPUT:
@@ -279,6 +303,12 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
               }
               break;
             default: break;
+          }
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (ownerId != 0 && e.button.windowID == ownerId) {
+            SDL_RaiseWindow(window);
+            SDL_SetWindowInputFocus(window);
           }
           break;
         case SDL_MOUSEBUTTONUP:

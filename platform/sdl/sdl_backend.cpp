@@ -67,6 +67,7 @@ int32_t VirtualKey(SDL_Scancode code) {
     case SDL_SCANCODE_BACKSLASH: return 0xDC;
     case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
     case SDL_SCANCODE_APOSTROPHE: return 0xDE;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0xE2;
     default: return 0;
   }
 }
@@ -244,9 +245,7 @@ class SdlBackend : public DisplayBackend {
     // shown pixel for pixel.
     SDL_RenderSetLogicalSize(renderer_, fullScreen ? width : 0, fullScreen ? height : 0);
     SDL_UpdateTexture(texture_, nullptr, rgb, width * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    DrawLastFrame();
     SDL_RenderPresent(renderer_);
     Pace();
   }
@@ -398,9 +397,7 @@ class SdlBackend : public DisplayBackend {
     std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
     // The renderer's buffer is undefined after a present: draw the frame
     // again and read it before presenting.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    DrawLastFrame();
     int logicalWidth = 0, logicalHeight = 0;
     SDL_RenderGetLogicalSize(renderer_, &logicalWidth, &logicalHeight);
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
@@ -412,6 +409,19 @@ class SdlBackend : public DisplayBackend {
     *width = w;
     *height = h;
     return true;
+  }
+
+  void Repaint() {
+    if (renderer_ == nullptr || texture_ == nullptr) return;
+    DrawLastFrame();
+    SDL_RenderPresent(renderer_);
+  }
+
+  // The last frame's texture over the whole output, on black.
+  void DrawLastFrame() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   }
 
   SDL_Window* window() const { return window_; }
@@ -429,12 +439,52 @@ class SdlBackend : public DisplayBackend {
 
 SdlBackend* g_backend = nullptr;
 
+bool Set(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && *value != 0;
+}
+
+// Starts SDL's video on a driver that shows a window: one named in
+// SDL_VIDEODRIVER as asked, else X11 or Wayland where their display is set
+// (in SDL's order). SDL alone would fall back to its offscreen driver, and
+// the game would wait for ever on a dialog nobody can see.
+bool StartVideo(std::string* why) {
+  constexpr Uint32 kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+  if (Set("SDL_VIDEODRIVER")) {
+    if (SDL_Init(kSystems) == 0) return true;
+    *why = SDL_GetError();
+    return false;
+  }
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    *why = "no display (is DISPLAY set?)";
+    return false;
+  }
+  why->clear();
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string driver = SDL_GetVideoDriver(i);
+    if (!(driver == "x11" && Set("DISPLAY")) && !(driver == "wayland" && Set("WAYLAND_DISPLAY")))
+      continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+    const bool started = SDL_Init(kSystems) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started) return true;
+    if (why->empty()) *why = SDL_GetError();
+  }
+  if (why->empty()) *why = "no video driver that shows a window";
+  return false;
+}
+
 }  // namespace
 
-bool InstallSdlBackend() {
+bool InstallSdlBackend(std::string* why) {
   if (g_backend != nullptr) return true;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  std::string reason;
+  if (!StartVideo(&reason)) {
+    if (why != nullptr) *why = reason;
+    return false;
+  }
   if (TTF_Init() != 0) {
+    if (why != nullptr) *why = TTF_GetError();
     SDL_Quit();
     return false;
   }
@@ -460,6 +510,10 @@ void ShutdownSdlBackend() {
 
 SDL_Window* OwnerWindow() {
   return g_backend != nullptr && BoxOwner() != 0 ? g_backend->window() : nullptr;
+}
+
+void RepaintOwnerWindow() {
+  if (g_backend != nullptr) g_backend->Repaint();
 }
 
 bool ReadWindowPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {

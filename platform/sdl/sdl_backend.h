@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/display_backend.h"
@@ -16,14 +17,21 @@ struct SDL_Window;
 namespace platform::sdl {
 
 // Starts SDL and installs the back end (and the message-box handler). False,
-// with the headless back end left in place, when SDL cannot start.
-bool InstallSdlBackend();
+// with the headless back end left in place and the reason in `why`, when SDL
+// cannot start or finds no display to show a window on: only a video driver
+// named in SDL_VIDEODRIVER, or one that shows a window (X11 with DISPLAY
+// set, Wayland with WAYLAND_DISPLAY set), is used.
+bool InstallSdlBackend(std::string* why = nullptr);
 // Stops SDL; the headless back end takes over again.
 void ShutdownSdlBackend();
 
 // The game window as the owner of a dialog or box shown now
 // (platform::BoxOwner), or null.
 SDL_Window* OwnerWindow();
+
+// Shows the game window's last picture again (its window was uncovered
+// while a dialog's loop runs).
+void RepaintOwnerWindow();
 
 // What the window shows now (0x00RRGGBB), read back from the renderer; for
 // checking the back end by hand.

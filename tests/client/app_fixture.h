@@ -48,7 +48,6 @@ class AppFixture : public ::testing::Test {
     LoginDialog.ClearPassword();
     PendingAction = 0;
     SoloMode = 0;
-    ResetFailureReport();
   }
   void TearDown() override {
     CWorldView::frame_hook = nullptr;

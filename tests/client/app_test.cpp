@@ -132,12 +132,13 @@ TEST_F(AppTest, StartUpFailuresEndTheRun) {
   delete PlayerClient;
   PlayerClient = nullptr;
 
-  // Login dialog cancelled: silently, the window never shown.
+  // Login dialog cancelled: silently, the window never shown; the player's
+  // choice, no failure.
   platform::headless::SetDesktop(1280, 1024, 8);
   platform::ScriptDialogs({{{}, platform::kDialogCancel}});
   app = MakeApp();
   app->Run(MainWindow);
-  EXPECT_EQ(app->failed, 1);
+  EXPECT_EQ(app->failed, 0);
   EXPECT_FALSE(platform::IsWindowVisible(MainWindow));
   EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
   delete PlayerClient;
@@ -157,12 +158,12 @@ TEST_F(AppTest, ProgramEntryEndsCleanlyOnEveryPath) {
 
   // Engine start fails: Run is never called.
   CWorldView::start_status = 1;
-  EXPECT_EQ(WinMain(), 1);
+  EXPECT_EQ(WinMain(), 0);
   EXPECT_TRUE(platform::TakeRecordedDialogs().empty());
   EXPECT_EQ(PlayerClient, nullptr);
   EXPECT_EQ(platform::MainWindow(), 0u);
 
-  // No window: exit code 0.
+  // No window.
   CWorldView::start_status = 0;
   platform::headless::InjectFault(platform::headless::Op::kCreateWindow, -1);
   EXPECT_EQ(WinMain(), 0);
@@ -212,6 +213,27 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   EXPECT_EQ(dialogs[0].frontToBack, (std::vector<std::string>{"Veltmoor Sever Login"}));
 }
 
+// Closing the game window while the "Cannot connect" box is up ends the run
+// once the box is gone: the box ends at once and no world is played.
+TEST_F(AppTest, ACloseWhileABoxIsUpEndsTheRun) {
+  platform::ScriptDialogs({LoginAs("knight")});
+  CPlayerClient* app = MakeApp();
+  platform::TcpListener gone;
+  ASSERT_TRUE(gone.Listen(0));
+  app->login_port = gone.Port();
+  gone.Close();
+  platform::RawEvent close;
+  close.kind = platform::RawEventKind::kCloseRequested;
+  platform::headless::PushInputDuringBox(close);
+  CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
+  app->Run(MainWindow);
+  EXPECT_EQ(WorldView->frames_rendered, 0);
+  EXPECT_EQ(app->failed, 0);
+  auto boxes = platform::TakeRecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
+}
+
 // Started in a folder without the game's files (or without a window, or an
 // engine), the program says what failed and where it looked, on standard
 // error and in a box in front of its window, and ends with a failure status;
@@ -223,6 +245,7 @@ TEST_F(AppTest, FailuresSayWhyAndEndWithAFailureStatus) {
   std::filesystem::create_directories(empty);
   std::filesystem::current_path(empty);
   const std::string folder = std::filesystem::current_path().string();
+  const std::filesystem::path partial = std::filesystem::current_path() / "partial";
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -240,10 +263,19 @@ TEST_F(AppTest, FailuresSayWhyAndEndWithAFailureStatus) {
       {"no window",
        [] { platform::headless::InjectFault(platform::headless::Op::kCreateWindow, -1); },
        "The game window could not be created.", false, ""},
+      {"an overlay bitmap missing",
+       [&] {
+         std::filesystem::copy(VXE_ASSET_DIR, partial);
+         std::filesystem::remove(partial / "Bag.bmp");
+         std::filesystem::current_path(partial);
+         platform::ScriptDialogs({LoginAs("solo")});
+       },
+       "Cannot read the overlay bitmap \"Bag.bmp\" in the folder " + partial.string() +
+           ". Start the game in the folder that holds its files.",
+       true, "vxeDefineBMInfo failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetFailureReport();
     CWorldView::start_status = 0;
     platform::headless::ClearFaults();
     c.arrange();
@@ -265,7 +297,6 @@ TEST_F(AppTest, FailuresSayWhyAndEndWithAFailureStatus) {
   std::filesystem::remove_all(empty);
 
   // A run that ends normally ends with success.
-  ResetFailureReport();
   platform::ScriptDialogs({LoginAs("solo")});
   CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
   EXPECT_EQ(ExitStatus(WinMain()), 0);
@@ -311,6 +342,16 @@ class OnlineAppTest : public AppTest {
     link.reset();  // sends the logout letter
     NetLink = nullptr;
     if (peer != nullptr) peer->WaitForClose(&frames);
+  }
+  // For the next run in the same test: no application, peer or letters, a
+  // new link.
+  void StartAgain() {
+    frames.clear();
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    peer.reset();
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
   }
   std::vector<uint16_t> Letters() const {
     std::vector<uint16_t> out;
@@ -361,24 +402,47 @@ TEST_F(OnlineAppTest, AFatalLetterInTheLoopEndsTheRun) {
   // Said on standard error too, and the program's status tells the failure.
   EXPECT_NE(capture.Text().find("Veltmoor: The server refused the login: Invalid Password.\n"),
             std::string::npos);
-  EXPECT_TRUE(FailureReported());
   EXPECT_EQ(PlayerList, nullptr);  // unloaded
 }
 
-// Closing the window in the game saves the character as Esc does, before
-// the link logs out.
-TEST_F(OnlineAppTest, ClosingTheWindowSavesBeforeTheLogout) {
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  Serve({});
-  CWorldView::frame_hook = [](CWorldView&) {
-    platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0);
+// Every close in the game saves the character once, as Esc does, before the
+// link logs out: the close message, a close the desktop reports twice (as
+// the window's close and as the application's quit) and a termination
+// request.
+TEST_F(OnlineAppTest, EveryCloseInTheGameSavesOnceBeforeTheLogout) {
+  platform::InstallTerminationHandlers();
+  struct Case {
+    const char* what;
+    void (*close)();
   };
-  app->Run(MainWindow);
-  Finish();
-  EXPECT_EQ(app->failed, 0);
-  EXPECT_EQ(Letters(),
-            (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
+  const Case cases[] = {
+      {"close message", [] { platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0); }},
+      {"one close reported twice",
+       [] {
+         platform::RawEvent close;
+         close.kind = platform::RawEventKind::kCloseRequested;
+         platform::headless::PushInput(close);
+         platform::headless::PushInput(close);
+       }},
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"SIGINT", [] { std::raise(SIGINT); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    Serve({});
+    int frames_seen = 0;
+    CWorldView::frame_hook = [&](CWorldView&) {
+      if (frames_seen++ == 0) c.close();
+    };
+    app->Run(MainWindow);
+    Finish();
+    EXPECT_EQ(app->failed, 0);
+    EXPECT_EQ(Letters(),
+              (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
+    StartAgain();
+  }
 }
 
 TEST_F(OnlineAppTest, ClosingTheWindowWhileWaitingReturnsBeforeLoading) {
@@ -710,9 +774,8 @@ TEST_F(OnlineAppTest, AServerThatGoesAwayInTheGameIsMentionedOnce) {
   EXPECT_EQ(mentions, 1);
 }
 
-// A close request or a signal ends the run at any time: while waiting for
-// the login's go-ahead (the window was ignored there), and in the game,
-// where the client logs out on the way.
+// A close request or a signal ends the run while waiting for the login's
+// go-ahead too (the window was ignored there), logging out on the way.
 TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
   platform::InstallTerminationHandlers();
   for (const bool by_signal : {false, true}) {
@@ -729,22 +792,8 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());  // no solo fallback
     Finish();
     EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGOUT}));
-    frames.clear();
-    delete PlayerClient;
-    PlayerClient = nullptr;
-    peer.reset();
-    link = std::make_unique<CNetConnection>();
-    NetLink = link.get();
+    StartAgain();
   }
-
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  Serve({});
-  CWorldView::frame_hook = [](CWorldView&) { std::raise(SIGINT); };
-  app->Run(MainWindow);
-  Finish();
-  EXPECT_EQ(app->failed, 0);
-  EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
 }
 
 // A termination request while the login dialog is up ends the run there:
@@ -758,7 +807,7 @@ TEST_F(AppTest, ATerminationRequestAtTheLoginDialogEndsTheRun) {
   auto dialogs = platform::TakeRecordedDialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].command, platform::kDialogCancel);
-  EXPECT_EQ(app->failed, 1);
+  EXPECT_EQ(app->failed, 0);  // a cancel, no failure
   EXPECT_EQ(server.AcceptLogin(200), nullptr);
   EXPECT_EQ(WorldView->frames_rendered, 0);
   EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
@@ -864,6 +913,19 @@ TEST_F(ChatLineTest, CharactersComeFromPressesInTheDesktopsLayout) {
         {false, 'C'}},
        "c"},
       {"a key that types nothing", {{true, 0x70}, {false, 0x70}}, ""},
+      {"AltGr and a letter", {{true, 'Q', '@'}, {false, 'Q'}}, "@"},
+      {"the key beside the left Shift", {{true, 0xE2, '<'}, {false, 0xE2}}, "<"},
+      // Keys the game acts on type nothing, whatever the desktop made of them.
+      {"keypad + (jump)", {{true, 0x6B, '+'}, {false, 0x6B}}, ""},
+      {"a keypad digit", {{true, 0x61, '1'}, {false, 0x61}}, ""},
+      {"a keypad + between letters",
+       {{true, 'A', 'a'},
+        {false, 'A'},
+        {true, 0x6B, '+'},
+        {false, 0x6B},
+        {true, 'B', 'b'},
+        {false, 'B'}},
+       "ab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -871,7 +933,7 @@ TEST_F(ChatLineTest, CharactersComeFromPressesInTheDesktopsLayout) {
     Send(c.events);
     EXPECT_STREQ(app->chat_line, c.line);
   }
-  EXPECT_EQ(WorldView->last_overlay_text, "c_");  // the input line as drawn
+  EXPECT_EQ(WorldView->last_overlay_text, "ab_");  // the input line as drawn
   // Shift keeps its own state as before.
   Send({{true, kShift}});
   EXPECT_EQ(ShiftDown, 1);

@@ -212,5 +212,30 @@ TEST_F(ScreensTest, ReloadingTheBitmapsKeepsTheButtonImages) {
   EXPECT_EQ(ImagePieces[0]->surface, OverlayButtons1->surface);
 }
 
+// With no 3D view under them (the inventory), the statistics still show only
+// what they say now: a line they no longer draw leaves the sheet as it was.
+TEST_F(ScreensTest, StatisticsOverTheInventoryDoNotPileUp) {
+  app->ShowScreen(kScreenInventory);
+  // The statistics' second line, on the back buffer.
+  auto polys_line = [this] {
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 20; y < 40; ++y)
+      for (int32_t x = 0; x < 150; ++x) pixels.push_back(BackPixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint8_t> sheet = polys_line();
+  vxe::_vxeDDrawResetStatistics();
+  WorldView->ToggleStats();
+  vxe::vxeDDrawSetPolygonCount(display, 88888);
+  WorldView->RenderFrame();
+  EXPECT_NE(polys_line(), sheet);  // "polys: 88888" is on it
+  // The text is made again every sixth frame; without polygons that line
+  // is not drawn.
+  vxe::vxeDDrawSetPolygonCount(display, 0);
+  for (int frame = 0; frame < 12; ++frame) WorldView->RenderFrame();
+  EXPECT_EQ(polys_line(), sheet);
+  WorldView->ToggleStats();
+}
+
 }  // namespace
 }  // namespace client

@@ -108,17 +108,23 @@ TEST_F(OverlayViewTest, TheTextFontSetsGreenOnNearBlack) {
   EXPECT_EQ(OverlayPixel(overlay, 0, 4), 9);
 }
 
-// The trace line, then what failed and where it was looked for, and a
-// failure status.
-TEST_F(OverlayViewTest, AMissingBitmapEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        platform::SetDiagnosticsEcho(true);
-        WorldView->OpenOverlay("Overlays.vxe", "Nowhere.bmp", 0);
-      },
-      ::testing::ExitedWithCode(1),
-      "vxeDefineBMInfo failed.*Veltmoor: Cannot read the overlay bitmap \"Nowhere.bmp\" in the "
-      "folder /");
+// A missing bitmap ends the run through the quit message: the trace line,
+// then what failed and where it was looked for, once, and a failure status.
+TEST_F(OverlayViewTest, AMissingBitmapEndsTheRun) {
+  platform::DiagnosticsCapture capture;
+  EXPECT_EQ(WorldView->OpenOverlay("Overlays.vxe", "Nowhere.bmp", 0), -1);
+  EXPECT_EQ(WorldView->OpenOverlay("Overlays.vxe", "Elsewhere.bmp", 0), -1);
+  EXPECT_EQ(app->failed, 1);
+  const std::string said = capture.Text();
+  EXPECT_NE(said.find("vxeDefineBMInfo failed"), std::string::npos);
+  EXPECT_NE(said.find("Veltmoor: Cannot read the overlay bitmap \"Nowhere.bmp\" in the folder /"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("Elsewhere.bmp"), std::string::npos);
+  platform::Message m;
+  bool quit = false;
+  while (platform::PeekMessage(&m)) quit |= m.type == platform::kMsgQuit;
+  EXPECT_TRUE(quit);
 }
 
 // ---- Windows, buttons and image pieces ----
