@@ -11,12 +11,14 @@
 #
 #   scripts/desktop_check.sh [build folder (build/release)] [screenshot folder]
 #
-# The game runs in a network namespace of the check's own with only a
-# loopback, so whatever listens on this machine's 127.0.0.1:9000 cannot
-# answer it; the check's own test server (tools/test_server) plays the
-# server there where one is wanted. Each desktop is an Xvfb on a display that
-# Xvfb picks itself, so several checks can run at once. Prints a skip line
-# and succeeds where no X server or no network namespace can be had.
+# The check runs in a network namespace of its own with only a loopback, so
+# whatever listens on this machine's 127.0.0.1:9000 cannot answer the game;
+# its own test server (tools/test_server) plays the server there where one
+# is wanted. Its X servers live there too, reached by the namespace's own
+# sockets only (no socket file, no lock file), so another X server on the
+# machine can neither take a display from it nor be taken, and several checks
+# can run at once. Prints a skip line and succeeds where no X server or no
+# network namespace can be had.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,9 +33,17 @@ skip() {
 }
 [ -n "$build" ] && [ -x "$game" ] || skip "no game at ${1:-build/release}/client/veltmoor"
 [ -x "$server" ] || skip "no test server at ${1:-build/release}/tools/test_server"
-for tool in Xvfb openbox xdotool xwd xwininfo xprop convert unshare nsenter ip; do
+for tool in Xvfb openbox xdotool xwd xwininfo xprop convert unshare ip; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+# Into a network of its own (as root, or in a user namespace without), once.
+if [ "${VXE_DESKTOP_CHECK_NET:-}" != own ]; then
+  for make_net in "unshare -n" "unshare -rn"; do
+    why=$($make_net true 2>&1) &&
+      exec env VXE_DESKTOP_CHECK_NET=own $make_net bash "${BASH_SOURCE[0]}" "$build" "$shots"
+  done
+  skip "no network namespace of its own (${why##*$'\n'})"
+fi
 mkdir -p "$shots"
 
 work=$(mktemp -d)
@@ -57,29 +67,12 @@ wait_for() {
   return 1
 }
 
-# The network the game sees: a namespace with nothing but a loopback, kept
-# by a sleeping process. X is reached through its socket file, which every
-# namespace shares. Without root, a user namespace around it makes it.
-if unshare -n true 2>/dev/null; then
-  make_net=(unshare -n)
-  enter_net=(nsenter -n)
-elif unshare -rn true 2>"$work/unshare.log"; then
-  make_net=(unshare -rn)
-  enter_net=(nsenter -U -n --preserve-credentials)
-else
-  skip "no network namespace of its own ($(tail -1 "$work/unshare.log"))"
-fi
-"${make_net[@]}" sleep 3600 &
-net=$!
-pids+=("$net")
-# Until unshare has made it, the process is still in this machine's network.
-net_own() {
-  local ns
-  ns=$(readlink "/proc/$net/ns/net") && [ "$ns" != "$(readlink /proc/self/ns/net)" ]
-}
-in_net() { "${enter_net[@]}" -t "$net" "$@"; }
-wait_for 50 net_own && in_net ip link set lo up 2>"$work/unshare.log" ||
-  skip "no network namespace of its own ($(tail -1 "$work/unshare.log"))"
+# Nothing here but a loopback, brought up for the test server and the game.
+[ "$(ip -o link | wc -l)" = 1 ] && ip link set lo up 2>"$work/ip.log" ||
+  skip "no network of its own ($(ip -o link | paste -sd' ') $(tail -1 "$work/ip.log"))"
+# A display number of its own: Xvfb names its compiled keymap after it, in a
+# folder that checks running at once share.
+display=$(($$ % 50000 + 1000))
 
 failures=0
 checks=0
@@ -100,18 +93,16 @@ verdict() {
   if "$@"; then pass "$label: $ok"; else fail "$label: $bad"; fi
 }
 
-# Starts Xvfb (and openbox when $2 is "openbox") at size $1; Xvfb picks a free
-# display and writes its number to fd 3.
+# Starts Xvfb (and openbox when $2 is "openbox") at size $1.
 desktop_up() {
   local size=$1 wm=$2
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  export DISPLAY=":$display"
+  Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp -nolisten unix -nolock \
+    >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=("$xvfb")
   wm_pid=""
-  wait_for 100 test -s "$work/display" || return 1
-  export DISPLAY=":$(head -1 "$work/display")"
-  wait_for 50 xdotool getmouselocation || return 1
+  wait_for 100 xdotool getmouselocation || return 1
   if [ "$wm" = openbox ]; then
     openbox >"$work/openbox.log" 2>&1 &
     wm_pid=$!
@@ -184,7 +175,7 @@ check_in_front() {
 # Window $1 lies above window $2 in the window manager's stacking order.
 stacked_above() {
   local order
-  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g')
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*')
   local above=-1 below=-1 i=0 w
   for w in $order; do
     [ "$((w))" = "$1" ] && above=$i
@@ -207,7 +198,8 @@ check_owned() {
   sleep 0.5
   if [ "$wm" = openbox ]; then
     verdict "a click on the game window leaves the box above it" \
-      "after a click on the game window the box is beneath it" stacked_above "$box" "$main"
+      "after a click on the game window the box is not above it ($(xprop -root _NET_CLIENT_LIST_STACKING))" \
+      stacked_above "$box" "$main"
   fi
   verdict "the box is drawn after a click on the game window" \
     "the box is not drawn after a click on the game window" box_face_shown "$box"
@@ -216,7 +208,7 @@ check_owned() {
 # Starts the game in folder $1, in the check's own network, and answers the
 # login dialog with name $2.
 start_game() {
-  (cd "$1" && exec env -u SDL_VIDEODRIVER "${enter_net[@]}" -t "$net" "$game") \
+  (cd "$1" && exec env -u SDL_VIDEODRIVER "$game") \
     >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
   pids+=("$game_pid")
@@ -306,7 +298,7 @@ play_without_wm() {
 # lines go to $work/server.log.
 server_up() {
   : >"$work/server.log"
-  in_net "$server" play 9000 >"$work/server.log" 2>&1 &
+  "$server" play 9000 >"$work/server.log" 2>&1 &
   pids+=("$!")
   wait_for 50 grep -qx listening "$work/server.log"
 }
@@ -419,7 +411,7 @@ start_without_files() {
 # (no window nobody can see).
 start_without_display() {
   local said
-  (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER "${enter_net[@]}" -t "$net" "$game") \
+  (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER "$game") \
     >"$work/game.out" 2>"$work/game.err" &
   game_pid=$!
   pids+=("$game_pid")
