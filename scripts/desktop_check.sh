@@ -153,10 +153,14 @@ box_face_shown() {
 }
 
 is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+# A minimised dialog takes the game window with it, and nothing on a bare
+# desktop brings either back.
+no_minimise() { ! xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q '_NET_WM_ACTION_MINIMIZE\|_NET_WM_ACTION_MAXIMIZE'; }
 
 # The box or dialog titled $1 is shown, has the keyboard, its own face (not
 # the game window's picture) shows inside it, and it is a dialog to the
-# window manager. Sets box to its window.
+# window manager, one that cannot be minimised or maximised. Sets box to its
+# window.
 check_in_front() {
   local title=$1
   if ! wait_for 100 window_named "$title"; then
@@ -170,6 +174,11 @@ check_in_front() {
   verdict "\"$title\" is drawn in front" "\"$title\" is hidden" box_face_shown "$box"
   verdict "\"$title\" is a dialog window" "\"$title\" is $(xprop -id "$box" _NET_WM_WINDOW_TYPE)" \
     is_dialog "$box"
+  if [ -n "$wm_pid" ]; then
+    verdict "\"$title\" offers no minimise or maximise" \
+      "\"$title\" offers $(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS | grep -o '_NET_WM_ACTION_M[AI][A-Z_]*' | paste -sd' ')" \
+      no_minimise "$box"
+  fi
 }
 
 # Window $1 lies above window $2 in the window manager's stacking order.
@@ -364,6 +373,8 @@ play_online_terminate() {
   fi
 }
 
+game_or_box_gone() { ! kill -0 "$game_pid" 2>/dev/null || window_gone "Veltmoor Player Client"; }
+
 # A close of the game window while the "Cannot connect" box is up ends the
 # run (at once, or when the box is answered); the solo world never opens.
 close_during_box() {
@@ -376,13 +387,16 @@ close_during_box() {
     read -r x y w h < <(client_geometry "$main")
     read -r left right top bottom < <(frame_extents "$main")
     xdotool mousemove $((x + w + right - 11)) $((y - top + 9)) click 1
-    sleep 0.5
     shot close_during_box
+    wait_for 30 game_or_box_gone
+    local after="the box is gone"
     if kill -0 "$game_pid" 2>/dev/null && [ -n "$(window_named "Veltmoor Player Client")" ]; then
+      after="the box was still up and answered"
       xdotool windowactivate --sync "$box" key Return
     fi
     wait_game 50
-    verdict "the run ends, exit status 0" "exit status $status ($(focused_name) has the keyboard)" \
+    verdict "the run ends, exit status 0" \
+      "exit status $status after the close ($after; the game window is \"$(xdotool getwindowname "$main" 2>/dev/null)\")" \
       test "$status" = 0
   else
     fail "$label: no box \"Veltmoor Player Client\""
