@@ -5,7 +5,8 @@
 // the functions below.
 //
 // A dialog belongs to the program's window while that window is shown: it
-// comes up in front of it and takes the keyboard.
+// comes up in front of it and takes the keyboard. Closing that window while
+// the dialog is up sends Cancel, and the close waits in the window's queue.
 //
 // A back end that really shows dialogs installs a runner (SetDialogRunner).
 // Without one the headless runner answers from a script that tests give

@@ -1,8 +1,10 @@
 // Modal message boxes. A box belongs to the program's window while that
 // window is shown: it comes up in front of it and takes the keyboard until it
-// is answered. The headless back end (the default) records each box, with
-// what stood on the screen front to back when it came up, and answers from a
-// script, so tests can assert on titles, texts, order and counts.
+// is answered. Closing that window while the box is up ends the box, as its
+// last button answers, and the close waits in the window's queue. The
+// headless back end (the default) records each box, with what stood on the
+// screen front to back when it came up, and answers from a script, so tests
+// can assert on titles, texts, order and counts.
 #pragma once
 
 #include <functional>

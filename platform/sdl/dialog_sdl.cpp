@@ -193,9 +193,10 @@ bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
 intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const int width = t.width * kUnitX;
   const int height = t.height * kUnitY + kTitleBand;
-  // To the desktop a box is a dialog (no minimise or maximise buttons). SDL
-  // reads the type whenever it makes the X window, and making the renderer
-  // may make it anew (with an OpenGL context for the window's framebuffer).
+  // To the desktop a box is a dialog (a window manager gives it no maximise
+  // button). SDL reads the type whenever it makes the X window, and making
+  // the renderer may make it anew (with an OpenGL context for the window's
+  // framebuffer).
   SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
   SDL_Window* window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
@@ -207,7 +208,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
     return 0;
   }
   // A dialog of the shown game window stays in front of it: a window manager
-  // keeps a window's transients above it (the hint goes on the window the
+  // keeps a window's transients above it (the owner goes on the X window the
   // renderer left, so it is given only now), and with or without one the
   // dialog is raised and takes the keyboard. The game window is top-most; a
   // window manager draws a transient of a top-most window in its layer but

@@ -1,9 +1,13 @@
 // The SDL runner of the modal dialogs (platform/dialog.h) and of the message
-// boxes (platform/message_box.h): each is a small window of its own with its
-// static texts, edit fields (hidden ones show '*'), list boxes and buttons,
-// in front of the game window while that is shown, with the keyboard. Typing goes to the focused
-// edit; Tab moves the focus; Enter presses the default button; Esc or closing the window sends
-// Cancel; a click on a button presses it.
+// boxes (platform/message_box.h): each is a small window of its own, of the
+// desktop's dialog type, with its static texts, edit fields (hidden ones show
+// '*'), list boxes and buttons. While the game window is shown the dialog
+// belongs to it (transient for it under a window manager): in front of it
+// with the keyboard, and raised again by a click on it. Typing goes to the
+// focused edit; Tab moves the focus; Enter presses the default button; Esc
+// or closing the dialog's window sends Cancel; a click on a button presses
+// it. Closing the game window sends Cancel too, and the close waits in the
+// game window's queue.
 #pragma once
 
 #include "platform/message_box.h"

@@ -1,6 +1,6 @@
-// Ending the program from outside: SIGTERM and SIGINT become the quit
-// message, a modal helper process ends with the request, and children never
-// outlive the process that forked them.
+// Ending the program from outside: SIGTERM and SIGINT become the window's
+// close (the quit message without one), a modal helper process ends with the
+// request, and children never outlive the process that forked them.
 #include "platform/termination.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "platform/clock.h"
+#include "platform/display_headless.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -42,6 +43,38 @@ TEST(Termination, SignalsBecomeTheQuitMessageOnce) {
     EXPECT_TRUE(quit) << signal;
     EXPECT_FALSE(PeekMessage(&m));
   }
+}
+
+// With a window the request is its close (the program saves on the way, as
+// for any close), and one with a close that still waits adds nothing.
+TEST(Termination, WithAWindowARequestIsItsClose) {
+  InstallTerminationHandlers();
+  headless::Reset();
+  WindowDesc desc;
+  desc.width = 64;
+  desc.height = 48;
+  const WindowHandle window = CreateMainWindow(desc);
+  ASSERT_NE(window, 0u);
+  std::raise(SIGTERM);
+  Message m;
+  ASSERT_TRUE(PeekMessage(&m));
+  EXPECT_EQ(m.type, kMsgClose);
+  EXPECT_EQ(m.window, window);
+  EXPECT_FALSE(PeekMessage(&m));
+  // The user closed the window too: one close.
+  RawEvent close;
+  close.kind = RawEventKind::kCloseRequested;
+  headless::PushInput(close);
+  std::raise(SIGINT);
+  int closes = 0, quits = 0;
+  while (PeekMessage(&m)) {
+    closes += m.type == kMsgClose;
+    quits += m.type == kMsgQuit;
+  }
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(quits, 0);
+  DestroyWindow(window);
+  headless::Reset();
 }
 
 TEST(Termination, ARequestEndsTheModalHelperProcess) {
