@@ -386,8 +386,9 @@ close_during_box() {
     # The close button at the right end of the game window's title bar.
     read -r x y w h < <(client_geometry "$main")
     read -r left right top bottom < <(frame_extents "$main")
-    xdotool mousemove $((x + w + right - 11)) $((y - top + 9)) click 1
+    xdotool mousemove $((x + w + right - 11)) $((y - top + 9))
     shot close_during_box
+    xdotool click 1
     wait_for 30 game_or_box_gone
     local after="the box is gone"
     if kill -0 "$game_pid" 2>/dev/null && [ -n "$(window_named "Veltmoor Player Client")" ]; then
