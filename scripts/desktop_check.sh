@@ -181,10 +181,20 @@ check_in_front() {
   fi
 }
 
-# Window $1 lies above window $2 in the window manager's stacking order.
+# The windows from the bottom to the top: the window manager's list, or
+# without one the screen's own windows (which xwininfo lists from the top).
+stacking() {
+  if [ -n "$wm_pid" ]; then
+    xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'
+  else
+    xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | tac
+  fi
+}
+
+# Window $1 lies above window $2.
 stacked_above() {
   local order
-  order=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*')
+  order=$(stacking)
   local above=-1 below=-1 i=0 w
   for w in $order; do
     [ "$((w))" = "$1" ] && above=$i
@@ -197,7 +207,7 @@ stacked_above() {
 # The box $box belongs to the game window $1: transient for it, and still
 # above it (and drawn) after a click on the game window.
 check_owned() {
-  local main=$1 wm=$2 owner x y w h
+  local main=$1 owner x y w h
   owner=$(xprop -id "$box" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# *//p')
   verdict "the box is transient for the game window $(hex "$main")" \
     "the box's WM_TRANSIENT_FOR is \"${owner:-not set}\", not the game window $(hex "$main")" \
@@ -205,11 +215,9 @@ check_owned() {
   read -r x y w h < <(client_geometry "$main")
   xdotool mousemove $((x + 20)) $((y + 20)) click 1
   sleep 0.5
-  if [ "$wm" = openbox ]; then
-    verdict "a click on the game window leaves the box above it" \
-      "after a click on the game window the box is not above it ($(xprop -root _NET_CLIENT_LIST_STACKING))" \
-      stacked_above "$box" "$main"
-  fi
+  verdict "a click on the game window leaves the box above it" \
+    "after a click on the game window the box is not above it (bottom to top: $(stacking | paste -sd' '))" \
+    stacked_above "$box" "$main"
   verdict "the box is drawn after a click on the game window" \
     "the box is not drawn after a click on the game window" box_face_shown "$box"
 }
@@ -271,7 +279,7 @@ play_with_wm() {
     if check_in_front "Veltmoor Player Client"; then
       shot "box_$size"
       main=$(window_named Veltmoor)
-      check_owned "$main" openbox
+      check_owned "$main"
       xdotool windowactivate --sync "$box" key Return
     fi
     if wait_for_solo; then
@@ -293,7 +301,7 @@ play_without_wm() {
   if start_game "$build/assets" "Nobody"; then
     if check_in_front "Veltmoor Player Client"; then
       shot "box_no_wm"
-      check_owned "$(window_named Veltmoor)" bare
+      check_owned "$(window_named Veltmoor)"
       xdotool key Return
     fi
     wait_for_solo || fail "$label: the game window never came"
