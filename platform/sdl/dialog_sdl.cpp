@@ -9,6 +9,7 @@
 
 #include "platform/dialog.h"
 #include "platform/message_box.h"
+#include "platform/sdl/dialog_hints.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/termination.h"
 #include "platform/window.h"
@@ -193,10 +194,9 @@ bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
 intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const int width = t.width * kUnitX;
   const int height = t.height * kUnitY + kTitleBand;
-  // To the desktop a box is a dialog (a window manager gives it no maximise
-  // button). SDL reads the type whenever it makes the X window, and making
-  // the renderer may make it anew (with an OpenGL context for the window's
-  // framebuffer).
+  // To the desktop a box is a dialog. SDL reads the type whenever it makes
+  // the X window, and making the renderer may make it anew (with an OpenGL
+  // context for the window's framebuffer).
   SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
   SDL_Window* window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
@@ -220,6 +220,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
       owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
   if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_FALSE);
   if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
+  OfferMoveAndCloseOnly(window);
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
@@ -245,7 +246,16 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
       switch (e.type) {
         case SDL_QUIT: Command(&dialog, proc, kDialogCancel); break;
         case SDL_WINDOWEVENT:
-          if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED &&
+              (e.window.windowID == windowId || (ownerId != 0 && e.window.windowID == ownerId))) {
+            // A window manager that offers minimise on a dialog (openbox
+            // does) takes the game window with it, and nothing on the screen
+            // would bring either back: both come back at once.
+            if (owner != nullptr) SDL_RestoreWindow(owner);
+            SDL_RestoreWindow(window);
+            SDL_RaiseWindow(window);
+            SDL_SetWindowInputFocus(window);
+          } else if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             Command(&dialog, proc, kDialogCancel);
           } else if (ownerId != 0 && e.window.windowID == ownerId) {
             switch (e.window.event) {

@@ -3,11 +3,12 @@
 // desktop's dialog type, with its static texts, edit fields (hidden ones show
 // '*'), list boxes and buttons. While the game window is shown the dialog
 // belongs to it (transient for it under a window manager): in front of it
-// with the keyboard, and raised again by a click on it. Typing goes to the
-// focused edit; Tab moves the focus; Enter presses the default button; Esc
-// or closing the dialog's window sends Cancel; a click on a button presses
-// it. Closing the game window sends Cancel too, and the close waits in the
-// game window's queue.
+// with the keyboard, raised again by a click on it, and put back at once
+// when a window manager minimises it (with the game window). Typing goes to
+// the focused edit; Tab moves the focus; Enter presses the default button;
+// Esc or closing the dialog's window sends Cancel; a click on a button
+// presses it. Closing the game window sends Cancel too, and the close waits
+// in the game window's queue.
 #pragma once
 
 #include "platform/message_box.h"
