@@ -153,14 +153,15 @@ box_face_shown() {
 }
 
 is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
-# A minimised dialog takes the game window with it, and nothing on a bare
-# desktop brings either back.
-no_minimise() { ! xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q '_NET_WM_ACTION_MINIMIZE\|_NET_WM_ACTION_MAXIMIZE'; }
+no_maximise() { ! xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MAXIMIZE; }
+# Mapped and not minimised.
+shown() { xwininfo -id "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STATE | grep -q HIDDEN; }
 
-# The box or dialog titled $1 is shown, has the keyboard, its own face (not
-# the game window's picture) shows inside it, and it is a dialog to the
-# window manager, one that cannot be minimised or maximised. Sets box to its
-# window.
+# The box or dialog titled $1 is shown; with a window manager it cannot be
+# maximised and, minimised (openbox keeps that button on dialogs, and takes
+# the game window along), it comes back. Then it has the keyboard, its own
+# face (not the game window's picture) shows inside it, and it is a dialog to
+# the window manager. Sets box to its window.
 check_in_front() {
   local title=$1
   if ! wait_for 100 window_named "$title"; then
@@ -169,16 +170,17 @@ check_in_front() {
   fi
   box=$(window_named "$title")
   sleep 0.5
+  if [ -n "$wm_pid" ]; then
+    verdict "\"$title\" offers no maximise" "\"$title\" can be maximised" no_maximise "$box"
+    xdotool windowminimize "$box"
+    verdict "\"$title\" minimised comes back" "\"$title\" stays minimised" wait_for 30 shown "$box"
+    sleep 0.3
+  fi
   verdict "\"$title\" has the keyboard" "the keyboard is with \"$(focused_name)\", not \"$title\"" \
     test "$(focused_name)" = "$title"
   verdict "\"$title\" is drawn in front" "\"$title\" is hidden" box_face_shown "$box"
   verdict "\"$title\" is a dialog window" "\"$title\" is $(xprop -id "$box" _NET_WM_WINDOW_TYPE)" \
     is_dialog "$box"
-  if [ -n "$wm_pid" ]; then
-    verdict "\"$title\" offers no minimise or maximise" \
-      "\"$title\" offers $(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS | grep -o '_NET_WM_ACTION_M[AI][A-Z_]*' | paste -sd' ')" \
-      no_minimise "$box"
-  fi
 }
 
 # The windows from the bottom to the top: the window manager's list, or
