@@ -432,19 +432,32 @@ start_without_files() {
   fi
 }
 
-# Started without a display: standard error says so and the exit status is 1
-# (no window nobody can see).
+# Text $1 matches pattern $2.
+matches() { [[ $1 == $2 ]]; }
+
+# Started without a display, or with one that nobody serves (the check's
+# own number while no Xvfb runs): standard error says why and the exit
+# status is 1, rather than a window nobody can see.
 start_without_display() {
-  local said
-  (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER "$game") \
-    >"$work/game.out" 2>"$work/game.err" &
-  game_pid=$!
-  pids+=("$game_pid")
-  wait_game
-  verdict "exit status 1" "exit status $status" test "$status" = 1
-  said=$(grep -m1 'Veltmoor:' "$work/game.err")
-  verdict "standard error says $said" "standard error says \"${said:-no line of the game}\"" \
-    test "$said" = "Veltmoor: cannot open a window: no display (is DISPLAY set?)"
+  local said how want
+  for how in unset unserved; do
+    if [ "$how" = unset ]; then
+      (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER "$game") \
+        >"$work/game.out" 2>"$work/game.err" &
+      want="Veltmoor: cannot open a window: no display (is DISPLAY set?)"
+    else
+      (cd "$build/assets" && exec env -u SDL_VIDEODRIVER DISPLAY=":$display" "$game") \
+        >"$work/game.out" 2>"$work/game.err" &
+      want="Veltmoor: cannot open a window: *"
+    fi
+    game_pid=$!
+    pids+=("$game_pid")
+    wait_game
+    verdict "DISPLAY $how: exit status 1" "DISPLAY $how: exit status $status" test "$status" = 1
+    said=$(grep -m1 'Veltmoor:' "$work/game.err")
+    verdict "DISPLAY $how: standard error says $said" \
+      "DISPLAY $how: standard error says \"${said:-no line of the game}\"" matches "$said" "$want"
+  done
 }
 
 # scene LABEL SIZE openbox|bare FUNCTION [ARGUMENT...]: runs the function on
