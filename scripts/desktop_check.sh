@@ -165,7 +165,7 @@ shown() { xwininfo -id "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STA
 check_in_front() {
   local title=$1
   if ! wait_for 100 window_named "$title"; then
-    fail "$label: no window \"$title\""
+    fail "$label: no window \"$title\" ($(game_state))"
     return 1
   fi
   box=$(window_named "$title")
@@ -222,6 +222,13 @@ check_owned() {
     stacked_above "$box" "$main"
   verdict "the box is drawn after a click on the game window" \
     "the box is not drawn after a click on the game window" box_face_shown "$box"
+}
+
+# Whether the game still runs, and the last line it wrote.
+game_state() {
+  local state="the game runs"
+  kill -0 "$game_pid" 2>/dev/null || state="the game has ended"
+  echo "$state; its last line: $(grep -v '^ALSA' "$work/game.err" | tail -1)"
 }
 
 # Starts the game in folder $1, in the check's own network, and answers the
@@ -472,6 +479,10 @@ scene() {
     "$@"
   elif desktop_up "$size" "$wm"; then
     "$@"
+    if [ -n "$wm_pid" ] && ! kill -0 "$wm_pid" 2>/dev/null; then
+      wait "$wm_pid"
+      fail "$label: openbox ended on the way, status $? ($(grep -v 'menu file' "$work/openbox.log" | tail -2 | paste -sd' '))"
+    fi
     desktop_down
   else
     fail "$label: no X server"
