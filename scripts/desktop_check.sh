@@ -93,11 +93,13 @@ verdict() {
   if "$@"; then pass "$label: $ok"; else fail "$label: $bad"; fi
 }
 
-# Starts Xvfb (and openbox when $2 is "openbox") at size $1.
+# Starts Xvfb (and openbox when $2 is "openbox") at size $1. The server
+# does not reset when its last client leaves: a client coming during a reset
+# (openbox, the game, after a probe) could find no display.
 desktop_up() {
   local size=$1 wm=$2
   export DISPLAY=":$display"
-  Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp -nolisten unix -nolock \
+  Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp -nolisten unix -nolock -noreset \
     >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=("$xvfb")
@@ -107,10 +109,13 @@ desktop_up() {
     openbox >"$work/openbox.log" 2>&1 &
     wm_pid=$!
     pids+=("$wm_pid")
-    wait_for 50 xprop -root _NET_SUPPORTING_WM_CHECK || return 1
+    wait_for 50 wm_ready || return 1
   fi
   return 0
 }
+
+# xprop succeeds whether or not the property is there.
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
 desktop_down() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
@@ -228,7 +233,12 @@ check_owned() {
 game_state() {
   local state="the game runs"
   kill -0 "$game_pid" 2>/dev/null || state="the game has ended"
-  echo "$state; its last line: $(grep -v '^ALSA' "$work/game.err" | tail -1)"
+  echo "$state; its last line: $(grep -v '^ALSA' "$work/game.err" | tail -1); $(xvfb_state)"
+}
+xvfb_state() {
+  local state="Xvfb runs"
+  kill -0 "$xvfb" 2>/dev/null || state="Xvfb has ended"
+  echo "$state: $(grep -v '^$' "$work/xvfb.log" | tail -2 | paste -sd' ')"
 }
 
 # Starts the game in folder $1, in the check's own network, and answers the
@@ -481,7 +491,7 @@ scene() {
     "$@"
     if [ -n "$wm_pid" ] && ! kill -0 "$wm_pid" 2>/dev/null; then
       wait "$wm_pid"
-      fail "$label: openbox ended on the way, status $? ($(grep -v 'menu file' "$work/openbox.log" | tail -2 | paste -sd' '))"
+      fail "$label: openbox ended on the way, status $? ($(grep -v 'menu file' "$work/openbox.log" | tail -2 | paste -sd' '); $(xvfb_state))"
     fi
     desktop_down
   else
