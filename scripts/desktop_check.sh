@@ -2,11 +2,12 @@
 # Plays the built game on a real X desktop, as a new user would: Xvfb with
 # the openbox window manager at 800x600, 1024x768 and 1280x1024, and Xvfb
 # alone at 800x600. Checks that the login dialog and the message boxes come
-# up in front of the game window with the keyboard and stay owned by it, that
-# the whole framed window lies on the screen, that typing reaches the server
-# and game keys type nothing, that a close or a termination request saves
-# once and logs out, that a close while a box is up ends the run, and that a
-# start without the game's files or without a display says why and fails.
+# up in front of the game window with the keyboard, come back when minimised
+# and stay owned by it, that the whole framed window lies on the screen, that
+# typing reaches the server and game keys type nothing, that a close or a
+# termination request saves once and logs out, that a close while a box is
+# up ends the run, and that a start without the game's files or without a
+# display says why and fails.
 # Screenshots go to the screenshot folder as PNG files.
 #
 #   scripts/desktop_check.sh [build folder (build/release)] [screenshot folder]
