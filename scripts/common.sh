@@ -9,7 +9,7 @@ VXE_PACKAGES=(
   bison
   libsdl2-dev libsdl2-ttf-dev fonts-liberation
   libpng-dev
-  xvfb openbox xdotool x11-apps x11-utils imagemagick libgl1-mesa-dri
+  xvfb openbox xdotool x11-apps x11-utils imagemagick libgl1-mesa-dri iproute2
 )
 
 vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
