@@ -13,8 +13,8 @@ SharedMarker _vxeOwnVolumeMarker{kOwnVolumeMarker};
 
 namespace {
 
-// Zero-initialised before any dynamic initialiser runs, so kinds may register
-// from their own files' static initialisers in any order.
+// Each kind's operations, filled by the engine's start from its one list of
+// registrations (engine.cpp); a kind not registered has none.
 ObjectKindOps g_kindOps[kDag + 1];
 const ObjectKindOps kNoOps{};
 bool g_kindsRegistered = false;
