@@ -112,8 +112,9 @@ class SdlDrawer : public Drawer3D {
     }
     style.blend = s.blendEnable != 0;
     style.fogMask = style.blend ? mask : nullptr;
-    // A keyed texture's alpha is its key even where blending is off.
-    style.alphaIsKey = style.blend || mask != nullptr;
+    // Without blending the texture is opaque, key texels included: its
+    // alpha can carry fog.
+    style.alphaIsKey = style.blend;
     if (style.texture != nullptr && !style.alphaIsKey && s.fogEnable != 0) frameFog_ = s.fogColour;
     execute_.Clear();
     const size_t bandMark = bands_.Mark();

@@ -37,6 +37,7 @@ uint64_t PaletteStamp(const PaletteEntry* entries) {
 void TextureCache::Destroy(Cached& t) {
   if (t.colour != nullptr) SDL_DestroyTexture(t.colour);
   if (t.mask != nullptr) SDL_DestroyTexture(t.mask);
+  if (t.opaque != nullptr) SDL_DestroyTexture(t.opaque);
   t = Cached{};
 }
 
@@ -54,10 +55,17 @@ void TextureCache::Forget(const Texture3D* texture) {
 
 TextureCache::Use TextureCache::For(const DrawState3D& s) {
   Use use;
-  const Cached* t = Upload(s);
+  Cached* t = Upload(s);
   if (t == nullptr || t->colour == nullptr) return use;
   use.colour = t->colour;
   use.mask = t->mask;
+  if (s.blendEnable == 0 && t->mask != nullptr) {
+    // Without blending key texels are drawn as any other, in the key's
+    // own colour, and cover what lies behind them.
+    use.colour = Opaque(s.texture, *t);
+    use.mask = nullptr;
+    if (use.colour == nullptr) return Use{};
+  }
   if (round_) {
     use.roundU = 0.5f / static_cast<float>(s.texture->width() * kTiles * t->zoom);
     use.roundV = 0.5f / static_cast<float>(s.texture->height() * kTiles * t->zoom);
@@ -65,24 +73,17 @@ TextureCache::Use TextureCache::For(const DrawState3D& s) {
   return use;
 }
 
-TextureCache::Cached* TextureCache::Upload(const DrawState3D& s) {
-  Surface* surface = s.texture;
-  if (surface->pixels() == nullptr || surface->width() <= 0 || surface->height() <= 0)
-    return nullptr;
+// The surface's texels as ARGB. With `key` (the surface's key, when it has
+// one), key texels are transparent in `colour` and `alpha` is white and
+// transparent where they are; true when there is any.
+static bool Texels(Surface* surface, const PaletteEntry* entries, bool key,
+                   std::vector<uint32_t>* colour, std::vector<uint32_t>* alpha) {
   const int32_t bytes = surface->bytesPerPixel();
-  if (bytes != 1 && bytes != 2) return nullptr;
-  Cached& t = textures_[s.textureKey];
-  if (t.colour != nullptr && t.scene == scene_) return &t;
-  const PaletteEntry* entries = bytes == 1 ? EntriesOf(surface, system_) : nullptr;
-  const uint64_t stamp = TextureStamp(surface, entries);
-  t.scene = scene_;
-  if (t.colour != nullptr && t.stamp == stamp) return &t;
-  Destroy(t);
-  t.scene = scene_;
   const int32_t w = surface->width(), h = surface->height();
   uint32_t low = 0, high = 0;
-  const bool keyed = surface->GetColourKey(&low, &high) == kDisplayOk;
-  std::vector<uint32_t> colour(static_cast<size_t>(w) * h), alpha(colour.size());
+  const bool keyed = key && surface->GetColourKey(&low, &high) == kDisplayOk;
+  colour->resize(static_cast<size_t>(w) * h);
+  if (alpha != nullptr) alpha->resize(colour->size());
   bool anyClear = false;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = surface->pixels() + static_cast<size_t>(y) * surface->pitch();
@@ -100,14 +101,45 @@ TextureCache::Cached* TextureCache::Upload(const DrawState3D& s) {
       const bool clear = keyed && value >= low && value <= high;
       anyClear = anyClear || clear;
       const size_t at = static_cast<size_t>(y) * w + x;
-      colour[at] = (clear ? 0u : 0xFF000000u) | rgb;
-      alpha[at] = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
+      (*colour)[at] = (clear ? 0u : 0xFF000000u) | rgb;
+      if (alpha != nullptr) (*alpha)[at] = clear ? 0x00FFFFFFu : 0xFFFFFFFFu;
     }
   }
+  return anyClear;
+}
+
+TextureCache::Cached* TextureCache::Upload(const DrawState3D& s) {
+  Surface* surface = s.texture;
+  if (surface->pixels() == nullptr || surface->width() <= 0 || surface->height() <= 0)
+    return nullptr;
+  const int32_t bytes = surface->bytesPerPixel();
+  if (bytes != 1 && bytes != 2) return nullptr;
+  Cached& t = textures_[s.textureKey];
+  if (t.colour != nullptr && t.scene == scene_) return &t;
+  const PaletteEntry* entries = bytes == 1 ? EntriesOf(surface, system_) : nullptr;
+  const uint64_t stamp = TextureStamp(surface, entries);
+  t.scene = scene_;
+  if (t.colour != nullptr && t.stamp == stamp) return &t;
+  Destroy(t);
+  t.scene = scene_;
+  const int32_t w = surface->width(), h = surface->height();
+  std::vector<uint32_t> colour, alpha;
+  const bool anyClear = Texels(surface, entries, true, &colour, &alpha);
   t.colour = MakeTiled(colour, w, h, &t.zoom);
   if (anyClear && t.colour != nullptr) t.mask = MakeTiled(alpha, w, h, &t.zoom);
   t.stamp = stamp;
   return &t;
+}
+
+SDL_Texture* TextureCache::Opaque(Surface* surface, Cached& t) {
+  if (t.opaque == nullptr) {
+    const PaletteEntry* entries =
+        surface->bytesPerPixel() == 1 ? EntriesOf(surface, system_) : nullptr;
+    std::vector<uint32_t> colour;
+    Texels(surface, entries, false, &colour, nullptr);
+    t.opaque = MakeTiled(colour, surface->width(), surface->height(), &t.zoom);
+  }
+  return t.opaque;
 }
 
 // kTiles x kTiles copies of the pixels in one texture; null when that

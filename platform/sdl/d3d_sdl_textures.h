@@ -28,8 +28,10 @@ class TextureCache {
  public:
   // What a texture is drawn with.
   struct Use {
-    SDL_Texture* colour = nullptr;       // null: it cannot be made
-    SDL_Texture* mask = nullptr;         // white, transparent where the key is; null: no key texel
+    SDL_Texture* colour = nullptr;  // null: it cannot be made
+    // White, transparent where the key is; null: no key texel, or the key
+    // is not in play (no blending).
+    SDL_Texture* mask = nullptr;
     float roundU = 0.0f, roundV = 0.0f;  // see Rounding
   };
 
@@ -49,7 +51,8 @@ class TextureCache {
   void NextScene() { ++scene_; }
 
   // The texture of the state's surface, made or remade when its palette,
-  // key or size changed.
+  // key or size changed. Key texels are transparent only where the state
+  // blends; without blending they are drawn in their own colour.
   Use For(const DrawState3D& s);
   void Forget(const Texture3D* texture);
   void Clear();
@@ -58,13 +61,16 @@ class TextureCache {
   struct Cached {
     SDL_Texture* colour = nullptr;
     SDL_Texture* mask = nullptr;  // white, transparent where the key is; null: no key texel
-    uint64_t stamp = 0;           // palette, key and size it was made for
-    uint64_t scene = 0;           // the scene the stamp was last checked in
-    int32_t zoom = 1;             // texels of the texture per texel of the surface
+    // Key texels opaque, for draws without blending; made when first needed.
+    SDL_Texture* opaque = nullptr;
+    uint64_t stamp = 0;  // palette, key and size it was made for
+    uint64_t scene = 0;  // the scene the stamp was last checked in
+    int32_t zoom = 1;    // texels of the texture per texel of the surface
   };
 
   static void Destroy(Cached& t);
   Cached* Upload(const DrawState3D& s);
+  SDL_Texture* Opaque(Surface* surface, Cached& t);
   SDL_Texture* MakeTiled(const std::vector<uint32_t>& argb, int32_t w, int32_t h, int32_t* zoomed);
 
   SDL_Renderer* renderer_ = nullptr;
