@@ -1,12 +1,16 @@
 // Single polygons through the Direct3D back end on SDL's renderer, read back
 // from the display's 8-bit back buffer: solid fills in the pen's colour,
 // colour-keyed texels left out only when the method asks, fog blended toward
-// the fog colour by each vertex's depth, wire frames as edges, points.
+// the fog colour by each vertex's depth, wire frames as edges, points. Key
+// texels without the key bit also on SDL's OpenGL renderer, under an Xvfb of
+// the test's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/draw/draw_tables.h"
@@ -16,6 +20,7 @@
 #include "engine/render/display.h"
 #include "platform/d3d_device.h"
 #include "platform/sdl/d3d_sdl.h"
+#include "tests/d3d/x_server.h"
 #include "tests/render/d3d_fixture.h"
 
 namespace vxe {
@@ -32,19 +37,44 @@ constexpr uint8_t kBackground = 20;
 constexpr uint8_t kKey = 253;  // the display's key index
 constexpr int32_t kWidth = 64, kHeight = 48;
 
-class SdlDeviceTest : public testing::D3DFixture {
+// SDL's renderer the device draws with: the software one (offscreen video),
+// or OpenGL under an X server the suite starts (Mesa's softpipe through GLX).
+enum class Renderer { kSoftware, kOpenGL };
+
+template <Renderer kRenderer>
+class SdlDeviceOn : public testing::D3DFixture {
  protected:
   static void SetUpTestSuite() {
     D3DFixture::SetUpTestSuite();
-    ASSERT_TRUE(platform::sdl::InstallSdl3DDevice("offscreen", "software"));
+    if (kRenderer == Renderer::kSoftware) {
+      ASSERT_TRUE(platform::sdl::InstallSdl3DDevice("offscreen", "software"));
+      return;
+    }
+    // softpipe rather than llvmpipe, whose compiler hangs under the
+    // sanitizer's slow unwinding (see the town test).
+    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    x_ = new testing::XServer;
+    std::string why;
+    if (!x_->Start(&why)) {
+      skip_ = "no X server for the OpenGL renderer: " + why;
+    } else if (!platform::sdl::InstallSdl3DDevice("x11", "opengl")) {
+      skip_ = "SDL's video does not start on Xvfb";
+    }
   }
   static void TearDownTestSuite() {
     platform::sdl::UninstallSdl3DDevice();
+    delete x_;
+    x_ = nullptr;
+    skip_.clear();
     D3DFixture::TearDownTestSuite();
   }
   void SetUp() override {
     D3DFixture::SetUp();
-    ASSERT_EQ(Open(), 0);
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    const int32_t opened = Open();
+    if (kRenderer == Renderer::kOpenGL && opened != 0)
+      GTEST_SKIP() << "SDL's OpenGL renderer does not start on Xvfb (no GLX?)";
+    ASSERT_EQ(opened, 0);
     context_ = CreateRenderContext(0, display_);
     ASSERT_NE(context_, nullptr);
     ASSERT_GE(_vxeReserveClipVertices(context_, 8), 0);
@@ -58,7 +88,7 @@ class SdlDeviceTest : public testing::D3DFixture {
     info_.pen = kPen;
   }
   void TearDown() override {
-    DestroyRenderContext(nullptr, context_, 1);
+    if (context_ != nullptr) DestroyRenderContext(nullptr, context_, 1);
     D3DFixture::TearDown();
   }
 
@@ -112,10 +142,86 @@ class SdlDeviceTest : public testing::D3DFixture {
     return Distance(index, c) <= best + 6.0;
   }
 
+  // Key texels drawn by a method without the key bit show the key's colour
+  // as the software frame does: moved toward the fog colour by the square's
+  // fog band as every texel is, and covering a polygon behind, whose crack
+  // bands must not show through them.
+  void KeyTexelsWithoutTheKeyBitShowTheKeyColour() {
+    // Columns 0-3 hold the key, columns 4-7 index 40; the square shows the
+    // bitmap once, the key over its left half (x 16 to 32).
+    BMInfo* bitmap = MakeBitmap(8, 8, 40);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 4; ++x) bitmap->pixels[y * 8 + x] = kKey;
+    ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), bitmap), 0);
+    const PaletteEntry& key = display_->entries[kKey];
+    const PaletteEntry& texel = display_->entries[40];
+    const double fog[3] = {200, 40, 10};  // the pen array's fog colour
+    const struct {
+      const char* what;
+      float fogDistance;  // 0: no fog
+      float depth;
+      int32_t band;  // the fog band of a flat square at that depth: band / 15 of the way
+      bool behind;   // a polygon behind, its right edge across the key texels
+    } cases[] = {
+        {"no fog", 0.0f, 10.0f, 0, false},
+        {"no fog, polygon behind", 0.0f, 10.0f, 0, true},
+        {"light fog", 100.0f, 10.0f, 1, false},
+        {"light fog, polygon behind", 100.0f, 10.0f, 1, true},
+        {"strong fog", 40.0f, 20.0f, 7, false},
+        {"strong fog, polygon behind", 40.0f, 20.0f, 7, true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      if (c.fogDistance > 0.0f) {
+        ASSERT_EQ(SetRenderContextFog(context_, 2, c.fogDistance), 0);
+        context_->activeRegionTable = context_->fogRegionTable;
+      } else {
+        context_->activeRegionTable = context_->noFogRegionTable;
+      }
+      auto fogged = [&](const PaletteEntry& e, double(&out)[3]) {
+        const double own[3] = {double(e.red), double(e.green), double(e.blue)};
+        for (int i = 0; i < 3; ++i) out[i] = own[i] + (fog[i] - own[i]) * c.band / 15.0;
+      };
+      double keyShown[3], texelShown[3];
+      fogged(key, keyShown);
+      fogged(texel, texelShown);
+
+      ASSERT_EQ(_vxeD3DBeginScene(context_, camera_), 0);
+      if (c.behind) {
+        // Its band (0.3 pixel out from x 24.4) covers column 24 even with
+        // corners snapped to whole pixels.
+        const float corners[4][2] = {{4, 4}, {24.4f, 4}, {24.4f, 44}, {4, 44}};
+        for (int32_t k = 0; k < 4; ++k)
+          context_->clipVertices[k] = OnScreen(corners[k][0], corners[k][1], c.depth + 10.0f);
+        info_.texture = nullptr;
+        ASSERT_EQ(_vxeD3DSubmitPolygon(context_, nullptr, 4, &info_, kSolidFull), 1);
+      }
+      Square(c.depth, 0.5f, 8.0f);
+      info_.texture = bitmap;
+      ASSERT_EQ(_vxeD3DSubmitPolygon(context_, nullptr, 4, &info_, kTextureFull), 1);
+      info_.texture = nullptr;
+      ASSERT_EQ(_vxeD3DEndScene(context_), 0);
+
+      // Texel interiors, a pixel away from the texels' and the square's edges.
+      int32_t wrongKeys = 0, wrongTexels = 0;
+      for (int32_t y = 13; y < 35; ++y) {
+        for (int32_t x = 17; x < 31; ++x) wrongKeys += Shows(At(x, y), keyShown) ? 0 : 1;
+        for (int32_t x = 33; x < 47; ++x) wrongTexels += Shows(At(x, y), texelShown) ? 0 : 1;
+      }
+      EXPECT_EQ(wrongKeys, 0) << "key texel pixels, e.g. " << int(At(24, 24));
+      EXPECT_EQ(wrongTexels, 0) << "other texel pixels, e.g. " << int(At(40, 24));
+    }
+  }
+
   RenderContext* context_ = nullptr;
   PenArray* pens_ = nullptr;
   RenderInfo info_{};
+  static inline testing::XServer* x_ = nullptr;
+  static inline std::string skip_;
 };
+
+using SdlDeviceTest = SdlDeviceOn<Renderer::kSoftware>;
+using SdlOpenGLDeviceTest = SdlDeviceOn<Renderer::kOpenGL>;
 
 TEST_F(SdlDeviceTest, SolidPolygonInItsPensColourOverTheBackground) {
   Square(10.0f, 0.5f, 0.0f);
@@ -146,6 +252,14 @@ TEST_F(SdlDeviceTest, KeyedTexelsAreLeftOutOnlyWhenTheMethodAsks) {
     EXPECT_EQ(At(2, 2), kBackground);
   }
   info_.texture = nullptr;
+}
+
+TEST_F(SdlDeviceTest, KeyTexelsWithoutTheKeyBitShowTheKeyColour) {
+  KeyTexelsWithoutTheKeyBitShowTheKeyColour();
+}
+
+TEST_F(SdlOpenGLDeviceTest, KeyTexelsWithoutTheKeyBitShowTheKeyColour) {
+  KeyTexelsWithoutTheKeyBitShowTheKeyColour();
 }
 
 TEST_F(SdlDeviceTest, FanOfTwoRightTrianglesIsDrawnWhole) {

@@ -7,12 +7,7 @@
 // between polygons costs no frame any agreement, and every kind of polygon
 // reaches the 3D device. The worst pair of each condition is written as PNG
 // files beside the test for looking at.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +21,7 @@
 #include "platform/sdl/d3d_sdl.h"
 #include "tests/d3d/png_file.h"
 #include "tests/d3d/town_scene.h"
+#include "tests/d3d/x_server.h"
 
 // SDL's offscreen video driver loads libraries that keep allocations of
 // their own to the end of the process; those libraries have no frame
@@ -74,54 +70,6 @@ Comparison Compare(const std::vector<uint32_t>& soft, const std::vector<uint32_t
   c.share = static_cast<double>(near) / static_cast<double>(soft.size());
   return c;
 }
-
-// An X server of the test's own (Xvfb on the first free display, which it
-// names through -displayfd), for SDL's OpenGL renderer through GLX.
-class XServer {
- public:
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // DISPLAY set to the server; false with the reason where none starts.
-  bool Start(std::string* why) {
-    int fds[2];
-    if (pipe(fds) != 0) return Fail(why, "no pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-             "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return Fail(why, "no process for Xvfb");
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty() || c != '\n') return Fail(why, "Xvfb did not start (is it installed?)");
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-
- private:
-  static bool Fail(std::string* why, const char* reason) {
-    *why = reason;
-    return false;
-  }
-  pid_t pid_ = -1;
-};
 
 using Renderer = TownScene::Renderer;
 
