@@ -157,6 +157,7 @@ class SdlBackend : public DisplayBackend {
     if (!(state.style & kStyleCaption)) flags |= SDL_WINDOW_BORDERLESS;
     if (state.style & kStyleSizingFrame) flags |= SDL_WINDOW_RESIZABLE;
     if (state.topMost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    topMost_ = state.topMost;
     int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
     // Before the window manager has framed the window a position places the
     // frame's corner: the outer rectangle's.
@@ -185,7 +186,13 @@ class SdlBackend : public DisplayBackend {
   void UpdateWindow(const WindowState& state) override {
     if (window_ == nullptr) return;
     SDL_SetWindowTitle(window_, state.title.c_str());
-    SDL_SetWindowAlwaysOnTop(window_, state.topMost ? SDL_TRUE : SDL_FALSE);
+    // Only a change is applied: a dialog lifts the top-most state while it
+    // is up, and the window's updates meanwhile (its frame learnt, a move)
+    // leave that to it.
+    if (state.topMost != topMost_) {
+      SDL_SetWindowAlwaysOnTop(window_, state.topMost ? SDL_TRUE : SDL_FALSE);
+      topMost_ = state.topMost;
+    }
     if (fullScreen_ && !IsScreenFullScreen()) {
       SDL_SetWindowFullscreen(window_, 0);
       fullScreen_ = false;
@@ -437,6 +444,7 @@ class SdlBackend : public DisplayBackend {
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0, textureHeight_ = 0;
   bool fullScreen_ = false;
+  bool topMost_ = false;  // as last asked for by the window layer
   bool bordersKnown_ = false;
   Rect frame_{};
   Uint64 lastPresent_ = 0;  // performance counter at the last present
