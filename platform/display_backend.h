@@ -46,6 +46,9 @@ class DisplayBackend {
   // A finished picture, 0x00RRGGBB pixels, row after row. fullScreen: shown
   // over the whole desktop with its own size kept as the logical size.
   virtual void ShowFrame(const uint32_t* rgb, int32_t width, int32_t height, bool fullScreen) = 0;
+  // The window was uncovered: shows the last picture again over the whole
+  // client area, black where there is none yet (before the first frame).
+  virtual void Repaint() {}
   // Native input that arrived since the last call, in order.
   virtual void PollEvents(std::vector<RawEvent>* out) = 0;
   virtual bool WaitEvents(uint32_t timeoutMs) = 0;

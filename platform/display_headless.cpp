@@ -15,6 +15,9 @@ namespace {
 struct Recorder {
   Frame last;
   uint32_t shown = 0;
+  bool windowHasFrame = false;  // a frame was shown since the window opened
+  Frame repainted;
+  uint32_t repaints = 0;
   std::deque<RawEvent> input;
   std::deque<RawEvent> boxInput;
   bool windowManager = false;
@@ -79,6 +82,7 @@ class HeadlessBackend : public DisplayBackend {
   bool OpenWindow(const WindowState& state) override {
     Record().window = state;
     Record().frameReported = false;
+    Record().windowHasFrame = false;
     return true;
   }
   void UpdateWindow(const WindowState& state) override {
@@ -106,6 +110,20 @@ class HeadlessBackend : public DisplayBackend {
     r.last.fullScreen = fullScreen;
     r.last.rgb.assign(rgb, rgb + static_cast<size_t>(width) * height);
     r.shown++;
+    r.windowHasFrame = true;
+  }
+  void Repaint() override {
+    Recorder& r = Record();
+    if (!r.windowHasFrame) {
+      const Rect& c = r.window.client;
+      r.repainted = Frame{};
+      r.repainted.width = c.right - c.left;
+      r.repainted.height = c.bottom - c.top;
+      r.repainted.rgb.assign(static_cast<size_t>(r.repainted.width) * r.repainted.height, 0);
+    } else {
+      r.repainted = r.last;
+    }
+    r.repaints++;
   }
   void PollEvents(std::vector<RawEvent>* out) override {
     Recorder& r = Record();
@@ -132,6 +150,9 @@ void Reset() {
   Recorder& r = Record();
   r.last = Frame{};
   r.shown = 0;
+  r.windowHasFrame = false;
+  r.repainted = Frame{};
+  r.repaints = 0;
   r.input.clear();
   r.boxInput.clear();
   r.windowManager = false;
@@ -179,6 +200,8 @@ void PushInputDuringBox(const RawEvent& event) { Record().boxInput.push_back(eve
 
 const Frame& LastFrame() { return Record().last; }
 uint32_t FramesShown() { return Record().shown; }
+const Frame& LastRepaint() { return Record().repainted; }
+uint32_t Repaints() { return Record().repaints; }
 
 }  // namespace headless
 

@@ -14,7 +14,7 @@ namespace platform::headless {
 // Everything back to the start: the headless back end installed, no window,
 // no messages, keys up, a 1280 x 1024 desktop of 8 bits, the standard mode
 // list, 8 MiB of video memory, no faults, the default system palette, no
-// frames recorded. Devices and surfaces still held stay valid.
+// frames or repaints recorded. Devices and surfaces still held stay valid.
 void Reset();
 
 void SetDesktop(int32_t width, int32_t height, int32_t bitsPerPixel);
@@ -71,6 +71,11 @@ struct Frame {
 };
 const Frame& LastFrame();
 uint32_t FramesShown();
+// The picture the last repaint of the uncovered window showed (the last
+// frame, or black at the client area's size before the first), and how many
+// repaints there were.
+const Frame& LastRepaint();
+uint32_t Repaints();
 
 // Checked by back-end glyph metrics: the headless font's cell for a height.
 // Glyphs are solid blocks (space and control characters empty).

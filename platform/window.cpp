@@ -442,6 +442,15 @@ WindowHandle BoxOwner() {
 }
 
 bool OwnerEventDuringBox(const RawEvent& event) {
+  switch (event.kind) {
+    // Where the player puts the window and what it shows stay the window's
+    // own while a box is up: a later placement must not undo a move.
+    case RawEventKind::kExposed:
+    case RawEventKind::kMoved:
+    case RawEventKind::kResized:
+    case RawEventKind::kFrameChanged: DeliverRawEvent(event); return false;
+    default: break;
+  }
   if (event.kind != RawEventKind::kCloseRequested || Windows().window.handle == 0) return false;
   RequestClose();
   return true;
@@ -510,7 +519,12 @@ void DeliverRawEvent(const RawEvent& raw) {
       ReleaseAllKeys();
       Push(kMsgActivateApp, 0, 0);
       break;
-    case RawEventKind::kExposed: Push(kMsgPaint, 0, 0); break;
+    case RawEventKind::kExposed:
+      // Drawn again at once: the game may draw no frame for a while (before
+      // the first, while a box is up, while the world loads).
+      CurrentDisplayBackend().Repaint();
+      Push(kMsgPaint, 0, 0);
+      break;
     case RawEventKind::kMoved: {
       Window& w = ws.window;
       if (w.handle == 0) break;

@@ -196,10 +196,11 @@ struct RawEvent {
 void DeliverRawEvent(const RawEvent& event);
 
 // A box or dialog of the window runs its own event loop while it is up, and
-// the window's input that arrives meanwhile is the box's: it drops all of it
-// but the close, which it hands on here. The close waits in the window's
-// queue (the program ends once the box is gone) and the box ends at once,
-// cancelled: true when the event was such a close.
+// the window's events that arrive meanwhile are the box's: it hands them on
+// here. The window's moves, size and frame changes are kept and its
+// uncovered parts drawn again, as outside a box; its close waits in the
+// window's queue (the program ends once the box is gone) and the box ends at
+// once, cancelled: true when the event was such a close. Input is dropped.
 bool OwnerEventDuringBox(const RawEvent& event);
 
 }  // namespace platform

@@ -23,9 +23,11 @@ constexpr const char* kFontPath = "/usr/share/fonts/truetype/liberation/Liberati
 constexpr int kUnitX = 2;
 constexpr int kUnitY = 2;
 constexpr int kFontPixels = 15;
-constexpr int kTitleBand = 0;
 // How long the dialog rests when no event is waiting.
 constexpr Uint32 kIdleMs = 10;
+// How long a round of the dialog's loop waits for an event before it looks
+// again whether the dialog or the game window was minimised.
+constexpr Uint32 kMinimisedCheckMs = 100;
 
 constexpr SDL_Color kFace = {212, 208, 200, 255};
 constexpr SDL_Color kText = {0, 0, 0, 255};
@@ -35,7 +37,7 @@ constexpr SDL_Color kDark = {64, 64, 64, 255};
 constexpr SDL_Color kFocus = {0, 0, 160, 255};
 
 SDL_Rect ControlRect(const DialogControl& c) {
-  return SDL_Rect{c.x * kUnitX, c.y * kUnitY + kTitleBand, c.width * kUnitX, c.height * kUnitY};
+  return SDL_Rect{c.x * kUnitX, c.y * kUnitY, c.width * kUnitX, c.height * kUnitY};
 }
 
 bool Inside(const SDL_Rect& r, int x, int y) {
@@ -147,8 +149,6 @@ void Draw(Painter& p, SDL_Renderer* renderer, const Dialog& dialog, const Dialog
   SDL_RenderPresent(renderer);
 }
 
-void Command(Dialog* dialog, DialogProc proc, int id) { proc(dialog, DialogMessage::Command, id); }
-
 int DefaultButton(const DialogTemplate& t) {
   for (int i = 0; i < t.control_count; ++i) {
     if (t.controls[i].kind == DialogControlKind::DefaultPushButton) return t.controls[i].id;
@@ -182,8 +182,8 @@ const DialogControl* FocusedEdit(const DialogTemplate& t, const Dialog& dialog) 
 // game window with it, and nothing on the screen would bring either back:
 // both come back at once. Asked after every round of events, not only on
 // the minimise event: a restore that reaches the window manager before it
-// has unmapped the window is lost, and the next round (at most 100 ms
-// later) asks again.
+// has unmapped the window is lost, and the next round (at most
+// kMinimisedCheckMs later) asks again.
 void BringBackIfMinimised(SDL_Window* dialog, SDL_Window* owner) {
   const Uint32 flags = SDL_GetWindowFlags(dialog);
   const bool ownerGone =
@@ -209,161 +209,230 @@ bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
   }
 }
 
-intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
-  const int width = t.width * kUnitX;
-  const int height = t.height * kUnitY + kTitleBand;
+void RaiseWithKeyboard(SDL_Window* window) {
+  SDL_RaiseWindow(window);
+  SDL_SetWindowInputFocus(window);
+}
+
+// The dialog's own window, of the desktop's dialog type, hidden; null
+// members when it could not be made.
+struct DialogWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
+
+DialogWindow OpenDialogWindow(const DialogTemplate& t) {
+  DialogWindow made;
   // To the desktop a box is a dialog. SDL reads the type whenever it makes
   // the X window, and making the renderer may make it anew (with an OpenGL
   // context for the window's framebuffer).
   SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
-  SDL_Window* window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
-  SDL_Renderer* renderer =
-      window != nullptr ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  made.window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, t.width * kUnitX, t.height * kUnitY,
+                                 SDL_WINDOW_HIDDEN);
+  if (made.window != nullptr)
+    made.renderer = SDL_CreateRenderer(made.window, -1, SDL_RENDERER_SOFTWARE);
   SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
-  if (renderer == nullptr) {
-    if (window != nullptr) SDL_DestroyWindow(window);
-    return 0;
+  if (made.renderer == nullptr && made.window != nullptr) {
+    SDL_DestroyWindow(made.window);
+    made.window = nullptr;
   }
-  // A dialog of the shown game window stays in front of it: a window manager
-  // keeps a window's transients above it (the owner goes on the X window the
-  // renderer left, so it is given only now), and with or without one the
-  // dialog is raised and takes the keyboard. The game window is top-most; a
-  // window manager draws a transient of a top-most window in its layer but
-  // may leave its contents hidden behind it, so the game window is not
-  // top-most while the dialog is up.
-  SDL_Window* const owner = OwnerWindow();
-  const Uint32 ownerId = owner != nullptr ? SDL_GetWindowID(owner) : 0;
-  const bool ownerOnTop =
-      owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
-  if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_FALSE);
-  if (owner != nullptr) SDL_SetWindowModalFor(window, owner);
-  OfferMoveAndCloseOnly(window);
-  SDL_ShowWindow(window);
-  SDL_RaiseWindow(window);
-  SDL_SetWindowInputFocus(window);
+  return made;
+}
+
+// The shown game window while a dialog of it is up. A window manager keeps
+// a window's transients above it (the owner goes on the X window the
+// renderer left, so it is given only once the renderer is made). The game
+// window is top-most; a window manager draws a transient of a top-most
+// window in its layer but may leave its contents hidden behind it, so the
+// game window is not top-most while the dialog is up.
+class Owner {
+ public:
+  explicit Owner(SDL_Window* dialog) : window_(OwnerWindow()) {
+    if (window_ == nullptr) return;
+    id_ = SDL_GetWindowID(window_);
+    wasOnTop_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
+    if (wasOnTop_) SDL_SetWindowAlwaysOnTop(window_, SDL_FALSE);
+    SDL_SetWindowModalFor(dialog, window_);
+  }
+  // Once the dialog's window is gone: top-most again, and the keyboard back
+  // (without a window manager nothing else gives it back).
+  void TakeBack() {
+    if (window_ == nullptr) return;
+    if (wasOnTop_) SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
+    RaiseWithKeyboard(window_);
+  }
+  SDL_Window* window() const { return window_; }
+  Uint32 id() const { return id_; }  // 0: none
+
+ private:
+  SDL_Window* window_;
+  Uint32 id_ = 0;
+  bool wasOnTop_ = false;
+};
+
+// One run of a dialog: draws it, and turns the events of its window (and of
+// the game window it belongs to) into its commands until it ends.
+class DialogRun {
+ public:
+  DialogRun(const DialogTemplate& t, DialogProc proc, const DialogWindow& shown, const Owner& owner,
+            TTF_Font* font)
+      : t_(t),
+        proc_(proc),
+        shown_(shown),
+        owner_(owner),
+        painter_(shown.renderer, font),
+        dialog_(t),
+        windowId_(SDL_GetWindowID(shown.window)) {}
+
+  intptr_t Run() {
+    proc_(&dialog_, DialogMessage::Init, 0);
+    while (!dialog_.ended()) {
+      if (TerminationRequested()) {
+        // Ended from outside: the dialog is cancelled, and the request
+        // stays for the program's own message queue.
+        Command(kDialogCancel);
+        break;
+      }
+      BringBackIfMinimised(shown_.window, owner_.window());
+      Draw(painter_, shown_.renderer, dialog_, t_, t_.width * kUnitX, t_.height * kUnitY);
+      SDL_Event e;
+      if (!NextEvent(&e, kMinimisedCheckMs)) continue;
+      do {
+        Handle(e);
+      } while (!dialog_.ended() && SDL_PollEvent(&e) != 0);
+    }
+    return dialog_.result();
+  }
+
+ private:
+  void Command(int id) { proc_(&dialog_, DialogMessage::Command, id); }
+
+  void Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT: Command(kDialogCancel); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID == windowId_) {
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) Command(kDialogCancel);
+        } else if (owner_.id() != 0 && e.window.windowID == owner_.id()) {
+          OnOwnerEvent(e.window);
+        }
+        break;
+      case SDL_TEXTINPUT: Type(e.text.text); break;
+      case SDL_KEYDOWN: OnKey(e.key.keysym); break;
+      case SDL_MOUSEBUTTONDOWN:
+        // A click on the game window leaves the dialog in front.
+        if (owner_.id() != 0 && e.button.windowID == owner_.id()) RaiseWithKeyboard(shown_.window);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.windowID == windowId_ && e.button.button == SDL_BUTTON_LEFT)
+          Click(e.button.x, e.button.y);
+        break;
+      default: break;
+    }
+  }
+
+  // The game window's events stay its own (moved, sized, uncovered); its
+  // close is the program's: it waits for the game, and the dialog ends. A
+  // click that gives it the keyboard leaves the dialog in front.
+  void OnOwnerEvent(const SDL_WindowEvent& e) {
+    if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+      RaiseWithKeyboard(shown_.window);
+      return;
+    }
+    std::vector<RawEvent> raw;
+    OwnerWindowEvent(e, &raw);
+    for (const RawEvent& r : raw) {
+      if (OwnerEventDuringBox(r)) Command(kDialogCancel);
+    }
+  }
+
+  void OnKey(const SDL_Keysym& key) {
+    switch (key.sym) {
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: PressEnter(); break;
+      case SDLK_ESCAPE: Command(kDialogCancel); break;
+      case SDLK_TAB:
+        SetDialogFocus(&dialog_, NextFocus(t_, dialog_.focus(), (key.mod & KMOD_SHIFT) ? -1 : 1));
+        break;
+      case SDLK_BACKSPACE: Backspace(); break;
+      default: break;
+    }
+  }
+
+  // Enter on a focused button presses it; anywhere else the default one.
+  void PressEnter() {
+    int id = DefaultButton(t_);
+    for (int i = 0; i < t_.control_count; ++i) {
+      const DialogControl& c = t_.controls[i];
+      if (c.id == dialog_.focus() && !IsEdit(c) && Focusable(c)) id = c.id;
+    }
+    Command(id);
+  }
+
+  // Typing and Backspace change the focused edit's text; the copies made on
+  // the way are wiped (a password passes here).
+  void Type(const char* typed) {
+    const DialogControl* edit = FocusedEdit(t_, dialog_);
+    if (edit == nullptr) return;
+    const std::string* text = dialog_.Text(edit->id);
+    std::string next = (text != nullptr ? *text : "") + typed;
+    SetDialogItemText(&dialog_, edit->id, next.c_str());
+    SecureZero(next.data(), next.size());
+  }
+  void Backspace() {
+    const DialogControl* edit = FocusedEdit(t_, dialog_);
+    if (edit == nullptr) return;
+    const std::string* text = dialog_.Text(edit->id);
+    if (text == nullptr || text->empty()) return;
+    std::string next = text->substr(0, text->size() - 1);
+    SetDialogItemText(&dialog_, edit->id, next.c_str());
+    SecureZero(next.data(), next.size());
+  }
+
+  // A click on an edit focuses it; one on a button presses it.
+  void Click(int x, int y) {
+    for (int i = 0; i < t_.control_count; ++i) {
+      const DialogControl& c = t_.controls[i];
+      if (c.id < 0 || !Inside(ControlRect(c), x, y)) continue;
+      if (IsEdit(c)) {
+        SetDialogFocus(&dialog_, c.id);
+      } else if (c.kind == DialogControlKind::PushButton ||
+                 c.kind == DialogControlKind::DefaultPushButton) {
+        Command(c.id);
+      }
+      return;
+    }
+  }
+
+  const DialogTemplate& t_;
+  DialogProc proc_;
+  const DialogWindow& shown_;
+  const Owner& owner_;
+  Painter painter_;
+  Dialog dialog_;
+  const Uint32 windowId_;
+};
+
+intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
+  DialogWindow shown = OpenDialogWindow(t);
+  if (shown.renderer == nullptr) return 0;
+  // A dialog of the shown game window stays in front of it: with or without
+  // a window manager it is raised and takes the keyboard.
+  Owner owner(shown.window);
+  OfferMoveAndCloseOnly(shown.window);
+  SDL_ShowWindow(shown.window);
+  RaiseWithKeyboard(shown.window);
   TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels);
-  Painter painter(renderer, font);
-  Dialog dialog(t);
-  proc(&dialog, DialogMessage::Init, 0);
+  // The game window types through text input too: it is left as it was.
   const bool textInputWasOn = SDL_IsTextInputActive() == SDL_TRUE;
   SDL_StartTextInput();
-  const Uint32 windowId = SDL_GetWindowID(window);
-
-  while (!dialog.ended()) {
-    if (TerminationRequested()) {
-      // Ended from outside: the dialog is cancelled, and the request stays
-      // for the program's own message queue.
-      Command(&dialog, proc, kDialogCancel);
-      break;
-    }
-    BringBackIfMinimised(window, owner);
-    Draw(painter, renderer, dialog, t, width, height);
-    SDL_Event e;
-    if (!NextEvent(&e, 100)) continue;
-    do {
-      switch (e.type) {
-        case SDL_QUIT: Command(&dialog, proc, kDialogCancel); break;
-        case SDL_WINDOWEVENT:
-          if (e.window.windowID == windowId && e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            Command(&dialog, proc, kDialogCancel);
-          } else if (ownerId != 0 && e.window.windowID == ownerId) {
-            switch (e.window.event) {
-              case SDL_WINDOWEVENT_CLOSE: {
-                // The game window's close is the program's: it waits for
-                // the game, and the dialog ends.
-                RawEvent close;
-                close.kind = RawEventKind::kCloseRequested;
-                if (OwnerEventDuringBox(close)) Command(&dialog, proc, kDialogCancel);
-                break;
-              }
-              case SDL_WINDOWEVENT_EXPOSED: RepaintOwnerWindow(); break;
-              case SDL_WINDOWEVENT_FOCUS_GAINED:
-                // A click on the game window leaves the dialog in front.
-                SDL_RaiseWindow(window);
-                SDL_SetWindowInputFocus(window);
-                break;
-              default: break;
-            }
-          }
-          break;
-        case SDL_TEXTINPUT:
-          if (const DialogControl* edit = FocusedEdit(t, dialog)) {
-            const std::string* text = dialog.Text(edit->id);
-            std::string next = (text != nullptr ? *text : "") + e.text.text;
-            SetDialogItemText(&dialog, edit->id, next.c_str());
-            SecureZero(next.data(), next.size());
-          }
-          break;
-        case SDL_KEYDOWN:
-          switch (e.key.keysym.sym) {
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER: {
-              // Enter on a focused button presses it; anywhere else the default one.
-              int id = DefaultButton(t);
-              for (int i = 0; i < t.control_count; ++i) {
-                const DialogControl& c = t.controls[i];
-                if (c.id == dialog.focus() && !IsEdit(c) && Focusable(c)) id = c.id;
-              }
-              Command(&dialog, proc, id);
-              break;
-            }
-            case SDLK_ESCAPE: Command(&dialog, proc, kDialogCancel); break;
-            case SDLK_TAB:
-              SetDialogFocus(
-                  &dialog, NextFocus(t, dialog.focus(), (e.key.keysym.mod & KMOD_SHIFT) ? -1 : 1));
-              break;
-            case SDLK_BACKSPACE:
-              if (const DialogControl* edit = FocusedEdit(t, dialog)) {
-                const std::string* text = dialog.Text(edit->id);
-                if (text != nullptr && !text->empty()) {
-                  std::string next = text->substr(0, text->size() - 1);
-                  SetDialogItemText(&dialog, edit->id, next.c_str());
-                  SecureZero(next.data(), next.size());
-                }
-              }
-              break;
-            default: break;
-          }
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-          if (ownerId != 0 && e.button.windowID == ownerId) {
-            SDL_RaiseWindow(window);
-            SDL_SetWindowInputFocus(window);
-          }
-          break;
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.windowID == windowId && e.button.button == SDL_BUTTON_LEFT) {
-            for (int i = 0; i < t.control_count; ++i) {
-              const DialogControl& c = t.controls[i];
-              if (c.id < 0 || !Inside(ControlRect(c), e.button.x, e.button.y)) continue;
-              if (IsEdit(c)) {
-                SetDialogFocus(&dialog, c.id);
-              } else if (c.kind == DialogControlKind::PushButton ||
-                         c.kind == DialogControlKind::DefaultPushButton) {
-                Command(&dialog, proc, c.id);
-              }
-              break;
-            }
-          }
-          break;
-        default: break;
-      }
-    } while (!dialog.ended() && SDL_PollEvent(&e) != 0);
-  }
-  // The game window types through text input too.
+  const intptr_t result = DialogRun(t, proc, shown, owner, font).Run();
   if (!textInputWasOn) SDL_StopTextInput();
-  const intptr_t result = dialog.result();
   if (font != nullptr) TTF_CloseFont(font);
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  if (ownerOnTop) SDL_SetWindowAlwaysOnTop(owner, SDL_TRUE);
-  // The keyboard goes back to the game window (without a window manager
-  // nothing else gives it back).
-  if (owner != nullptr) {
-    SDL_RaiseWindow(owner);
-    SDL_SetWindowInputFocus(owner);
-  }
+  SDL_DestroyRenderer(shown.renderer);
+  SDL_DestroyWindow(shown.window);
+  owner.TakeBack();
   return result;
 }
 

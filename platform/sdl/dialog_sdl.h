@@ -8,7 +8,8 @@
 // the focused edit; Tab moves the focus; Enter presses the default button;
 // Esc or closing the dialog's window sends Cancel; a click on a button
 // presses it. Closing the game window sends Cancel too, and the close waits
-// in the game window's queue.
+// in the game window's queue; the game window's moves and sizes stay its own
+// and its uncovered parts are drawn again while the dialog is up.
 #pragma once
 
 #include "platform/message_box.h"

@@ -157,6 +157,7 @@ class SdlBackend : public DisplayBackend {
     if (!(state.style & kStyleCaption)) flags |= SDL_WINDOW_BORDERLESS;
     if (state.style & kStyleSizingFrame) flags |= SDL_WINDOW_RESIZABLE;
     if (state.topMost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    topMost_ = state.topMost;
     int w = state.client.right - state.client.left, h = state.client.bottom - state.client.top;
     // Before the window manager has framed the window a position places the
     // frame's corner: the outer rectangle's.
@@ -185,7 +186,13 @@ class SdlBackend : public DisplayBackend {
   void UpdateWindow(const WindowState& state) override {
     if (window_ == nullptr) return;
     SDL_SetWindowTitle(window_, state.title.c_str());
-    SDL_SetWindowAlwaysOnTop(window_, state.topMost ? SDL_TRUE : SDL_FALSE);
+    // Only a change is applied: a dialog lifts the top-most state while it
+    // is up, and the window's updates meanwhile (its frame learnt, a move)
+    // leave that to it.
+    if (state.topMost != topMost_) {
+      SDL_SetWindowAlwaysOnTop(window_, state.topMost ? SDL_TRUE : SDL_FALSE);
+      topMost_ = state.topMost;
+    }
     if (fullScreen_ && !IsScreenFullScreen()) {
       SDL_SetWindowFullscreen(window_, 0);
       fullScreen_ = false;
@@ -354,31 +361,33 @@ class SdlBackend : public DisplayBackend {
           r.timeMs = e.button.timestamp;
           break;
         case SDL_WINDOWEVENT:
-          switch (e.window.event) {
-            case SDL_WINDOWEVENT_CLOSE: r.kind = RawEventKind::kCloseRequested; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: r.kind = RawEventKind::kFocusGained; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: r.kind = RawEventKind::kFocusLost; break;
-            case SDL_WINDOWEVENT_EXPOSED: r.kind = RawEventKind::kExposed; break;
-            case SDL_WINDOWEVENT_MOVED:
-              if (fullScreen_) continue;
-              r.kind = RawEventKind::kMoved;
-              r.x = e.window.data1;
-              r.y = e.window.data2;
-              break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-              if (fullScreen_) continue;
-              r.kind = RawEventKind::kResized;
-              r.x = e.window.data1;
-              r.y = e.window.data2;
-              break;
-            default: continue;
-          }
+          if (!WindowEvent(e.window, &r)) continue;
           break;
         default: continue;
       }
       out->push_back(r);
     }
     ReportFrame(out);
+  }
+
+  // An event of the game window as the window layer takes it; false for one
+  // it does not take (full screen, the desktop's moves and sizes are not the
+  // window's own).
+  bool WindowEvent(const SDL_WindowEvent& e, RawEvent* r) const {
+    switch (e.event) {
+      case SDL_WINDOWEVENT_CLOSE: r->kind = RawEventKind::kCloseRequested; return true;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: r->kind = RawEventKind::kFocusGained; return true;
+      case SDL_WINDOWEVENT_FOCUS_LOST: r->kind = RawEventKind::kFocusLost; return true;
+      case SDL_WINDOWEVENT_EXPOSED: r->kind = RawEventKind::kExposed; return true;
+      case SDL_WINDOWEVENT_MOVED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (fullScreen_) return false;
+        r->kind = e.event == SDL_WINDOWEVENT_MOVED ? RawEventKind::kMoved : RawEventKind::kResized;
+        r->x = e.data1;
+        r->y = e.data2;
+        return true;
+      default: return false;
+    }
   }
 
   bool WaitEvents(uint32_t timeoutMs) override {
@@ -411,17 +420,20 @@ class SdlBackend : public DisplayBackend {
     return true;
   }
 
-  void Repaint() {
-    if (renderer_ == nullptr || texture_ == nullptr) return;
+  // The X server keeps no copy of what a window showed: an uncovered part
+  // shows whatever was over it until the window is drawn again.
+  void Repaint() override {
+    if (renderer_ == nullptr) return;
     DrawLastFrame();
     SDL_RenderPresent(renderer_);
   }
 
-  // The last frame's texture over the whole output, on black.
+  // The last frame's texture over the whole output, on black (all black
+  // before the first frame).
   void DrawLastFrame() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (texture_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   }
 
   SDL_Window* window() const { return window_; }
@@ -432,6 +444,7 @@ class SdlBackend : public DisplayBackend {
   SDL_Texture* texture_ = nullptr;
   int32_t textureWidth_ = 0, textureHeight_ = 0;
   bool fullScreen_ = false;
+  bool topMost_ = false;  // as last asked for by the window layer
   bool bordersKnown_ = false;
   Rect frame_{};
   Uint64 lastPresent_ = 0;  // performance counter at the last present
@@ -439,7 +452,8 @@ class SdlBackend : public DisplayBackend {
 
 SdlBackend* g_backend = nullptr;
 
-bool Set(const char* name) {
+// Whether the environment variable is set to something (not empty).
+bool EnvironmentHasValue(const char* name) {
   const char* value = SDL_getenv(name);
   return value != nullptr && *value != 0;
 }
@@ -450,19 +464,20 @@ bool Set(const char* name) {
 // the game would wait for ever on a dialog nobody can see.
 bool StartVideo(std::string* why) {
   constexpr Uint32 kSystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
-  if (Set("SDL_VIDEODRIVER")) {
+  if (EnvironmentHasValue("SDL_VIDEODRIVER")) {
     if (SDL_Init(kSystems) == 0) return true;
     *why = SDL_GetError();
     return false;
   }
-  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+  if (!EnvironmentHasValue("DISPLAY") && !EnvironmentHasValue("WAYLAND_DISPLAY")) {
     *why = "no display (is DISPLAY set?)";
     return false;
   }
   why->clear();
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const std::string driver = SDL_GetVideoDriver(i);
-    if (!(driver == "x11" && Set("DISPLAY")) && !(driver == "wayland" && Set("WAYLAND_DISPLAY")))
+    if (!(driver == "x11" && EnvironmentHasValue("DISPLAY")) &&
+        !(driver == "wayland" && EnvironmentHasValue("WAYLAND_DISPLAY")))
       continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
     const bool started = SDL_Init(kSystems) == 0;
@@ -512,8 +527,12 @@ SDL_Window* OwnerWindow() {
   return g_backend != nullptr && BoxOwner() != 0 ? g_backend->window() : nullptr;
 }
 
-void RepaintOwnerWindow() {
-  if (g_backend != nullptr) g_backend->Repaint();
+void OwnerWindowEvent(const SDL_WindowEvent& event, std::vector<RawEvent>* out) {
+  if (g_backend == nullptr) return;
+  // The frame first, as the pump reports it: a move is measured by it.
+  g_backend->ReportFrame(out);
+  RawEvent r;
+  if (g_backend->WindowEvent(event, &r)) out->push_back(r);
 }
 
 bool ReadWindowPixels(std::vector<uint32_t>* pixels, int32_t* width, int32_t* height) {

@@ -13,6 +13,7 @@
 #include "platform/display_backend.h"
 
 struct SDL_Window;
+struct SDL_WindowEvent;
 
 namespace platform::sdl {
 
@@ -29,9 +30,10 @@ void ShutdownSdlBackend();
 // (platform::BoxOwner), or null.
 SDL_Window* OwnerWindow();
 
-// Shows the game window's last picture again (its window was uncovered
-// while a dialog's loop runs).
-void RepaintOwnerWindow();
+// An event of the game window, taken by a dialog's loop, as the window
+// layer takes it (for platform::OwnerEventDuringBox): none, or the event,
+// after the window manager's frame when SDL has newly learnt it.
+void OwnerWindowEvent(const SDL_WindowEvent& event, std::vector<RawEvent>* out);
 
 // What the window shows now (0x00RRGGBB), read back from the renderer; for
 // checking the back end by hand.

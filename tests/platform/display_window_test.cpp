@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
+#include "platform/display_backend.h"
 #include "platform/display_headless.h"
 #include "platform/keys.h"
+#include "platform/message_box.h"
 #include "platform/window.h"
 
 namespace {
@@ -187,6 +191,144 @@ TEST_F(WindowTest, QuitComesAfterQueuedMessagesAndDispatchReachesTheProcedure) {
   PostMessage(window_, kMsgUser, 0, 0);
   DestroyWindow(window_);
   EXPECT_TRUE(Drain().empty());
+}
+
+// The "Cannot connect" box, shown over the window; the box's own loop takes
+// what was pushed with headless::PushInputDuringBox.
+void ShowTheBox() {
+  EXPECT_EQ(ShowMessageBox("Error:  Cannot connect to network", "Veltmoor Player Client"),
+            MessageBoxAnswer::Ok);
+  ASSERT_EQ(TakeRecordedMessageBoxes().size(), 1u);
+}
+
+// Uncovered parts of the shown window are drawn again whenever they are
+// uncovered, also while a box's loop runs and before the game has shown
+// anything: black before the first frame, the last frame after it.
+TEST_F(WindowTest, UncoveredPartsAreDrawnAgainAtAnyTime) {
+  ASSERT_TRUE(ShowWindow(window_, true));
+  Drain();
+  const std::vector<uint32_t> picture = {0x112233, 0x445566, 0x778899, 0xAABBCC};
+  struct Case {
+    const char* when;
+    bool afterFrame, duringBox;
+  };
+  const Case cases[] = {
+      {"before the first frame, a box up", false, true},
+      {"before the first frame", false, false},
+      {"after a frame, a box up", true, true},
+      {"after a frame", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    if (c.afterFrame) CurrentDisplayBackend().ShowFrame(picture.data(), 2, 2, false);
+    const uint32_t before = headless::Repaints();
+    RawEvent exposed;
+    exposed.kind = RawEventKind::kExposed;
+    if (c.duringBox) {
+      headless::PushInputDuringBox(exposed);
+      ShowTheBox();
+    } else {
+      headless::PushInput(exposed);
+    }
+    const auto msgs = Drain();
+    EXPECT_EQ(headless::Repaints(), before + 1);
+    const headless::Frame& shown = headless::LastRepaint();
+    if (c.afterFrame) {
+      EXPECT_EQ(shown.width, 2);
+      EXPECT_EQ(shown.height, 2);
+      EXPECT_EQ(shown.rgb, picture);
+    } else {
+      EXPECT_EQ(shown.width, 650 - 2 * kSizingFrameWidth);
+      EXPECT_EQ(shown.height, 500 - 2 * kSizingFrameWidth - kCaptionHeight);
+      EXPECT_EQ(std::count(shown.rgb.begin(), shown.rgb.end(), 0u),
+                static_cast<std::ptrdiff_t>(shown.rgb.size()))
+          << "black";
+    }
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].type, kMsgPaint);
+  }
+}
+
+// The player moves and sizes the window while a box is up: once the box is
+// answered the window stays where it was put, at its new size, also when
+// the game then changes it (a new title), with a window manager's frame
+// (learnt before the box or while it is up) or the style's own; and the game
+// learns of the move.
+TEST_F(WindowTest, AWindowMovedWhileABoxIsUpStaysWhereThePlayerPutIt) {
+  struct Case {
+    const char* desktop;
+    bool windowManager, frameDuringBox;
+    Rect frame;
+  };
+  const Rect styleFrame{kSizingFrameWidth, kSizingFrameWidth + kCaptionHeight, kSizingFrameWidth,
+                        kSizingFrameWidth};
+  const Case cases[] = {
+      {"a window manager, its frame known before the box", true, false, {6, 30, 6, 8}},
+      {"a window manager, its frame learnt while the box is up", true, true, {6, 30, 6, 8}},
+      {"no window manager", false, false, styleFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.desktop);
+    headless::Reset();
+    if (c.windowManager) headless::SetWindowManager(c.frame, Rect{0, 0, 1280, 1024});
+    WindowDesc desc;
+    desc.title = "Veltmoor";
+    desc.x = 500;
+    desc.y = 100;
+    desc.style = kStylePopup | kStyleCaption | kStyleSystemMenu | kStyleSizingFrame;
+    OuterSizeForClient(desc.style, 640, 480, &desc.width, &desc.height);
+    window_ = CreateMainWindow(desc);
+    ASSERT_NE(window_, 0u);
+    ASSERT_TRUE(ShowWindow(window_, true));
+    if (c.frameDuringBox) {
+      RawEvent framed;
+      framed.kind = RawEventKind::kFrameChanged;
+      framed.frame = c.frame;
+      headless::PushInputDuringBox(framed);
+    } else {
+      Drain();
+    }
+    RawEvent moved;
+    moved.kind = RawEventKind::kMoved;
+    moved.x = 20 + c.frame.left;
+    moved.y = 40 + c.frame.top;
+    RawEvent resized;
+    resized.kind = RawEventKind::kResized;
+    resized.x = 700;
+    resized.y = 520;
+    headless::PushInputDuringBox(moved);
+    headless::PushInputDuringBox(resized);
+    ShowTheBox();
+    ASSERT_TRUE(SetWindowTitle(window_, "Couldn't connect to network, creating solo player..."));
+    for (int pass = 0; pass < 2; ++pass) {
+      const WindowState& told = headless::LastWindowState();
+      EXPECT_EQ(told.outer.left, 20) << pass;
+      EXPECT_EQ(told.outer.top, 40) << pass;
+      EXPECT_EQ(told.client.left, moved.x) << pass;
+      EXPECT_EQ(told.client.top, moved.y) << pass;
+      EXPECT_EQ(told.client.right - told.client.left, 700) << pass;
+      EXPECT_EQ(told.client.bottom - told.client.top, 520) << pass;
+      Rect outer{};
+      ASSERT_TRUE(GetWindowRect(window_, &outer));
+      EXPECT_EQ(outer.left, 20) << pass;
+      EXPECT_EQ(outer.top, 40) << pass;
+      // The game's next pump: the last move and size it learns are the
+      // player's.
+      if (pass == 0) {
+        Message lastMove, lastSize;
+        for (const Message& m : Drain()) {
+          if (m.type == kMsgMove) lastMove = m;
+          if (m.type == kMsgSize) lastSize = m;
+        }
+        EXPECT_EQ(lastMove.type, kMsgMove);
+        EXPECT_EQ(MessageX(lastMove), moved.x);
+        EXPECT_EQ(MessageY(lastMove), moved.y);
+        EXPECT_EQ(lastSize.type, kMsgSize);
+        EXPECT_EQ(MessageX(lastSize), 700);
+        EXPECT_EQ(MessageY(lastSize), 520);
+      }
+    }
+  }
 }
 
 }  // namespace
