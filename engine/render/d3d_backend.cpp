@@ -199,6 +199,15 @@ int32_t _vxeD3DCreate(vxeDisplay* display) {
   madeWorlds.release();
   madeBackEnd.release();
   display->backEnd = b;
+  // Nodes kept across a re-open hold bitmaps in the old depth's pixels; a
+  // bitmap that cannot be read again is left without pixels and drawn
+  // untextured.
+  const bool deepBefore = b->bitsPerPixel > 8;
+  b->bitsPerPixel = display->bitsPerPixel;
+  if (!made && deepBefore != (b->bitsPerPixel > 8)) {
+    for (D3DTextureNode* node = b->front; node != nullptr; node = node->towardBack)
+      _vxeLoadBMInfoPixels(nullptr, node->bitmap);
+  }
   return 0;
 }
 

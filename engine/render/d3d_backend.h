@@ -58,13 +58,18 @@ struct D3DBackEnd {
   D3DTextureNode* front;  // most recently used
   D3DTextureNode* back;
   vxeDisplay* display;
+  // The display's depth when the back end was last made: its bitmaps'
+  // pixels are 16-bit above 8.
+  int32_t bitsPerPixel;
 };
 
 constexpr uint32_t kD3DExecuteBufferSizeAtCreation = 4096;
 constexpr uint32_t kD3DWorldCapacityAtCreation = 4;
 
 // Creates or re-creates the display's back end; 0, or kErrGeneral with nothing
-// left half made (a record that existed before stays, without its device).
+// left half made (a record that existed before stays, without its device). A
+// re-creation on a display now on the other side of 8 bits reloads the
+// bitmaps of its nodes in the new format.
 int32_t _vxeD3DCreate(vxeDisplay* display);
 // Releases the device's objects; with `all` also every texture node, the
 // world array and the record (the display's back end becomes null, and the

@@ -66,7 +66,8 @@ enum class Step {
   kDelete,
   kDestroy,
   kClose,
-  kReopen
+  kReopen,
+  kReopenAtTheOtherDepth
 };
 
 const char* StepName(Step step) {
@@ -79,6 +80,7 @@ const char* StepName(Step step) {
     case Step::kDestroy: return "destroy";
     case Step::kClose: return "close";
     case Step::kReopen: return "reopen";
+    case Step::kReopenAtTheOtherDepth: return "reopen-at-the-other-depth";
   }
   return "?";
 }
@@ -114,7 +116,8 @@ bool Advance(NodeState& s, Step step) {
       if (!s.display) return false;
       s.display = s.attached = false;
       return true;
-    case Step::kReopen: return s.display;
+    case Step::kReopen:
+    case Step::kReopenAtTheOtherDepth: return s.display;
   }
   return false;
 }
@@ -154,16 +157,21 @@ class D3DBitmapNodeOrderTest : public D3DFixture {
         break;
       case Step::kClose: EXPECT_EQ(vxeDDrawClose(&display_, 1), 0); break;
       case Step::kReopen:
-        // A close that keeps the display and its back end's nodes.
+      case Step::kReopenAtTheOtherDepth: {
+        // A close that keeps the display and its back end's nodes, and an
+        // open on the same desktop or on one of the other depth (8 or 16).
         EXPECT_EQ(vxeDDrawClose(&display_, 4), 0);
+        const int32_t now = step == Step::kReopen ? depth : 24 - depth;
+        platform::headless::SetDesktop(320, 240, now);
         EXPECT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, kAnyDevice, &palette_, window_), 0);
-        EXPECT_EQ(display_->bitsPerPixel, depth);
+        EXPECT_EQ(display_->bitsPerPixel, now);
         break;
+      }
     }
   }
   // The list holds the live bitmap's node and nothing else; an attached
   // world's texture, made as a frame would make it, holds the file's texels.
-  void Check(int32_t depth) {
+  void Check() {
     if (world_ != nullptr) {
       EXPECT_EQ(world_->display, state_.attached ? display_ : nullptr);
     }
@@ -185,6 +193,7 @@ class D3DBitmapNodeOrderTest : public D3DFixture {
     }
     platform::Surface* surface = bitmap_->textureNode->surface;
     ASSERT_NE(surface, nullptr);
+    const int32_t depth = display_->bitsPerPixel;
     ASSERT_EQ(surface->bytesPerPixel(), depth / 8);
     const PaletteEntry& e = palette_.entries[index_];
     const uint32_t want =
@@ -212,12 +221,12 @@ class D3DBitmapNodeOrderTest : public D3DFixture {
     handle_ = vxeDefineBMInfo(world_, "wall", path_.c_str(), nullptr);
     ASSERT_NE(handle_, nullptr);
     bitmap_ = BMInfoOf(handle_);
-    Check(depth);
+    Check();
     for (Step step : steps) {
       SCOPED_TRACE(StepName(step));
       ASSERT_TRUE(Advance(state_, step));
       Apply(step, depth);
-      Check(depth);
+      Check();
     }
     EXPECT_EQ(DestroyWorld(world_), 0);
     world_ = nullptr;
@@ -238,12 +247,12 @@ class D3DBitmapNodeOrderTest : public D3DFixture {
 TEST_F(D3DBitmapNodeOrderTest, EveryOrderKeepsTheNodeWithItsBitmap) {
   // Every order of six steps, each once: detach, attach, a reload (with the
   // world or without one), delete, destroy and a display close (full, or one
-  // that keeps the display and re-opens it). A step that means nothing where
-  // it falls (attach while attached, delete after destroy, ...) drops out,
-  // and orders that come to the same steps run once.
+  // that keeps the display and re-opens it at the same or the other depth). A step that means
+  // nothing where it falls (attach while attached, delete after destroy, ...) drops out, and orders
+  // that come to the same steps run once.
   std::set<std::vector<Step>> orders;
   for (Step reload : {Step::kReload, Step::kReloadWithoutWorld}) {
-    for (Step close : {Step::kClose, Step::kReopen}) {
+    for (Step close : {Step::kClose, Step::kReopen, Step::kReopenAtTheOtherDepth}) {
       std::array<Step, 6> steps{Step::kDetach, Step::kAttach,  reload,
                                 Step::kDelete, Step::kDestroy, close};
       std::sort(steps.begin(), steps.end());
