@@ -124,6 +124,10 @@ bool Advance(NodeState& s, Step step) {
 
 class D3DBitmapNodeOrderTest : public D3DFixture {
  protected:
+  void TearDown() override {
+    std::remove(path_.c_str());
+    D3DFixture::TearDown();
+  }
   static constexpr int32_t kSide = 64;
 
   // The bitmap file, every texel of one palette index.
@@ -275,7 +279,6 @@ TEST_F(D3DBitmapNodeOrderTest, EveryOrderKeepsTheNodeWithItsBitmap) {
       if (HasFatalFailure()) return;
     }
   }
-  std::remove(path_.c_str());
 }
 
 }  // namespace
