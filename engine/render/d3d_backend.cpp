@@ -123,8 +123,10 @@ bool MakeDeviceObjects(D3DBackEnd* b, vxeDisplay* display) {
 
 D3DBackEnd* BackEndOfDisplay(const vxeDisplay* display) { return display->backEnd; }
 
+const vxeDisplay* DisplayOfNode(const D3DTextureNode* node) { return node->backEnd->display; }
+
 bool DeepDisplayColours(const vxeDisplay* display, uint8_t rgb[256][3]) {
-  if (display->bitsPerPixel <= 8) return false;
+  if (display == nullptr || display->bitsPerPixel <= 8) return false;
   for (int32_t i = 0; i < 256; ++i) {
     rgb[i][0] = display->entries[i].red;
     rgb[i][1] = display->entries[i].green;
@@ -133,10 +135,17 @@ bool DeepDisplayColours(const vxeDisplay* display, uint8_t rgb[256][3]) {
   return true;
 }
 
-// What the bitmaps of an attached world tell the back end (bitmap_info.h).
-constexpr BMInfoTextureNotifications kWorldTextureNotifications{
+// What the bitmaps of an attached world, and those with a node here, tell the
+// back end (bitmap_info.h).
+constexpr BMInfoTextureNotifications kTextureNotifications{
     _vxeD3DAddTextureNode, _vxeD3DRemoveTextureNode, _vxeD3DReleaseNodeTexture, BackEndOfDisplay,
-    DeepDisplayColours};
+    DisplayOfNode,         DeepDisplayColours};
+
+// The node is gone: the bitmap has nothing more to tell.
+void LetBitmapGo(BMInfo* bitmap) {
+  bitmap->textureNode = nullptr;
+  bitmap->textureNodeNotifications = nullptr;
+}
 
 void LetWorldGo(World* world) {
   world->display = nullptr;
@@ -190,6 +199,15 @@ int32_t _vxeD3DCreate(vxeDisplay* display) {
   madeWorlds.release();
   madeBackEnd.release();
   display->backEnd = b;
+  // Nodes kept across a re-open hold bitmaps in the old depth's pixels; a
+  // bitmap that cannot be read again is left without pixels and drawn
+  // untextured.
+  const bool deepBefore = b->bitsPerPixel > 8;
+  b->bitsPerPixel = display->bitsPerPixel;
+  if (!made && deepBefore != (b->bitsPerPixel > 8)) {
+    for (D3DTextureNode* node = b->front; node != nullptr; node = node->towardBack)
+      _vxeLoadBMInfoPixels(nullptr, node->bitmap);
+  }
   return 0;
 }
 
@@ -223,7 +241,7 @@ int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
   }
   b->worlds[b->worldCount++] = world;
   world->display = display;
-  world->textureNotifications = &kWorldTextureNotifications;
+  world->textureNotifications = &kTextureNotifications;
   return 0;
 }
 
@@ -246,19 +264,23 @@ int32_t _vxeD3DAddTextureNode(D3DBackEnd* b, BMInfo* bitmap) {
   if (b == nullptr || bitmap == nullptr) return kErrGeneral;
   auto* node = _vxeNew<D3DTextureNode>();
   if (node == nullptr) return kErrGeneral;
+  // One node per bitmap.
+  _vxeD3DRemoveTextureNode(nullptr, bitmap);
   node->bitmap = bitmap;
+  node->backEnd = b;
   LinkAtBack(b, node);
   bitmap->textureNode = node;
+  bitmap->textureNodeNotifications = &kTextureNotifications;
   return 0;
 }
 
-int32_t _vxeD3DRemoveTextureNode(D3DBackEnd* b, BMInfo* bitmap) {
+int32_t _vxeD3DRemoveTextureNode(D3DBackEnd*, BMInfo* bitmap) {
   if (bitmap == nullptr || bitmap->textureNode == nullptr) return 0;
   D3DTextureNode* node = bitmap->textureNode;
   _vxeD3DReleaseNodeTexture(node);
-  if (b != nullptr) Unlink(b, node);
+  Unlink(node->backEnd, node);
   _vxeFree(node);
-  bitmap->textureNode = nullptr;
+  LetBitmapGo(bitmap);
   return 0;
 }
 
@@ -268,7 +290,7 @@ int32_t _vxeD3DFreeTextureNodes(D3DBackEnd* b) {
   while (node != nullptr) {
     D3DTextureNode* next = node->towardBack;
     _vxeD3DReleaseNodeTexture(node);
-    if (node->bitmap != nullptr) node->bitmap->textureNode = nullptr;
+    if (node->bitmap != nullptr) LetBitmapGo(node->bitmap);
     _vxeFree(node);
     node = next;
   }
@@ -302,9 +324,9 @@ int32_t _vxeD3DEvictTexture(D3DBackEnd* b) {
 int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap) {
   // Only a bitmap with a texture node gets a surface.
   if (bitmap == nullptr || bitmap->textureNode == nullptr) return 0;
-  if (backEnd == nullptr || backEnd->directDraw == nullptr || backEnd->device == nullptr ||
-      backEnd->display == nullptr || bitmap->pixels == nullptr || bitmap->width <= 0 ||
-      bitmap->height <= 0)
+  if (backEnd == nullptr || bitmap->textureNode->backEnd != backEnd ||
+      backEnd->directDraw == nullptr || backEnd->device == nullptr || backEnd->display == nullptr ||
+      bitmap->pixels == nullptr || bitmap->width <= 0 || bitmap->height <= 0)
     return kErrGeneral;
   const vxeDisplay* display = backEnd->display;
   const bool deep = display->bitsPerPixel > 8;

@@ -4,10 +4,12 @@
 // a Direct3D flag (display.h); a render context made for that display takes
 // the back end and the world walk then draws through it (d3d_scene.h).
 //
-// The back end keeps a texture cache: one node per bitmap info of an
-// attached world, its texture surface and handle made on first use, the
-// nodes in most-recently-used order (front = most recent), and textures
-// evicted when video memory runs out.
+// The back end keeps a texture cache: one node per bitmap info defined while
+// its world was attached, its texture surface and handle made on first use,
+// the nodes in most-recently-used order (front = most recent), and textures
+// evicted when video memory runs out. A node lives as long as its bitmap,
+// whether the world stays attached or not, or until a full release of the
+// back end.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +22,12 @@ namespace vxe {
 
 struct World;
 struct BMInfo;
+struct D3DBackEnd;
 struct vxeDisplay;
 
 struct D3DTextureNode {
   BMInfo* bitmap;
+  D3DBackEnd* backEnd;           // the back end whose list holds the node
   platform::Surface* surface;    // null while not resident
   platform::Texture3D* texture;  // null while not resident
   uint32_t handle;               // 0 while none
@@ -54,13 +58,18 @@ struct D3DBackEnd {
   D3DTextureNode* front;  // most recently used
   D3DTextureNode* back;
   vxeDisplay* display;
+  // The display's depth when the back end was last made: its bitmaps'
+  // pixels are 16-bit above 8.
+  int32_t bitsPerPixel;
 };
 
 constexpr uint32_t kD3DExecuteBufferSizeAtCreation = 4096;
 constexpr uint32_t kD3DWorldCapacityAtCreation = 4;
 
 // Creates or re-creates the display's back end; 0, or kErrGeneral with nothing
-// left half made (a record that existed before stays, without its device).
+// left half made (a record that existed before stays, without its device). A
+// re-creation on a display now on the other side of 8 bits reloads the
+// bitmaps of its nodes in the new format.
 int32_t _vxeD3DCreate(vxeDisplay* display);
 // Releases the device's objects; with `all` also every texture node, the
 // world array and the record (the display's back end becomes null, and the
@@ -72,11 +81,12 @@ int32_t _vxeD3DRelease(vxeDisplay* display, int32_t all);
 int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world);
 // Removes the world from the array and clears its display; 0.
 int32_t _vxeD3DDetachWorld(vxeDisplay* display, World* world);
-// A node without a texture at the back of the list, stored in the bitmap;
-// 0, kErrGeneral out of memory.
+// A node without a texture at the back of the list, stored in the bitmap
+// (in place of a node the bitmap had); 0, kErrGeneral out of memory.
 int32_t _vxeD3DAddTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap);
-// Releases the node's texture and surface, unlinks and frees it and clears
-// the bitmap's node; 0.
+// Releases the node's texture and surface, unlinks it from the back end that
+// holds it (`backEnd` may be null) and frees it, and clears the bitmap's
+// node; 0.
 int32_t _vxeD3DRemoveTextureNode(D3DBackEnd* backEnd, BMInfo* bitmap);
 // Every node's texture and surface released, the bitmaps' nodes cleared,
 // the nodes freed; 0.
@@ -98,8 +108,9 @@ int32_t _vxeD3DSetBackground(D3DBackEnd* backEnd, int32_t index);
 // is in the list.
 void _vxeD3DReleaseNodeTexture(D3DTextureNode* node);
 
-// Makes the bitmap's texture surface in the back end; 0, or kErrGeneral. A
-// bitmap without a texture node has nothing to make and gives 0.
+// Makes the bitmap's texture surface in the back end; 0, or kErrGeneral (also
+// for a node of another back end). A bitmap without a texture node has
+// nothing to make and gives 0.
 int32_t _vxeCreateBMInfoTexture(D3DBackEnd* backEnd, BMInfo* bitmap);
 
 }  // namespace vxe

@@ -356,7 +356,9 @@ void MoveToFront(D3DBackEnd* b, D3DTextureNode* node) {
 // rasterizers leave out: the display's own key (its overlays') may differ.
 uint32_t TextureHandleFor(D3DBackEnd* b, const RenderContext* context, BMInfo* bitmap) {
   D3DTextureNode* node = bitmap->textureNode;
-  if (node == nullptr) return 0;
+  // A node in another back end's list (its world was attached there) is not
+  // this device's to use or move.
+  if (node == nullptr || node->backEnd != b) return 0;
   if (node->handle == 0) {
     if (_vxeCreateBMInfoTexture(b, bitmap) != 0 || bitmap->textureNode == nullptr) return 0;
     node = bitmap->textureNode;

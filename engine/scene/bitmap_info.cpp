@@ -40,16 +40,27 @@ int32_t AddTextureNode(const World* world, D3DBackEnd* backEnd, BMInfo* bitmap) 
   return NotificationsOf(world)->addNode(backEnd, bitmap);
 }
 
-// A node outlives its world's attachment only when the display let the
-// world go (its back end gone with the nodes); then there is nothing to tell.
-int32_t RemoveTextureNode(const World* world, D3DBackEnd* backEnd, BMInfo* bitmap) {
-  const BMInfoTextureNotifications* notify = NotificationsOf(world);
-  return notify != nullptr ? notify->removeNode(backEnd, bitmap) : 0;
+// A bitmap reaches its node through what the node's back end stored with it,
+// never through the world, which may have been detached since.
+int32_t RemoveTextureNode(BMInfo* bitmap) {
+  if (bitmap->textureNode == nullptr) return 0;
+  return bitmap->textureNodeNotifications->removeNode(nullptr, bitmap);
 }
 
-void ReleaseNodeTexture(const World* world, D3DTextureNode* node) {
+void ReleaseNodeTexture(BMInfo* bitmap) {
+  if (bitmap->textureNode != nullptr)
+    bitmap->textureNodeNotifications->releaseTexture(bitmap->textureNode);
+}
+
+// The colours of the display whose texture the bitmap's pixels feed, when it
+// is deeper than 8 bits: the node's display, else the world's.
+bool DeepColoursFor(const World* world, const BMInfo* bitmap, uint8_t rgb[256][3]) {
+  if (bitmap->textureNode != nullptr) {
+    const BMInfoTextureNotifications* notify = bitmap->textureNodeNotifications;
+    return notify->deepColours(notify->nodeDisplay(bitmap->textureNode), rgb);
+  }
   const BMInfoTextureNotifications* notify = NotificationsOf(world);
-  if (node != nullptr && notify != nullptr) notify->releaseTexture(node);
+  return notify != nullptr && notify->deepColours(world->display, rgb);
 }
 
 BMInfo* ValidBitmap(BMInfoHandle handle) {
@@ -101,13 +112,13 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
     return nullptr;
   }
   if (AddItemToList(world, bitmap) != 0) {
-    RemoveTextureNode(world, backEnd, bitmap);
+    RemoveTextureNode(bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
   if (tag != nullptr && AddEntryToDictionary(world, bitmap) != 0) {
     RemoveItemFromList(world, bitmap);
-    RemoveTextureNode(world, backEnd, bitmap);
+    RemoveTextureNode(bitmap);
     FreeBitmap(bitmap);
     return nullptr;
   }
@@ -116,18 +127,14 @@ BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName
 
 int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap) {
   if (bitmap == nullptr) return kErrGeneral;
-  if (bitmap->pixels != nullptr) {
-    _vxeFree(bitmap->pixels);
-    bitmap->pixels = nullptr;
-    // The back end makes the texture again from the new pixels.
-    ReleaseNodeTexture(world, bitmap->textureNode);
-  }
+  _vxeFree(bitmap->pixels);
+  bitmap->pixels = nullptr;
+  // The back end makes the texture again from the new pixels.
+  ReleaseNodeTexture(bitmap);
   int32_t result = LoadBitmapTexture(bitmap->fileName, bitmap, bitmap->archive);
   if (result != 0) return result;
-  const BMInfoTextureNotifications* notify = NotificationsOf(world);
   uint8_t rgb[256][3];
-  if (notify != nullptr && notify->deepColours(world->display, rgb))
-    return _vxeConvertBMInfoTo16Bit(bitmap, rgb);
+  if (DeepColoursFor(world, bitmap, rgb)) return _vxeConvertBMInfoTo16Bit(bitmap, rgb);
   return 0;
 }
 
@@ -157,7 +164,7 @@ int32_t vxeDeleteBMInfo(World* world, BMInfoHandle handle) {
     RemoveEntryFromDictionary(world, bitmap->header.tag);
   }
   int32_t result = RemoveItemFromList(world, bitmap);
-  if (bitmap->textureNode != nullptr) RemoveTextureNode(world, BackEndOf(world), bitmap);
+  RemoveTextureNode(bitmap);
   FreeBitmap(bitmap);
   return result;
 }

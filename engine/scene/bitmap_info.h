@@ -15,6 +15,7 @@ struct ResourceArchive;
 struct D3DBackEnd;
 struct D3DTextureNode;
 struct vxeDisplay;
+struct BMInfoTextureNotifications;
 
 struct BMInfo {
   ObjectHeader header;  // type 25; count = users of the bitmap
@@ -28,6 +29,10 @@ struct BMInfo {
   ResourceArchive* archive;     // the archive the file came from (retained), or null
   char* fileName;               // owned copy
   D3DTextureNode* textureNode;  // the Direct3D back end's node, or null
+  // How the bitmap reaches its node's back end; the back end sets and clears
+  // it with textureNode, so that a reload or a deletion reaches the node
+  // whether the world is attached, detached or not given.
+  const BMInfoTextureNotifications* textureNodeNotifications;
 };
 
 // A bitmap handle: the address of the bitmap's slot; *handle is the BMInfo.
@@ -46,19 +51,26 @@ inline BMInfo* BMInfoOf(BMInfoHandle handle) {
 BMInfoHandle vxeDefineBMInfo(World* world, const char* tag, const char* fileName,
                              ResourceArchive* archive);
 
-// (Re)loads the pixels from the bitmap's file; 0, a code of LoadBitmapTexture,
-// or kErrGeneral when the 16-bit copy cannot be allocated.
+// (Re)loads the pixels from the bitmap's file, letting its node's texture go
+// (made again on next use), in the format of the display that makes that
+// texture: its node's display, or for a bitmap without a node the world's
+// display (none for a null world); 0, a code of LoadBitmapTexture, or
+// kErrGeneral when the 16-bit copy cannot be allocated.
 int32_t _vxeLoadBMInfoPixels(World* world, BMInfo* bitmap);
 
 // The world's display and the Direct3D back end's texture cache
 // (d3d_backend.h), which sit above the scene: the back end hands a world
 // these when it attaches it (World::textureNotifications, set with the
-// display); a world without them has no back end and keeps 8-bit bitmaps.
+// display), and a bitmap when it gives it a node; a world without them has
+// no back end and keeps 8-bit bitmaps.
 struct BMInfoTextureNotifications {
   int32_t (*addNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
+  // Takes the bitmap's node out of the back end that holds it (backEnd may
+  // be null).
   int32_t (*removeNode)(D3DBackEnd* backEnd, BMInfo* bitmap);
   void (*releaseTexture)(D3DTextureNode* node);
-  D3DBackEnd* (*backEnd)(const vxeDisplay* display);  // the display's, or null
+  D3DBackEnd* (*backEnd)(const vxeDisplay* display);             // the display's, or null
+  const vxeDisplay* (*nodeDisplay)(const D3DTextureNode* node);  // the node's back end's
   // True for a display of more than 8 bits, with the red, green and blue of
   // its palette's entries written to rgb; false otherwise.
   bool (*deepColours)(const vxeDisplay* display, uint8_t rgb[256][3]);

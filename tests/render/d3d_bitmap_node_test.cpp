@@ -1,9 +1,16 @@
 // The bitmaps of a world drawn through a Direct3D back end reach its texture
-// cache through what the back end gives the world when it attaches it (the
-// scene sits below the renderer): a new bitmap gets a node, a reload lets its
-// texture go, a deletion takes the node away.
+// cache through what the back end gives the world when it attaches it, and
+// the bitmap when it gives it a node (the scene sits below the renderer): a
+// new bitmap gets a node, a reload lets its texture go, a deletion takes the
+// node away, whether the world is still attached or not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -43,6 +50,235 @@ TEST_F(D3DBitmapNodeTest, WorldBitmapsJoinAndLeaveTheTextureCache) {
   EXPECT_EQ(Order(), (std::vector<BMInfo*>{b}));
   EXPECT_EQ(DestroyWorld(world), 0);
   EXPECT_EQ(Order(), std::vector<BMInfo*>{}) << "the world's bitmaps leave with it";
+}
+
+// A bitmap's node lives as long as the bitmap or its back end, whatever the
+// world's attachment: every order of detach, re-attach, reload (with the
+// world or without one), delete, world destruction, display close and
+// re-open leaves the list holding exactly the live bitmap's node, and an
+// attached world's texture shows the file as it is now, in the display's
+// format.
+enum class Step {
+  kDetach,
+  kAttach,
+  kReload,
+  kReloadWithoutWorld,
+  kDelete,
+  kDestroy,
+  kClose,
+  kReopen,
+  kReopenAtTheOtherDepth
+};
+
+const char* StepName(Step step) {
+  switch (step) {
+    case Step::kDetach: return "detach";
+    case Step::kAttach: return "attach";
+    case Step::kReload: return "reload";
+    case Step::kReloadWithoutWorld: return "reload-without-world";
+    case Step::kDelete: return "delete";
+    case Step::kDestroy: return "destroy";
+    case Step::kClose: return "close";
+    case Step::kReopen: return "reopen";
+    case Step::kReopenAtTheOtherDepth: return "reopen-at-the-other-depth";
+  }
+  return "?";
+}
+
+// What is alive and attached between the steps.
+struct NodeState {
+  bool world = true, bitmap = true, attached = true, display = true;
+};
+
+// Whether the step means something in the state (attach while attached or a
+// delete after the world's destruction does not); moves the state on.
+bool Advance(NodeState& s, Step step) {
+  switch (step) {
+    case Step::kDetach:
+      if (!s.attached) return false;
+      s.attached = false;
+      return true;
+    case Step::kAttach:
+      if (!s.world || s.attached || !s.display) return false;
+      s.attached = true;
+      return true;
+    case Step::kReload:
+    case Step::kReloadWithoutWorld: return s.bitmap;
+    case Step::kDelete:
+      if (!s.bitmap) return false;
+      s.bitmap = false;
+      return true;
+    case Step::kDestroy:
+      if (!s.world) return false;
+      s.world = s.bitmap = s.attached = false;
+      return true;
+    case Step::kClose:
+      if (!s.display) return false;
+      s.display = s.attached = false;
+      return true;
+    case Step::kReopen:
+    case Step::kReopenAtTheOtherDepth: return s.display;
+  }
+  return false;
+}
+
+class D3DBitmapNodeOrderTest : public D3DFixture {
+ protected:
+  void TearDown() override {
+    std::remove(path_.c_str());
+    D3DFixture::TearDown();
+  }
+  static constexpr int32_t kSide = 64;
+
+  // The bitmap file, every texel of one palette index.
+  void WriteFile(uint8_t index) {
+    testing::Bytes bmp =
+        testing::BuildBmp(testing::Bmp8(kSide, kSide, [index](int, int) { return index; }));
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    index_ = index;
+  }
+
+  // A step that means something in the state it finds (Advance).
+  void Apply(Step step, int32_t depth) {
+    switch (step) {
+      case Step::kDetach: EXPECT_EQ(_vxeD3DDetachWorld(display_, world_), 0); break;
+      case Step::kAttach: EXPECT_EQ(_vxeD3DAttachWorld(display_, world_), 0); break;
+      case Step::kReload:
+      case Step::kReloadWithoutWorld:
+        // The file changes before every reload.
+        WriteFile(static_cast<uint8_t>(index_ + 40));
+        EXPECT_EQ(_vxeLoadBMInfoPixels(step == Step::kReload ? world_ : nullptr, bitmap_), 0);
+        break;
+      case Step::kDelete:
+        EXPECT_EQ(vxeDeleteBMInfo(world_, handle_), 0);
+        bitmap_ = nullptr;
+        break;
+      case Step::kDestroy:
+        EXPECT_EQ(DestroyWorld(world_), 0);
+        world_ = nullptr;
+        bitmap_ = nullptr;
+        break;
+      case Step::kClose: EXPECT_EQ(vxeDDrawClose(&display_, 1), 0); break;
+      case Step::kReopen:
+      case Step::kReopenAtTheOtherDepth: {
+        // A close that keeps the display and its back end's nodes, and an
+        // open on the same desktop or on one of the other depth (8 or 16).
+        EXPECT_EQ(vxeDDrawClose(&display_, 4), 0);
+        const int32_t now = step == Step::kReopen ? depth : 24 - depth;
+        platform::headless::SetDesktop(320, 240, now);
+        EXPECT_EQ(vxeDDrawOpen(&display_, camera_, 0, 1, kAnyDevice, &palette_, window_), 0);
+        EXPECT_EQ(display_->bitsPerPixel, now);
+        break;
+      }
+    }
+  }
+  // The list holds the live bitmap's node and nothing else; an attached
+  // world's texture, made as a frame would make it, holds the file's texels.
+  void Check() {
+    if (world_ != nullptr) {
+      EXPECT_EQ(world_->display, state_.attached ? display_ : nullptr);
+    }
+    if (display_ == nullptr) {
+      if (bitmap_ != nullptr) {
+        EXPECT_EQ(bitmap_->textureNode, nullptr);
+      }
+      return;
+    }
+    if (bitmap_ == nullptr) {
+      EXPECT_EQ(Order(), std::vector<BMInfo*>{});
+      return;
+    }
+    ASSERT_NE(bitmap_->textureNode, nullptr) << "the node stays with its bitmap";
+    EXPECT_EQ(Order(), std::vector<BMInfo*>{bitmap_});
+    if (!state_.attached) return;
+    if (bitmap_->textureNode->handle == 0) {
+      ASSERT_EQ(_vxeCreateBMInfoTexture(BackEnd(), bitmap_), 0);
+    }
+    platform::Surface* surface = bitmap_->textureNode->surface;
+    ASSERT_NE(surface, nullptr);
+    const int32_t depth = display_->bitsPerPixel;
+    ASSERT_EQ(surface->bytesPerPixel(), depth / 8);
+    const PaletteEntry& e = palette_.entries[index_];
+    const uint32_t want =
+        depth == 8 ? index_ : ((e.red >> 3) << 10) | ((e.green >> 3) << 5) | (e.blue >> 3);
+    int32_t stale = 0;
+    for (int32_t y = 0; y < kSide; ++y) {
+      const uint8_t* row = surface->pixels() + static_cast<size_t>(y) * surface->pitch();
+      for (int32_t x = 0; x < kSide; ++x) {
+        const uint32_t texel = depth == 8 ? row[x] : row[2 * x] | (row[2 * x + 1] << 8);
+        stale += texel != want ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(stale, 0) << "texels not showing palette index " << int{index_};
+  }
+
+  void Run(const std::vector<Step>& steps, int32_t depth) {
+    // A small desktop: the primary surface is made at every open.
+    platform::headless::SetDesktop(320, 240, depth);
+    ASSERT_EQ(Open(), 0);
+    ASSERT_EQ(display_->bitsPerPixel, depth);
+    world_ = CreateWorld(nullptr, 0, display_);
+    ASSERT_NE(world_, nullptr);
+    state_ = NodeState{};
+    WriteFile(16);
+    handle_ = vxeDefineBMInfo(world_, "wall", path_.c_str(), nullptr);
+    ASSERT_NE(handle_, nullptr);
+    bitmap_ = BMInfoOf(handle_);
+    Check();
+    for (Step step : steps) {
+      SCOPED_TRACE(StepName(step));
+      ASSERT_TRUE(Advance(state_, step));
+      Apply(step, depth);
+      Check();
+    }
+    EXPECT_EQ(DestroyWorld(world_), 0);
+    world_ = nullptr;
+    bitmap_ = nullptr;
+    vxeDDrawClose(&display_, 1);
+    EXPECT_EQ(platform::headless3d::LiveObjectCount(), 0);
+    EXPECT_EQ(platform::headless::LiveSurfaceCount(), 0);
+  }
+
+  std::string path_ = ::testing::TempDir() + testing::UniqueName("node_order") + ".bmp";
+  uint8_t index_ = 0;
+  World* world_ = nullptr;
+  BMInfoHandle handle_ = nullptr;
+  BMInfo* bitmap_ = nullptr;
+  NodeState state_;
+};
+
+TEST_F(D3DBitmapNodeOrderTest, EveryOrderKeepsTheNodeWithItsBitmap) {
+  // Every order of six steps, each once: detach, attach, a reload (with the
+  // world or without one), delete, destroy and a display close (full, or one
+  // that keeps the display and re-opens it at the same or the other depth). A step that means
+  // nothing where it falls (attach while attached, delete after destroy, ...) drops out, and orders
+  // that come to the same steps run once.
+  std::set<std::vector<Step>> orders;
+  for (Step reload : {Step::kReload, Step::kReloadWithoutWorld}) {
+    for (Step close : {Step::kClose, Step::kReopen, Step::kReopenAtTheOtherDepth}) {
+      std::array<Step, 6> steps{Step::kDetach, Step::kAttach,  reload,
+                                Step::kDelete, Step::kDestroy, close};
+      std::sort(steps.begin(), steps.end());
+      do {
+        NodeState state;
+        std::vector<Step> effective;
+        for (Step step : steps) {
+          if (Advance(state, step)) effective.push_back(step);
+        }
+        orders.insert(effective);
+      } while (std::next_permutation(steps.begin(), steps.end()));
+    }
+  }
+  for (int32_t depth : {8, 16}) {
+    for (const std::vector<Step>& order : orders) {
+      std::string name = std::to_string(depth) + "-bit:";
+      for (Step step : order) name += std::string(" ") + StepName(step);
+      SCOPED_TRACE(name);
+      Run(order, depth);
+      if (HasFatalFailure()) return;
+    }
+  }
 }
 
 }  // namespace

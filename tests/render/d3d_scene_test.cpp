@@ -426,6 +426,33 @@ TEST_F(D3DSceneTest, TexturesAreMadeOnFirstUseAndKeptMostRecentFirst) {
   info_.texture = nullptr;
 }
 
+// A bitmap whose node lives in another display's back end (its world was
+// detached there and attached here) is drawn untextured here, and neither
+// texture list changes.
+TEST_F(D3DSceneTest, ANodeOfAnotherBackEndIsLeftWhereItIs) {
+  vxeDisplay* other = nullptr;
+  ASSERT_EQ(vxeDDrawOpen(&other, camera_, 0, 1, kAnyDevice, &palette_, window_), 0);
+  BMInfo* here = MakeBitmap(8, 8, 40);
+  BMInfo* there = MakeBitmap(8, 8, 41);
+  ASSERT_EQ(_vxeD3DAddTextureNode(BackEnd(), here), 0);
+  ASSERT_EQ(_vxeD3DAddTextureNode(other->backEnd, there), 0);
+  ASSERT_EQ(_vxeCreateBMInfoTexture(other->backEnd, there), 0);
+  EXPECT_EQ(_vxeCreateBMInfoTexture(BackEnd(), there), kErrGeneral);
+
+  ASSERT_EQ(Begin(), 0);
+  info_.texture = there;
+  Polygon(4, 10.0f);
+  ASSERT_EQ(Submit(4, kAffineTextureFull), 1);
+  EXPECT_EQ(Last().textureHandle, 0u);
+  ASSERT_EQ(_vxeD3DEndScene(context_), 0);
+  info_.texture = nullptr;
+  EXPECT_EQ(Order(), std::vector<BMInfo*>{here});
+  EXPECT_EQ(other->backEnd->front, there->textureNode);
+  EXPECT_EQ(other->backEnd->back, there->textureNode);
+  vxeDDrawClose(&other, 1);
+  EXPECT_EQ(there->textureNode, nullptr);
+}
+
 // A region polygon reaching left of the view, lit by the region's ambient
 // light and, when asked, the headlight: the clip keeps u, v (and the
 // normals that the headlight of vertex-normal methods needs).
