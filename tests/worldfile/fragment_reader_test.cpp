@@ -41,14 +41,10 @@ const Bytes kLampFile = {
 
 class FragmentReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
-    world_ = CreateWorld(nullptr, 0, nullptr);
-  }
+  void SetUp() override { world_ = CreateWorld(nullptr, 0, nullptr); }
   void TearDown() override {
     DestroyWorld(world_);
     if (archive_ != nullptr) CloseArchive(archive_);
-    _vxeFreeMathTables();
   }
   int32_t LoadFile(const Bytes& bytes) {
     ScratchFile file(bytes, ".frg");

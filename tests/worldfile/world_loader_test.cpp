@@ -306,7 +306,6 @@ TEST(WorldFuzzSeeds, ValidSeedsLoadWithoutAnError) {
   wave.rate = 11025;
   wave.data = RampBytes(32, 128);
   const Bytes bitmap = BuildBmp(Bmp8(8, 8, [](int x, int y) { return uint8_t(8 * y + x); }));
-  ASSERT_EQ(_vxeInitMathTables(), 1);
   int loaded = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string label = entry.path().filename().string();
@@ -339,7 +338,6 @@ TEST(WorldFuzzSeeds, ValidSeedsLoadWithoutAnError) {
     CloseArchive(archive);
     ++loaded;
   }
-  _vxeFreeMathTables();
   EXPECT_GE(loaded, 8);
 }
 
