@@ -216,8 +216,7 @@ struct Seed {
 };
 
 std::vector<Seed> GoodSeeds() {
-  const auto corpus =
-      std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_fragment";
+  const auto corpus = std::filesystem::path(VXE_FUZZ_CORPUS) / "fuzz_fragment";
   std::vector<Seed> seeds;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string name = entry.path().filename().string();

@@ -300,8 +300,7 @@ TEST(WorldFuzzSeeds, ValidSeedsLoadWithoutAnError) {
       "ascii_syntax_error", "ascii_tokens",  "binary_operands",
       "fragment_header",    "self_include",  "token_overflow",
       "statements_refused", "include_chain", "statements_actors"};
-  const auto corpus =
-      std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_world";
+  const auto corpus = std::filesystem::path(VXE_FUZZ_CORPUS) / "fuzz_world";
   WaveSpec wave;
   wave.rate = 11025;
   wave.data = RampBytes(32, 128);
