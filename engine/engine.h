@@ -19,11 +19,11 @@ constexpr int kEngineDateSize = 12;          // "Aug 08 1996"
 // kErrMathTablesNoMemory when the math tables cannot be allocated, or a table builder's negative
 // code. Call once before any other engine function; a second call rebuilds the tables.
 int32_t vxeInit();
-// Registers the operations of every object kind (the one list in engine.cpp);
-// the first step of vxeInit. Worlds can be made once it has run.
-void _vxeRegisterObjectKinds();
 // Frees the math tables; returns 0. Safe when the engine is not started.
 int32_t vxeShutdown();
+// Whether the engine runs: the last vxeInit succeeded and no vxeShutdown
+// followed. Worlds are made only then (CreateWorld).
+bool _vxeEngineStarted();
 
 // Publishes an archive member's bitmap in the named shared memory that the
 // bitmap info's tag names: LoadBitmapToSharedMemory with the same arguments

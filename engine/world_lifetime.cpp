@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/engine.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/scene/sound_manager.h"
 #include "platform/diagnostics.h"
@@ -52,8 +53,9 @@ void FreeSlotArray(ItemList* list) {
 }  // namespace
 
 World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display) {
-  // Without its kinds' operations a world could not delete what it holds.
-  if (!_vxeObjectKindsRegistered()) {
+  // Without its kinds' operations a world could not delete what it holds,
+  // and without the math tables nothing could be loaded into it.
+  if (!_vxeEngineStarted()) {
     platform::DebugWrite("CreateWorld: the engine is not started (vxeInit)\n");
     return nullptr;
   }

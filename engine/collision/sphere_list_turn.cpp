@@ -476,20 +476,33 @@ constexpr float kTurnBackOff = 1.0f / 1024.0f;
 // Halvings of the search for a free cut placement.
 constexpr int32_t kTurnSearchSteps = 10;
 
+// The turn from angle `from` to angle `to` the shorter way round, each read
+// as the tables read it (so a target written a whole turn away, 480 or -32
+// from 32, or beyond the float's fraction, 1e9, names the same turn). A half
+// turn goes up (+256) whichever way it is written.
+float ShorterTurn(float from, float to) {
+  const float turn =
+      std::remainder(AngleWithinTurn(to) - AngleWithinTurn(from), static_cast<float>(kAngleSteps));
+  return turn == -0.5f * kAngleSteps ? 0.5f * kAngleSteps : turn;
+}
+
 // from's placement moved by `keep` of the way to to's: the position along
-// the straight line, each angle along the shorter way round, so that a
-// target angle written a whole turn away (480 or -32 from 32) gives the same
-// cut on the same turn.
+// the straight line, each angle by that share of the shorter turn. The
+// angles are written within a turn of 0, where a float still holds the
+// share of a turn.
 Location CutPlacement(const Location* from, const Location* to, float keep) {
   Location cut = *to;
   for (float Location::*field : {&Location::x, &Location::y, &Location::z}) {
     cut.*field = from->*field + (to->*field - from->*field) * keep;
   }
   for (float Location::*field : {&Location::heading, &Location::pitch, &Location::roll}) {
-    const float turn = std::remainder(to->*field - from->*field, static_cast<float>(kAngleSteps));
-    cut.*field = from->*field + turn * keep;
+    cut.*field = AngleWithinTurn(from->*field) + ShorterTurn(from->*field, to->*field) * keep;
   }
   return cut;
+}
+
+bool AnglesAreNumbers(const Location* at) {
+  return std::isfinite(at->heading) && std::isfinite(at->pitch) && std::isfinite(at->roll);
 }
 
 }  // namespace
@@ -498,6 +511,8 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
                                             Location* to, int32_t flags) {
   if (ObjectTypeOf(volume) != kSphereListInstance) return -1;
   auto* list = static_cast<SphereListInstance*>(volume);
+  // A NaN or infinite angle names no orientation to turn from or to.
+  if (!AnglesAreNumbers(from) || !AnglesAreNumbers(to)) return -1;
   float fraction = 1.0f;
   bool blocked = false;
   int32_t result = TurnFraction(world, list, from, to, flags, &fraction, &blocked);

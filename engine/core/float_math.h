@@ -15,7 +15,9 @@
 
 namespace vxe {
 
-// Entries trunc(angle) & 511 of the float tables.
+// Entries trunc(angle) & 511 of the float tables: the angle truncated toward
+// zero, its low 9 bits kept (-1 reads entry 511). NaN, infinities and angles
+// beyond the int32 range read entry 0.
 float vxeSin(float angle);
 float vxeCos(float angle);
 // Linear interpolation between neighbouring table entries; the cosine is
@@ -25,6 +27,12 @@ float vxeCosInterp(float angle);
 // Tangent of the table step trunc(angle) & 511; a quarter or three quarters
 // of a turn gives -1e30.
 float vxeTan(float angle);
+// The angle less whole turns, with its sign and fraction: in (-512, 512), and
+// read by the tables as the angle itself is (0 where they read entry 0 for
+// an angle beyond the int32 range). NaN for NaN and infinities. Whatever
+// reads an angle apart from the tables (a turn between two angles) reads it
+// through this, so that both agree for every finite value.
+float AngleWithinTurn(float angle);
 // Square root (x >= 0) and reciprocal square root (x > 0): a table seed and
 // two Newton steps, no division. vxeSqrt(0) is 0, vxeInvSqrt(0) large and
 // finite.

@@ -17,7 +17,6 @@ namespace {
 // registrations (engine.cpp); a kind not registered has none.
 ObjectKindOps g_kindOps[kDag + 1];
 const ObjectKindOps kNoOps{};
-bool g_kindsRegistered = false;
 
 constexpr uint32_t kQueuedBits = kObjectTagRemovalQueued | kObjectTagFreeQueued;
 
@@ -146,10 +145,6 @@ ObjectKindOps SetObjectKindOps(int32_t type, const ObjectKindOps& ops) {
   g_kindOps[type] = ops;
   return previous;
 }
-
-bool _vxeObjectKindsRegistered() { return g_kindsRegistered; }
-
-void _vxeMarkObjectKindsRegistered() { g_kindsRegistered = true; }
 
 const ObjectKindOps& GetObjectKindOps(int32_t type) {
   if (type < 0 || type > kDag) return kNoOps;

@@ -130,10 +130,6 @@ struct ObjectKindOps {
 
 // Installs the operations of a type (0-57) and returns the previous ones.
 ObjectKindOps SetObjectKindOps(int32_t type, const ObjectKindOps& ops);
-// Whether the engine's start has registered every kind; it stays so after
-// the engine stops (the operations need no tables).
-bool _vxeObjectKindsRegistered();
-void _vxeMarkObjectKindsRegistered();
 // The operations of a type (all null for an unregistered or unknown type).
 const ObjectKindOps& GetObjectKindOps(int32_t type);
 

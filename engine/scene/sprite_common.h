@@ -375,9 +375,8 @@ int32_t _vxeDeleteShapeDefinition(World* world, Def* definition, int32_t definit
 }
 
 // Registers a shape's kinds with the object model and its instances as
-// listed collision volumes. Called whenever shapes are made: every instance
-// comes from a function that registers, and a volume table reset elsewhere
-// never leaves live instances without their operations.
+// listed collision volumes; the engine's start calls it once for each shape
+// (its list of registrations), before any world can hold a shape.
 template <typename Def, int32_t (*DeleteDefinition)(World*, Def*),
           int32_t (*DeleteInstance)(World*, _vxeInstanceOf<Def>*),
           _vxeInstanceOf<Def>* (*DuplicateInstance)(World*, _vxeInstanceOf<Def>*)>

@@ -334,28 +334,70 @@ TEST_F(SphereListTurnTest, BlockedTurnIsCutBackInPositionAndAnglesAndLeavesMembe
 }
 
 TEST_F(SphereListTurnTest, ACutTurnGoesTheShortWayHoweverTheTargetAngleIsWritten) {
-  // From heading 32 to heading -32 (a sixteenth of a turn each side of 0)
-  // while moving (4, 1.5): member 1's chord from (8.15, 16.73) to
-  // (12.15, 19.77) meets the wall y = 20 three quarters along. The same
-  // target written as 480 or -544 names the same turn and must be cut the
-  // same.
-  const float written[] = {-32.0f, 480.0f, -544.0f};
-  Location first{};
-  for (size_t i = 0; i < std::size(written); ++i) {
-    SCOPED_TRACE(written[i]);
+  // From heading 32 while moving (4, 1.5) or (4, 2): a member's chord meets
+  // the wall y = 20 on the way, so every row is cut. Rows of one group name
+  // the same turn and must be cut to the same placement: -32 written a turn
+  // either way; a half turn written four ways (up, by the one rule); a
+  // heading of 0 written beyond the float's fraction (1e9, a multiple of 512)
+  // or beyond the int32 range, where the tables read entry 0.
+  struct Case {
+    float written;
+    float turn;  // the turn the cut takes a share of
+    float y;     // the target's y
+    int group;
+  } cases[] = {
+      {-32.0f, -64.0f, 19.0f, 0}, {480.0f, -64.0f, 19.0f, 0},  {-544.0f, -64.0f, 19.0f, 0},
+      {288.0f, 256.0f, 19.0f, 1}, {-736.0f, 256.0f, 19.0f, 1}, {-224.0f, 256.0f, 19.0f, 1},
+      {800.0f, 256.0f, 19.0f, 1}, {0.0f, -32.0f, 19.5f, 2},    {512.0f, -32.0f, 19.5f, 2},
+      {1e9f, -32.0f, 19.5f, 2},   {-1e9f, -32.0f, 19.5f, 2},   {2.5e9f, -32.0f, 19.5f, 2},
+  };
+  Location first[3] = {};
+  bool seen[3] = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
     ActorInstance* owner = ListOwner(10, 17.5f, 5, 1.0f, 1.0f, 32.0f);
     ASSERT_NE(owner, nullptr);
-    Location to{14, 19, 5, written[i], 0, 0, 7};
+    Location to{14, c.y, 5, c.written, 0, 0, 7};
     ASSERT_EQ(Turn(owner, &to), 0);
     const double share = (to.x - from_.x) / 4;
-    EXPECT_GT(share, 0.5);
+    EXPECT_GT(share, 0.0);
     EXPECT_LT(share, 1.0);
-    EXPECT_NEAR(to.heading, 32 - 64 * share, 1e-3);  // on the asked turn
-    EXPECT_LE(MemberAt(to, -2.0)[1], 19.0 + 1e-3);
-    if (i == 0) first = to;
-    EXPECT_EQ(std::memcmp(&to, &first, sizeof to), 0);
+    EXPECT_NEAR(to.heading, 32 + c.turn * share, 1e-3);  // on the asked turn
+    for (double member : {2.0, -2.0}) EXPECT_LE(MemberAt(to, member)[1], 19.0 + 1e-3);
+    if (!seen[c.group]) first[c.group] = to;
+    seen[c.group] = true;
+    EXPECT_EQ(std::memcmp(&to, &first[c.group], sizeof to), 0);
     DeleteActor(world_, owner);
   }
+}
+
+TEST_F(SphereListTurnTest, ANaNOrInfiniteAngleIsRefusedAndNothingMoves) {
+  ActorInstance* owner = ListOwner(10, 17.5f, 5);
+  ASSERT_NE(owner, nullptr);
+  const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+  const struct {
+    const char* name;
+    float Location::*field;
+  } angles[] = {
+      {"heading", &Location::heading}, {"pitch", &Location::pitch}, {"roll", &Location::roll}};
+  for (const bool inFrom : {true, false}) {
+    for (const auto& angle : angles) {
+      for (float value : bad) {
+        SCOPED_TRACE(::testing::Message()
+                     << (inFrom ? "from " : "to ") << angle.name << " " << value);
+        // A turn that a wall cuts when its angles are numbers.
+        Location from{10, 17.5f, 5, 0, 0, 0, -5};
+        Location to{14, 19, 5, 128, 0, 0, 7};
+        Location& changed = inFrom ? from : to;
+        changed.*angle.field = value;
+        const Location fromBefore = from, toBefore = to;
+        EXPECT_EQ(SweepVolumeBetweenLocations(world_, owner->collisionVolume, &from, &to, 1), -1);
+        EXPECT_EQ(std::memcmp(&to, &toBefore, sizeof to), 0);
+        EXPECT_EQ(std::memcmp(&from, &fromBefore, sizeof from), 0);
+      }
+    }
+  }
+  DeleteActor(world_, owner);
 }
 
 TEST_F(SphereListTurnTest, OnlyOtherActorsAreMetAndShortChordsAreNotTested) {

@@ -1,5 +1,6 @@
-// A fixture for tests that read the math tables: the engine is started once
-// for the suite and stopped after it.
+// A fixture for tests that read the math tables. The test program starts the
+// engine before every case that finds it stopped (tests/support), as a
+// program starts it before it reads them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@ namespace vxe {
 
 class EngineStartedTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
+  void SetUp() override { ASSERT_TRUE(_vxeEngineStarted()); }
 };
 
 }  // namespace vxe

@@ -47,6 +47,42 @@ TEST_F(FloatMathTest, SineAndCosineTruncateAndMaskTheAngle) {
   EXPECT_EQ(vxeCos(128.0f), t.cosFloat[128]);
 }
 
+// An angle less its whole turns keeps its sign and fraction and reads the
+// tables as the angle does, for every finite value: beyond a float's
+// fraction (2^24 up) the turns still go, and beyond the int32 range, where
+// the tables read entry 0, it is 0.
+TEST_F(FloatMathTest, AngleWithinTurnReadsTheTablesAsTheAngleDoes) {
+  const struct {
+    float angle;
+    float within;
+  } cases[] = {
+      {37.25f, 37.25f},        {-1.0f, -1.0f}, {-0.5f, -0.5f},         {512.0f, 0.0f},
+      {-600.5f, -88.5f},       {1e9f, 0.0f},   {-1e9f, 0.0f},          {1e9f + 64, 64.0f},
+      {2147483520.0f, 384.0f}, {2.5e9f, 0.0f}, {-2147483648.0f, 0.0f}, {-3e38f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AngleWithinTurn(c.angle), c.within) << c.angle;
+    EXPECT_EQ(vxeSin(AngleWithinTurn(c.angle)), vxeSin(c.angle)) << c.angle;
+  }
+  for (float angle : {kNaN, kInf, -kInf}) EXPECT_TRUE(std::isnan(AngleWithinTurn(angle))) << angle;
+
+  // Random floats of every size within the int32 range against the exact
+  // remainder of long double arithmetic.
+  std::mt19937 random(36);
+  std::uniform_real_distribution<float> exponent(-20.0f, 31.0f);
+  std::uniform_real_distribution<float> unit(1.0f, 2.0f);
+  for (int i = 0; i < 20000; ++i) {
+    float angle = std::ldexp(unit(random), static_cast<int>(exponent(random)));
+    if (!(angle < 2147483648.0f)) continue;
+    if (i % 2 != 0) angle = -angle;
+    const float within = AngleWithinTurn(angle);
+    ASSERT_EQ(static_cast<long double>(within), std::fmod(static_cast<long double>(angle), 512.0L))
+        << angle;
+    ASSERT_EQ(vxeSin(within), vxeSin(angle)) << angle;
+    ASSERT_EQ(vxeCos(within), vxeCos(angle)) << angle;
+  }
+}
+
 TEST_F(FloatMathTest, InterpolatedSineAndCosine) {
   const MathTables& t = *g_mathTables;
   // 511.5 lies between the last entry and the first.

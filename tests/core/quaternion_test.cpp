@@ -10,11 +10,7 @@
 namespace vxe {
 namespace {
 
-class QuaternionTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(_vxeInitMathTables(), 1); }
-  void TearDown() override { _vxeFreeMathTables(); }
-};
+class QuaternionTest : public ::testing::Test {};
 
 void ExpectQuat(const Quaternion& q, float w, float x, float y, float z, float tol) {
   EXPECT_NEAR(q.w, w, tol);

@@ -22,9 +22,6 @@ namespace {
 
 class RenderContextTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
-
   void SetUp() override {
     context_ = _vxeCreateRenderContext(3, nullptr);
     ASSERT_NE(context_, nullptr);

@@ -10,7 +10,10 @@
 #include "engine/core/object.h"
 #include "engine/core/types.h"
 #include "engine/core/world.h"
+#include "engine/scene/archive.h"
+#include "engine/worldfile/world_loader.h"
 #include "platform/diagnostics.h"
+#include "tests/support/alloc_fault.h"
 
 namespace vxe {
 namespace {
@@ -36,25 +39,78 @@ TEST(EngineStart, InitBuildsEveryTableQuietlyAndShutdownReleasesThem) {
 // Worlds are made between the start and the stop: before the start nothing
 // knows how to delete the objects of a world, so none is made. The check runs
 // in a fresh process (whatever ran before in this one may have started the
-// engine); after the start a world comes, and the kinds stay known after the
-// stop.
+// engine).
 TEST(EngineStartDeathTest, AWorldBeforeTheStartIsRefusedAndSaysSo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        bool ok = !_vxeObjectKindsRegistered();
+        bool ok = !_vxeEngineStarted();
         {
           platform::DiagnosticsCapture capture;
           ok = ok && CreateWorld(nullptr, 0, nullptr) == nullptr &&
                capture.Text() == "CreateWorld: the engine is not started (vxeInit)\n";
         }
-        ok = ok && vxeInit() == 1 && vxeShutdown() == 0;
+        ok = ok && vxeInit() == 1;
         World* world = CreateWorld(nullptr, 0, nullptr);
         ok = ok && world != nullptr && GetObjectKindOps(kBMInfo).deleteObject != nullptr;
         if (world != nullptr) DestroyWorld(world);
+        vxeShutdown();
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The stop frees the math tables, which a world's loading reads (every
+// polygon's plane): a stopped engine refuses worlds as one not yet started
+// does, and a start after the stop makes them again. A world made before
+// the stop goes as any other.
+TEST(EngineStart, AStoppedEngineMakesNoWorldsUntilItStartsAgain) {
+  ASSERT_EQ(vxeInit(), 1);
+  World* before = CreateWorld(nullptr, 0, nullptr);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(vxeShutdown(), 0);
+  EXPECT_FALSE(_vxeEngineStarted());
+  {
+    platform::DiagnosticsCapture capture;
+    World* stopped = CreateWorld(nullptr, 0, nullptr);
+    EXPECT_EQ(stopped, nullptr);
+    EXPECT_EQ(capture.Text(), "CreateWorld: the engine is not started (vxeInit)\n");
+    if (stopped != nullptr) DestroyWorld(stopped);
+  }
+  EXPECT_EQ(DestroyWorld(before), 0);
+
+  ASSERT_EQ(vxeInit(), 1);
+  EXPECT_TRUE(_vxeEngineStarted());
+  World* town = CreateWorld(nullptr, 0, nullptr);
+  ASSERT_NE(town, nullptr);
+  ResourceArchive* archive = OpenArchive(VXE_ASSET_DIR "/veltmoor.vxe", 20);
+  ASSERT_NE(archive, nullptr);
+  EXPECT_EQ(LoadWorld("veltmoor.wld", town, archive), 0);
+  EXPECT_GT(GetRegionCount(town), 1);
+  CloseArchive(archive);
+  DestroyWorld(town);
+  vxeShutdown();
+}
+
+// A start that fails (no memory for the math tables) leaves the engine
+// stopped, even after a start that succeeded: it makes no worlds.
+TEST(EngineStart, AFailedStartMakesNoWorlds) {
+  if (!testing::AllocationFaultsAvailable()) GTEST_SKIP() << "allocation wrapper not linked";
+  for (const bool startedBefore : {false, true}) {
+    SCOPED_TRACE(startedBefore ? "after a start" : "stopped before");
+    if (startedBefore) {
+      ASSERT_EQ(vxeInit(), 1);
+    }
+    {
+      testing::AllocationFaults faults(0);
+      EXPECT_EQ(vxeInit(), kErrMathTablesNoMemory);
+    }
+    EXPECT_FALSE(_vxeEngineStarted());
+    platform::DiagnosticsCapture capture;
+    EXPECT_EQ(CreateWorld(nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(capture.Text(), "CreateWorld: the engine is not started (vxeInit)\n");
+    vxeShutdown();
+  }
 }
 
 TEST(EngineStart, TangentTreeRefusesIndexesOutsideTheTable) {

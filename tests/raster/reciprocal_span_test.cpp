@@ -21,8 +21,6 @@ using Runs = std::vector<std::pair<int32_t, int32_t>>;
 
 class SpanTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
   // A 64-texel-wide, 4-row texture whose texel is its column (row 0) and
   // column + 64 x row elsewhere: a pixel tells the texel it shows.
   void SetUp() override {

@@ -18,9 +18,6 @@ namespace vxe::testing {
 
 class D3DFixture : public DisplayFixture {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
-
   void SetUp() override {
     DisplayFixture::SetUp();
     platform::headless3d::Reset();

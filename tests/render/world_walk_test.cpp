@@ -87,9 +87,6 @@ struct FakeSprite {
 
 class WorldWalkTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
-
   void SetUp() override {
     g_calls.clear();
     g_entryResult = 4;

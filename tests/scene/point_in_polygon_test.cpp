@@ -34,11 +34,7 @@ struct Square {
 };
 
 // The polygon's plane is found with the engine's square roots.
-class PointInEdgePolygonTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(_vxeInitMathTables(), 1); }
-  void TearDown() override { _vxeFreeMathTables(); }
-};
+class PointInEdgePolygonTest : public ::testing::Test {};
 
 TEST_F(PointInEdgePolygonTest, BoundaryToleranceAndProjections) {
   const Square square({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});

@@ -43,17 +43,11 @@ struct CallerCube {
 class PolyhedronTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     world_ = CreateWorld(nullptr, 0, nullptr);
     ASSERT_NE(world_, nullptr);
   }
   void TearDown() override {
     DestroyWorld(world_);  // what a test leaves goes with the world
-    _vxeFreeMathTables();
-    // The volume module's own tests expect no listed-volume operations until
-    // a polyhedron or sphere list is made; leave none behind in this process.
-    _vxeRegisterListedVolumeOps(kPolyhedronInstance, ListedVolumeOps{});
-    _vxeRegisterListedVolumeOps(kSphereListInstance, ListedVolumeOps{});
   }
 
   PolyhedronDefinition* DefineCube(const char* tag, float scale = 1.0f) {

@@ -82,9 +82,6 @@ class RecordFaultsTest : public testing::HierarchyWorldTest {
     if (texture_ != nullptr)
       DecrementSimpleSpriteRefCount(static_cast<SimpleSpriteInstance*>(texture_));
     HierarchyWorldTest::TearDown();
-    // Leave no listed-volume operations behind for the volume tests.
-    _vxeRegisterListedVolumeOps(kPolyhedronInstance, ListedVolumeOps{});
-    _vxeRegisterListedVolumeOps(kSphereListInstance, ListedVolumeOps{});
   }
 
   // Makes allocations fail from the current step on: called by each Define

@@ -22,9 +22,6 @@ namespace vxe::testing {
 
 class RegionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
-
   void TearDown() override {
     if (world_ == nullptr) return;
     // Regions release their references while the stand-ins they hold exist.

@@ -105,7 +105,6 @@ TEST_F(RegionQueryTest, FloorHeightAndItsRefusals) {
 }
 
 TEST(RegionBackdropTest, BackdropHasNoFloor) {
-  ASSERT_EQ(vxeInit(), 1);
   TestWorldBuilder builder;
   builder.AddRoom({0, 0, 0}, {1, 1, 1});
   const int32_t sky = builder.AddBackdrop({});

@@ -23,7 +23,6 @@ namespace vxe::testing {
 class SoundWorldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     platform::headless::ResetAudio();
     platform::headless::SetAudioOutputRate(1000);
     world_ = BuildTwoRoomWorld();

@@ -14,7 +14,6 @@ namespace {
 class SphereListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     world_ = CreateWorld(nullptr, 0, nullptr);
     ASSERT_NE(world_, nullptr);
     const Vector3 centres[2] = {{1, 0, 0}, {0, 2, 0}};
@@ -24,13 +23,7 @@ class SphereListTest : public ::testing::Test {
     instance_ = CreateSphereList(world_, definition_);
     ASSERT_NE(instance_, nullptr);
   }
-  void TearDown() override {
-    DestroyWorld(world_);
-    _vxeFreeMathTables();
-    // The volume module's own tests expect no listed-volume operations until
-    // a polyhedron or sphere list is made; leave none behind in this process.
-    _vxeRegisterListedVolumeOps(kSphereListInstance, ListedVolumeOps{});
-  }
+  void TearDown() override { DestroyWorld(world_); }
 
   World* world_ = nullptr;
   SphereListDefinition* definition_ = nullptr;

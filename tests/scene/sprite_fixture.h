@@ -68,15 +68,6 @@ struct MeshParts {
 
 class SpriteWorldTest : public BitmapWorldTest {
  protected:
-  void SetUp() override {
-    BitmapWorldTest::SetUp();
-    ASSERT_EQ(_vxeInitMathTables(), 1);
-  }
-  void TearDown() override {
-    BitmapWorldTest::TearDown();  // everything a test leaves goes with the world
-    _vxeFreeMathTables();
-  }
-
   // A created simple sprite instance (count 0) to use as a texture.
   SimpleSpriteInstance* Texture(const char* tag, int bitmap = 0) {
     BMInfoHandle handle = Bitmap(bitmap);

@@ -19,14 +19,12 @@ namespace {
 class TrackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     world_ = CreateWorld(nullptr, 0, nullptr);
     ASSERT_NE(world_, nullptr);
   }
   void TearDown() override {
     // Whatever a test leaves goes with the world (the leak checker watches).
     DestroyWorld(world_);
-    _vxeFreeMathTables();
   }
 
   // A key-frame array of n identity frames with the given sync keys.

@@ -32,7 +32,6 @@ TEST(WorldTeardown, CreationFailsCleanlyAtEveryAllocation) {
 }
 
 TEST(WorldTeardown, RegionsReleaseTheirAmbientLightsBeforeLightsAreDeleted) {
-  ASSERT_EQ(vxeInit(), 1);
   World* world = testing::BuildTwoRoomWorld();
   ASSERT_NE(world, nullptr);
   const float levels[] = {0.25f, 0.75f};
@@ -45,7 +44,6 @@ TEST(WorldTeardown, RegionsReleaseTheirAmbientLightsBeforeLightsAreDeleted) {
   EXPECT_EQ(GetLightUseCount(light), 2);
 
   DestroyWorld(world);  // the light must not be refused as still in use and leak
-  vxeShutdown();
 }
 
 }  // namespace

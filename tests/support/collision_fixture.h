@@ -43,9 +43,6 @@ inline SweepSegment Segment(Vector3 start, Vector3 direction, float length, floa
 
 class CollisionTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
-
   void TearDown() override {
     if (world_ != nullptr) {
       for (auto it = actors_.rbegin(); it != actors_.rend(); ++it) {

@@ -38,9 +38,6 @@ inline std::vector<uint8_t> MakeLetterFogTable() {
 
 class PipelineTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
-  static void TearDownTestSuite() { vxeShutdown(); }
-
   void SetUp() override {
     context_ = _vxeCreateRenderContext(0, nullptr);
     ASSERT_NE(context_, nullptr);

@@ -349,11 +349,7 @@ std::vector<std::string> Describe(World* world) {
   return out;
 }
 
-class CrossFormat : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(_vxeInitMathTables(), 1); }
-  void TearDown() override { _vxeFreeMathTables(); }
-};
+class CrossFormat : public ::testing::Test {};
 
 TEST_F(CrossFormat, EveryFormAndSourceBuildsTheSameWorld) {
   const std::string main = MainText();

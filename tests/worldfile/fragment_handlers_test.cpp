@@ -39,14 +39,12 @@ int32_t Counting(const int32_t*, World*, void*) {
 class FragmentHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     world_ = CreateWorld(nullptr, 0, nullptr);
     gEvents = 0;
   }
   void TearDown() override {
     DestroyWorld(world_);
     if (archive_ != nullptr) CloseArchive(archive_);
-    _vxeFreeMathTables();
   }
   int32_t Load(const FragmentWriter& writer, std::vector<ArchiveMember> others = {},
                int32_t soundChannels = 0) {

@@ -41,14 +41,10 @@ const Bytes kLampFile = {
 
 class FragmentReader : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
-    world_ = CreateWorld(nullptr, 0, nullptr);
-  }
+  void SetUp() override { world_ = CreateWorld(nullptr, 0, nullptr); }
   void TearDown() override {
     DestroyWorld(world_);
     if (archive_ != nullptr) CloseArchive(archive_);
-    _vxeFreeMathTables();
   }
   int32_t LoadFile(const Bytes& bytes) {
     ScratchFile file(bytes, ".frg");
@@ -220,8 +216,7 @@ struct Seed {
 };
 
 std::vector<Seed> GoodSeeds() {
-  const auto corpus =
-      std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_fragment";
+  const auto corpus = std::filesystem::path(VXE_FUZZ_CORPUS) / "fuzz_fragment";
   std::vector<Seed> seeds;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string name = entry.path().filename().string();

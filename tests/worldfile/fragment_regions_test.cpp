@@ -79,14 +79,8 @@ FragmentBody SkyBody(FragmentWriter& w, int32_t light, uint32_t infoCount = 2) {
 
 class FragmentRegions : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
-    world_ = CreateWorld(nullptr, 0, nullptr);
-  }
-  void TearDown() override {
-    DestroyWorld(world_);
-    _vxeFreeMathTables();
-  }
+  void SetUp() override { world_ = CreateWorld(nullptr, 0, nullptr); }
+  void TearDown() override { DestroyWorld(world_); }
   int32_t Load(const FragmentWriter& writer) {
     DestroyWorld(world_);
     world_ = CreateWorld(nullptr, 0, nullptr);

@@ -28,11 +28,9 @@ namespace {
 
 class FragmentSpriteDefs : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(_vxeInitMathTables(), 1); }
   void TearDown() override {
     DestroyWorld(world_);
     if (archive_ != nullptr) CloseArchive(archive_);
-    _vxeFreeMathTables();
   }
   int32_t Load(const FragmentWriter& writer) {
     DestroyWorld(world_);

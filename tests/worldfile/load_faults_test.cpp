@@ -97,7 +97,6 @@ int32_t LoadWithFaults(const std::string& text, int32_t successes,
 // is survived; nothing leaks (the leak checker watches) and nothing crashes.
 TEST(WorldLoadFaults, EveryAllocationFailingInTurnLeavesNothingBehind) {
   if (!AllocationFaultsAvailable()) GTEST_SKIP() << "allocation wrapper not linked";
-  ASSERT_EQ(_vxeInitMathTables(), 1);
   const std::string text = EveryStatementText();
   std::vector<std::string> messages;
   int32_t total = 0;
@@ -116,7 +115,6 @@ TEST(WorldLoadFaults, EveryAllocationFailingInTurnLeavesNothingBehind) {
   }
   // Most allocations of a load are needed for it.
   EXPECT_GT(refused, total / 2);
-  _vxeFreeMathTables();
 }
 
 }  // namespace

@@ -79,14 +79,10 @@ std::string GuardDef(const std::string& callback = "SPRITECALLBACK",
 class ActorStatements : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     gFlycam = gSprite = gAiStub = Seen{};
     world_ = NewWorld();
   }
-  void TearDown() override {
-    DestroyWorld(world_);
-    _vxeFreeMathTables();
-  }
+  void TearDown() override { DestroyWorld(world_); }
   // A world with the client's three named callbacks.
   static World* NewWorld() {
     World* world = CreateWorld(nullptr, 0, nullptr);

@@ -17,11 +17,7 @@ using Messages = std::vector<std::string>;
 
 class ObstacleStatements : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(_vxeInitMathTables(), 1); }
-  void TearDown() override {
-    DestroyWorld(world_);
-    _vxeFreeMathTables();
-  }
+  void TearDown() override { DestroyWorld(world_); }
   // Loads the box room with these obstacles (and walls, when given).
   int32_t LoadRoom(const std::string& obstacles, int32_t count, const std::string& walls = "") {
     DestroyWorld(world_);

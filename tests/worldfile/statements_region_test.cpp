@@ -21,14 +21,10 @@ using Messages = std::vector<std::string>;
 class RegionStatements : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     world_ = CreateWorld(nullptr, 0, nullptr);
     ASSERT_NE(world_, nullptr);
   }
-  void TearDown() override {
-    DestroyWorld(world_);
-    _vxeFreeMathTables();
-  }
+  void TearDown() override { DestroyWorld(world_); }
 
   int32_t Load(const std::string& text) { return LoadText(world_, text, &messages_); }
   Region* RegionAt(int32_t i) { return GetRegion(world_, i); }

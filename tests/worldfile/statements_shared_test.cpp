@@ -26,7 +26,6 @@ using Messages = std::vector<std::string>;
 class SharedForms : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     world_ = CreateWorld(nullptr, 0, nullptr);
     file_ = std::make_unique<ScratchFile>(
         BuildArchive({{"t.bmp", BuildBmp(Bmp8(64, 32, [](int, int) { return 1; }))}}), ".vxe");
@@ -36,7 +35,6 @@ class SharedForms : public ::testing::Test {
   void TearDown() override {
     DestroyWorld(world_);
     CloseArchive(archive_);
-    _vxeFreeMathTables();
   }
   int32_t Load(const std::string& text) { return LoadText(world_, text, &messages_, archive_); }
   RegionPolygon& Wall(uint32_t i) {

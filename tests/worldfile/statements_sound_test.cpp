@@ -25,7 +25,6 @@ using Messages = std::vector<std::string>;
 class SoundStatements : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
     platform::headless::ResetAudio();
     WaveSpec spec;
     spec.rate = 1000;
@@ -42,7 +41,6 @@ class SoundStatements : public ::testing::Test {
     DestroyWorld(world_);
     CloseArchive(archive_);
     platform::headless::ResetAudio();
-    _vxeFreeMathTables();
   }
   int32_t Load(const std::string& text) {
     DestroyWorld(world_);

@@ -27,14 +27,10 @@ using Messages = std::vector<std::string>;
 
 class SpriteStatements : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(_vxeInitMathTables(), 1);
-    world_ = CreateWorld(nullptr, 0, nullptr);
-  }
+  void SetUp() override { world_ = CreateWorld(nullptr, 0, nullptr); }
   void TearDown() override {
     // Everything a load made goes with the world (the leak checker watches).
     DestroyWorld(world_);
-    _vxeFreeMathTables();
   }
   int32_t Load(const std::string& text) {
     DestroyWorld(world_);

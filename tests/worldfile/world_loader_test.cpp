@@ -300,13 +300,11 @@ TEST(WorldFuzzSeeds, ValidSeedsLoadWithoutAnError) {
       "ascii_syntax_error", "ascii_tokens",  "binary_operands",
       "fragment_header",    "self_include",  "token_overflow",
       "statements_refused", "include_chain", "statements_actors"};
-  const auto corpus =
-      std::filesystem::path(__FILE__).parent_path() / ".." / "fuzz" / "corpus" / "fuzz_world";
+  const auto corpus = std::filesystem::path(VXE_FUZZ_CORPUS) / "fuzz_world";
   WaveSpec wave;
   wave.rate = 11025;
   wave.data = RampBytes(32, 128);
   const Bytes bitmap = BuildBmp(Bmp8(8, 8, [](int x, int y) { return uint8_t(8 * y + x); }));
-  ASSERT_EQ(_vxeInitMathTables(), 1);
   int loaded = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string label = entry.path().filename().string();
@@ -339,7 +337,6 @@ TEST(WorldFuzzSeeds, ValidSeedsLoadWithoutAnError) {
     CloseArchive(archive);
     ++loaded;
   }
-  _vxeFreeMathTables();
   EXPECT_GE(loaded, 8);
 }
 
