@@ -326,8 +326,8 @@ void CPlayerClient::GoOffline() {
 
 bool CPlayerClient::LinkLost() const {
   // A redirect (263 and 262 together) leaves the link closed only until its
-  // connect letter is handled at the next pump.
-  // A connect under way is not lost until it fails.
+  // connect letter is handled at the next pump, and the connect it starts is
+  // not lost until it fails.
   return !NetLink->connected && !NetLink->connecting && NetLink->count == 0;
 }
 

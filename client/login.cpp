@@ -1,7 +1,7 @@
-// Logging in to the game server: connect the link, wait for the connect
-// and the server's go-ahead as for any letter (the window answering, a close
-// ending the wait), send the login letter. The password lives only as long as the
-// letter needs it.
+// Logging in to the game server: connect the link, wait for the connect and
+// the server's go-ahead as for any letter (the window answering, a close
+// ending the wait), send the login letter. The password lives only as long
+// as the letter needs it.
 #include <cstdio>
 #include <cstring>
 
