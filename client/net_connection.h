@@ -1,9 +1,12 @@
 // The client's TCP link to the game server. The link is mail box 257: letters
 // posted to it go out as wire messages at the next Pump, and every complete
 // message from the server is posted to the box its header names. The socket
-// is connected blocking, then switched to non-blocking, so a pump never waits
-// for the network. The link's lifetime is explicit: the program creates it
-// (NetLink) and deletes it, which sends the logout message while connected.
+// is non-blocking from the start, so a pump never waits for the network: a
+// connect is started and then looked at by every pump until it is made, it
+// fails, or kServerWaitMs pass (then it fails as a refused one does), and the
+// program meanwhile goes on as while it waits for letters. The link's
+// lifetime is explicit: the program creates it (NetLink) and deletes it,
+// which sends the logout message while connected.
 #pragma once
 
 #include <cstdint>
