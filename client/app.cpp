@@ -300,11 +300,8 @@ CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& 
     if (answer > 0) return WaitEnd::kDone;
     if (answer < 0) return WaitEnd::kFailed;
     if (platform::TickCountMs() - last_letter >= login_wait_ms) return WaitEnd::kTimedOut;
-    // Nothing else to do: rest on the socket, not the CPU. A link without
-    // a socket has nothing to wake the wait, so it sleeps instead.
-    if (!had_message && !NetLink->socket.WaitReadable(kWaitSliceMs)) {
-      if (!NetLink->socket.IsOpen()) platform::SleepMs(kWaitSliceMs);
-    }
+    // Nothing else to do: rest on the link, not the CPU.
+    if (!had_message) NetLink->Wait(kWaitSliceMs);
   }
 }
 
@@ -329,8 +326,9 @@ void CPlayerClient::GoOffline() {
 
 bool CPlayerClient::LinkLost() const {
   // A redirect (263 and 262 together) leaves the link closed only until its
-  // connect letter is handled at the next pump.
-  return !NetLink->connected && NetLink->count == 0;
+  // connect letter is handled at the next pump, and the connect it starts is
+  // not lost until it fails.
+  return !NetLink->connected && !NetLink->connecting && NetLink->count == 0;
 }
 
 void CPlayerClient::GoSoloInGame() {

@@ -99,7 +99,7 @@ class CPlayerClient : public CMailBox {
   uint16_t login_port = kLoginPort;
   // Each wait on the server (for the login's go-ahead, then for the own
   // player record) gives up after this time without a message from it.
-  uint32_t login_wait_ms = 30000;
+  uint32_t login_wait_ms = kServerWaitMs;
 
  private:
   enum class WaitEnd { kDone, kQuit, kFailed, kTimedOut };

@@ -1,6 +1,7 @@
-// Logging in to the game server: connect the link, wait for the server's
-// go-ahead, send the login letter. The password lives only as long as the
-// letter needs it.
+// Logging in to the game server: connect the link, wait for the connect and
+// the server's go-ahead as for any letter (the window answering, a close
+// ending the wait), send the login letter. The password lives only as long
+// as the letter needs it.
 #include <cstdio>
 #include <cstring>
 
@@ -42,12 +43,15 @@ int32_t CPlayerClient::Login() {
   // solo rather than waiting for ever.
   switch (WaitForServer([this] {
     if (TookGoAhead(*this)) return 1;
+    if (NetLink->connecting) return 0;
     return !NetLink->connected || NetLink->broken ? -1 : 0;
   })) {
     case WaitEnd::kDone: break;
     case WaitEnd::kQuit: return kLoginQuit;
     case WaitEnd::kFailed:
-      platform::DebugWrite("Login: the server closed the connection\n");
+      // A connect that failed has said so.
+      if (NetLink->status != kNetConnectFailed)
+        platform::DebugWrite("Login: the server closed the connection\n");
       return 1;
     case WaitEnd::kTimedOut:
       platform::DebugWrite("Login: no answer from the server\n");

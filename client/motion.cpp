@@ -109,6 +109,10 @@ bool OnKey(CPlayer& p, uint8_t key, bool up) {
 }  // namespace
 
 int32_t StartKeyboardControl() {
+  // The table starts with every key up, as the input library's events tell
+  // only what changes while it runs: a key still marked down from the last
+  // time it ran (released after its last poll) would report a release now.
+  for (vxe::InputKeyEntry& entry : KeyTable) entry.down = 0;
   if (vxe::InputOpen(vxe::INPUT_DEVICES, vxe::INPUT_DEVICE_KEYBOARD, vxe::INPUT_PERIOD, 50000,
                      vxe::INPUT_JOY_STEPS, 3, vxe::INPUT_TICK, 1, vxe::INPUT_KEY_TABLE, KeyTable,
                      0) != 0) {

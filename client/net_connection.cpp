@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/diagnostics.h"
 
 namespace client {
@@ -49,6 +51,7 @@ void CNetConnection::ResetReader() {
 void CNetConnection::Break(int32_t new_status) {
   broken = 1;
   connected = 0;
+  connecting = 0;
   if (new_status != kNetOk) status = new_status;
   // Nothing is read or sent any more, so the socket goes now rather than
   // staying open for the rest of the run.
@@ -57,41 +60,80 @@ void CNetConnection::Break(int32_t new_status) {
 }
 
 int32_t CNetConnection::Connect(const char* address, uint16_t port) {
-  if (connected) return 0;
+  if (connected || connecting) return 0;
   if (!socket.Open()) {
     platform::DebugWrite("Sock did not create -- invalid socket.\n");
     status = kNetNoSocket;
     return 0;
   }
   uint32_t host = 0;
-  bool parsed = address != nullptr && platform::ParseIpv4(address, &host);
-  if (!parsed || !socket.Connect(host, port)) {
-    platform::DebugPrintf("Socket connection error: %d\n", parsed ? socket.LastError() : EINVAL);
+  if (address == nullptr || !platform::ParseIpv4(address, &host)) {
+    platform::DebugPrintf("Socket connection error: %d\n", EINVAL);
     socket.Close();
     status = kNetConnectFailed;
     return 0;
   }
-  server_address.address = host;
-  server_address.port = port;
+  // Not even the connect may block: the window would stop answering for as
+  // long as the system tries to reach a server that drops the request.
   if (!socket.SetNonBlocking()) {
     platform::DebugWrite("Error -- Socket is Blocking.\n");
     socket.Close();
     status = kNetBlocking;
     return 0;
   }
-  platform::DebugPrintf("Conneted Socket %s [%d]\n", address, port);
+  server_address.address = host;
+  server_address.port = port;
+  std::snprintf(address_text_, sizeof address_text_, "%s", address);  // parsed: it fits
   // A new connection works whatever became of the last one.
-  connected = 1;
   broken = 0;
-  status = kNetOk;
   ResetReader();
   tx_pending.clear();
-  return 1;
+  if (socket.StartConnect(host, port) == platform::ConnectState::kFailed) {
+    platform::DebugPrintf("Socket connection error: %d\n", socket.LastError());
+    socket.Close();
+    status = kNetConnectFailed;
+    return 0;
+  }
+  connecting = 1;
+  connect_started_ = platform::TickCountMs();
+  FinishConnect();  // made or under way; on loopback often made at once
+  return connected || connecting ? 1 : 0;
+}
+
+void CNetConnection::FinishConnect() {
+  const platform::ConnectState state = socket.FinishConnect(0);
+  if (state == platform::ConnectState::kConnected) {
+    connecting = 0;
+    connected = 1;
+    status = kNetOk;
+    platform::DebugPrintf("Conneted Socket %s [%d]\n", address_text_, server_address.port);
+    return;
+  }
+  int error = socket.LastError();
+  if (state == platform::ConnectState::kInProgress) {
+    if (platform::TickCountMs() - connect_started_ < connect_wait_ms) return;
+    error = ETIMEDOUT;  // given up as a refused connect is
+  }
+  platform::DebugPrintf("Socket connection error: %d\n", error);
+  socket.Close();
+  connecting = 0;
+  status = kNetConnectFailed;
+  tx_pending.clear();
+}
+
+void CNetConnection::Wait(int timeout_ms) {
+  if (connecting) {
+    socket.WaitWritable(timeout_ms);
+  } else if (socket.IsOpen()) {
+    socket.WaitReadable(timeout_ms);
+  } else {
+    platform::SleepMs(static_cast<uint32_t>(timeout_ms));
+  }
 }
 
 void CNetConnection::Close() {
   if (socket.IsOpen()) {
-    if (!broken) FlushPending();
+    if (connected && !broken) FlushPending();
     // A peer that keeps sending must not hold the close up: stop when the
     // socket runs dry or after a small amount.
     size_t drained = 0;
@@ -103,12 +145,13 @@ void CNetConnection::Close() {
     socket.Close();
   }
   connected = 0;
+  connecting = 0;
   ResetReader();
   tx_pending.clear();
 }
 
 void CNetConnection::HandleConnectLetter(const uint8_t* data, int32_t length) {
-  if (connected || length <= 0) return;
+  if (connected || connecting || length <= 0) return;
   // The host must be a dotted IPv4 address that fits the 30-byte field.
   char host[30] = {};
   const uint8_t* end = static_cast<const uint8_t*>(std::memchr(data, 0, length));
@@ -128,6 +171,7 @@ void CNetConnection::HandleConnectLetter(const uint8_t* data, int32_t length) {
 }
 
 void CNetConnection::Pump() {
+  if (connecting) FinishConnect();
   if (connected && !broken) FlushPending();
 
   int16_t length = 0;
@@ -237,7 +281,7 @@ int32_t CNetConnection::ReadData() {
 void CNetConnection::SendType(uint16_t type) { SendData(type, 0, nullptr); }
 
 void CNetConnection::SendData(uint16_t type, int32_t length, const void* data) {
-  if (!connected) return;
+  if (!connected && !connecting) return;
   if (length < 0 || length > kMaxWireData || (length > 0 && data == nullptr)) {
     platform::DebugPrintf("Send: %d data bytes do not fit a message [0x%X]\n", length, type);
     return;
@@ -256,7 +300,7 @@ void CNetConnection::SendText(uint16_t type, const char* text) {
 void CNetConnection::SendRaw(const uint8_t* buffer, int32_t length) {
   if (broken || !socket.IsOpen() || length <= 0) return;
   size_t sent = 0;
-  if (tx_pending.empty()) {
+  if (connected && tx_pending.empty()) {
     platform::IoResult r = socket.Send(buffer, length);
     if (r.status == platform::IoStatus::kFailed) {
       platform::DebugPrintf("Send Socket err:%d\n", r.error);

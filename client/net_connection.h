@@ -1,9 +1,12 @@
 // The client's TCP link to the game server. The link is mail box 257: letters
 // posted to it go out as wire messages at the next Pump, and every complete
 // message from the server is posted to the box its header names. The socket
-// is connected blocking, then switched to non-blocking, so a pump never waits
-// for the network. The link's lifetime is explicit: the program creates it
-// (NetLink) and deletes it, which sends the logout message while connected.
+// is non-blocking from the start, so a pump never waits for the network: a
+// connect is started and then looked at by every pump until it is made, it
+// fails, or kServerWaitMs pass (then it fails as a refused one does), and the
+// program meanwhile goes on as while it waits for letters. The link's
+// lifetime is explicit: the program creates it (NetLink) and deletes it,
+// which sends the logout message while connected.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,9 @@ namespace client {
 constexpr const char* kServerAddress = "127.0.0.1";
 constexpr uint16_t kLoginPort = 9000;
 constexpr uint16_t kRedirectPort = 7000;
+// How long the game gives a silent server: a connect not made within it
+// fails, and so does a wait on the server at the login.
+constexpr uint32_t kServerWaitMs = 30000;
 
 // Every message in both directions: a 6-byte little-endian header and data.
 struct WireHeader {
@@ -63,7 +69,10 @@ class CNetConnection : public CMailBox {
   CNetConnection();
   ~CNetConnection();
 
-  // 1 when connected to `address` (dotted IPv4) on `port`, 0 otherwise.
+  // Starts connecting to `address` (dotted IPv4) on `port`: 1 when the
+  // connection is made or under way (`connecting`, until a pump sees it made
+  // or failed), 0 when it failed at once. Letters sent while it is under way
+  // wait for it.
   int32_t Connect(const char* address, uint16_t port);
   // Drops what is still arriving (up to a cap), closes, resets the reader.
   void Close();
@@ -71,6 +80,9 @@ class CNetConnection : public CMailBox {
   // complete messages in. A message for a box that is full stays read but
   // undelivered until a later pump finds room for it.
   void Pump();
+  // Rests up to `timeout_ms` until the link has something for a pump: bytes
+  // to read, or the end of a connect under way. Without a socket it sleeps.
+  void Wait(int timeout_ms);
   // Non-blocking reads of the current message: 1 when the part is complete.
   int32_t ReadHeader();
   int32_t ReadData();
@@ -83,6 +95,10 @@ class CNetConnection : public CMailBox {
   platform::TcpSocket socket;
   uint32_t connection_id = 0;
   int32_t connected = 0;
+  // A connect is under way (connected is still 0).
+  int32_t connecting = 0;
+  // A connect under way fails after this long.
+  uint32_t connect_wait_ms = kServerWaitMs;
   int32_t status = kNetOk;
   // A read or send failed or the server closed: the link is dead until a
   // new connection starts it afresh.
@@ -99,13 +115,19 @@ class CNetConnection : public CMailBox {
   uint8_t tx_buffer[kWireBufferSize] = {};
   // Where a connect letter (MSG_CONNECT) sends the link; tests use their own port.
   uint16_t redirect_port = kRedirectPort;
-  // Bytes the socket would not take yet; sent first at the next pump.
+  // Bytes the socket would not take yet, or sent while the connect is under
+  // way; sent first at the next pump that finds the link connected.
   std::vector<uint8_t> tx_pending;
   // Server messages read so far: a wait on the server sees it make progress.
   uint32_t messages_received = 0;
 
  private:
+  // The address text of the connection (at most "255.255.255.255").
+  char address_text_[16] = {};
+  uint32_t connect_started_ = 0;
   void ResetReader();
+  // Looks at the connect under way: made, failed, or out of time.
+  void FinishConnect();
   // The link is dead: trace already written; socket closed.
   void Break(int32_t new_status);
   int32_t ReadPart(const char* error_text, const char* closed_text);

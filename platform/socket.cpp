@@ -76,17 +76,47 @@ bool TcpSocket::Open() {
   return true;
 }
 
-bool TcpSocket::Connect(uint32_t address, uint16_t port) {
-  sockaddr_in sa = MakeAddress(address, port);
-  int rc;
-  do {
-    rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-  } while (rc < 0 && errno == EINTR);
-  if (rc < 0) {
-    error_ = errno;
-    return false;
+ConnectState TcpSocket::StartConnect(uint32_t address, uint16_t port) {
+  if (fd_ < 0) {
+    error_ = EBADF;
+    return ConnectState::kFailed;
   }
-  return true;
+  sockaddr_in sa = MakeAddress(address, port);
+  if (::connect(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
+    return ConnectState::kConnected;
+  // Interrupted by a signal, the connect goes on in the background just as
+  // one that is in progress does; calling connect again is no way to wait.
+  if (errno == EINPROGRESS || errno == EINTR) return ConnectState::kInProgress;
+  error_ = errno;
+  return ConnectState::kFailed;
+}
+
+ConnectState TcpSocket::FinishConnect(int timeout_ms) {
+  if (fd_ < 0) {
+    error_ = EBADF;
+    return ConnectState::kFailed;
+  }
+  pollfd p{fd_, POLLOUT, 0};
+  const int rc = ::poll(&p, 1, timeout_ms);
+  if (rc < 0 && errno != EINTR) {
+    error_ = errno;
+    return ConnectState::kFailed;
+  }
+  if (rc <= 0) return ConnectState::kInProgress;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) < 0) error = errno;
+  // The error is reported once; a socket that has none and no peer failed
+  // all the same.
+  sockaddr_in peer{};
+  socklen_t peer_length = sizeof peer;
+  if (error == 0 && ::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &peer_length) < 0)
+    error = errno;
+  if (error != 0) {
+    error_ = error;
+    return ConnectState::kFailed;
+  }
+  return ConnectState::kConnected;
 }
 
 bool TcpSocket::SetNonBlocking() {
@@ -181,6 +211,16 @@ bool TcpSocket::WaitReadable(int timeout_ms) const {
   return rc > 0;
 }
 
+bool TcpSocket::WaitWritable(int timeout_ms) const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLOUT, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, timeout_ms);
+  } while (rc < 0 && errno == EINTR);
+  return rc > 0;
+}
+
 void TcpSocket::Close() {
   if (fd_ >= 0) {
     ::close(fd_);
@@ -190,7 +230,7 @@ void TcpSocket::Close() {
 
 TcpListener::~TcpListener() { Close(); }
 
-bool TcpListener::Listen(uint16_t port, int receive_bytes) {
+bool TcpListener::Listen(uint16_t port, int receive_bytes, int backlog) {
   Close();
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return false;
@@ -201,7 +241,8 @@ bool TcpListener::Listen(uint16_t port, int receive_bytes) {
   }
   sockaddr_in sa = MakeAddress(INADDR_LOOPBACK, port);
   socklen_t len = sizeof sa;
-  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0 || ::listen(fd_, 16) < 0 ||
+  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0 ||
+      ::listen(fd_, backlog) < 0 ||
       ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) < 0) {
     Close();
     return false;

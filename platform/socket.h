@@ -1,7 +1,8 @@
-// IPv4 TCP sockets: what the game link needs (a stream socket connected
-// blocking, then switched to non-blocking) and a loopback listener for the
-// test peers. Sends never raise SIGPIPE; would-block is reported apart from
-// failures. Error numbers are the system's (errno values).
+// IPv4 TCP sockets: what the game link needs (a non-blocking stream socket
+// whose connect is started and then looked at again, never waited for in a
+// call that blocks) and a loopback listener for the test peers. Sends never
+// raise SIGPIPE; would-block is reported apart from failures. Error numbers
+// are the system's (errno values).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,12 @@ enum class IoStatus {
   kWouldBlock,  // nothing to read yet / no room to send; try again later
   kClosed,      // receive only: the peer closed its side
   kFailed,      // `error` holds the system error
+};
+
+enum class ConnectState {
+  kConnected,
+  kInProgress,  // the system goes on with it in the background
+  kFailed,      // LastError() holds the system error
 };
 
 struct IoResult {
@@ -41,9 +48,13 @@ class TcpSocket {
   bool Open();
   bool IsOpen() const { return fd_ >= 0; }
 
-  // Blocking connect to `address` (host byte order) and `port`.
-  bool Connect(uint32_t address, uint16_t port);
   bool SetNonBlocking();
+  // Starts a connect to `address` (host byte order) and `port` on a
+  // non-blocking socket and returns at once.
+  ConnectState StartConnect(uint32_t address, uint16_t port);
+  // Waits up to `timeout_ms` (0: only looks) for the started connect; still
+  // kInProgress after that time or when a signal ended the wait early.
+  ConnectState FinishConnect(int timeout_ms);
   // Kernel buffer sizes in bytes; 0 leaves one as it is. For tests that need
   // a socket to fill up quickly.
   bool SetBufferSizes(int send_bytes, int receive_bytes);
@@ -56,6 +67,9 @@ class TcpSocket {
 
   // Waits until data (or the peer's close) can be read; false on timeout.
   bool WaitReadable(int timeout_ms) const;
+  // Waits until bytes can be sent, or a connect under way has ended either
+  // way; false on timeout.
+  bool WaitWritable(int timeout_ms) const;
 
   // Closes the socket; pending outgoing data is still delivered by the
   // system in the background. Idempotent.
@@ -80,8 +94,9 @@ class TcpListener {
   TcpListener& operator=(const TcpListener&) = delete;
 
   // Listens on `port` (0: an ephemeral port). A non-zero `receive_bytes`
-  // sets the receive buffer that accepted sockets inherit.
-  bool Listen(uint16_t port, int receive_bytes = 0);
+  // sets the receive buffer that accepted sockets inherit; `backlog` is the
+  // number of connections the system completes before one is accepted.
+  bool Listen(uint16_t port, int receive_bytes = 0, int backlog = 16);
   uint16_t Port() const { return port_; }
 
   // Waits up to `timeout_ms` for one connection; the returned socket is

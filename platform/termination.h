@@ -1,18 +1,20 @@
 // Ending the program from outside, and helper processes that never outlive
-// it. SIGTERM and SIGINT only record a request here; the window's message
-// queue turns it into the close message (the quit message without a window),
-// so the program ends the way closing its window ends it (saving and logging
-// out on the way). A modal helper
+// it. SIGTERM, SIGINT and SIGHUP (the terminal the program was started from
+// closed) only record a request here; the window's message queue turns it
+// into the close message (the quit message without a window), so the program
+// ends the way closing its window ends it (saving and logging out on the
+// way). A modal helper
 // process (a message box shown by a child process) is killed by such a
 // request, and every child forked by the process dies with it.
 #pragma once
 
 namespace platform {
 
-// Installs the SIGTERM and SIGINT handlers and the fork hook. Idempotent.
+// Installs the SIGTERM, SIGINT and SIGHUP handlers and the fork hook.
+// Idempotent.
 void InstallTerminationHandlers();
 
-// True once after each SIGTERM or SIGINT (the request is taken).
+// True once after each SIGTERM, SIGINT or SIGHUP (the request is taken).
 bool TakeTerminationRequest();
 
 // True while a request waits to be taken (it stays for the one who takes it).

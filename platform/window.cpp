@@ -158,12 +158,16 @@ void PostGeometry(const Rect& oldClient, const Rect& newClient) {
          PackPoint(newClient.right - newClient.left, newClient.bottom - newClient.top));
 }
 
-// The user (or a termination request) asks to close the window. A close that
-// already waits in the queue is the same request: a desktop may report one
-// close twice (as the window's close and as the application's quit), and the
-// program acts on it once. Without a window the quit message comes instead.
+// The user (or a termination request) asks to close the window. Once the
+// program has begun to end, a request adds nothing: a close that already
+// waits in the queue is the same request (a desktop may report one close
+// twice, as the window's close and as the application's quit), and once the
+// quit message waits the program is ending (Esc, or a close that was carried
+// out, saved and posted it; acting again would save again). Without a window
+// the quit message comes instead.
 void RequestClose() {
   WindowSystem& ws = Windows();
+  if (ws.quitPending) return;
   if (ws.window.handle == 0) {
     ws.quitPending = true;
     ws.quitCode = 0;
@@ -385,7 +389,7 @@ bool PeekMessage(Message* out) {
   if (out == nullptr) return false;
   Pump();
   WindowSystem& ws = Windows();
-  // SIGTERM and SIGINT end the program as closing its window does.
+  // SIGTERM, SIGINT and SIGHUP end the program as closing its window does.
   if (TakeTerminationRequest()) RequestClose();
   if (!ws.queue.empty()) {
     *out = ws.queue.front();

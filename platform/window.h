@@ -30,8 +30,9 @@ enum MessageType : uint32_t {
   kMsgMove,         // lParam: client origin x | y << 16 (screen coordinates)
   kMsgSize,         // lParam: client width | height << 16
   kMsgActivateApp,  // wParam: 1 activated, 0 deactivated
-  // The user, or a termination request (SIGTERM, SIGINT), asks to close the
-  // window; a request while a close still waits in the queue adds nothing.
+  // The user, or a termination request (SIGTERM, SIGINT, SIGHUP), asks to
+  // close the window; a request while a close or the quit message still
+  // waits in the queue adds nothing (the program has begun to end).
   kMsgClose,
   kMsgMouseMove,  // wParam: kMk* flags; lParam: x | y << 16
   kMsgLButtonDown,

@@ -4,8 +4,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "platform/termination.h"
 #include "tests/client/app_fixture.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/jammed_listener.h"
 
 namespace client {
 namespace {
@@ -43,6 +46,23 @@ std::vector<std::string> Names() {
   return out;
 }
 
+// Called with each message after the main window's procedure has handled
+// it, in windows made by WatchMessages.
+std::function<void(uint32_t type)> message_watch;
+
+intptr_t WatchedWndProc(platform::WindowHandle window, uint32_t type, uintptr_t wparam,
+                        intptr_t lparam) {
+  const intptr_t result = MainWndProc(window, type, wparam, lparam);
+  if (message_watch) message_watch(type);
+  return result;
+}
+
+platform::RawEvent CloseEvent() {
+  platform::RawEvent close;
+  close.kind = platform::RawEventKind::kCloseRequested;
+  return close;
+}
+
 // The application made as the program entry makes it, with a window.
 class AppTest : public GameWindowFixture {
  protected:
@@ -50,11 +70,26 @@ class AppTest : public GameWindowFixture {
     GameWindowFixture::SetUp();
     link->redirect_port = server.redirect_port();
   }
+  void TearDown() override {
+    message_watch = nullptr;
+    GameWindowFixture::TearDown();
+  }
 
   CPlayerClient* MakeApp() {
     PlayerClient = new CPlayerClient(MainWindow);
     PlayerClient->login_port = server.login_port();
     return PlayerClient;
+  }
+
+  // The main window made anew with a procedure that hands each message,
+  // once handled, to `watch`.
+  void WatchMessages(std::function<void(uint32_t type)> watch) {
+    message_watch = std::move(watch);
+    platform::DestroyWindow(MainWindow);
+    platform::WindowDesc desc = MainWindowDesc();
+    desc.proc = WatchedWndProc;
+    MainWindow = platform::CreateMainWindow(desc);
+    ASSERT_NE(MainWindow, 0u);
   }
 
   FakeServer server;
@@ -448,6 +483,7 @@ TEST_F(OnlineAppTest, EveryCloseInTheGameSavesOnceBeforeTheLogout) {
        }},
       {"SIGTERM", [] { std::raise(SIGTERM); }},
       {"SIGINT", [] { std::raise(SIGINT); }},
+      {"SIGHUP (the terminal closed)", [] { std::raise(SIGHUP); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -464,6 +500,65 @@ TEST_F(OnlineAppTest, EveryCloseInTheGameSavesOnceBeforeTheLogout) {
     EXPECT_EQ(Letters(),
               (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
     StartAgain();
+  }
+}
+
+// Two end requests in the world, of every kind and in both orders: at once
+// (both before the game looks), or the second just after the game carried
+// the first out (saved and posted its quit) and before it ended. Either way
+// the game saves once and logs out once: once it has begun to end, a
+// request adds nothing.
+TEST_F(OnlineAppTest, TwoEndRequestsSaveOnceAndLogOutOnce) {
+  platform::InstallTerminationHandlers();
+  enum End { kEsc, kClose, kSigterm, kSighup };
+  const char* const names[] = {"Esc", "close", "SIGTERM", "SIGHUP"};
+  const auto request = [](End end) {
+    switch (end) {
+      case kEsc: PendingAction = kActionQuit; break;  // what the input thread leaves for Esc
+      case kClose: platform::headless::PushInput(CloseEvent()); break;
+      case kSigterm: std::raise(SIGTERM); break;
+      case kSighup: std::raise(SIGHUP); break;
+    }
+  };
+  for (End first : {kEsc, kClose, kSigterm, kSighup}) {
+    for (End second : {kEsc, kClose, kSigterm, kSighup}) {
+      for (bool at_once : {true, false}) {
+        SCOPED_TRACE(std::string(names[first]) + " then " + names[second] +
+                     (at_once ? " at once" : " once the first was carried out"));
+        platform::ScriptDialogs({LoginAs("knight")});
+        bool second_sent = false;
+        const auto send_second = [&] {
+          if (second_sent) return;
+          second_sent = true;
+          request(second);
+        };
+        // A close (the window's, or a signal's) is carried out when the
+        // window's procedure has handled it.
+        WatchMessages([&](uint32_t type) {
+          if (type == platform::kMsgClose && !at_once) send_second();
+        });
+        CPlayerClient* app = MakeApp();
+        Serve({});
+        int frames_seen = 0;
+        CWorldView::frame_hook = [&](CWorldView&) {
+          ++frames_seen;
+          if (frames_seen == 1) {
+            request(first);
+            if (at_once) send_second();
+          } else if (frames_seen == 2 && first == kEsc && !at_once) {
+            send_second();  // Esc was carried out in this pass, before its frame
+          }
+        };
+        app->Run(MainWindow);
+        Finish();
+        EXPECT_TRUE(second_sent);
+        EXPECT_EQ(app->failed, 0);
+        EXPECT_EQ(Letters(),
+                  (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_SAVE_CHARACTER, MSG_LOGOUT}));
+        EXPECT_FALSE(platform::TerminationRequested());
+        StartAgain();
+      }
+    }
   }
 }
 
@@ -796,6 +891,132 @@ TEST_F(OnlineAppTest, AServerThatGoesAwayInTheGameIsMentionedOnce) {
   EXPECT_EQ(mentions, 1);
 }
 
+// A login whose connect never completes (the server's port drops the
+// request): meanwhile the window keeps answering (a repaint, a move), a
+// close or a termination request ends the run at once, and without one the
+// connect gives up at its bound as a refused one does: the box, then solo.
+TEST_F(AppTest, ALoginConnectThatNeverCompletes) {
+  platform::InstallTerminationHandlers();
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  struct Case {
+    const char* what;
+    std::function<void()> end;  // null: none, the bound ends the connect
+  };
+  const Case cases[] = {
+      {"the window's close", [] { platform::headless::PushInput(CloseEvent()); }},
+      {"SIGTERM", [] { std::raise(SIGTERM); }},
+      {"SIGHUP", [] { std::raise(SIGHUP); }},
+      {"the bound", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> answered;  // messages handled while the connect was under way
+    uint32_t ended_at = 0;
+    WatchMessages([&](uint32_t type) {
+      if (NetLink == nullptr || !NetLink->connecting) return;
+      answered.push_back(type);
+      if (type == platform::kMsgPaint) {
+        platform::RawEvent moved;
+        moved.kind = platform::RawEventKind::kMoved;
+        moved.x = 321;
+        moved.y = 123;
+        platform::headless::PushInput(moved);
+      } else if (type == platform::kMsgMove && c.end && ended_at == 0) {
+        ended_at = platform::TickCountMs();
+        c.end();
+      }
+    });
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    app->login_port = jammed.Port();
+    link->connect_wait_ms = c.end ? 60000 : 300;
+    CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
+    platform::DiagnosticsCapture capture;
+    const uint32_t start = platform::TickCountMs();
+    app->Run(MainWindow);
+    const uint32_t now = platform::TickCountMs();
+    EXPECT_EQ(app->failed, 0);
+    EXPECT_NE(std::find(answered.begin(), answered.end(), platform::kMsgPaint), answered.end());
+    EXPECT_NE(std::find(answered.begin(), answered.end(), platform::kMsgMove), answered.end());
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    if (c.end) {
+      ASSERT_NE(ended_at, 0u);
+      EXPECT_LT(now - ended_at, 1000u);
+      EXPECT_EQ(WorldView->frames_rendered, 0);
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      EXPECT_GE(now - start, 300u);
+      EXPECT_NE(capture.Text().find("Socket connection error: " + std::to_string(ETIMEDOUT)),
+                std::string::npos)
+          << capture.Text();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
+      EXPECT_EQ(SoloMode, 1);
+      EXPECT_GT(WorldView->frames_rendered, 0);
+    }
+    EXPECT_FALSE(platform::TerminationRequested());
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
+}
+
+// In the game the server moves the link to a host whose connect never
+// completes: frames go on meanwhile, a close ends the run at once, and
+// without one the connect gives up at its bound and the game goes on solo,
+// saying once that the link is lost.
+TEST_F(OnlineAppTest, ARedirectWhoseConnectNeverCompletes) {
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  for (const bool close : {true, false}) {
+    SCOPED_TRACE(close ? "closed while connecting" : "the bound");
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    link->redirect_port = jammed.Port();
+    link->connect_wait_ms = close ? 60000 : 300;
+    Serve(testing_support::JoinFrames(
+        {ServerFrame(kNetLinkBoxId, kSrv | MSG_DISCONNECT),
+         ServerFrame(kNetLinkBoxId, kSrv | MSG_CONNECT, testing_support::TextBytes("127.0.0.1"))}));
+    int frames_while_connecting = 0;
+    int mentions = -1;
+    uint32_t closed_at = 0;
+    const uint32_t start = platform::TickCountMs();
+    CWorldView::frame_hook = [&](CWorldView&) {
+      if (NetLink->connecting) {
+        if (++frames_while_connecting == 20 && close) {
+          closed_at = platform::TickCountMs();
+          platform::headless::PushInput(CloseEvent());
+        }
+        return;
+      }
+      const bool late = platform::TickCountMs() - start > 20000;  // bail-out only
+      if (!late && (close || SoloMode == 0)) return;
+      mentions = 0;
+      for (const char* line : ChatWindow->lines)
+        mentions += std::strcmp(line, "Error:  Cannot connect to network") == 0;
+      platform::PostQuitMessage(0);
+    };
+    app->Run(MainWindow);
+    const uint32_t now = platform::TickCountMs();
+    Finish();
+    EXPECT_EQ(app->failed, 0);
+    EXPECT_GE(frames_while_connecting, close ? 20 : 1);
+    // The first host was told of the move's logout; nothing else reached it.
+    EXPECT_EQ(Letters(), (std::vector<uint16_t>{MSG_LOGIN, MSG_IN_WORLD, MSG_LOGOUT}));
+    if (close) {
+      ASSERT_NE(closed_at, 0u);
+      EXPECT_LT(now - closed_at, 1000u);
+      EXPECT_EQ(SoloMode, 0);
+    } else {
+      EXPECT_EQ(SoloMode, 1);
+      EXPECT_EQ(mentions, 1);
+    }
+    StartAgain();
+  }
+}
+
 // A close request or a signal ends the run while waiting for the login's
 // go-ahead too (the window was ignored there), logging out on the way.
 TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
@@ -819,21 +1040,25 @@ TEST_F(OnlineAppTest, CloseRequestsAndSignalsEndTheRunAtAnyTime) {
 }
 
 // A termination request while the login dialog is up ends the run there:
-// the dialog is cancelled and nothing connects.
+// the dialog is cancelled, nothing connects and the program ends with
+// status 0.
 TEST_F(AppTest, ATerminationRequestAtTheLoginDialogEndsTheRun) {
   platform::InstallTerminationHandlers();
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  std::raise(SIGTERM);
-  app->Run(MainWindow);
-  auto dialogs = platform::TakeRecordedDialogs();
-  ASSERT_EQ(dialogs.size(), 1u);
-  EXPECT_EQ(dialogs[0].command, platform::kDialogCancel);
-  EXPECT_EQ(app->failed, 0);  // a cancel, no failure
-  EXPECT_EQ(server.AcceptLogin(200), nullptr);
-  EXPECT_EQ(WorldView->frames_rendered, 0);
-  EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
-  platform::TakeTerminationRequest();
+  platform::DestroyWindow(MainWindow);  // the entry makes its own
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    platform::ScriptDialogs({LoginAs("knight")});
+    std::raise(signal);
+    platform::DiagnosticsCapture capture;
+    EXPECT_EQ(ExitStatus(WinMain()), 0);
+    auto dialogs = platform::TakeRecordedDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].command, platform::kDialogCancel);
+    EXPECT_EQ(capture.Text().find("Socket"), std::string::npos) << capture.Text();
+    EXPECT_EQ(link->connected + link->connecting, 0);
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+    platform::TakeTerminationRequest();
+  }
 }
 
 TEST_F(AppTest, APassThatHandlesAMessageDrawsNoFrame) {

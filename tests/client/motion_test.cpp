@@ -11,6 +11,8 @@
 #include "client/app.h"
 #include "engine/engine.h"
 #include "input/input_hooks.h"
+#include "platform/clock.h"
+#include "platform/keys.h"
 #include "platform/message_box.h"
 
 namespace client {
@@ -217,6 +219,57 @@ TEST_F(MotionTest, KeyboardControlOpensTheInputLibraryOrSaysItCannot) {
   EXPECT_EQ(boxes[0].text, "Error Initializing Input Device!");
   EXPECT_EQ(boxes[0].title, "ERROR");
   StopKeyboardControl();  // harmless when nothing is open
+}
+
+// Events on the input thread, as a callback of the chain sees them.
+std::mutex recorded_mutex;
+std::vector<uint16_t> recorded_keys;
+vxe::InputEvent* RecordKey(vxe::InputEvent* event, void*) {
+  if (event != nullptr && event->type == vxe::INPUT_EVENT_KEY) {
+    std::lock_guard<std::mutex> lock(recorded_mutex);
+    recorded_keys.push_back(event->code);
+  }
+  return event;
+}
+
+// A key let go after the keyboard's last look at it, just before it
+// stopped (an arrow released as the game ended), was never seen going up:
+// when the keyboard starts again it is simply up, with no release to tell.
+TEST_F(MotionTest, AKeyReleasedWhileTheKeyboardWasStoppedReportsNothing) {
+  const auto seen = [](uint16_t code) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(recorded_mutex);
+        for (uint16_t key : recorded_keys)
+          if (key == code) return true;
+      }
+      platform::SleepMs(10);
+    }
+    return false;
+  };
+  platform::ReleaseAllKeys();
+  platform::SetKeyDown(platform::kVkUp, true);
+  ASSERT_EQ(StartKeyboardControl(), 1);
+  vxe::InputAddCallback(RecordKey, nullptr, 60);
+  EXPECT_TRUE(seen(kKeyUp));
+  vxe::InputRemoveCallback(RecordKey);
+  StopKeyboardControl();
+  platform::SetKeyDown(platform::kVkUp, false);
+
+  {
+    std::lock_guard<std::mutex> lock(recorded_mutex);
+    recorded_keys.clear();
+  }
+  ASSERT_EQ(StartKeyboardControl(), 1);
+  vxe::InputAddCallback(RecordKey, nullptr, 60);
+  // F3 tapped and seen going up: the keyboard has looked at every key since.
+  platform::SetKeyDown(platform::kVkF3, true);
+  platform::SetKeyDown(platform::kVkF3, false);
+  EXPECT_TRUE(seen(kKeyF3 + vxe::INPUT_KEY_UP));
+  vxe::InputRemoveCallback(RecordKey);
+  StopKeyboardControl();
+  std::lock_guard<std::mutex> lock(recorded_mutex);
+  EXPECT_EQ(recorded_keys, (std::vector<uint16_t>{kKeyF3, kKeyF3 + vxe::INPUT_KEY_UP}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/jammed_listener.h"
 
 namespace client {
 namespace {
@@ -48,6 +50,17 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
   return out;
 }
 
+// Connects and pumps until the connect is made (bounded): a connect under
+// way is looked at by the link's pumps.
+bool ConnectNow(CNetConnection& link, uint16_t port) {
+  if (link.Connect("127.0.0.1", port) != 1) return false;
+  for (int i = 0; i < 500 && link.connecting; ++i) {
+    link.Wait(10);
+    link.Pump();
+  }
+  return link.connected == 1;
+}
+
 class NetLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,7 +70,7 @@ class NetLinkTest : public ::testing::Test {
   }
 
   std::unique_ptr<FakePeer> ConnectToLogin() {
-    EXPECT_EQ(link.Connect("127.0.0.1", server.login_port()), 1);
+    EXPECT_TRUE(ConnectNow(link, server.login_port()));
     auto peer = server.AcceptLogin();
     EXPECT_NE(peer, nullptr);
     return peer;
@@ -261,7 +274,7 @@ TEST_F(NetLinkTest, LengthsBeyondTheBufferBreakTheLinkWithoutOverrun) {
     SCOPED_TRACE(c.trace);
     CNetConnection fresh;  // registered last: it now owns box 257
     fresh.redirect_port = server.redirect_port();
-    ASSERT_EQ(fresh.Connect("127.0.0.1", server.login_port()), 1);
+    ASSERT_TRUE(ConnectNow(fresh, server.login_port()));
     auto peer = server.AcceptLogin();
     ASSERT_NE(peer, nullptr);
     trace.Clear();
@@ -287,8 +300,8 @@ TEST_F(NetLinkTest, DisconnectAndConnectOrdersMoveTheLinkToTheRedirectHost) {
   ASSERT_TRUE(login->Send(Concat({ServerFrame(kNetLinkBoxId, kSrv | 263),
                                   ServerFrame(kNetLinkBoxId, kSrv | 262, TextBytes("127.0.0.1")),
                                   {0x00, 0x02, 0x01}})));
-  ASSERT_TRUE(PumpUntil([&] { return link.server_address.port == server.redirect_port(); }));
-  EXPECT_EQ(link.connected, 1);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return link.connected == 1 && link.server_address.port == server.redirect_port(); }));
   EXPECT_EQ(link.rx_have, 0);
 
   std::vector<ClientFrame> before_close;
@@ -319,7 +332,11 @@ TEST_F(NetLinkTest, ConnectLetterAcceptsOnlyADottedAddress) {
     trace.Clear();
     PostToLink(262, c.data);
     link.Pump();
-    EXPECT_EQ(link.connected, c.connects ? 1 : 0);
+    if (c.connects) {
+      EXPECT_TRUE(PumpUntil([&] { return link.connected == 1; }));
+    } else {
+      EXPECT_EQ(link.connected + link.connecting, 0);
+    }
     auto peer = server.AcceptRedirect(c.connects ? 5000 : 0);
     EXPECT_EQ(peer != nullptr, c.connects);
     if (!c.connects) {
@@ -389,7 +406,7 @@ TEST_F(NetLinkTest, APeerThatClosesBreaksTheLink) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.trace);
     CNetConnection fresh;
-    ASSERT_EQ(fresh.Connect("127.0.0.1", server.login_port()), 1);
+    ASSERT_TRUE(ConnectNow(fresh, server.login_port()));
     auto peer = server.AcceptLogin();
     ASSERT_NE(peer, nullptr);
     auto frame = ServerFrame(kApplicationBoxId, kSrv | 769, TextBytes("hello"));
@@ -425,9 +442,8 @@ TEST_F(NetLinkTest, ARedirectAfterABreakStartsAWorkingLink) {
   ASSERT_EQ(link.broken, 1);
   EXPECT_EQ(link.connected, 0);
   EXPECT_EQ(link.count, 1);  // the connect letter, handled at the next pump
-  link.Pump();
+  ASSERT_TRUE(PumpUntil([&] { return link.connected == 1; }));
   EXPECT_EQ(link.server_address.port, server.redirect_port());
-  EXPECT_EQ(link.connected, 1);
   EXPECT_EQ(link.broken, 0);
 
   ExpectTheRedirectHostCarriesLetters();
@@ -437,7 +453,7 @@ TEST_F(NetLinkTest, DestroyingAConnectedLinkSendsLogout) {
   std::unique_ptr<FakePeer> peer;
   {
     CNetConnection local;
-    ASSERT_EQ(local.Connect("127.0.0.1", server.login_port()), 1);
+    ASSERT_TRUE(ConnectNow(local, server.login_port()));
     peer = server.AcceptLogin();
     ASSERT_NE(peer, nullptr);
   }
@@ -453,7 +469,8 @@ TEST_F(NetLinkTest, ConnectFailuresReportTheirStatus) {
   uint16_t dead_port = closed.Port();
   closed.Close();  // nothing listens there now
 
-  EXPECT_EQ(link.Connect("127.0.0.1", dead_port), 0);
+  EXPECT_FALSE(ConnectNow(link, dead_port));  // refused at once or at a pump
+  EXPECT_EQ(link.connecting, 0);
   EXPECT_EQ(link.status, kNetConnectFailed);
   EXPECT_NE(trace.Text().find("Socket connection error: "), std::string::npos);
   EXPECT_EQ(link.Connect("not an address", server.login_port()), 0);
@@ -465,6 +482,72 @@ TEST_F(NetLinkTest, ConnectFailuresReportTheirStatus) {
   EXPECT_EQ(server.AcceptRedirect(0), nullptr);
 }
 
+// A connect that is never answered (the port drops the request) stays
+// under way, one at a time; letters sent meanwhile wait for it. At its bound
+// it fails as a refused connect does, the letters are dropped, and the link
+// is idle: the next connect works.
+TEST_F(NetLinkTest, AConnectNeverAnsweredGivesUpAtItsBound) {
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  link.connect_wait_ms = 300;
+  const uint32_t start = platform::TickCountMs();
+  ASSERT_EQ(link.Connect("127.0.0.1", jammed.Port()), 1);
+  EXPECT_EQ(link.connecting, 1);
+  EXPECT_EQ(link.connected, 0);
+  PostToLink(1046);
+  link.Pump();
+  EXPECT_EQ(link.count, 0);
+  EXPECT_EQ(link.tx_pending.size(), static_cast<size_t>(kWireHeaderSize));
+  EXPECT_EQ(link.Connect("127.0.0.1", server.login_port()), 0);
+  trace.Clear();
+  while (link.connecting && platform::TickCountMs() - start < 20000) {
+    link.Wait(10);
+    link.Pump();
+  }
+  EXPECT_GE(platform::TickCountMs() - start, 300u);
+  EXPECT_EQ(link.connecting, 0);
+  EXPECT_EQ(link.connected, 0);
+  EXPECT_EQ(link.broken, 0);
+  EXPECT_EQ(link.status, kNetConnectFailed);
+  EXPECT_TRUE(link.tx_pending.empty());
+  EXPECT_EQ(trace.Text(), "Socket connection error: " + std::to_string(ETIMEDOUT) + "\n");
+
+  auto peer = ConnectToLogin();
+  ASSERT_NE(peer, nullptr);
+  PostToLink(769, TextBytes("after"));
+  link.Pump();
+  ClientFrame frame;
+  ASSERT_TRUE(peer->ReadFrame(&frame));
+  EXPECT_EQ(frame.letter, 769);  // the dropped letter never comes
+}
+
+// Letters sent while the connect is under way go out, in order, once it is
+// made.
+TEST_F(NetLinkTest, LettersSentWhileTheConnectIsUnderWayGoOutOnceItIsMade) {
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  ASSERT_EQ(link.Connect("127.0.0.1", jammed.Port()), 1);
+  PostToLink(1046);
+  PostToLink(769, TextBytes("first"));
+  link.Pump();
+  EXPECT_EQ(link.connecting, 1);
+  FakePeer peer(jammed.AcceptOnceFreed(10000));
+  ASSERT_TRUE(peer.socket().IsOpen());
+  PostToLink(769, TextBytes("second"));
+  ASSERT_TRUE(PumpUntil([&] { return link.connected == 1; }));
+  link.Pump();
+  const struct {
+    uint16_t letter;
+    std::vector<uint8_t> data;
+  } expected[] = {{1046, {}}, {769, TextBytes("first")}, {769, TextBytes("second")}};
+  for (const auto& e : expected) {
+    ClientFrame frame;
+    ASSERT_TRUE(peer.ReadFrame(&frame));
+    EXPECT_EQ(frame.letter, e.letter);
+    EXPECT_EQ(frame.data, e.data);
+  }
+}
+
 // Sends from the socket's point of view: a peer that reads slowly makes the
 // socket refuse bytes, which wait in order for later passes.
 TEST(NetLinkSend, WouldBlockQueuesTheRestAndLaterPassesSendItInOrder) {
@@ -473,7 +556,7 @@ TEST(NetLinkSend, WouldBlockQueuesTheRestAndLaterPassesSendItInOrder) {
   CMailBox app;
   app.id = kApplicationBoxId;
   CNetConnection link;
-  ASSERT_EQ(link.Connect("127.0.0.1", server.login_port()), 1);
+  ASSERT_TRUE(ConnectNow(link, server.login_port()));
   ASSERT_TRUE(link.socket.SetBufferSizes(4096, 0));
   auto peer = server.AcceptLogin();
   ASSERT_NE(peer, nullptr);
@@ -519,7 +602,7 @@ TEST(NetLinkSend, APeerThatNeverReadsBreaksTheLinkAtTheQueueLimit) {
   CMailBox app;
   app.id = kApplicationBoxId;
   CNetConnection link;
-  ASSERT_EQ(link.Connect("127.0.0.1", server.login_port()), 1);
+  ASSERT_TRUE(ConnectNow(link, server.login_port()));
   ASSERT_TRUE(link.socket.SetBufferSizes(4096, 0));
   auto peer = server.AcceptLogin();
   ASSERT_NE(peer, nullptr);
@@ -542,7 +625,7 @@ TEST(NetLinkClose, APeerThatKeepsSendingCannotHoldTheCloseUp) {
   FakeServer server;
   ASSERT_TRUE(server.ok());
   CNetConnection link;
-  ASSERT_EQ(link.Connect("127.0.0.1", server.login_port()), 1);
+  ASSERT_TRUE(ConnectNow(link, server.login_port()));
   auto peer = server.AcceptLogin();
   ASSERT_NE(peer, nullptr);
 

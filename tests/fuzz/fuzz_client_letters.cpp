@@ -93,7 +93,8 @@ void Link(const uint8_t* data, size_t size) {
   }
   peer.Close();
 
-  for (int pass = 0; pass < 200 && link.connected; ++pass) {
+  // A connect under way (a redirect's) is made or fails at a later pass.
+  for (int pass = 0; pass < 200 && (link.connected || link.connecting); ++pass) {
     KeepRedirectsOnLoopback(&link);
     link.Pump();
     // A redirect reached the listener: hang up, as the first peer did.
@@ -106,9 +107,10 @@ void Link(const uint8_t* data, size_t size) {
       if (length < 0 || length > kMaxWireData) std::abort();
       FreeLetterBody(body);
     }
-    if (link.connected) link.socket.WaitReadable(10);
+    if (link.connected || link.connecting) link.Wait(10);
   }
-  if (link.connected) std::abort();  // the peer is gone: the link must have noticed
+  // The peer is gone: the link must have noticed.
+  if (link.connected || link.connecting) std::abort();
 }
 
 }  // namespace

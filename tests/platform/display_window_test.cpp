@@ -172,15 +172,18 @@ TEST_F(WindowTest, KeysUpdateTheKeyTableAndArriveAsMessages) {
   EXPECT_FALSE(IsKeyDown(kVkShift));
 }
 
+// Input that arrives after the quit was posted still comes before it (a
+// close does not: once the quit waits the program is ending, see the
+// termination tests).
 TEST_F(WindowTest, QuitComesAfterQueuedMessagesAndDispatchReachesTheProcedure) {
   Drain();
   PostQuitMessage(3);
   ASSERT_TRUE(PostMessage(window_, kMsgUser, 1, 2));
-  headless::PushInput({RawEventKind::kCloseRequested});
+  headless::PushInput({RawEventKind::kExposed});
   auto msgs = Drain();
   ASSERT_EQ(msgs.size(), 3u);
   EXPECT_EQ(msgs[0].type, kMsgUser);
-  EXPECT_EQ(msgs[1].type, kMsgClose);
+  EXPECT_EQ(msgs[1].type, kMsgPaint);
   EXPECT_EQ(msgs[2].type, kMsgQuit);
   EXPECT_EQ(msgs[2].wParam, 3u);
   EXPECT_EQ(DispatchMessage(msgs[0]), 7);

@@ -1,6 +1,6 @@
-// Ending the program from outside: SIGTERM and SIGINT become the window's
-// close (the quit message without one), a modal helper process ends with the
-// request, and children never outlive the process that forked them.
+// Ending the program from outside: SIGTERM, SIGINT and SIGHUP become the
+// window's close (the quit message without one), a modal helper process ends
+// with the request, and children never outlive the process that forked them.
 #include "platform/termination.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/display_headless.h"
@@ -35,7 +36,7 @@ int WaitForChild(pid_t pid, int timeout_ms = 5000) {
 
 TEST(Termination, SignalsBecomeTheQuitMessageOnce) {
   InstallTerminationHandlers();
-  for (int signal : {SIGTERM, SIGINT}) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     std::raise(signal);
     Message m;
     bool quit = false;
@@ -73,6 +74,47 @@ TEST(Termination, WithAWindowARequestIsItsClose) {
   }
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(quits, 0);
+  DestroyWindow(window);
+  headless::Reset();
+}
+
+// Once the program has begun to end (its quit message waits: Esc, or a
+// close that was carried out, posted it), no request adds a close: the
+// program would act on it again before it ends.
+TEST(Termination, OnceTheQuitWaitsRequestsAddNothing) {
+  InstallTerminationHandlers();
+  headless::Reset();
+  WindowDesc desc;
+  desc.width = 64;
+  desc.height = 48;
+  const WindowHandle window = CreateMainWindow(desc);
+  ASSERT_NE(window, 0u);
+  RawEvent close;
+  close.kind = RawEventKind::kCloseRequested;
+  const struct {
+    const char* what;
+    void (*request)(const RawEvent& close);
+  } cases[] = {
+      {"the window's close", [](const RawEvent& c) { headless::PushInput(c); }},
+      {"SIGTERM", [](const RawEvent&) { std::raise(SIGTERM); }},
+      {"SIGINT", [](const RawEvent&) { std::raise(SIGINT); }},
+      {"SIGHUP", [](const RawEvent&) { std::raise(SIGHUP); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PostMessage(window, kMsgPaint, 0, 0);  // a message still to be handled before the quit
+    PostQuitMessage(0);
+    c.request(close);
+    std::vector<uint32_t> types;
+    for (Message m; PeekMessage(&m);) types.push_back(m.type);
+    EXPECT_EQ(types, (std::vector<uint32_t>{kMsgPaint, kMsgQuit}));
+    EXPECT_FALSE(TerminationRequested());
+    // Once the quit is taken, a request is a close again.
+    c.request(close);
+    Message m;
+    ASSERT_TRUE(PeekMessage(&m));
+    EXPECT_EQ(m.type, kMsgClose);
+  }
   DestroyWindow(window);
   headless::Reset();
 }
