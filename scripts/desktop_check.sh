@@ -119,13 +119,6 @@ no_maximise() { ! xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTIO
 # Mapped and not minimised.
 shown() { xwininfo -id "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STATE | grep -q HIDDEN; }
 
-# Keys to a window: activated by the window manager, or focused without one.
-key_to() {
-  timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
-    timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool key --delay 30 "${@:2}"
-}
-
 # check_in_front TITLE GAME: the box or dialog titled TITLE of the game with
 # process id GAME is shown; with a window manager it cannot be maximised and,
 # minimised (openbox keeps that button on dialogs, and takes the game window

@@ -169,6 +169,22 @@ titles() { sed -n 's/^_NET_WM_NAME[^=]*= "\(.*\)"$/\1/p' "$1"; }
 # game's own title.
 world_entered() { titles "$1" | sed -n '/^Entering World\.\.\.$/,$p' | grep -qx Veltmoor; }
 
+# The game window titled "Veltmoor" is shown with a picture in it: a frame
+# of the world has been drawn (before the first, it is black).
+world_shown() {
+  local main
+  main=$(window_named Veltmoor)
+  [ -n "$main" ] && window_drawn "$main"
+}
+
+# key_to WINDOW KEY...: the keys to the window, activated by the window
+# manager, or focused where there is none.
+key_to() {
+  timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
+    timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key --delay 30 "${@:2}"
+}
+
 # Client area of a window: x y width height.
 client_geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
