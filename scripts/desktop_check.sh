@@ -91,8 +91,8 @@ hex() { printf '0x%x' "$1"; }
 focused_name() { xdotool getwindowfocus getwindowname 2>/dev/null; }
 focused_on() { [ "$(focused_name)" = "$1" ]; }
 
-# The colour (r,g,b) of one screen pixel.
-pixel() { xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*,[0-9]*,[0-9]*\).*/\1/p'; }
+# The colour (r,g,b) of one pixel of window $1, as the screen shows it.
+pixel() { xwd -id "$1" -silent | convert xwd:- -crop "1x1+$2+$3" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*,[0-9]*,[0-9]*\).*/\1/p'; }
 
 # The window manager's frame around a window: left right top bottom.
 frame_extents() {
@@ -110,7 +110,7 @@ position() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/^ *Position:
 box_face_shown() {
   local x y w h
   read -r x y w h < <(client_geometry "$1")
-  [ "$(pixel $((x + 3)) $((y + h - 3)))" = "212,208,200" ]
+  [ "$(pixel "$1" 3 $((h - 3)))" = "212,208,200" ]
 }
 
 is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
@@ -168,7 +168,6 @@ stacked_above() {
   done
   ((above > below && below >= 0))
 }
-box_above_and_drawn() { stacked_above "$1" "$2" && box_face_shown "$1"; }
 
 # check_owned BOX MAIN: the box belongs to the game window: transient for
 # it, and still above it and drawn after a click on the game window, for as
@@ -181,9 +180,13 @@ check_owned() {
     test "$((${owner:-0}))" = "$main"
   read -r x y w h < <(client_geometry "$main")
   xdotool mousemove $((x + 20)) $((y + 20)) click 1
-  verdict "a click on the game window leaves the box above it, drawn" \
-    "after a click on the game window the box is not above it and drawn (bottom to top: $(stacking | paste -sd' '))" \
-    wait_then_hold 30 5 box_above_and_drawn "$box" "$main"
+  if wait_then_hold 30 5 stacked_above "$box" "$main"; then
+    pass "a click on the game window leaves the box above it"
+  else
+    fail "after a click on the game window the box is not above it (bottom to top: $(stacking | paste -sd' '))"
+  fi
+  verdict "the box is drawn after a click on the game window" \
+    "the box is not drawn after a click on the game window" wait_then_hold 30 5 box_face_shown "$box"
 }
 
 # Whether the game with process id $1 still runs, the last line it wrote and
@@ -305,7 +308,7 @@ repaint_before_first_frame() {
   else
     verdict "the box's old place ($x0,$y0)-($x1,$y1) is drawn black again" \
       "the box's old place ($x0,$y0)-($x1,$y1) is not black (shot box_moved_$1)" \
-      wait_for 30 eval "[ \"\$(brightest $x0 $y0 $((x1 - x0)) $((y1 - y0)))\" = 0 ]"
+      wait_for 30 eval "[ \"\$(brightest $main $((x0 - mx)) $((y0 - my)) $((x1 - x0)) $((y1 - y0)))\" = 0 ]"
   fi
 }
 

@@ -59,12 +59,13 @@ wait_for() {
   done
 }
 
-# Waits up to $1 tenths of a second for the command to succeed, then requires
-# it to go on succeeding for $2 tenths: for what must stay so.
+# Waits up to $1 tenths of a second for the command to succeed, then
+# requires it to go on succeeding for $2 tenths: for what must stay so.
 wait_then_hold() {
-  local hold=$2
+  local until
   wait_for "$1" "${@:3}" || return 1
-  while ((hold-- > 0)); do
+  until=$(($(now_us) + $2 * 100000))
+  while (($(now_us) < until)); do
     sleep 0.1
     "${@:3}" >/dev/null 2>&1 || return 1
   done
@@ -191,15 +192,16 @@ client_geometry() {
     /^ *Width/{w=$NF} /^ *Height/{h=$NF} END{print x, y, w, h}'
 }
 
-# The largest colour value in a rectangle of the screen (x y width height):
-# 0 where it is all black.
+# The largest colour value in a rectangle (x y width height) of window $1,
+# as the screen shows it there: 0 where it is all black. Read from the
+# window alone, which is quicker than the whole screen.
 brightest() {
-  xwd -root -silent | convert xwd:- -crop "$3x$4+$1+$2" +repage -depth 8 -format '%[max]' info:
+  xwd -id "$1" -silent | convert xwd:- -crop "$4x$5+$2+$3" +repage -depth 8 -format '%[max]' info:
 }
 
 # Something is drawn in the window's client area.
 window_drawn() {
   local x y w h
   read -r x y w h < <(client_geometry "$1")
-  [ "$(brightest "$x" "$y" "$w" "$h")" != 0 ]
+  [ "$(brightest "$1" 0 0 "$w" "$h")" != 0 ]
 }
