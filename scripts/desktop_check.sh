@@ -108,8 +108,8 @@ position() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/^ *Position:
 
 # The box's face colour shows just inside its lower left corner.
 box_face_shown() {
-  local x y w h
-  read -r x y w h < <(client_geometry "$1")
+  local h
+  read -r _ _ _ h < <(client_geometry "$1")
   [ "$(pixel "$1" 3 $((h - 3)))" = "212,208,200" ]
 }
 
@@ -347,8 +347,7 @@ moved_window_stays() {
 # mode $1 (play, jam); its lines go to $work/server.log. Waits for the word
 # $2 (listening).
 server_up() {
-  local s
-  spawn s "$work/server.log" "$server" "$1" 9000
+  spawn - "$work/server.log" "$server" "$1" 9000
   wait_for 50 server_said "${2:-listening}"
 }
 server_said() { grep -qx "$1" "$work/server.log"; }
@@ -360,6 +359,7 @@ saved_once() { [ "$(sed -n '/^save\|^logout/p' "$work/server.log" | paste -sd' '
 # online VARIABLE: logs in to the test server as "Nobody" and waits for the
 # world to be shown; sets VARIABLE to the game's process id.
 online() {
+  # shellcheck disable=SC2034  # set through the name by start_game
   local -n online_game=$1
   local main
   server_up play || {
@@ -534,6 +534,7 @@ start_without_files() {
 }
 
 # Text $1 matches pattern $2.
+# shellcheck disable=SC2053  # a pattern on purpose
 matches() { [[ $1 == $2 ]]; }
 
 # A display number nobody serves: no server of this network has one, and no

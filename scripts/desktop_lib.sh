@@ -74,10 +74,11 @@ wait_then_hold() {
 no_jobs_running() { [ -z "$(jobs -rp)" ]; }
 
 # spawn VARIABLE LOG COMMAND...: starts the command in the background, its
-# output to LOG, and sets VARIABLE to its process id.
+# output to LOG, and sets VARIABLE to its process id (VARIABLE "-": none).
 spawn() {
-  local -n spawned=$1
   "${@:3}" >"$2" 2>&1 &
+  [ "$1" = - ] && return 0
+  local -n spawned=$1
   # shellcheck disable=SC2034  # read by the caller through the name
   spawned=$!
 }
@@ -119,7 +120,7 @@ wait_job() {
 # reset when its last client leaves: a client coming during a reset would
 # find no display.
 desktop_up() {
-  local dir=$1 size=$2 wm=$3 xvfb wm_pid
+  local dir=$1 size=$2 wm=$3 xvfb
   shift 3
   : >"$dir/display"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" \
@@ -128,9 +129,10 @@ desktop_up() {
   # Xvfb writes its number once it takes connections.
   wait_for 100 eval "[ -s '$dir/display' ] || ! job_running $xvfb" || return 1
   [ -s "$dir/display" ] || return 1
-  export DISPLAY=":$(head -n1 "$dir/display")"
+  DISPLAY=":$(head -n1 "$dir/display")"
+  export DISPLAY
   [ "$wm" = openbox ] || return 0
-  spawn wm_pid "$dir/openbox.log" openbox
+  spawn - "$dir/openbox.log" openbox
   wait_for 100 wm_running
 }
 
@@ -158,10 +160,7 @@ window_gone() { [ -z "$(window_named "$1")" ]; }
 
 # title_spy WINDOW LOG: writes every title the window has from now on to
 # LOG, as xprop shows it.
-title_spy() {
-  local spy
-  spawn spy "$2" xprop -spy -id "$1" _NET_WM_NAME
-}
+title_spy() { spawn - "$2" xprop -spy -id "$1" _NET_WM_NAME; }
 
 # The titles in the log $1, one a line.
 titles() { sed -n 's/^_NET_WM_NAME[^=]*= "\(.*\)"$/\1/p' "$1"; }
@@ -201,7 +200,7 @@ brightest() {
 
 # Something is drawn in the window's client area.
 window_drawn() {
-  local x y w h
-  read -r x y w h < <(client_geometry "$1")
+  local w h
+  read -r _ _ w h < <(client_geometry "$1")
   [ "$(brightest "$1" 0 0 "$w" "$h")" != 0 ]
 }
