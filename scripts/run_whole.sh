@@ -55,9 +55,10 @@ run_one() {
   if [ "$status" = 0 ]; then
     echo "$name: passed, $(sed -n 's/^\[  PASSED  \] //p' "$out")"
   else
-    echo "$name: FAILED (status $status; again: $program --gtest_shuffle --gtest_random_seed=$seed)"
-    grep -E '^\[  FAILED  \]|Failure|ERROR: AddressSanitizer|runtime error' "$out" | head -n 20 | sed 's/^/    /'
-    tail -n 5 "$out" | sed 's/^/    /'
+    echo "$name: FAILED (status $status; again, in $folder: $program --gtest_shuffle --gtest_random_seed=$seed)"
+    # The failed cases, or where it stopped when it did not get to the end.
+    grep -E '^\[  FAILED  \] .* \([0-9]+ ms\)$|^SUMMARY: |runtime error' "$out" | head -n 20 | sed 's/^/    /'
+    grep -q '^\[==========\] .* ran\.' "$out" || tail -n 5 "$out" | sed 's/^/    /'
     return 1
   fi
 }
