@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 cd "$vxe_root"
 vxe_install_missing
-vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON
+vxe_configure build/release "${VXE_RELEASE_OPTIONS[@]}"
 cmake --build build/release -j "$(vxe_jobs)"
 for b in build/release/bench/bench_*; do
   [ -x "$b" ] && "$b" "$@"

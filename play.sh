@@ -5,8 +5,9 @@ source "$(dirname "$0")/scripts/common.sh"
 cd "$vxe_root"
 
 vxe_install_missing
-vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF
-cmake --build build/release -j "$(vxe_jobs)"
+vxe_configure build/release "${VXE_RELEASE_OPTIONS[@]}"
+# The game and its files; ./test.sh adds the benchmarks to the same tree.
+cmake --build build/release -j "$(vxe_jobs)" --target veltmoor
 
 if [ -x build/release/client/veltmoor ]; then
   cd build/release/assets 2>/dev/null || true

@@ -2,7 +2,8 @@
 # Sets everything up and runs every test: the format check, the sanitized
 # unit tests, the layer check, the fuzz harnesses over their seed corpora,
 # a build of the benchmarks and the game on an X desktop. Every build treats
-# a warning as an error.
+# a warning as an error. Builds and test runs use CMAKE_BUILD_PARALLEL_LEVEL
+# jobs when it is set, otherwise every core.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 cd "$vxe_root"
@@ -24,6 +25,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(vxe_jobs)" --timeout 300
 
+# Each test program whole, once, in a shuffled order whose seed is printed:
+# cases that pass alone but not after one another show here.
+bash scripts/run_whole.sh build/test "$(vxe_jobs)"
+
 # Fuzz harnesses (clang, libFuzzer) over their seed corpora.
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   vxe_configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVXE_TESTS=ON -DVXE_FUZZ=ON -DVXE_WERROR=ON \
@@ -33,7 +38,7 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
 fi
 
 # Release build: the benchmarks must keep compiling.
-vxe_configure build/release -DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON -DVXE_WERROR=ON
+vxe_configure build/release "${VXE_RELEASE_OPTIONS[@]}"
 cmake --build build/release -j "$(vxe_jobs)"
 
 # The game on a real X desktop (Xvfb, with and without a window manager);

@@ -30,7 +30,13 @@ vxe_install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-vxe_jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel jobs for builds and test runs: CMAKE_BUILD_PARALLEL_LEVEL when
+# set, otherwise every core.
+vxe_jobs() { echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}"; }
+
+# The release tree's options, the same for playing and testing, so that
+# one build of the game serves both.
+VXE_RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON -DVXE_WERROR=ON)
 
 # vxe_configure DIR [cmake args...]
 vxe_configure() {

@@ -5,9 +5,11 @@
 # up in front of the game window with the keyboard, come back when minimised
 # and stay owned by it, that the whole framed window lies on the screen, that
 # typing reaches the server and game keys type nothing, that a close or a
-# termination request saves once and logs out, that a close while a box is
-# up ends the run, and that a start without the game's files or without a
-# display says why and fails.
+# termination request or a hangup saves once and logs out, that a close while
+# a box is up ends the run, that the game window repaints what a moved box
+# uncovered and stays where the player moved it, that a connect nobody
+# answers can be closed at once and gives up on its own, and that a start
+# without the game's files or without a display says why and fails.
 # Screenshots go to the screenshot folder as PNG files.
 #
 #   scripts/desktop_check.sh [build folder (build/release)] [screenshot folder]
@@ -18,8 +20,10 @@
 # is wanted. Its X servers live there too, reached by the namespace's own
 # sockets only (no socket file, no lock file), so another X server on the
 # machine can neither take a display from it nor be taken, and several checks
-# can run at once. Prints a skip line and succeeds where no X server or no
-# network namespace can be had.
+# can run at once; it has a keymap folder of its own for them. It runs in a
+# process group of its own and ends only what of that group still runs.
+# Prints a skip line and succeeds where no X server or no network namespace
+# can be had.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,6 +31,7 @@ build=$(cd "${1:-$root/build/release}" 2>/dev/null && pwd) || build=""
 shots=${2:-${build:-/tmp}/desktop_check}
 game=$build/client/veltmoor
 server=$build/tools/test_server
+source "$root/scripts/desktop_lib.sh"
 
 skip() {
   echo "desktop check skipped: $*"
@@ -34,114 +39,60 @@ skip() {
 }
 [ -n "$build" ] && [ -x "$game" ] || skip "no game at ${1:-build/release}/client/veltmoor"
 [ -x "$server" ] || skip "no test server at ${1:-build/release}/tools/test_server"
-for tool in Xvfb openbox xdotool xwd xwininfo xprop convert unshare ip; do
+for tool in Xvfb openbox xdotool xwd xwininfo xprop convert unshare ip ss mount; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
-# Into a network of its own (as root, or in a user namespace without), once.
+# Into a network and a mount table of its own (as root, or in a user
+# namespace without) and a process group of its own, once.
 if [ "${VXE_DESKTOP_CHECK_NET:-}" != own ]; then
-  for make_net in "unshare -n" "unshare -rn"; do
-    why=$($make_net true 2>&1) &&
-      exec env VXE_DESKTOP_CHECK_NET=own $make_net bash "${BASH_SOURCE[0]}" "$build" "$shots"
+  for make_space in "unshare -nm" "unshare -rnm"; do
+    if why=$($make_space true 2>&1); then
+      run_in_own_group env VXE_DESKTOP_CHECK_NET=own $make_space bash "${BASH_SOURCE[0]}" "$build" "$shots"
+      exit
+    fi
   done
   skip "no network namespace of its own (${why##*$'\n'})"
 fi
+leads_own_group || skip "not in a process group of its own"
 mkdir -p "$shots"
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to $1 tenths of a second for the command to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  while ((tries-- > 0)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+trap 'own_group_cleanup; rm -rf "$work"' EXIT
+trap 'exit 143' INT TERM HUP
 
 # Nothing here but a loopback, brought up for the test server and the game.
 [ "$(ip -o link | wc -l)" = 1 ] && ip link set lo up 2>"$work/ip.log" ||
   skip "no network of its own ($(ip -o link | paste -sd' ') $(tail -1 "$work/ip.log"))"
-# A display number of its own: Xvfb names its compiled keymap after it, in a
-# folder that checks running at once share.
-display=$(($$ % 50000 + 1000))
+# Xvfb compiles its keymap to a file named after its display number, which
+# every check in a network of its own has as 0: a keymap folder of its own.
+mount -t tmpfs tmpfs /var/lib/xkb 2>"$work/mount.log" ||
+  echo "note: no keymap folder of its own ($(tail -1 "$work/mount.log")); checks at once may clash"
 
-failures=0
-checks=0
+# Every verdict is one line in the results.
 pass() {
-  checks=$((checks + 1))
   echo "  ok: $*"
+  echo ok >>"$work/results"
 }
 fail() {
-  checks=$((checks + 1))
-  failures=$((failures + 1))
   echo "  FAILED: $*"
+  echo FAILED >>"$work/results"
 }
 # verdict OK BAD COMMAND...: passes saying OK when the command succeeds,
 # fails saying BAD otherwise.
 verdict() {
   local ok=$1 bad=$2
   shift 2
-  if "$@"; then pass "$label: $ok"; else fail "$label: $bad"; fi
-}
-
-# Starts Xvfb (and openbox when $2 is "openbox") at size $1. The server
-# does not reset when its last client leaves: a client coming during a reset
-# (openbox, the game, after a probe) could find no display.
-desktop_up() {
-  local size=$1 wm=$2
-  export DISPLAY=":$display"
-  Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp -nolisten unix -nolock -noreset \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  pids+=("$xvfb")
-  wm_pid=""
-  wait_for 100 xdotool getmouselocation || return 1
-  if [ "$wm" = openbox ]; then
-    openbox >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    pids+=("$wm_pid")
-    wait_for 50 wm_ready || return 1
-  fi
-  return 0
-}
-
-# xprop succeeds whether or not the property is there.
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-
-desktop_down() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
+  if "$@"; then pass "$ok"; else fail "$bad"; fi
 }
 
 shot() { xwd -root -silent | convert xwd:- "png:$shots/$1.png"; }
-
-# The shown window with this exact title, or nothing.
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-window_gone() { [ -z "$(window_named "$1")" ]; }
 hex() { printf '0x%x' "$1"; }
 
 focused_name() { xdotool getwindowfocus getwindowname 2>/dev/null; }
+focused_on() { [ "$(focused_name)" = "$1" ]; }
 
-# The colour (r,g,b) of one screen pixel.
-pixel() { xwd -root -silent | convert xwd:- -crop "1x1+$1+$2" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*,[0-9]*,[0-9]*\).*/\1/p'; }
-
-# Client area of a window: x y width height.
-client_geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
-    /^ *Width/{w=$NF} /^ *Height/{h=$NF} END{print x, y, w, h}'
-}
+# The colour (r,g,b) of one pixel of window $1, as the screen shows it.
+pixel() { xwd -id "$1" -silent | convert xwd:- -crop "1x1+$2+$3" -depth 8 txt:- | sed -n '2s/.*(\([0-9]*,[0-9]*,[0-9]*\).*/\1/p'; }
 
 # The window manager's frame around a window: left right top bottom.
 frame_extents() {
@@ -150,41 +101,48 @@ frame_extents() {
     sed -n 's/.*= *\([0-9]*\), *\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3 \4/p')
   echo "${left:-0} ${right:-0} ${top:-0} ${bottom:-0}"
 }
+framed() { [ "$(frame_extents "$1")" != "0 0 0 0" ]; }
+
+# The window's place as xdotool gives it: X,Y.
+position() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/^ *Position: *\([0-9-]*,[0-9-]*\).*/\1/p'; }
 
 # The box's face colour shows just inside its lower left corner.
 box_face_shown() {
-  local x y w h
-  read -r x y w h < <(client_geometry "$1")
-  [ "$(pixel $((x + 3)) $((y + h - 3)))" = "212,208,200" ]
+  local h
+  read -r _ _ _ h < <(client_geometry "$1")
+  [ "$(pixel "$1" 3 $((h - 3)))" = "212,208,200" ]
 }
 
 is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+actions_set() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q =; }
 no_maximise() { ! xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MAXIMIZE; }
 # Mapped and not minimised.
 shown() { xwininfo -id "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STATE | grep -q HIDDEN; }
 
-# The box or dialog titled $1 is shown; with a window manager it cannot be
-# maximised and, minimised (openbox keeps that button on dialogs, and takes
-# the game window along), it comes back. Then it has the keyboard, its own
-# face (not the game window's picture) shows inside it, and it is a dialog to
-# the window manager. Sets box to its window.
+# check_in_front TITLE GAME: the box or dialog titled TITLE of the game with
+# process id GAME is shown; with a window manager it cannot be maximised and,
+# minimised (openbox keeps that button on dialogs, and takes the game window
+# along), it comes back. Then it has the keyboard, its own face (not the game
+# window's picture) shows inside it, and it is a dialog to the window manager.
 check_in_front() {
-  local title=$1
-  if ! wait_for 100 window_named "$title"; then
-    fail "$label: no window \"$title\" ($(game_state))"
+  local title=$1 box
+  if ! wait_for 100 window_shown "$title"; then
+    fail "no window \"$title\" ($(game_state "$2"))"
     return 1
   fi
   box=$(window_named "$title")
-  sleep 0.5
-  if [ -n "$wm_pid" ]; then
+  if wm_running; then
+    wait_for 30 actions_set "$box"
     verdict "\"$title\" offers no maximise" "\"$title\" can be maximised" no_maximise "$box"
     xdotool windowminimize "$box"
     verdict "\"$title\" minimised comes back" "\"$title\" stays minimised" wait_for 30 shown "$box"
-    sleep 0.3
   fi
-  verdict "\"$title\" has the keyboard" "the keyboard is with \"$(focused_name)\", not \"$title\"" \
-    test "$(focused_name)" = "$title"
-  verdict "\"$title\" is drawn in front" "\"$title\" is hidden" box_face_shown "$box"
+  if wait_for 30 focused_on "$title"; then
+    pass "\"$title\" has the keyboard"
+  else
+    fail "the keyboard is with \"$(focused_name)\", not \"$title\""
+  fi
+  verdict "\"$title\" is drawn in front" "\"$title\" is hidden" wait_for 30 box_face_shown "$box"
   verdict "\"$title\" is a dialog window" "\"$title\" is $(xprop -id "$box" _NET_WM_WINDOW_TYPE)" \
     is_dialog "$box"
 }
@@ -192,7 +150,7 @@ check_in_front() {
 # The windows from the bottom to the top: the window manager's list, or
 # without one the screen's own windows (which xwininfo lists from the top).
 stacking() {
-  if [ -n "$wm_pid" ]; then
+  if wm_running; then
     xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*'
   else
     xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | tac
@@ -201,9 +159,8 @@ stacking() {
 
 # Window $1 lies above window $2.
 stacked_above() {
-  local order
+  local order above=-1 below=-1 i=0 w
   order=$(stacking)
-  local above=-1 below=-1 i=0 w
   for w in $order; do
     [ "$((w))" = "$1" ] && above=$i
     [ "$((w))" = "$2" ] && below=$i
@@ -212,72 +169,55 @@ stacked_above() {
   ((above > below && below >= 0))
 }
 
-# The box $box belongs to the game window $1: transient for it, and still
-# above it (and drawn) after a click on the game window.
+# check_owned BOX MAIN: the box belongs to the game window: transient for
+# it, and still above it and drawn after a click on the game window, for as
+# long as the window manager and the game take to act on the click.
 check_owned() {
-  local main=$1 owner x y w h
+  local box=$1 main=$2 owner x y w h
   owner=$(xprop -id "$box" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# *//p')
   verdict "the box is transient for the game window $(hex "$main")" \
     "the box's WM_TRANSIENT_FOR is \"${owner:-not set}\", not the game window $(hex "$main")" \
     test "$((${owner:-0}))" = "$main"
   read -r x y w h < <(client_geometry "$main")
   xdotool mousemove $((x + 20)) $((y + 20)) click 1
-  sleep 0.5
-  verdict "a click on the game window leaves the box above it" \
-    "after a click on the game window the box is not above it (bottom to top: $(stacking | paste -sd' '))" \
-    stacked_above "$box" "$main"
+  if wait_then_hold 30 5 stacked_above "$box" "$main"; then
+    pass "a click on the game window leaves the box above it"
+  else
+    fail "after a click on the game window the box is not above it (bottom to top: $(stacking | paste -sd' '))"
+  fi
   verdict "the box is drawn after a click on the game window" \
-    "the box is not drawn after a click on the game window" box_face_shown "$box"
+    "the box is not drawn after a click on the game window" wait_then_hold 30 5 box_face_shown "$box"
 }
 
-# Whether the game still runs, and the last line it wrote.
+# Whether the game with process id $1 still runs, the last line it wrote and
+# whether the X server answers.
 game_state() {
-  local state="the game runs"
-  kill -0 "$game_pid" 2>/dev/null || state="the game has ended"
-  echo "$state; its last line: $(grep -v '^ALSA' "$work/game.err" | tail -1); $(xvfb_state)"
-}
-xvfb_state() {
-  local state="Xvfb runs"
-  kill -0 "$xvfb" 2>/dev/null || state="Xvfb has ended"
-  echo "$state: $(grep -v '^$' "$work/xvfb.log" | tail -2 | paste -sd' ')"
+  local state="the game runs" x="the X server answers"
+  job_running "$1" || state="the game has ended"
+  x_answers || x="the X server does not answer: $(grep -v '^$' "$work/xvfb.log" | tail -2 | paste -sd' ')"
+  echo "$state; its last line: $(grep -v '^ALSA' "$work/game.log" | tail -1); $x"
 }
 
-# Starts the game in folder $1, in the check's own network, and answers the
-# login dialog with name $2.
+# An exit status as a verdict names it.
+status_text() {
+  if [ "$1" = 124 ]; then echo "still running (stopped)"; else echo "exit status $1"; fi
+}
+
+# start_game VARIABLE FOLDER [NAME]: starts the game in FOLDER, in the
+# check's own network, and sets VARIABLE to its process id; with NAME it
+# answers the login dialog with it.
 start_game() {
-  (cd "$1" && exec env -u SDL_VIDEODRIVER "$game") \
-    >"$work/game.out" 2>"$work/game.err" &
-  game_pid=$!
-  pids+=("$game_pid")
-  check_in_front "Veltmoor Sever Login" || return 1
-  xdotool type --delay 20 "$2"
+  local -n started=$1
+  spawn started "$work/game.log" env -C "$2" -u SDL_VIDEODRIVER "$game"
+  [ $# -lt 3 ] && return 0
+  check_in_front "Veltmoor Sever Login" "$started" || return 1
+  xdotool type --delay 20 "$3"
   xdotool key Return
 }
 
-# Waits up to $1 tenths of a second (100) for the game to end; sets status to
-# its exit status (or "running", and stops it).
-wait_game() {
-  local tries=${1:-100}
-  while ((tries-- > 0)); do
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      wait "$game_pid"
-      status=$?
-      return
-    fi
-    sleep 0.1
-  done
-  kill "$game_pid" 2>/dev/null
-  status=running
-}
-
-# After the box of a failed connection: the game starts solo and its title
-# becomes "Veltmoor" again once the world is shown.
-wait_for_solo() {
-  wait_for 100 window_gone "Veltmoor Player Client" || return 1
-  sleep 1
-  wait_for 200 window_named Veltmoor || return 1
-  sleep 1
-}
+# world_up MAIN TITLES: the game window MAIN, whose titles go to TITLES from
+# before the world was asked for, has entered the world and shows it.
+world_up() { wait_for 300 world_entered "$2" && wait_for 100 window_drawn "$1"; }
 
 check_placement() {
   local id=$1 width=$2 height=$3 x y w h left right top bottom
@@ -285,59 +225,130 @@ check_placement() {
   read -r left right top bottom < <(frame_extents "$id")
   if ((w == 640 && h == 480 && x - left >= 0 && y - top >= 0 &&
     x + w + right <= width && y + h + bottom <= height)); then
-    pass "$label: the framed window ($((x - left)),$((y - top)))-($((x + w + right)),$((y + h + bottom))) lies on the screen"
+    pass "the framed window ($((x - left)),$((y - top)))-($((x + w + right)),$((y + h + bottom))) lies on the screen"
   else
-    fail "$label: client ${w}x$h at ($x,$y) with frame $left/$top/$right/$bottom is not wholly on ${width}x$height"
+    fail "client ${w}x$h at ($x,$y) with frame $left/$top/$right/$bottom is not wholly on ${width}x$height"
   fi
 }
 
 # With a window manager and no server: the box comes up over the shown game
 # window and stays its own; then solo play and a close.
 play_with_wm() {
-  local size=$1 width=${1%x*} height=${1#*x} main
-  if start_game "$build/assets" "Nobody"; then
-    if check_in_front "Veltmoor Player Client"; then
-      shot "box_$size"
-      main=$(window_named Veltmoor)
-      check_owned "$main"
-      xdotool windowactivate --sync "$box" key Return
-    fi
-    if wait_for_solo; then
-      main=$(window_named Veltmoor)
+  local size=$1 width=${1%x*} height=${1#*x} main box g status
+  start_game g "$build/assets" Nobody || return
+  if check_in_front "Veltmoor Player Client" "$g"; then
+    shot "box_$size"
+    box=$(window_named "Veltmoor Player Client")
+    main=$(window_named Veltmoor)
+    check_owned "$box" "$main"
+    title_spy "$main" "$work/titles"
+    key_to "$box" Return
+    if world_up "$main" "$work/titles"; then
       check_placement "$main" "$width" "$height"
       shot "town_$size"
-      xdotool windowactivate --sync "$main" key alt+F4
+      key_to "$main" alt+F4
     else
-      fail "$label: the game window never came"
+      fail "the game window never showed the world ($(game_state "$g"))"
     fi
-    wait_game
-    verdict "closed, exit status 0" "exit status $status" test "$status" = 0
   fi
+  wait_job "$g" 100
+  status=$?
+  verdict "closed, exit status 0" "$(status_text $status)" test "$status" = 0
 }
 
 # Without a window manager: the box still comes up in front with the
 # keyboard and stays there after a click on the game, and Esc ends the game.
 play_without_wm() {
-  if start_game "$build/assets" "Nobody"; then
-    if check_in_front "Veltmoor Player Client"; then
-      shot "box_no_wm"
-      check_owned "$(window_named Veltmoor)"
-      xdotool key Return
-    fi
-    wait_for_solo || fail "$label: the game window never came"
+  local main g status
+  start_game g "$build/assets" Nobody || return
+  if check_in_front "Veltmoor Player Client" "$g"; then
+    shot "box_no_wm"
+    main=$(window_named Veltmoor)
+    check_owned "$(window_named "Veltmoor Player Client")" "$main"
+    title_spy "$main" "$work/titles"
+    xdotool key Return
+    world_up "$main" "$work/titles" || fail "the game window never showed the world ($(game_state "$g"))"
     xdotool key Escape
-    wait_game
-    verdict "Esc ends it, exit status 0" "exit status $status" test "$status" = 0
+  fi
+  wait_job "$g" 100
+  status=$?
+  verdict "Esc ends it, exit status 0" "$(status_text $status)" test "$status" = 0
+}
+
+# The box's old place inside the game window is drawn again, black (no
+# frame has been drawn yet), after the box moved away in three steps.
+repaint_before_first_frame() {
+  local g box main bx by bw bh left right top bottom mx my mw mh x0 y0 x1 y1 i fx
+  start_game g "$build/assets" Nobody || return
+  if ! wait_for 100 window_shown "Veltmoor Player Client"; then
+    fail "no box \"Veltmoor Player Client\" ($(game_state "$g"))"
+    return
+  fi
+  box=$(window_named "Veltmoor Player Client")
+  main=$(window_named Veltmoor)
+  wait_for 30 box_face_shown "$box"
+  read -r bx by bw bh < <(client_geometry "$box")
+  read -r left right top bottom < <(frame_extents "$box")
+  read -r mx my mw mh < <(client_geometry "$main")
+  # The box's place, frame included, where it lies over the game window.
+  x0=$((bx - left > mx ? bx - left : mx))
+  y0=$((by - top > my ? by - top : my))
+  x1=$((bx + bw + right < mx + mw ? bx + bw + right : mx + mw))
+  y1=$((by + bh + bottom < my + mh ? by + bh + bottom : my + mh))
+  for i in 1 2 3; do
+    timeout 5 xdotool windowmove --sync "$box" $((bx + 60 * i)) $((by + 60 * i))
+  done
+  shot "box_moved_$1"
+  # What the box no longer covers: left of its frame now.
+  read -r fx _ < <(client_geometry "$box")
+  fx=$((fx - left))
+  ((x1 > fx)) && x1=$fx
+  if ((x1 - x0 < 20 || y1 - y0 < 20)); then
+    fail "the box did not move off its place over the game window ($x0,$y0)-($x1,$y1)"
+  else
+    verdict "the box's old place ($x0,$y0)-($x1,$y1) is drawn black again" \
+      "the box's old place ($x0,$y0)-($x1,$y1) is not black (shot box_moved_$1)" \
+      wait_for 30 eval "[ \"\$(brightest $main $((x0 - mx)) $((y0 - my)) $((x1 - x0)) $((y1 - y0)))\" = 0 ]"
   fi
 }
 
-# The check's test server in the game's network, on the game's port; its
-# lines go to $work/server.log.
+# The game window moved while the "Cannot connect" box is up stays where it
+# was moved once the box is answered and the solo world is up.
+moved_window_stays() {
+  local g box main before moved now status
+  start_game g "$build/assets" Nobody || return
+  if ! wait_for 100 window_shown "Veltmoor Player Client"; then
+    fail "no box \"Veltmoor Player Client\" ($(game_state "$g"))"
+    return
+  fi
+  box=$(window_named "Veltmoor Player Client")
+  main=$(window_named Veltmoor)
+  before=$(position "$main")
+  timeout 5 xdotool windowmove --sync "$main" 20 40
+  moved=$(position "$main")
+  verdict "the game window moved from $before to $moved" "the game window did not move from $before" \
+    test "$moved" != "$before"
+  title_spy "$main" "$work/titles"
+  key_to "$box" Return
+  if world_up "$main" "$work/titles"; then
+    now=$(position "$main")
+    verdict "the game window stays at $moved in the world" \
+      "the game window went from $moved to $now in the world (placed at $before)" test "$now" = "$moved"
+  else
+    fail "the game window never showed the world ($(game_state "$g"))"
+  fi
+  kill -TERM "$g"
+  wait_job "$g" 100
+  status=$?
+  verdict "ended, exit status 0" "$(status_text $status)" test "$status" = 0
+}
+
+# The check's test server in the game's network, on the game's port, in
+# mode $1 (play, jam); its lines go to $work/server.log. Waits for the word
+# $2 (listening).
 server_up() {
-  : >"$work/server.log"
-  "$server" play 9000 >"$work/server.log" 2>&1 &
-  pids+=("$!")
-  wait_for 50 grep -qx listening "$work/server.log"
+  spawn - "$work/server.log" "$server" "$1" 9000
+  wait_for 50 server_said "${2:-listening}"
 }
 server_said() { grep -qx "$1" "$work/server.log"; }
 # What the game said to the server in the game, on one line.
@@ -345,172 +356,259 @@ said_lines() { sed -n '/^say\|^save\|^logout\|^closed/p' "$work/server.log" | pa
 # One save, then the logout, and nothing of the kind else.
 saved_once() { [ "$(sed -n '/^save\|^logout/p' "$work/server.log" | paste -sd' ')" = "save logout" ]; }
 
-# Logs in to the test server as "Nobody" and waits for the world; sets main.
-play_online() {
-  server_up || {
-    fail "$label: the test server did not start"
+# online VARIABLE: logs in to the test server as "Nobody" and waits for the
+# world to be shown; sets VARIABLE to the game's process id.
+online() {
+  # shellcheck disable=SC2034  # set through the name by start_game
+  local -n online_game=$1
+  local main
+  server_up play || {
+    fail "the test server did not start"
     return 1
   }
-  start_game "$build/assets" "Nobody" || return 1
-  if ! wait_for 200 server_said "in world" || ! wait_for 100 window_named Veltmoor; then
-    fail "$label: the game never entered the world (server: $(paste -sd' ' "$work/server.log"))"
+  start_game online_game "$build/assets" Nobody || return 1
+  # The world is asked for, then the game's own title shows it loaded.
+  if ! wait_for 200 server_said "in world" || ! wait_for 100 window_shown Veltmoor; then
+    fail "the game never entered the world (server: $(paste -sd' ' "$work/server.log"))"
     return 1
   fi
   main=$(window_named Veltmoor)
-  sleep 1
-  xdotool windowactivate --sync "$main"
+  wait_for 100 window_drawn "$main" || fail "the game window shows nothing in the world"
+  timeout 5 xdotool windowactivate --sync "$main"
 }
 
 # Online: typed letters reach the server in the order the keys went down,
 # keypad + jumps without typing, and a close by the window manager saves
 # once, then logs out.
 play_online_close() {
-  local main
-  if play_online; then
-    # Released in the other order: "th" all the same.
-    xdotool type --delay 30 "say "
-    xdotool keydown t keydown h keyup h keyup t key Return
-    wait_for 30 server_said "say.*"
-    verdict "typed \"say th\" says 'th' to the server" "the server heard: $(said_lines)" \
-      server_said "say th"
-    xdotool key KP_Add
-    sleep 0.3
-    xdotool type --delay 30 "say x"
-    xdotool key Return
-    wait_for 30 server_said "say x"
-    verdict "keypad + types nothing (the next line says 'x')" "the server heard: $(said_lines)" \
-      test "$(grep -c '^say' "$work/server.log")" = 2 -a "$(grep '^say' "$work/server.log" | tail -1)" = "say x"
-    shot online_town
-    xdotool windowactivate --sync "$main" key alt+F4
-    wait_game
-    verdict "closed, exit status 0" "exit status $status" test "$status" = 0
-    wait_for 30 server_said closed
-    verdict "one close gives one save, then the logout" "the server heard: $(said_lines)" saved_once
-  fi
+  local g status
+  online g || return
+  # Released in the other order: "th" all the same.
+  xdotool type --delay 30 "say "
+  xdotool keydown t keydown h keyup h keyup t key Return
+  wait_for 30 server_said "say.*"
+  verdict "typed \"say th\" says 'th' to the server" "the server heard: $(said_lines)" \
+    server_said "say th"
+  # The keys reach the game in order: the next line shows what + typed.
+  xdotool key KP_Add
+  xdotool type --delay 30 "say x"
+  xdotool key Return
+  wait_for 30 server_said "say.*x"
+  verdict "keypad + types nothing (the next line says 'x')" "the server heard: $(said_lines)" \
+    test "$(grep -c '^say' "$work/server.log")" = 2 -a "$(grep '^say' "$work/server.log" | tail -1)" = "say x"
+  shot online_town
+  key_to "$(window_named Veltmoor)" alt+F4
+  wait_job "$g" 100
+  status=$?
+  verdict "closed, exit status 0" "$(status_text $status)" test "$status" = 0
+  wait_for 30 server_said closed
+  verdict "one close gives one save, then the logout" "the server heard: $(said_lines)" saved_once
 }
 
-# Online: a termination request in the game saves, then logs out.
-play_online_terminate() {
-  local main
-  if play_online; then
-    kill -TERM "$game_pid"
-    wait_game
-    verdict "exit status 0" "exit status $status" test "$status" = 0
-    wait_for 30 server_said closed
-    verdict "SIGTERM saves, then logs out" "the server heard: $(said_lines)" saved_once
-  fi
+# Online: a termination request or a hangup ($1: TERM, HUP) in the game
+# saves, then logs out, and the game exits 0.
+play_online_signal() {
+  local g status
+  online g || return
+  kill "-$1" "$g"
+  wait_job "$g" 100
+  status=$?
+  verdict "SIG$1: exit status 0" "SIG$1: $(status_text $status)" test "$status" = 0
+  wait_for 30 server_said closed
+  verdict "SIG$1 saves, then logs out" "SIG$1: the server heard: $(said_lines)" saved_once
 }
 
-game_or_box_gone() { ! kill -0 "$game_pid" 2>/dev/null || window_gone "Veltmoor Player Client"; }
+# A hangup at the login dialog ends the game with status 0.
+hangup_at_login() {
+  local g status
+  start_game g "$build/assets"
+  if ! wait_for 100 window_shown "Veltmoor Sever Login"; then
+    fail "no login dialog ($(game_state "$g"))"
+    return
+  fi
+  kill -HUP "$g"
+  wait_job "$g" 50
+  status=$?
+  verdict "SIGHUP at the login dialog: exit status 0" "SIGHUP at the login dialog: $(status_text $status)" \
+    test "$status" = 0
+}
+
+# The game's connect is under way: the server's own last connect and the
+# game's wait for an answer.
+connect_pending() { [ "$(ss -Htn state syn-sent dst 127.0.0.1:9000 | wc -l)" -ge 2 ]; }
+
+# A connect nobody answers ($1: close, TERM, none): 3 s into it a close by
+# the window manager or a termination request ends the game within 5 s with
+# status 0; with none the game gives up within its 30 s bound, shows the
+# "Cannot connect" box and goes on solo.
+jammed_connect() {
+  local end=$1 g status began
+  server_up jam jammed || {
+    fail "the jamming test server did not start ($(paste -sd' ' "$work/server.log"))"
+    return
+  }
+  start_game g "$build/assets" Nobody || return
+  if ! wait_for 100 connect_pending; then
+    fail "the game's connect never began ($(game_state "$g"))"
+    return
+  fi
+  began=$SECONDS
+  if [ "$end" = none ]; then
+    if wait_for 400 window_shown "Veltmoor Player Client"; then
+      pass "the connect gave up after $((SECONDS - began)) s with the \"Cannot connect\" box"
+      key_to "$(window_named "Veltmoor Player Client")" Return
+    else
+      fail "no \"Cannot connect\" box $((SECONDS - began)) s into the connect ($(game_state "$g"))"
+    fi
+    kill -TERM "$g"
+    wait_job "$g" 100
+    return
+  fi
+  # The scene itself: 3 s in, the kernel is retrying the connect.
+  sleep 3
+  if [ "$end" = close ]; then
+    key_to "$(window_named Veltmoor)" alt+F4
+  else
+    kill "-$end" "$g"
+  fi
+  wait_job "$g" 50
+  status=$?
+  verdict "a $end 3 s into the connect ends the game in time, exit status 0" \
+    "a $end 3 s into the connect: $(status_text $status) 5 s later" test "$status" = 0
+}
+
+game_or_box_gone() { ! job_running "$1" || window_gone "Veltmoor Player Client"; }
 
 # A close of the game window while the "Cannot connect" box is up ends the
 # run (at once, or when the box is answered); the solo world never opens.
 close_during_box() {
-  local main x y w h left right top bottom
-  if start_game "$build/assets" "Nobody" && wait_for 100 window_named "Veltmoor Player Client"; then
-    box=$(window_named "Veltmoor Player Client")
-    main=$(window_named Veltmoor)
-    sleep 0.5
-    # The close button at the right end of the game window's title bar.
-    read -r x y w h < <(client_geometry "$main")
-    read -r left right top bottom < <(frame_extents "$main")
-    xdotool mousemove $((x + w + right - 11)) $((y - top + 9))
-    shot close_during_box
-    xdotool click 1
-    wait_for 30 game_or_box_gone
-    local after="the box is gone"
-    if kill -0 "$game_pid" 2>/dev/null && [ -n "$(window_named "Veltmoor Player Client")" ]; then
-      after="the box was still up and answered"
-      xdotool windowactivate --sync "$box" key Return
-    fi
-    wait_game 50
-    verdict "the run ends, exit status 0" \
-      "exit status $status after the close ($after; the game window is \"$(xdotool getwindowname "$main" 2>/dev/null)\")" \
-      test "$status" = 0
-  else
-    fail "$label: no box \"Veltmoor Player Client\""
+  local g main box x y w h left right top bottom after status
+  start_game g "$build/assets" Nobody || return
+  if ! wait_for 100 window_shown "Veltmoor Player Client"; then
+    fail "no box \"Veltmoor Player Client\" ($(game_state "$g"))"
+    return
   fi
+  box=$(window_named "Veltmoor Player Client")
+  main=$(window_named Veltmoor)
+  wait_for 30 framed "$main"
+  # The close button at the right end of the game window's title bar.
+  read -r x y w h < <(client_geometry "$main")
+  read -r left right top bottom < <(frame_extents "$main")
+  xdotool mousemove $((x + w + right - 11)) $((y - top + 9))
+  shot close_during_box
+  xdotool click 1
+  wait_for 30 game_or_box_gone "$g"
+  after="the box is gone"
+  if job_running "$g" && window_shown "Veltmoor Player Client"; then
+    after="the box was still up and answered"
+    key_to "$box" Return
+  fi
+  wait_job "$g" 50
+  status=$?
+  verdict "the run ends, exit status 0" \
+    "$(status_text $status) after the close ($after; the game window is \"$(xdotool getwindowname "$main" 2>/dev/null)\")" \
+    test "$status" = 0
 }
 
-# Started in a folder without the game's files: a box and standard error say
-# what was looked for where, and the exit status is 1.
+# Started in a folder without the game's files: the game window says it is
+# entering the world, a box and standard error say what was looked for
+# where, and the exit status is 1.
 start_without_files() {
+  local g status
   mkdir -p "$work/empty"
-  if start_game "$work/empty" "solo"; then
-    # The game window's title says it is loading; the box is the only
-    # "Veltmoor" then.
-    wait_for 100 window_named "Entering World..."
-    check_in_front "Veltmoor" && shot "no_files"
+  start_game g "$work/empty" solo || return
+  # The box is then the only "Veltmoor".
+  if wait_for 100 window_shown "Entering World..."; then
+    pass "the game window says \"Entering World...\""
+    check_in_front "Veltmoor" "$g" && shot "no_files"
     xdotool key Return
-    wait_game
-    verdict "exit status 1" "exit status $status" test "$status" = 1
-    verdict "standard error says $(grep 'Veltmoor:' "$work/game.err" | head -1)" \
-      "standard error does not name the archive and the folder" \
-      grep -q "veltmoor.vxe\" in the folder $work/empty" "$work/game.err"
+  else
+    fail "the game window never says \"Entering World...\" ($(game_state "$g"))"
   fi
+  wait_job "$g" 100
+  status=$?
+  verdict "exit status 1" "$(status_text $status)" test "$status" = 1
+  verdict "standard error says $(grep 'Veltmoor:' "$work/game.log" | head -1)" \
+    "standard error does not name the archive and the folder" \
+    grep -q "veltmoor.vxe\" in the folder $work/empty" "$work/game.log"
 }
 
 # Text $1 matches pattern $2.
+# shellcheck disable=SC2053  # a pattern on purpose
 matches() { [[ $1 == $2 ]]; }
 
-# Started without a display, or with one that nobody serves (the check's
-# own number while no Xvfb runs): standard error says why and the exit
-# status is 1, rather than a window nobody can see.
+# A display number nobody serves: no server of this network has one, and no
+# socket file of the machine's names it.
+unserved_display() {
+  local n=100
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  echo ":$n"
+}
+
+# Started without a display, or with one that nobody serves: standard error
+# says why and the exit status is 1, rather than a window nobody can see.
 start_without_display() {
-  local said how want
+  local said how want g status
   for how in unset unserved; do
     if [ "$how" = unset ]; then
-      (cd "$build/assets" && exec env -u DISPLAY -u SDL_VIDEODRIVER "$game") \
-        >"$work/game.out" 2>"$work/game.err" &
+      spawn g "$work/game.log" env -C "$build/assets" -u DISPLAY -u SDL_VIDEODRIVER "$game"
       want="Veltmoor: cannot open a window: no display (is DISPLAY set?)"
     else
-      (cd "$build/assets" && exec env -u SDL_VIDEODRIVER DISPLAY=":$display" "$game") \
-        >"$work/game.out" 2>"$work/game.err" &
+      spawn g "$work/game.log" env -C "$build/assets" -u SDL_VIDEODRIVER DISPLAY="$(unserved_display)" "$game"
       want="Veltmoor: cannot open a window: *"
     fi
-    game_pid=$!
-    pids+=("$game_pid")
-    wait_game
-    verdict "DISPLAY $how: exit status 1" "DISPLAY $how: exit status $status" test "$status" = 1
-    said=$(grep -m1 'Veltmoor:' "$work/game.err")
+    wait_job "$g" 100
+    status=$?
+    verdict "DISPLAY $how: exit status 1" "DISPLAY $how: $(status_text $status)" test "$status" = 1
+    said=$(grep -m1 'Veltmoor:' "$work/game.log")
     verdict "DISPLAY $how: standard error says $said" \
       "DISPLAY $how: standard error says \"${said:-no line of the game}\"" matches "$said" "$want"
   done
 }
 
 # scene LABEL SIZE openbox|bare FUNCTION [ARGUMENT...]: runs the function on
-# a desktop of its own (Xvfb at SIZE, with openbox or bare); SIZE "-" runs it
-# with no desktop at all.
+# a desktop of its own (Xvfb at SIZE, with openbox or bare), then ends all it
+# started; SIZE "-" runs it with no desktop at all.
 scene() {
-  label=$1
-  local size=$2 wm=$3
+  local label=$1 size=$2 wm=$3
   shift 3
   echo "$label"
   if [ "$size" = - ]; then
     "$@"
-  elif desktop_up "$size" "$wm"; then
+  elif desktop_up "$work" "$size" "$wm" -nolisten unix -nolock; then
     "$@"
-    if [ -n "$wm_pid" ] && ! kill -0 "$wm_pid" 2>/dev/null; then
-      wait "$wm_pid"
-      fail "$label: openbox ended on the way, status $? ($(grep -v 'menu file' "$work/openbox.log" | tail -2 | paste -sd' '); $(xvfb_state))"
+    if [ "$wm" = openbox ] && ! wm_running; then
+      fail "openbox ended on the way ($(grep -v 'menu file' "$work/openbox.log" | tail -2 | paste -sd' '))"
     fi
-    desktop_down
   else
-    fail "$label: no X server"
-    desktop_down
+    fail "no X server ($(tail -1 "$work/xvfb.log"))"
   fi
+  desktop_down
 }
 
-desktop_up 800x600 bare || skip "no X server could be started (Xvfb: $(tail -1 "$work/xvfb.log"))"
+desktop_up "$work" 800x600 bare -nolisten unix -nolock ||
+  skip "no X server could be started (Xvfb: $(tail -1 "$work/xvfb.log"))"
 desktop_down
+: >"$work/results"
 for size in 800x600 1024x768 1280x1024; do scene "openbox $size" "$size" openbox play_with_wm "$size"; done
 scene "no window manager 800x600" 800x600 bare play_without_wm
+scene "box moved off, openbox" 800x600 openbox repaint_before_first_frame openbox
+scene "box moved off, no window manager" 800x600 bare repaint_before_first_frame bare
+scene "game window moved during the box, openbox" 800x600 openbox moved_window_stays
+scene "game window moved during the box, no window manager" 800x600 bare moved_window_stays
 scene online 800x600 openbox play_online_close
-scene "online, terminated" 800x600 openbox play_online_terminate
+scene "online, terminated" 800x600 openbox play_online_signal TERM
+scene "online, hung up" 800x600 openbox play_online_signal HUP
+scene "hung up at the login dialog" 800x600 openbox hangup_at_login
+scene "jammed connect, closed" 800x600 openbox jammed_connect close
+scene "jammed connect, terminated" 800x600 bare jammed_connect TERM
+scene "jammed connect, given up" 800x600 openbox jammed_connect none
 scene "close during a box" 800x600 openbox close_during_box
 scene "no files" 800x600 openbox start_without_files
 scene "no display" - - start_without_display
 
+checks=$(wc -l <"$work/results")
+failures=$(grep -c FAILED "$work/results")
 echo "desktop check: screenshots in $shots"
 if ((failures > 0)); then
   echo "desktop check FAILED ($failures of $checks checks)"

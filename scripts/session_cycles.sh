@@ -9,118 +9,71 @@
 #
 # BUILD_DIR holds client/veltmoor and assets/ (default build/release); CYCLES
 # is the number of Esc endings (default 75; the two other endings run a tenth
-# as often). Prints a skip line and exits 0 where no X server can be started.
+# as often). Runs in a process group of its own and ends only what of that
+# group still runs. Prints a skip line and exits 0 where no X server can be
+# started.
 set -uo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build/release}
 cycles=${2:-75}
 [[ $build = /* ]] || build="$root/$build"
 game="$build/client/veltmoor"
 assets="$build/assets"
+source "$root/scripts/desktop_lib.sh"
 
 skip() {
   echo "session cycles: skipped ($1)"
   exit 0
 }
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop xwd convert xwininfo; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$game" ] || skip "no game at $game"
+if [ "${VXE_SESSION_CYCLES_GROUP:-}" != own ]; then
+  run_in_own_group env VXE_SESSION_CYCLES_GROUP=own bash "${BASH_SOURCE[0]}" "$build" "$cycles"
+  exit
+fi
+leads_own_group || skip "not in a process group of its own"
 
 work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'own_group_cleanup; rm -rf "$work"' EXIT
+trap 'exit 143' INT TERM HUP
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "the X server did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm_pid=$!
-  sleep 0.5
-fi
-
-# Waits up to $2 seconds for a window named exactly $1; prints its id.
-find_window() {
-  local deadline=$((SECONDS + $2)) id
-  while [ $SECONDS -lt "$deadline" ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$game_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to $1 seconds for the game to end; sets $status (124: still running).
-wait_game() {
-  local deadline=$((SECONDS + $1))
-  while kill -0 "$game_pid" 2>/dev/null && [ $SECONDS -lt "$deadline" ]; do sleep 0.05; done
-  if kill -0 "$game_pid" 2>/dev/null; then
-    kill -KILL "$game_pid" 2>/dev/null
-    wait "$game_pid" 2>/dev/null
-    status=124
-  else
-    wait "$game_pid"
-    status=$?
-  fi
-  game_pid=""
-}
-
-key_to() {
-  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool key --delay 30 "${@:2}"
-}
+wm=bare
+command -v openbox >/dev/null && wm=openbox
+desktop_up "$work" 1280x1024 "$wm" || skip "the X server did not start ($(tail -1 "$work/xvfb.log"))"
 
 # One run ended one way: esc (solo login, Esc in the town), dialog (a
 # termination request at the login dialog), town (a termination request in
 # the town). Returns 0 when it ended by itself with status 0 and no X error.
 run_once() {
-  local ending=$1 log="$work/game.log" dialog main
-  (cd "$assets" && exec "$game") >"$log" 2>&1 &
-  game_pid=$!
-  status=""
-  if ! dialog=$(find_window "Veltmoor Sever Login" 30); then
-    wait_game 1
-    echo "  $ending: no login dialog (status $status)"
+  local ending=$1 log="$work/game.log" dialog main g status
+  spawn g "$log" env -C "$assets" "$game"
+  if ! wait_for 300 window_shown "Veltmoor Sever Login"; then
+    wait_job "$g" 10
+    echo "  $ending: no login dialog (exit status $?)"
     return 1
   fi
+  dialog=$(window_named "Veltmoor Sever Login")
   if [ "$ending" = dialog ]; then
-    kill -TERM "$game_pid"
+    kill -TERM "$g"
   else
     key_to "$dialog" s o l o Return
-    if ! main=$(find_window "Veltmoor" 60); then
-      wait_game 1
-      echo "  $ending: the town never appeared (status $status)"
+    if ! wait_for 600 world_shown; then
+      wait_job "$g" 10
+      echo "  $ending: the town never appeared (exit status $?)"
       return 1
     fi
-    sleep 0.3
+    main=$(window_named Veltmoor)
     if [ "$ending" = esc ]; then
       key_to "$main" Escape
     else
-      kill -TERM "$game_pid"
+      kill -TERM "$g"
     fi
   fi
-  wait_game 20
+  wait_job "$g" 200
+  status=$?
   if [ "$status" != 0 ] || grep -q "X Error\|BadWindow" "$log"; then
     echo "  $ending: exit status $status"
     sed 's/^/    /' "$log" | grep -v "^    $" | tail -n 8

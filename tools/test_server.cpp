@@ -1,22 +1,34 @@
 // A scripted game server for trying the built game on a desktop: it listens
-// on 127.0.0.1 at the given port and either plays one session or refuses
-// every login.
+// on 127.0.0.1 at the given port and either plays one session, refuses
+// every login or takes no connection at all.
 //
 //   test_server play PORT     one session: the go-ahead, the login, the own
 //                             player's record; then one line on standard
 //                             output per letter from the game, and "closed"
 //                             when the game hangs up; exits after that
 //   test_server refuse PORT   answers every login with "Invalid Login"
+//   test_server jam PORT      listens with a full queue and never accepts:
+//                             a connect to the port stays unanswered, as
+//                             behind a firewall that drops it; says
+//                             "jammed" once it is so, then holds
 //
 // Lines written in play mode: "listening", "login NAME", "in world",
 // "say TEXT", "save", "logout", "letter TYPE" for any other, "closed".
 // Every wait is bounded: no game within a minute ends the run (play), and
-// refuse ends after ten minutes.
+// refuse and jam end after ten minutes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/letter_types.h"
@@ -155,14 +167,59 @@ int Refuse(platform::TcpListener& listener) {
   return 0;
 }
 
+sockaddr_in Loopback(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// A listener whose queue of completed connections is full: with a backlog
+// of 0 the kernel queues one, and drops the handshake of every later one
+// until it is accepted, which never happens. Its own connects fill the
+// queue; the first that stays unanswered shows it is full.
+int Jam(uint16_t port) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address = Loopback(port);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 0) != 0) {
+    std::fprintf(stderr, "test_server: cannot listen on 127.0.0.1:%u\n", port);
+    return 1;
+  }
+  Say("listening");
+  std::vector<int> fillers;
+  bool jammed = false;
+  while (!jammed && fillers.size() < 16) {
+    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (filler < 0) break;
+    fillers.push_back(filler);
+    if (connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+    pollfd wait{filler, POLLOUT, 0};
+    jammed = poll(&wait, 1, 500) == 0;
+  }
+  if (!jammed) {
+    Say("not jammed");
+    return 1;
+  }
+  Say("jammed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(kRefuseLifetimeMs));
+  for (int filler : fillers) close(filler);
+  close(listener);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode != "play" && mode != "refuse") {
-    std::fprintf(stderr, "usage: test_server play|refuse PORT\n");
+  if (mode != "play" && mode != "refuse" && mode != "jam") {
+    std::fprintf(stderr, "usage: test_server play|refuse|jam PORT\n");
     return 2;
   }
+  if (mode == "jam") return Jam(static_cast<uint16_t>(std::atoi(argv[2])));
   platform::TcpListener listener;
   if (!listener.Listen(static_cast<uint16_t>(std::atoi(argv[2])))) {
     std::fprintf(stderr, "test_server: cannot listen on 127.0.0.1:%s\n", argv[2]);
