@@ -32,28 +32,32 @@ inline void ClearClientRecords() {
   LocalPlayer = TargetPlayer = MerchantPlayer = nullptr;
 }
 
+// The client's globals and the world view's test hooks as a new program has
+// them; a case sets them up and leaves them so, for whatever runs next (a
+// suite of another fixture too).
+inline void ResetClientState() {
+  platform::headless::Reset();
+  platform::TakeRecordedMessageBoxes();
+  platform::TakeRecordedDialogs();
+  platform::ScriptDialogs({});
+  platform::ScriptMessageBoxAnswers({});
+  CWorldView::start_status = 0;
+  CWorldView::load_status = 0;
+  CWorldView::frame_hook = nullptr;
+  ClearClientRecords();
+  std::memset(LoginDialog.login, 0, sizeof LoginDialog.login);
+  LoginDialog.ClearPassword();
+  PendingAction = 0;
+  SoloMode = 0;
+}
+
 class AppFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::headless::Reset();
-    platform::TakeRecordedMessageBoxes();
-    platform::TakeRecordedDialogs();
-    platform::ScriptDialogs({});
-    platform::ScriptMessageBoxAnswers({});
-    CWorldView::start_status = 0;
-    CWorldView::load_status = 0;
-    CWorldView::frame_hook = nullptr;
-    ClearClientRecords();
-    std::memset(LoginDialog.login, 0, sizeof LoginDialog.login);
-    LoginDialog.ClearPassword();
-    PendingAction = 0;
-    SoloMode = 0;
-  }
+  void SetUp() override { ResetClientState(); }
   void TearDown() override {
     CWorldView::frame_hook = nullptr;
     if (PlayerClient != nullptr) PlayerClient->DestroyOverlays();
-    ClearClientRecords();
-    platform::headless::Reset();
+    ResetClientState();
   }
 };
 
