@@ -46,15 +46,20 @@ TEST(Termination, SignalsBecomeTheQuitMessageOnce) {
   }
 }
 
-// With a window the request is its close (the program saves on the way, as
-// for any close), and one with a close that still waits adds nothing.
-TEST(Termination, WithAWindowARequestIsItsClose) {
+// The handlers installed and a new headless window; 0 when none is made.
+WindowHandle FreshWindowWithHandlers() {
   InstallTerminationHandlers();
   headless::Reset();
   WindowDesc desc;
   desc.width = 64;
   desc.height = 48;
-  const WindowHandle window = CreateMainWindow(desc);
+  return CreateMainWindow(desc);
+}
+
+// With a window the request is its close (the program saves on the way, as
+// for any close), and one with a close that still waits adds nothing.
+TEST(Termination, WithAWindowARequestIsItsClose) {
+  const WindowHandle window = FreshWindowWithHandlers();
   ASSERT_NE(window, 0u);
   std::raise(SIGTERM);
   Message m;
@@ -82,12 +87,7 @@ TEST(Termination, WithAWindowARequestIsItsClose) {
 // close that was carried out, posted it), no request adds a close: the
 // program would act on it again before it ends.
 TEST(Termination, OnceTheQuitWaitsRequestsAddNothing) {
-  InstallTerminationHandlers();
-  headless::Reset();
-  WindowDesc desc;
-  desc.width = 64;
-  desc.height = 48;
-  const WindowHandle window = CreateMainWindow(desc);
+  const WindowHandle window = FreshWindowWithHandlers();
   ASSERT_NE(window, 0u);
   RawEvent close;
   close.kind = RawEventKind::kCloseRequested;
