@@ -381,7 +381,7 @@ online() {
 # keypad + jumps without typing, and a close by the window manager saves
 # once, then logs out.
 play_online_close() {
-  local g status
+  local g
   online g || return
   # Released in the other order: "th" all the same.
   xdotool type --delay 30 "say "
@@ -398,24 +398,27 @@ play_online_close() {
     test "$(grep -c '^say' "$work/server.log")" = 2 -a "$(grep '^say' "$work/server.log" | tail -1)" = "say x"
   shot online_town
   key_to "$(window_named Veltmoor)" alt+F4
-  wait_job "$g" 100
+  ends_saved_once "$g" "closed," "one close gives one save, then the logout" ""
+}
+
+# The game $1, asked to end online, exits 0 ($2: that verdict) after one save
+# and the logout ($3: that verdict); $4 goes before what a failure shows.
+ends_saved_once() {
+  local status
+  wait_job "$1" 100
   status=$?
-  verdict "closed, exit status 0" "$(status_text $status)" test "$status" = 0
+  verdict "$2 exit status 0" "$4$(status_text $status)" test "$status" = 0
   wait_for 30 server_said closed
-  verdict "one close gives one save, then the logout" "the server heard: $(said_lines)" saved_once
+  verdict "$3" "$4the server heard: $(said_lines)" saved_once
 }
 
 # Online: a termination request or a hangup ($1: TERM, HUP) in the game
 # saves, then logs out, and the game exits 0.
 play_online_signal() {
-  local g status
+  local g
   online g || return
   kill "-$1" "$g"
-  wait_job "$g" 100
-  status=$?
-  verdict "SIG$1: exit status 0" "SIG$1: $(status_text $status)" test "$status" = 0
-  wait_for 30 server_said closed
-  verdict "SIG$1 saves, then logs out" "SIG$1: the server heard: $(said_lines)" saved_once
+  ends_saved_once "$g" "SIG$1:" "SIG$1 saves, then logs out" "SIG$1: "
 }
 
 # A hangup at the login dialog ends the game with status 0.
