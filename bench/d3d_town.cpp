@@ -6,6 +6,13 @@
 // made and uploaded) is timed on its own. BothPaths draws both in turn and
 // reports their ratio from one run, with the renderer's geometry calls and
 // triangles a frame; the 640x480 one reports frames a second.
+//
+// Instructions of one steady Direct3D frame, the same at any load: run
+// bench_d3d_town --benchmark_filter='BM_TownFrameDirect3D/0$'
+// --benchmark_min_time=0.01 (one timed frame, the last one drawn) under
+// valgrind --tool=callgrind --zero-before='vxe::RenderWorld*', so that the
+// counts start at that frame, and read the inclusive count of
+// TownScene::RenderDirect3D (callgrind_annotate --inclusive=yes).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -218,9 +218,7 @@ int32_t _vxeD3DRelease(vxeDisplay* display, int32_t all) {
   if (all) {
     _vxeD3DFreeTextureNodes(b);
     // The worlds outlive the display: they must not keep a pointer to it.
-    for (uint32_t i = 0; i < b->worldCount; ++i) {
-      if (b->worlds[i] != nullptr && b->worlds[i]->display == display) LetWorldGo(b->worlds[i]);
-    }
+    for (uint32_t i = 0; i < b->worldCount; ++i) LetWorldGo(b->worlds[i]);
     _vxeFree(b->worlds);
     _vxeFree(b);
     display->backEnd = nullptr;
@@ -233,6 +231,11 @@ int32_t _vxeD3DRelease(vxeDisplay* display, int32_t all) {
 
 int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
   if (display == nullptr || world == nullptr || display->backEnd == nullptr) return kErrGeneral;
+  // A world is in the array of the one display it names, once, so that its
+  // destruction's one detach leaves it in no array. Its bitmaps' nodes live
+  // in that display's back end: another display waits for the detach.
+  if (world->display == display) return 0;
+  if (world->display != nullptr) return kErrGeneral;
   D3DBackEnd* b = display->backEnd;
   if (b->worldCount >= b->worldCapacity) {
     if (!_vxeGrowArray(&b->worlds, &b->worldCapacity, b->worldCapacity / 4 + 1)) {
@@ -246,9 +249,9 @@ int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world) {
 }
 
 int32_t _vxeD3DDetachWorld(vxeDisplay* display, World* world) {
-  if (world == nullptr) return 0;
-  if (display != nullptr && display->backEnd != nullptr) {
-    D3DBackEnd* b = display->backEnd;
+  // A world attached elsewhere stays attached there.
+  if (world == nullptr || display == nullptr || world->display != display) return 0;
+  if (D3DBackEnd* b = display->backEnd) {
     for (uint32_t i = 0; i < b->worldCount; ++i) {
       if (b->worlds[i] != world) continue;
       for (uint32_t k = i + 1; k < b->worldCount; ++k) b->worlds[k - 1] = b->worlds[k];

@@ -77,9 +77,12 @@ int32_t _vxeD3DCreate(vxeDisplay* display);
 // surface (the nodes stay). 0.
 int32_t _vxeD3DRelease(vxeDisplay* display, int32_t all);
 // Appends the world and stores the display in it; 0; kErrGeneral without a back
-// end or when the array cannot grow.
+// end or when the array cannot grow. A world has one display: attached to
+// this one already it stays as it is (0), attached to another it is refused
+// (kErrGeneral) until detached from that one.
 int32_t _vxeD3DAttachWorld(vxeDisplay* display, World* world);
-// Removes the world from the array and clears its display; 0.
+// Removes the world from the array and clears its display; 0. A world not
+// attached to this display is left as it is.
 int32_t _vxeD3DDetachWorld(vxeDisplay* display, World* world);
 // A node without a texture at the back of the list, stored in the bitmap
 // (in place of a node the bitmap had); 0, kErrGeneral out of memory.

@@ -7,14 +7,6 @@ Rgb FogColour(const DrawState3D& s) {
              static_cast<float>((s.fogColour >> 8) & 0xFF), static_cast<float>(s.fogColour & 0xFF)};
 }
 
-SDL_Color Fogged(const CutVertex& p, const Rgb& fog) {
-  const float k = p.keep / 255.0f;
-  return SDL_Color{Byte(p.r * k + fog.r * (1.0f - k)), Byte(p.g * k + fog.g * (1.0f - k)),
-                   Byte(p.b * k + fog.b * (1.0f - k)), 255};
-}
-
-uint8_t KeepAlpha(float keep) { return Byte(1.0f + keep * (254.0f / 255.0f)); }
-
 void BlendFog(std::vector<uint32_t>& frame, uint32_t fogColour) {
   const uint32_t f[3] = {(fogColour >> 16) & 0xFF, (fogColour >> 8) & 0xFF, fogColour & 0xFF};
   for (uint32_t& c : frame) {

@@ -22,12 +22,17 @@ struct Rgb {
 
 Rgb FogColour(const DrawState3D& s);
 
-// The vertex's colour blended toward the fog colour.
-SDL_Color Fogged(const CutVertex& p, const Rgb& fog);
+// The vertex's colour blended toward the fog colour (inline, as Byte, for
+// the loops over vertices).
+inline SDL_Color Fogged(const CutVertex& p, const Rgb& fog) {
+  const float k = p.keep / 255.0f;
+  return SDL_Color{Byte(p.r * k + fog.r * (1.0f - k)), Byte(p.g * k + fog.g * (1.0f - k)),
+                   Byte(p.b * k + fog.b * (1.0f - k)), 255};
+}
 
 // The part of a colour fog leaves (0-255) as a pixel's alpha, 1-255: alpha 0
 // marks what no polygon covers.
-uint8_t KeepAlpha(float keep);
+inline uint8_t KeepAlpha(float keep) { return Byte(1.0f + keep * (254.0f / 255.0f)); }
 
 // Every pixel of the frame (ARGB) whose alpha holds a KeepAlpha below 255
 // blended toward `fogColour` (0xRRGGBB) and made opaque.

@@ -24,16 +24,6 @@ bool Covers(const SDL_FPoint (&at)[3]) {
 
 }  // namespace
 
-void Spread(const CutVertex (&p)[3], float (&surface)[3]) {
-  float sum = 0.0f;
-  for (int k = 0; k < 3; ++k) {
-    surface[k] *= std::sqrt(p[k].w);
-    sum += surface[k];
-  }
-  if (!(sum > 0.0f)) return;
-  for (float& weight : surface) weight /= sum;
-}
-
 int32_t Split(const CutVertex (&p)[3], int32_t texW, int32_t texH) {
   float wMin = p[0].w, wMax = p[0].w;
   float uMin = p[0].U / p[0].w, uMax = uMin, vMin = p[0].V / p[0].w, vMax = vMin;

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -46,8 +47,17 @@ struct ExecuteStyle {
 // corner to the far ones as the error of screen-linear coordinates in them
 // allows (an even split on the surface errs most near the eye, one on the
 // screen far from it). Points on an edge depend on its two vertices alone,
-// so that neighbouring triangles share them.
-void Spread(const CutVertex (&p)[3], float (&surface)[3]);
+// so that neighbouring triangles share them. Inline: it runs for every
+// point of every split.
+inline void Spread(const CutVertex (&p)[3], float (&surface)[3]) {
+  float sum = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    surface[k] *= std::sqrt(p[k].w);
+    sum += surface[k];
+  }
+  if (!(sum > 0.0f)) return;
+  for (float& weight : surface) weight /= sum;
+}
 
 // How finely a textured triangle is split: enough that its pieces fit
 // in the tiled texture, and that screen-linear coordinates inside a piece

@@ -1,21 +1,8 @@
 #include "platform/sdl/d3d_sdl_vertex.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace platform::sdl::d3d {
-
-CutVertex Blend(const CutVertex (&p)[3], const float (&screen)[3], const float (&surface)[3]) {
-  auto m = [&](const float(&k)[3], float CutVertex::*f) {
-    return k[0] * (p[0].*f) + k[1] * (p[1].*f) + k[2] * (p[2].*f);
-  };
-  return CutVertex{
-      m(screen, &CutVertex::x),  m(screen, &CutVertex::y),  m(screen, &CutVertex::w),
-      m(screen, &CutVertex::U),  m(screen, &CutVertex::V),  m(surface, &CutVertex::r),
-      m(surface, &CutVertex::g), m(surface, &CutVertex::b), m(surface, &CutVertex::keep)};
-}
-
-uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 CutVertex ToCut(const TLVertex& v, const TLVertex& lit, const DrawState3D& s) {
   float r, g, b;
@@ -51,21 +38,6 @@ void ScreenPlanes::Set(const CutVertex (&p)[3]) {
     dx[i] = (d1 * ey2 - d2 * ey1) / area;
     dy[i] = (d2 * ex1 - d1 * ex2) / area;
   }
-}
-
-void ScreenPlanes::Values(float x, float y, float (&out)[3]) const {
-  const float ddx = x - x0, ddy = y - y0;
-  for (int i = 0; i < 3; ++i) out[i] = a[i] + dx[i] * ddx + dy[i] * ddy;
-}
-
-bool ScreenPlanes::At(float x, float y, float* u, float* v) const {
-  if (!ok) return false;
-  float at[3];
-  Values(x, y, at);
-  if (!(at[0] > 0.0f)) return false;
-  *u = at[1] / at[0];
-  *v = at[2] / at[0];
-  return std::isfinite(*u) && std::isfinite(*v);
 }
 
 }  // namespace platform::sdl::d3d

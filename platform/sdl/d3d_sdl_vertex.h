@@ -2,6 +2,8 @@
 // the planes of a triangle over the screen.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,14 +19,27 @@ struct CutVertex {
   float r, g, b, keep;
 };
 
+// The small functions below run once per vertex or per colour channel of
+// every piece drawn: they are defined here so that each file's loops have
+// them inline.
+
 // The point of a triangle with screen weights and surface weights:
 // position, w, U and V go linearly on the screen, colour and fog on the
 // surface (fog follows depth). A corner's own weight 1 gives that corner bit
 // for bit, so that pieces on both sides of an edge share their corners.
-CutVertex Blend(const CutVertex (&p)[3], const float (&screen)[3], const float (&surface)[3]);
+inline CutVertex Blend(const CutVertex (&p)[3], const float (&screen)[3],
+                       const float (&surface)[3]) {
+  auto m = [&](const float(&k)[3], float CutVertex::*f) {
+    return k[0] * (p[0].*f) + k[1] * (p[1].*f) + k[2] * (p[2].*f);
+  };
+  return CutVertex{
+      m(screen, &CutVertex::x),  m(screen, &CutVertex::y),  m(screen, &CutVertex::w),
+      m(screen, &CutVertex::U),  m(screen, &CutVertex::V),  m(surface, &CutVertex::r),
+      m(surface, &CutVertex::g), m(surface, &CutVertex::b), m(surface, &CutVertex::keep)};
+}
 
 // A colour component rounded into 0-255.
-uint8_t Byte(float v);
+inline uint8_t Byte(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 // A device vertex with the lit colour and fog part the colour model gives
 // `lit` (a flat triangle's first vertex, or the vertex itself).
@@ -39,9 +54,20 @@ struct ScreenPlanes {
 
   void Set(const CutVertex (&p)[3]);
   // w, U and V at a point.
-  void Values(float x, float y, float (&out)[3]) const;
+  void Values(float x, float y, float (&out)[3]) const {
+    const float ddx = x - x0, ddy = y - y0;
+    for (int i = 0; i < 3; ++i) out[i] = a[i] + dx[i] * ddx + dy[i] * ddy;
+  }
   // False outside the part of the plane in front of the eye.
-  bool At(float x, float y, float* u, float* v) const;
+  bool At(float x, float y, float* u, float* v) const {
+    if (!ok) return false;
+    float at[3];
+    Values(x, y, at);
+    if (!(at[0] > 0.0f)) return false;
+    *u = at[1] / at[0];
+    *v = at[2] / at[0];
+    return std::isfinite(*u) && std::isfinite(*v);
+  }
 };
 
 // Calls f(triangle, from, to, opposite) with the vertex indices of every edge a

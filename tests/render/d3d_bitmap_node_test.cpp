@@ -2,7 +2,8 @@
 // cache through what the back end gives the world when it attaches it, and
 // the bitmap when it gives it a node (the scene sits below the renderer): a
 // new bitmap gets a node, a reload lets its texture go, a deletion takes the
-// node away, whether the world is still attached or not.
+// node away, whether the world is still attached or not. A world is attached
+// to one display at a time, and a destroyed world is in no back end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +123,22 @@ bool Advance(NodeState& s, Step step) {
   return false;
 }
 
+// Every order of `steps` (equal steps count as one) into `orders`, as the
+// steps that mean something where they fall (Advance from a fresh `State`);
+// orders that come to the same steps are there once.
+template <typename State, typename S, size_t N>
+void AddEveryOrder(std::array<S, N> steps, std::set<std::vector<S>>* orders) {
+  std::sort(steps.begin(), steps.end());
+  do {
+    State state;
+    std::vector<S> effective;
+    for (S step : steps) {
+      if (Advance(state, step)) effective.push_back(step);
+    }
+    orders->insert(effective);
+  } while (std::next_permutation(steps.begin(), steps.end()));
+}
+
 class D3DBitmapNodeOrderTest : public D3DFixture {
  protected:
   void TearDown() override {
@@ -173,11 +190,12 @@ class D3DBitmapNodeOrderTest : public D3DFixture {
       }
     }
   }
-  // The list holds the live bitmap's node and nothing else; an attached
-  // world's texture, made as a frame would make it, holds the file's texels.
-  void Check() {
+  // The world names `attachedTo`; the list holds the live bitmap's node and
+  // nothing else; while the world is attached here, its texture, made as a
+  // frame would make it, holds the file's texels.
+  void Check(const vxeDisplay* attachedTo) {
     if (world_ != nullptr) {
-      EXPECT_EQ(world_->display, state_.attached ? display_ : nullptr);
+      EXPECT_EQ(world_->display, attachedTo);
     }
     if (display_ == nullptr) {
       if (bitmap_ != nullptr) {
@@ -191,7 +209,7 @@ class D3DBitmapNodeOrderTest : public D3DFixture {
     }
     ASSERT_NE(bitmap_->textureNode, nullptr) << "the node stays with its bitmap";
     EXPECT_EQ(Order(), std::vector<BMInfo*>{bitmap_});
-    if (!state_.attached) return;
+    if (attachedTo != display_) return;
     if (bitmap_->textureNode->handle == 0) {
       ASSERT_EQ(_vxeCreateBMInfoTexture(BackEnd(), bitmap_), 0);
     }
@@ -213,31 +231,43 @@ class D3DBitmapNodeOrderTest : public D3DFixture {
     EXPECT_EQ(stale, 0) << "texels not showing palette index " << int{index_};
   }
 
-  void Run(const std::vector<Step>& steps, int32_t depth) {
+  // The display open at `depth`, and the world made on it with the bitmap
+  // of one palette index.
+  void Begin(int32_t depth) {
     // A small desktop: the primary surface is made at every open.
     platform::headless::SetDesktop(320, 240, depth);
     ASSERT_EQ(Open(), 0);
     ASSERT_EQ(display_->bitsPerPixel, depth);
     world_ = CreateWorld(nullptr, 0, display_);
     ASSERT_NE(world_, nullptr);
-    state_ = NodeState{};
     WriteFile(16);
     handle_ = vxeDefineBMInfo(world_, "wall", path_.c_str(), nullptr);
     ASSERT_NE(handle_, nullptr);
     bitmap_ = BMInfoOf(handle_);
-    Check();
-    for (Step step : steps) {
-      SCOPED_TRACE(StepName(step));
-      ASSERT_TRUE(Advance(state_, step));
-      Apply(step, depth);
-      Check();
-    }
+    Check(display_);
+  }
+  // The world destroyed and the display closed, with every 3D object and
+  // surface released.
+  void End() {
     EXPECT_EQ(DestroyWorld(world_), 0);
     world_ = nullptr;
     bitmap_ = nullptr;
     vxeDDrawClose(&display_, 1);
     EXPECT_EQ(platform::headless3d::LiveObjectCount(), 0);
     EXPECT_EQ(platform::headless::LiveSurfaceCount(), 0);
+  }
+
+  void Run(const std::vector<Step>& steps, int32_t depth) {
+    Begin(depth);
+    if (HasFatalFailure()) return;
+    state_ = NodeState{};
+    for (Step step : steps) {
+      SCOPED_TRACE(StepName(step));
+      ASSERT_TRUE(Advance(state_, step));
+      Apply(step, depth);
+      Check(state_.attached ? display_ : nullptr);
+    }
+    End();
   }
 
   std::string path_ = ::testing::TempDir() + testing::UniqueName("node_order") + ".bmp";
@@ -257,17 +287,9 @@ TEST_F(D3DBitmapNodeOrderTest, EveryOrderKeepsTheNodeWithItsBitmap) {
   std::set<std::vector<Step>> orders;
   for (Step reload : {Step::kReload, Step::kReloadWithoutWorld}) {
     for (Step close : {Step::kClose, Step::kReopen, Step::kReopenAtTheOtherDepth}) {
-      std::array<Step, 6> steps{Step::kDetach, Step::kAttach,  reload,
-                                Step::kDelete, Step::kDestroy, close};
-      std::sort(steps.begin(), steps.end());
-      do {
-        NodeState state;
-        std::vector<Step> effective;
-        for (Step step : steps) {
-          if (Advance(state, step)) effective.push_back(step);
-        }
-        orders.insert(effective);
-      } while (std::next_permutation(steps.begin(), steps.end()));
+      AddEveryOrder<NodeState>(std::array<Step, 6>{Step::kDetach, Step::kAttach, reload,
+                                                   Step::kDelete, Step::kDestroy, close},
+                               &orders);
     }
   }
   for (int32_t depth : {8, 16}) {
@@ -278,6 +300,154 @@ TEST_F(D3DBitmapNodeOrderTest, EveryOrderKeepsTheNodeWithItsBitmap) {
       Run(order, depth);
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// A world tied to a display's back end by its creation there, attached again
+// to it or to a second display, detached from either, destroyed, and the
+// displays closed, in every order: a world is in the array of the one display
+// it names, once, and a destroyed world in none.
+enum class Tie { kAttach0, kAttach1, kDetach0, kDetach1, kDestroy, kClose0, kClose1 };
+
+const char* TieName(Tie tie) {
+  switch (tie) {
+    case Tie::kAttach0: return "attach-0";
+    case Tie::kAttach1: return "attach-1";
+    case Tie::kDetach0: return "detach-0";
+    case Tie::kDetach1: return "detach-1";
+    case Tie::kDestroy: return "destroy";
+    case Tie::kClose0: return "close-0";
+    case Tie::kClose1: return "close-1";
+  }
+  return "?";
+}
+
+int32_t DisplayIndexOf(Tie tie) {
+  return tie == Tie::kAttach1 || tie == Tie::kDetach1 || tie == Tie::kClose1 ? 1 : 0;
+}
+
+struct TieState {
+  bool world = true;
+  int32_t attachedTo = 0;  // -1 none
+  std::array<bool, 2> open{true, true};
+};
+
+// Whether the step can be made in the state (nothing is done to a destroyed
+// world or a closed display); moves the state on. An attach elsewhere than
+// where the world is attached is refused and changes nothing.
+bool Advance(TieState& s, Tie tie) {
+  const int32_t i = DisplayIndexOf(tie);
+  switch (tie) {
+    case Tie::kAttach0:
+    case Tie::kAttach1:
+      if (!s.world || !s.open[i]) return false;
+      if (s.attachedTo < 0) s.attachedTo = i;
+      return true;
+    case Tie::kDetach0:
+    case Tie::kDetach1:
+      if (!s.world || !s.open[i]) return false;
+      if (s.attachedTo == i) s.attachedTo = -1;
+      return true;
+    case Tie::kDestroy:
+      if (!s.world) return false;
+      s.world = false;
+      s.attachedTo = -1;
+      return true;
+    case Tie::kClose0:
+    case Tie::kClose1:
+      if (!s.open[i]) return false;
+      s.open[i] = false;
+      if (s.attachedTo == i) s.attachedTo = -1;
+      return true;
+  }
+  return false;
+}
+
+class D3DWorldAttachOrderTest : public D3DBitmapNodeOrderTest {
+ protected:
+  void TearDown() override {
+    vxeDDrawClose(&second_, 1);
+    D3DBitmapNodeOrderTest::TearDown();
+  }
+  vxeDisplay*& DisplayAt(int32_t i) { return i == 0 ? display_ : second_; }
+
+  void Apply(Tie tie, const TieState& before) {
+    const int32_t i = DisplayIndexOf(tie);
+    switch (tie) {
+      case Tie::kAttach0:
+      case Tie::kAttach1: {
+        const bool free = before.attachedTo < 0 || before.attachedTo == i;
+        EXPECT_EQ(_vxeD3DAttachWorld(DisplayAt(i), world_), free ? 0 : kErrGeneral);
+        break;
+      }
+      case Tie::kDetach0:
+      case Tie::kDetach1: EXPECT_EQ(_vxeD3DDetachWorld(DisplayAt(i), world_), 0); break;
+      case Tie::kDestroy:
+        EXPECT_EQ(DestroyWorld(world_), 0);
+        world_ = nullptr;
+        bitmap_ = nullptr;
+        break;
+      case Tie::kClose0:
+      case Tie::kClose1: EXPECT_EQ(vxeDDrawClose(&DisplayAt(i), 1), 0); break;
+    }
+  }
+  // Each open display's array holds the world exactly when the world is
+  // attached there; the world is the only one, so any other entry would be
+  // a destroyed world left behind. The bitmap's node stays on the first
+  // display, where it was defined.
+  void CheckTies(const TieState& s) {
+    for (int32_t i : {0, 1}) {
+      const vxeDisplay* d = DisplayAt(i);
+      if (d == nullptr) continue;
+      SCOPED_TRACE(i);
+      ASSERT_NE(d->backEnd, nullptr);
+      ASSERT_EQ(d->backEnd->worldCount, s.attachedTo == i ? 1u : 0u);
+      if (s.attachedTo == i) {
+        EXPECT_EQ(d->backEnd->worlds[0], world_);
+      }
+    }
+    if (second_ != nullptr) {
+      EXPECT_EQ(second_->backEnd->front, nullptr);
+    }
+    Check(s.attachedTo < 0 ? nullptr : DisplayAt(s.attachedTo));
+  }
+
+  void Run(const std::vector<Tie>& ties) {
+    Begin(8);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(vxeDDrawOpen(&second_, camera_, 0, 1, kAnyDevice, &palette_, window_), 0);
+    TieState s;
+    CheckTies(s);
+    for (Tie tie : ties) {
+      SCOPED_TRACE(TieName(tie));
+      const TieState before = s;
+      ASSERT_TRUE(Advance(s, tie));
+      Apply(tie, before);
+      CheckTies(s);
+    }
+    vxeDDrawClose(&second_, 1);
+    End();
+  }
+
+  vxeDisplay* second_ = nullptr;
+};
+
+TEST_F(D3DWorldAttachOrderTest, EveryOrderLeavesTheWorldInTheArrayOfItsOneDisplay) {
+  // Every order of these eight steps: the world, made on the first display,
+  // attached to it once more and twice to the second, detached from each,
+  // destroyed, and each display closed in full. Steps on a destroyed world
+  // or a closed display drop out; orders that come to the same steps run once.
+  std::set<std::vector<Tie>> orders;
+  AddEveryOrder<TieState>(
+      std::array<Tie, 8>{Tie::kAttach0, Tie::kAttach1, Tie::kAttach1, Tie::kDetach0, Tie::kDetach1,
+                         Tie::kDestroy, Tie::kClose0, Tie::kClose1},
+      &orders);
+  for (const std::vector<Tie>& order : orders) {
+    std::string name;
+    for (Tie tie : order) name += std::string(" ") + TieName(tie);
+    SCOPED_TRACE(name);
+    Run(order);
+    if (HasFatalFailure()) return;
   }
 }
 
