@@ -43,7 +43,7 @@ int32_t GetCollisionResponse(World* world, const SweepHit* hit, const float* pos
 
 // Whether a sphere-list volume can turn from `from` to `to`, shortening `to`
 // when it cannot. 1 for kinds 2 and 39 (no test), -1 for other kinds (and
-// for a sphere list turned from or to a NaN or infinite angle).
+// for a sphere list turned from or to a NaN or infinite coordinate or angle).
 int32_t SweepVolumeBetweenLocations(World* world, void* volume, Location* from, Location* to,
                                     int32_t flags);
 

@@ -96,7 +96,7 @@ int32_t _vxeSphereListOverlapsEdgePolygon(SphereListInstance* list, const EdgePo
 // The turn of a list between two placements (sphere_list_turn.cpp): 1 when
 // nothing is met, 0 when `to` was shortened (or made a copy of `from`), -1
 // for an unknown obstacle type, volume or sprite kind, an empty actor slot,
-// or a list without an owner, and for a NaN or infinite angle in either
+// or a list without an owner, and for a NaN or infinite coordinate or angle in either
 // placement (then nothing is written); a work-list push result below 1.
 int32_t _vxeSweepSphereListBetweenLocations(World* world, void* list, Location* from, Location* to,
                                             int32_t flags);

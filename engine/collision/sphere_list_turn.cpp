@@ -9,6 +9,7 @@
 #include "engine/collision/sphere_list_turn.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -476,33 +477,61 @@ constexpr float kTurnBackOff = 1.0f / 1024.0f;
 // Halvings of the search for a free cut placement.
 constexpr int32_t kTurnSearchSteps = 10;
 
-// The turn from angle `from` to angle `to` the shorter way round, each read
-// as the tables read it (so a target written a whole turn away, 480 or -32
-// from 32, or beyond the float's fraction, 1e9, names the same turn). A half
-// turn goes up (+256) whichever way it is written.
+constexpr float Location::*kPosition[] = {&Location::x, &Location::y, &Location::z};
+constexpr float Location::*kAngles[] = {&Location::heading, &Location::pitch, &Location::roll};
+
+// The turn from angle `from` to angle `to`, both less whole turns, the
+// shorter way round. A half turn goes up (+256) whichever way it is written.
 float ShorterTurn(float from, float to) {
-  const float turn =
-      std::remainder(AngleWithinTurn(to) - AngleWithinTurn(from), static_cast<float>(kAngleSteps));
+  const float turn = std::remainder(to - from, static_cast<float>(kAngleSteps));
   return turn == -0.5f * kAngleSteps ? 0.5f * kAngleSteps : turn;
 }
 
-// from's placement moved by `keep` of the way to to's: the position along
-// the straight line, each angle by that share of the shorter turn. The
-// angles are written within a turn of 0, where a float still holds the
-// share of a turn.
-Location CutPlacement(const Location* from, const Location* to, float keep) {
-  Location cut = *to;
-  for (float Location::*field : {&Location::x, &Location::y, &Location::z}) {
-    cut.*field = from->*field + (to->*field - from->*field) * keep;
+// The way from one placement to another: the position along the straight
+// line, each angle by the shorter turn between the two as the tables read
+// them (so a target written a whole turn away, 480 or -32 from 32, or
+// beyond the float's fraction, 1e9, names the same turn). Worked out once
+// for every cut placement of a turn.
+struct TurnWay {
+  TurnWay(const Location* from, const Location* to) : from(from), to(to) {
+    for (int k = 0; k < 3; ++k) {
+      fromAngles[k] = AngleWithinTurn(from->*kAngles[k]);
+      turns[k] = ShorterTurn(fromAngles[k], AngleWithinTurn(to->*kAngles[k]));
+    }
   }
-  for (float Location::*field : {&Location::heading, &Location::pitch, &Location::roll}) {
-    cut.*field = AngleWithinTurn(from->*field) + ShorterTurn(from->*field, to->*field) * keep;
-  }
-  return cut;
-}
 
-bool AnglesAreNumbers(const Location* at) {
-  return std::isfinite(at->heading) && std::isfinite(at->pitch) && std::isfinite(at->roll);
+  // The placement `keep` of the way along, with to's region index. Each
+  // angle is from's less whole turns (below 512 either way) plus at most
+  // 1023/1024 of a half turn (a share kept is below 1 less the back-off):
+  // below 767.75 either way, where a float still holds the share of a turn.
+  Location At(float keep) const {
+    Location cut = *to;
+    for (float Location::*field : kPosition) {
+      cut.*field = from->*field + (to->*field - from->*field) * keep;
+    }
+    for (int k = 0; k < 3; ++k) cut.*kAngles[k] = fromAngles[k] + turns[k] * keep;
+    return cut;
+  }
+
+  const Location* from;
+  const Location* to;
+  float fromAngles[3];  // from's angles less whole turns
+  float turns[3];       // the shorter turn of each angle
+};
+
+// The six floats of a placement lead its record.
+static_assert(offsetof(Location, x) == 0 && offsetof(Location, roll) == 5 * sizeof(float));
+
+// NaN and the infinities have every exponent bit set, so adding one to the
+// exponent carries into the sign bit: one OR of the sums tests every
+// coordinate and angle of both placements.
+bool PlacementsAreNumbers(const Location* from, const Location* to) {
+  uint32_t bits[12];
+  std::memcpy(bits, from, 6 * sizeof(float));
+  std::memcpy(bits + 6, to, 6 * sizeof(float));
+  uint32_t carried = 0;
+  for (uint32_t b : bits) carried |= (b & 0x7F800000u) + 0x00800000u;
+  return (carried & 0x80000000u) == 0;
 }
 
 }  // namespace
@@ -511,38 +540,43 @@ int32_t _vxeSweepSphereListBetweenLocations(World* world, void* volume, Location
                                             Location* to, int32_t flags) {
   if (ObjectTypeOf(volume) != kSphereListInstance) return -1;
   auto* list = static_cast<SphereListInstance*>(volume);
-  // A NaN or infinite angle names no orientation to turn from or to.
-  if (!AnglesAreNumbers(from) || !AnglesAreNumbers(to)) return -1;
+  // A NaN or infinite coordinate or angle names no placement to turn from
+  // or to.
+  if (!PlacementsAreNumbers(from, to)) return -1;
   float fraction = 1.0f;
   bool blocked = false;
   int32_t result = TurnFraction(world, list, from, to, flags, &fraction, &blocked);
   if (result < 1) return result;
   if (!blocked && !(fraction < 1.0f)) return 1;
 
+  // Touched at the very start: to becomes a copy of from.
+  if (blocked) {
+    *to = *from;
+    return 0;
+  }
   // Cut short: the members under the cut angles leave their chords, so a cut
   // placement is kept only once every chord to it is free. The placement
   // just short of the touch usually is; otherwise search below it. `free`
   // is the largest share known to be free (0: from itself).
+  const TurnWay way(from, to);
   float free = 0.0f;
-  if (!blocked) {
-    float high = fraction * (1.0f - kTurnBackOff);
-    Location cut = CutPlacement(from, to, high);
-    result = TurnFraction(world, list, from, &cut, flags, &fraction, &blocked);
-    if (result < 1) return result;
-    if (!blocked && !(fraction < 1.0f)) {
-      free = high;
-    } else {
-      for (int32_t step = 0; step < kTurnSearchSteps; ++step) {
-        const float middle = 0.5f * (free + high);
-        cut = CutPlacement(from, to, middle);
-        result = TurnFraction(world, list, from, &cut, flags, &fraction, &blocked);
-        if (result < 1) return result;
-        (!blocked && !(fraction < 1.0f) ? free : high) = middle;
-      }
+  float high = fraction * (1.0f - kTurnBackOff);
+  Location cut = way.At(high);
+  result = TurnFraction(world, list, from, &cut, flags, &fraction, &blocked);
+  if (result < 1) return result;
+  if (!blocked && !(fraction < 1.0f)) {
+    free = high;
+  } else {
+    for (int32_t step = 0; step < kTurnSearchSteps; ++step) {
+      const float middle = 0.5f * (free + high);
+      cut = way.At(middle);
+      result = TurnFraction(world, list, from, &cut, flags, &fraction, &blocked);
+      if (result < 1) return result;
+      (!blocked && !(fraction < 1.0f) ? free : high) = middle;
     }
   }
   // A turn that cannot be cut to a free placement is refused.
-  *to = free > 0.0f ? CutPlacement(from, to, free) : *from;
+  *to = free > 0.0f ? way.At(free) : *from;
   return 0;
 }
 

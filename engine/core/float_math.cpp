@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/core/math_tables.h"
 #include "engine/core/numeric.h"
@@ -54,16 +53,6 @@ void PlaneThrough(const Vector3& a, const Vector3& b, const Vector3& c, Vector3*
 }
 
 }  // namespace
-
-float AngleWithinTurn(float angle) {
-  if (!std::isfinite(angle)) return std::numeric_limits<float>::quiet_NaN();
-  const int32_t whole = TruncToInt32(angle);
-  // Beyond the int32 range (and at -2^31) the tables read entry 0.
-  if (whole == std::numeric_limits<int32_t>::min()) return 0.0f;
-  // Both parts are exact: the whole turns go from the integer part, and the
-  // fraction (0 from 2^24 up) keeps the angle's sign, as the remainder does.
-  return static_cast<float>(whole % 512) + (angle - static_cast<float>(whole));
-}
 
 float vxeSin(float angle) { return g_mathTables->sinFloat[TableIndex(angle)]; }
 float vxeCos(float angle) { return g_mathTables->cosFloat[TableIndex(angle)]; }

@@ -9,9 +9,12 @@
 // transformed as p M + t. Outputs may alias inputs.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/core/geometry.h"
+#include "engine/core/numeric.h"
 
 namespace vxe {
 
@@ -31,8 +34,17 @@ float vxeTan(float angle);
 // read by the tables as the angle itself is (0 where they read entry 0 for
 // an angle beyond the int32 range). NaN for NaN and infinities. Whatever
 // reads an angle apart from the tables (a turn between two angles) reads it
-// through this, so that both agree for every finite value.
-float AngleWithinTurn(float angle);
+// through this, so that both agree for every finite value. Inline, so that
+// readers in other libraries pay no call.
+inline float AngleWithinTurn(float angle) {
+  if (!std::isfinite(angle)) return std::numeric_limits<float>::quiet_NaN();
+  const int32_t whole = TruncToInt32(angle);
+  // Beyond the int32 range (and at -2^31) the tables read entry 0.
+  if (whole == std::numeric_limits<int32_t>::min()) return 0.0f;
+  // Both parts are exact: the whole turns go from the integer part, and the
+  // fraction (0 from 2^24 up) keeps the angle's sign, as the remainder does.
+  return static_cast<float>(whole % 512) + (angle - static_cast<float>(whole));
+}
 // Square root (x >= 0) and reciprocal square root (x > 0): a table seed and
 // two Newton steps, no division. vxeSqrt(0) is 0, vxeInvSqrt(0) large and
 // finite.

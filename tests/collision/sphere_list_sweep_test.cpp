@@ -339,30 +339,38 @@ TEST_F(SphereListTurnTest, ACutTurnGoesTheShortWayHoweverTheTargetAngleIsWritten
   // the same turn and must be cut to the same placement: -32 written a turn
   // either way; a half turn written four ways (up, by the one rule); a
   // heading of 0 written beyond the float's fraction (1e9, a multiple of 512)
-  // or beyond the int32 range, where the tables read entry 0.
+  // or beyond the int32 range, where the tables read entry 0. The cut
+  // heading is from's less whole turns plus the share of the turn: from 511
+  // (or 1023) up a half turn it passes 512, and every cut stays below 767.75.
   struct Case {
     float written;
     float turn;  // the turn the cut takes a share of
     float y;     // the target's y
     int group;
+    float from = 32.0f;  // the owner's heading
   } cases[] = {
-      {-32.0f, -64.0f, 19.0f, 0}, {480.0f, -64.0f, 19.0f, 0},  {-544.0f, -64.0f, 19.0f, 0},
-      {288.0f, 256.0f, 19.0f, 1}, {-736.0f, 256.0f, 19.0f, 1}, {-224.0f, 256.0f, 19.0f, 1},
-      {800.0f, 256.0f, 19.0f, 1}, {0.0f, -32.0f, 19.5f, 2},    {512.0f, -32.0f, 19.5f, 2},
-      {1e9f, -32.0f, 19.5f, 2},   {-1e9f, -32.0f, 19.5f, 2},   {2.5e9f, -32.0f, 19.5f, 2},
+      {-32.0f, -64.0f, 19.0f, 0},      {480.0f, -64.0f, 19.0f, 0},
+      {-544.0f, -64.0f, 19.0f, 0},     {288.0f, 256.0f, 19.0f, 1},
+      {-736.0f, 256.0f, 19.0f, 1},     {-224.0f, 256.0f, 19.0f, 1},
+      {800.0f, 256.0f, 19.0f, 1},      {0.0f, -32.0f, 19.5f, 2},
+      {512.0f, -32.0f, 19.5f, 2},      {1e9f, -32.0f, 19.5f, 2},
+      {-1e9f, -32.0f, 19.5f, 2},       {2.5e9f, -32.0f, 19.5f, 2},
+      {767.0f, 256.0f, 19.0f, 3, 511}, {-257.0f, 256.0f, 19.0f, 3, 1023},
   };
-  Location first[3] = {};
-  bool seen[3] = {};
+  Location first[4] = {};
+  bool seen[4] = {};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.written);
-    ActorInstance* owner = ListOwner(10, 17.5f, 5, 1.0f, 1.0f, 32.0f);
+    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.written);
+    ActorInstance* owner = ListOwner(10, 17.5f, 5, 1.0f, 1.0f, c.from);
     ASSERT_NE(owner, nullptr);
     Location to{14, c.y, 5, c.written, 0, 0, 7};
     ASSERT_EQ(Turn(owner, &to), 0);
     const double share = (to.x - from_.x) / 4;
     EXPECT_GT(share, 0.0);
     EXPECT_LT(share, 1.0);
-    EXPECT_NEAR(to.heading, 32 + c.turn * share, 1e-3);  // on the asked turn
+    // On the asked turn, from from's heading less whole turns.
+    EXPECT_NEAR(to.heading, std::fmod(c.from, 512.0) + c.turn * share, 1e-3);
+    EXPECT_LT(std::fabs(to.heading), 767.75f);
     for (double member : {2.0, -2.0}) EXPECT_LE(MemberAt(to, member)[1], 19.0 + 1e-3);
     if (!seen[c.group]) first[c.group] = to;
     seen[c.group] = true;
@@ -371,29 +379,32 @@ TEST_F(SphereListTurnTest, ACutTurnGoesTheShortWayHoweverTheTargetAngleIsWritten
   }
 }
 
-TEST_F(SphereListTurnTest, ANaNOrInfiniteAngleIsRefusedAndNothingMoves) {
+TEST_F(SphereListTurnTest, ANaNOrInfiniteCoordinateOrAngleIsRefusedAndNothingMoves) {
   ActorInstance* owner = ListOwner(10, 17.5f, 5);
   ASSERT_NE(owner, nullptr);
+  const Location ownerBefore = owner->location;
   const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
   const struct {
     const char* name;
     float Location::*field;
-  } angles[] = {
-      {"heading", &Location::heading}, {"pitch", &Location::pitch}, {"roll", &Location::roll}};
+  } fields[] = {{"x", &Location::x},         {"y", &Location::y},
+                {"z", &Location::z},         {"heading", &Location::heading},
+                {"pitch", &Location::pitch}, {"roll", &Location::roll}};
   for (const bool inFrom : {true, false}) {
-    for (const auto& angle : angles) {
+    for (const auto& field : fields) {
       for (float value : bad) {
         SCOPED_TRACE(::testing::Message()
-                     << (inFrom ? "from " : "to ") << angle.name << " " << value);
-        // A turn that a wall cuts when its angles are numbers.
+                     << (inFrom ? "from " : "to ") << field.name << " " << value);
+        // A turn that a wall cuts when every field is a number.
         Location from{10, 17.5f, 5, 0, 0, 0, -5};
         Location to{14, 19, 5, 128, 0, 0, 7};
         Location& changed = inFrom ? from : to;
-        changed.*angle.field = value;
+        changed.*field.field = value;
         const Location fromBefore = from, toBefore = to;
         EXPECT_EQ(SweepVolumeBetweenLocations(world_, owner->collisionVolume, &from, &to, 1), -1);
         EXPECT_EQ(std::memcmp(&to, &toBefore, sizeof to), 0);
         EXPECT_EQ(std::memcmp(&from, &fromBefore, sizeof from), 0);
+        EXPECT_EQ(std::memcmp(&owner->location, &ownerBefore, sizeof ownerBefore), 0);
       }
     }
   }
