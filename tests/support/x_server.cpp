@@ -1,4 +1,4 @@
-#include "tests/d3d/x_server.h"
+#include "tests/support/x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
