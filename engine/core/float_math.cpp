@@ -159,6 +159,10 @@ int32_t vxeTransformPoint(const Vector3* v, const float* t, Vector3* out) {
 
 int32_t vxeAnglesToMatrix(float heading, float pitch, float roll, float* out) {
   if (_vxeNotStarted("vxeAnglesToMatrix")) return -1;
+  return _vxeAnglesToMatrix(heading, pitch, roll, out);
+}
+
+int32_t _vxeAnglesToMatrix(float heading, float pitch, float roll, float* out) {
   const float ch = vxeCos(heading), sh = vxeSin(heading);
   const float cp = vxeCos(pitch), sp = vxeSin(pitch);
   const float cr = vxeCos(roll), sr = vxeSin(roll);

@@ -14,6 +14,10 @@ constexpr float kAngleToDegrees = 0.703125f;
 
 void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out) {
   if (_vxeNotStarted("QuaternionFromEuler")) return;
+  _vxeQuaternionFromEuler(pitch, roll, heading, out);
+}
+
+void _vxeQuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out) {
   // The pitch enters as (512 - pitch): at zero angles the result is the
   // identity rotation with a negative scalar, which callers rely on.
   const float a = (512.0f - pitch) * 0.5f;
@@ -32,8 +36,8 @@ void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out
 
 void QuaternionFromDegrees(float pitch, float roll, float heading, Quaternion* out) {
   if (_vxeNotStarted("QuaternionFromDegrees")) return;
-  QuaternionFromEuler(pitch * kDegreesToAngle, roll * kDegreesToAngle, heading * kDegreesToAngle,
-                      out);
+  _vxeQuaternionFromEuler(pitch * kDegreesToAngle, roll * kDegreesToAngle,
+                          heading * kDegreesToAngle, out);
 }
 
 void QuaternionToMatrix(const Quaternion* q, float* m) {

@@ -198,6 +198,11 @@ int32_t _vxeSortDagTreeReverse(Dag* first) {
 int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
                                            ActorInstance* actor) {
   if (_vxeNotStarted("UpdateHierarchicalSpriteTransforms")) return kErrGeneral;
+  return _vxeUpdateHierarchicalSpriteTransforms(sprite, world, actor);
+}
+
+int32_t _vxeUpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
+                                               ActorInstance* actor) {
   if (sprite == nullptr || world == nullptr || actor == nullptr) return 0;
   _vxeComputeOrientation(actor, actor->size, &actor->location);
   _vxeHierarchicalSpriteUpdateDags(sprite, world->worldTime);
