@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@
 #include "engine/core/float_math.h"
 #include "engine/core/math_tables.h"
 #include "engine/core/quaternion.h"
+#include "engine/draw/palette.h"
 #include "engine/draw/render_context.h"
 #include "engine/draw/shade_tables.h"
 #include "engine/engine.h"
 #include "engine/render/display.h"
 #include "engine/render/world_walk.h"
+#include "engine/scene/archive.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/composite_sprite.h"
 #include "engine/scene/region_query.h"
@@ -48,11 +51,12 @@ std::string NotStarted(const std::string& call) {
 class WorldFile {
  public:
   WorldFile() {
-    folder_ =
-        std::filesystem::temp_directory_path() /
-        ("stopped_engine_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(folder_);
+    // A folder of its own, whatever else runs at the same time.
+    std::random_device random;
+    do {
+      folder_ = std::filesystem::temp_directory_path() /
+                ("stopped_engine_" + std::to_string(random()) + std::to_string(random()));
+    } while (!std::filesystem::create_directory(folder_));
     std::ofstream(Path()) << testing::TwoRoomWorldText();
   }
   ~WorldFile() {
@@ -113,11 +117,15 @@ class StoppedEngineTest : public ActorVolumeTest, public ::testing::WithParamInt
     wallHit_ = hits_.hits[0];
   }
   void TearDown() override {
-    // What was made is destroyed as usual, with the engine stopped.
-    EXPECT_EQ(DestroyRenderContext(world_, context_, 0), 1);
-    DeleteCamera(camera_);
-    ActorVolumeTest::TearDown();
+    // What was made goes as usual with the engine stopped, without a word.
     vxeShutdown();
+    platform::DiagnosticsCapture capture;
+    if (context_ != nullptr) {
+      EXPECT_EQ(DestroyRenderContext(world_, context_, 0), 1);
+    }
+    if (camera_ != nullptr) DeleteCamera(camera_);
+    ActorVolumeTest::TearDown();
+    EXPECT_EQ(capture.Text(), "");
   }
 
   // Stops the engine the way the case's parameter says.
@@ -333,6 +341,22 @@ TEST_P(StoppedEngineTest, EveryEntryThatReadsTheTablesRefusesAndSaysSo) {
     EXPECT_EQ(capture.Text(), NotStarted(c.call));
   }
   EXPECT_EQ(GetRegionCount(world_), 3) << "nothing was loaded";
+
+  // Archives, palettes and pen arrays read no tables: they are made and
+  // go while the engine is stopped, without a word.
+  {
+    platform::DiagnosticsCapture capture;
+    ResourceArchive* archive = OpenArchive(VXE_ASSET_DIR "/veltmoor.vxe", 20);
+    ASSERT_NE(archive, nullptr);
+    Palette* palette = vxeCreatePalette(world_, archive, "palette.bmp", 1);
+    ASSERT_NE(palette, nullptr);
+    PenArray* pens = vxeCreatePenArray(world_, palette);
+    ASSERT_NE(pens, nullptr);
+    EXPECT_EQ(vxeDeletePenArray(world_, pens), 0);
+    EXPECT_EQ(vxeDeletePalette(world_, palette), 0);
+    CloseArchive(archive);
+    EXPECT_EQ(capture.Text(), "");
+  }
 
   // Started again, the same objects serve as before, without a word.
   ASSERT_EQ(vxeInit(), 1);
