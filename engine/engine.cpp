@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/math_tables.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
@@ -53,10 +54,6 @@ constexpr void (*kKindRegistrations[])() = {
     _vxeRegisterPaletteKinds,             // palettes and pen arrays
 };
 
-// Set by a start that succeeded, cleared by the stop (and by a start that
-// fails): worlds are made only while it is set.
-bool g_started = false;
-
 int32_t CopyText(char* buffer, const char* text) {
   if (!buffer) return kErrGeneral;
   std::memcpy(buffer, text, std::strlen(text) + 1);
@@ -66,23 +63,21 @@ int32_t CopyText(char* buffer, const char* text) {
 }  // namespace
 
 int32_t vxeInit() {
-  g_started = false;
+  _vxeSetEngineStarted(false);
   // Registering cannot fail; the kinds are known before anything can make a
   // world.
   for (auto registerKinds : kKindRegistrations) registerKinds();
   _vxeInitDrawTables();  // its result is not examined
   const int32_t result = _vxeInitMathTables();
-  g_started = result == 1;
+  _vxeSetEngineStarted(result == 1);
   return result;
 }
 
 int32_t vxeShutdown() {
-  g_started = false;
+  _vxeSetEngineStarted(false);
   _vxeFreeMathTables();
   return 0;
 }
-
-bool _vxeEngineStarted() { return g_started; }
 
 int32_t vxeLoadSharedBitmap(ResourceArchive* archive, const char* memberName, BMInfo* bitmap) {
   return LoadBitmapToSharedMemory(archive, memberName, bitmap);

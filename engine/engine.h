@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+// _vxeEngineStarted: whether the last vxeInit succeeded and no vxeShutdown
+// followed. The engine's entries that read the math tables (CreateWorld
+// too) refuse otherwise.
+#include "engine/core/engine_state.h"
+
 namespace vxe {
 
 struct BMInfo;
@@ -20,10 +25,10 @@ constexpr int kEngineDateSize = 12;          // "Aug 08 1996"
 // code. Call once before any other engine function; a second call rebuilds the tables.
 int32_t vxeInit();
 // Frees the math tables; returns 0. Safe when the engine is not started.
+// Until the next start every entry that reads the tables refuses, with its
+// failure result and a line naming it; what was made before is still
+// destroyed as usual.
 int32_t vxeShutdown();
-// Whether the engine runs: the last vxeInit succeeded and no vxeShutdown
-// followed. Worlds are made only then (CreateWorld).
-bool _vxeEngineStarted();
 
 // Publishes an archive member's bitmap in the named shared memory that the
 // bitmap info's tag names: LoadBitmapToSharedMemory with the same arguments

@@ -12,7 +12,6 @@
 #include "engine/engine.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/scene/sound_manager.h"
-#include "platform/diagnostics.h"
 
 namespace vxe {
 namespace {
@@ -55,10 +54,7 @@ void FreeSlotArray(ItemList* list) {
 World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display) {
   // Without its kinds' operations a world could not delete what it holds,
   // and without the math tables nothing could be loaded into it.
-  if (!_vxeEngineStarted()) {
-    platform::DebugWrite("CreateWorld: the engine is not started (vxeInit)\n");
-    return nullptr;
-  }
+  if (_vxeNotStarted("CreateWorld")) return nullptr;
   auto* world = _vxeNew<World>();
   if (world == nullptr) return nullptr;
   world->type = kWorld;

@@ -170,7 +170,7 @@ int32_t _vxeVisitActorSprite(World* world, ActorInstance* actor, Tree tree, Plac
   if (kind == kNullObject) return 1;
   if (kind == kHierarchicalSpriteInstance) {
     auto* hierarchical = static_cast<HierarchicalSpriteInstance*>(sprite);
-    UpdateHierarchicalSpriteTransforms(hierarchical, world, actor);
+    _vxeUpdateHierarchicalSpriteTransforms(hierarchical, world, actor);
     if (hierarchical->dags == nullptr || hierarchical->dagCount <= 0) return 1;
     return tree(hierarchical);
   }

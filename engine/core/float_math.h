@@ -1,8 +1,11 @@
 // Float math over the math tables: sine and cosine of angles in 512ths of a
 // turn, the fast square root and reciprocal square root, the table
 // arctangent, rotations from and to heading, pitch and roll, vector and
-// matrix products, and polygon planes. None checks that the engine was
-// started; all read g_mathTables.
+// matrix products, and polygon planes. All read g_mathTables. The table
+// functions (sine to arctangent) run per vertex and assume a started engine;
+// the others, which programs call with their own records, refuse while it
+// is stopped (_vxeEngineStarted): -1, nothing written, and a line naming
+// them.
 //
 // A matrix is nine floats in row order; a transform is a matrix followed by
 // a translation of three floats. Vectors are rows: p is rotated as p M and
@@ -68,6 +71,10 @@ int32_t vxeRotateVector(const Vector3* v, const float* m, Vector3* out);
 int32_t vxeTransformPoint(const Vector3* v, const float* t, Vector3* out);
 // The rotation of heading, pitch and roll (angles in 512ths); returns 1.
 int32_t vxeAnglesToMatrix(float heading, float pitch, float roll, float* out);
+// The same without the started test, for the engine's per-object callers (an
+// actor's orientation in a frame or a collision query), which run only under
+// an entry that made it.
+int32_t _vxeAnglesToMatrix(float heading, float pitch, float roll, float* out);
 // The angles of a rotation: 1, or -1 with all three 0 when the first row is
 // zero.
 int32_t vxeMatrixToAngles(const float* m, float* heading, float* pitch, float* roll);

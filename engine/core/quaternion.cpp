@@ -1,5 +1,6 @@
 #include "engine/core/quaternion.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/float_math.h"
 
 namespace vxe {
@@ -12,6 +13,11 @@ constexpr float kAngleToDegrees = 0.703125f;
 }  // namespace
 
 void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out) {
+  if (_vxeNotStarted("QuaternionFromEuler")) return;
+  _vxeQuaternionFromEuler(pitch, roll, heading, out);
+}
+
+void _vxeQuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out) {
   // The pitch enters as (512 - pitch): at zero angles the result is the
   // identity rotation with a negative scalar, which callers rely on.
   const float a = (512.0f - pitch) * 0.5f;
@@ -29,8 +35,9 @@ void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out
 }
 
 void QuaternionFromDegrees(float pitch, float roll, float heading, Quaternion* out) {
-  QuaternionFromEuler(pitch * kDegreesToAngle, roll * kDegreesToAngle, heading * kDegreesToAngle,
-                      out);
+  if (_vxeNotStarted("QuaternionFromDegrees")) return;
+  _vxeQuaternionFromEuler(pitch * kDegreesToAngle, roll * kDegreesToAngle,
+                          heading * kDegreesToAngle, out);
 }
 
 void QuaternionToMatrix(const Quaternion* q, float* m) {
@@ -48,12 +55,14 @@ void QuaternionToMatrix(const Quaternion* q, float* m) {
 }
 
 int32_t QuaternionToEuler(const Quaternion* q, float* pitch, float* roll, float* heading) {
+  if (_vxeNotStarted("QuaternionToEuler")) return -1;
   float m[9];
   QuaternionToMatrix(q, m);
   return vxeMatrixToAngles(m, heading, pitch, roll);
 }
 
 int32_t QuaternionToDegrees(const Quaternion* q, float* pitch, float* roll, float* heading) {
+  if (_vxeNotStarted("QuaternionToDegrees")) return -1;
   const int32_t result = QuaternionToEuler(q, pitch, roll, heading);
   *pitch *= kAngleToDegrees;
   *roll *= kAngleToDegrees;
@@ -62,6 +71,7 @@ int32_t QuaternionToDegrees(const Quaternion* q, float* pitch, float* roll, floa
 }
 
 void QuaternionFromAxisAngle(float axisX, float axisY, float axisZ, float angle, Quaternion* out) {
+  if (_vxeNotStarted("QuaternionFromAxisAngle")) return;
   const float half = angle * 0.5f;
   const float s = vxeSinInterp(half);
   const float c = vxeCosInterp(half);
@@ -119,6 +129,7 @@ void QuaternionRotateVectorInverse(const float* v, const Quaternion* q, float* o
 }
 
 void QuaternionNormalize(Quaternion* q) {
+  if (_vxeNotStarted("QuaternionNormalize")) return;
   const float n2 = q->w * q->w + q->x * q->x + q->y * q->y + q->z * q->z;
   if (n2 == 0.0f) return;
   const float n = vxeSqrt(n2);

@@ -3,7 +3,10 @@
 // Angles are in 512ths of a turn and are passed in the order pitch, roll,
 // heading: the quaternion of (pitch, roll, heading) has the rotation matrix
 // vxeAnglesToMatrix(heading, pitch, roll). Matrices are nine floats in row
-// order; vectors are three floats. Outputs may alias inputs.
+// order; vectors are three floats. Outputs may alias inputs. The functions
+// that read the math tables (to and from angles, the axis rotation, the
+// normalising) refuse while the engine is stopped: they write nothing,
+// answer -1 where they answer, and write a line naming them.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,9 @@ inline float Dot(const Quaternion& a, const Quaternion& b) {
 
 // out = the unit quaternion of the three angles.
 void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out);
+// The same without the started test, for the engine's per-pose callers,
+// which run only under an entry that made it.
+void _vxeQuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out);
 // QuaternionFromEuler of angles given in degrees.
 void QuaternionFromDegrees(float pitch, float roll, float heading, Quaternion* out);
 // The angles of q's rotation; 1, or -1 (all angles 0) for a degenerate matrix.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/math_tables.h"
 #include "engine/core/memory.h"
 #include "engine/core/numeric.h"
@@ -558,6 +559,7 @@ int32_t _vxeBuildDisplayList(World* world, RenderContext* context, Camera* camer
 }
 
 int32_t RenderWorld(World* world, RenderContext* context, Camera* camera) {
+  if (_vxeNotStarted("RenderWorld")) return kErrGeneral;
   if (world == nullptr || context == nullptr || camera == nullptr) return kErrGeneral;
   const int32_t width = camera->renderBufferWidth;
   const int32_t height = camera->renderBufferHeight;

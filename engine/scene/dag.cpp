@@ -167,7 +167,7 @@ int32_t _vxeHierarchicalSpriteUpdateDagsAt(HierarchicalSpriteInstance* instance,
                                            const Location* location, uint32_t time) {
   if (instance == nullptr || location == nullptr || instance->dagCount < 1) return 0;
   Quaternion q;
-  QuaternionFromEuler(location->pitch, location->roll, location->heading, &q);
+  _vxeQuaternionFromEuler(location->pitch, location->roll, location->heading, &q);
   return _vxeHierarchicalSpriteProcessDags(&instance->dags[0], location->x, location->y,
                                            location->z, q.w, q.x, q.y, q.z, 1.0f, time,
                                            instance->frozenTracks);

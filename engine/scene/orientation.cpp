@@ -9,7 +9,7 @@ int32_t _vxeComputeOrientation(ActorInstance* actor, float size, const Location*
   // The rotation of the float tables: m = (ch cp, sh cp, sp, -ch sp sr - sh cr,
   // -sh sp sr + ch cr, cp sr, -ch sp cr + sh sr, -sh sp cr - ch sr, cp cr).
   float* m = actor->rotation;
-  vxeAnglesToMatrix(location->heading, location->pitch, location->roll, m);
+  _vxeAnglesToMatrix(location->heading, location->pitch, location->roll, m);
   for (int i = 0; i < 9; ++i) actor->scaledRotation[i] = size * m[i];
   // A zero size has no inverse; the unscaled transpose keeps the matrix finite
   // instead of filling it with infinities.

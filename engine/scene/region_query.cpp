@@ -4,6 +4,7 @@
 
 #include "engine/core/active_ai.h"
 #include "engine/core/dictionary.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/float_math.h"
 #include "engine/core/math_tables.h"
 #include "engine/core/memory.h"
@@ -703,6 +704,7 @@ int32_t GetRegionSkyLodEntryCount(const Region* region, uint32_t s) {
 }
 
 float GetRegionSkyLodDistance(const Region* region, uint32_t s, uint32_t e) {
+  if (_vxeNotStarted("GetRegionSkyLodDistance")) return 0.0f;
   const SkyLodEntry* entry = SkyEntry(region, s, e);
   return entry != nullptr ? vxeSqrt(entry->switchDistanceSquared) : 0.0f;
 }
@@ -850,6 +852,7 @@ int32_t FindActorsInView(World* world, const Location* location, float fov, floa
                          ActorDefinition* definition, ActorInstance*** result) {
   if (result == nullptr) return 0;
   *result = nullptr;
+  if (_vxeNotStarted("FindActorsInView")) return 0;
   if (world == nullptr || location == nullptr) return 0;
   // A viewpoint outside every region (index -1) or naming no region finds
   // nothing.

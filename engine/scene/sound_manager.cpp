@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/float_math.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
@@ -792,6 +793,7 @@ int32_t _vxeExpireTemporarySounds(World* world) {
 }
 
 int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** listeners) {
+  if (_vxeNotStarted("UpdateWorldSounds")) return kErrGeneral;
   if (world == nullptr || world->soundManager == nullptr) return 0;
   SoundManager* m = world->soundManager;
   const uint32_t now = world->worldTime;

@@ -1,5 +1,6 @@
 #include "engine/scene/sphere_list.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/memory.h"
 #include "engine/core/types.h"
 #include "engine/scene/actor.h"
@@ -75,6 +76,7 @@ int32_t DeleteSphereList(World* world, SphereListInstance* instance) {
 }
 
 int32_t GetSphereListWorldCenter(SphereListInstance* instance, int32_t i, float* centre) {
+  if (_vxeNotStarted("GetSphereListWorldCenter")) return kErrGeneral;
   if (!InRange(instance, i) || instance->owner == nullptr || centre == nullptr) return kErrGeneral;
   ActorInstance* owner = instance->owner;
   if (_vxeComputeOrientation(owner, owner->size, &owner->location) != 1) return kErrGeneral;

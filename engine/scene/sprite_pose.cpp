@@ -1,5 +1,6 @@
 #include "engine/scene/sprite_pose.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/scene/composite_sprite.h"
@@ -196,6 +197,12 @@ int32_t _vxeSortDagTreeReverse(Dag* first) {
 
 int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
                                            ActorInstance* actor) {
+  if (_vxeNotStarted("UpdateHierarchicalSpriteTransforms")) return kErrGeneral;
+  return _vxeUpdateHierarchicalSpriteTransforms(sprite, world, actor);
+}
+
+int32_t _vxeUpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
+                                               ActorInstance* actor) {
   if (sprite == nullptr || world == nullptr || actor == nullptr) return 0;
   _vxeComputeOrientation(actor, actor->size, &actor->location);
   _vxeHierarchicalSpriteUpdateDags(sprite, world->worldTime);

@@ -32,9 +32,13 @@ int32_t _vxeBuildSortTreeReverse(CompositePart* first);
 
 // Hierarchical sprites. Poses the sprite at the world time and composes each
 // node's pose with the actor's transform; nothing is drawn and the actor's
-// vertex list is not touched. 0.
+// vertex list is not touched. 0; kErrGeneral while the engine is stopped.
 int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
                                            ActorInstance* actor);
+// The same without the started test, for collision's per-actor passes, which
+// run only under an entry that made it.
+int32_t _vxeUpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
+                                               ActorInstance* actor);
 // Links the sprite's own nodes in array order into a list ending in
 // `continuation` and clears their sort-tree links; the sprite has nodes.
 void _vxeLinkDags(HierarchicalSpriteInstance* sprite, Dag* continuation);

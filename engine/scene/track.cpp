@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/memory.h"
 #include "engine/core/world.h"
 #include "engine/scene/sprite_common.h"
@@ -255,6 +256,7 @@ TrackInstance* GetTrackDefaultInstance(const TrackDefinition* definition) {
 
 int32_t GetTrackFrame(const TrackDefinition* definition, int32_t index, float* scale,
                       float* heading, float* pitch, float* roll, float* position) {
+  if (_vxeNotStarted("GetTrackFrame")) return kErrGeneral;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(definition->frameCount))
     return kErrGeneral;
   const TrackFrame& frame = definition->frames[index];
@@ -268,6 +270,7 @@ int32_t GetTrackFrame(const TrackDefinition* definition, int32_t index, float* s
 
 int32_t SetTrackFrame(TrackDefinition* definition, int32_t index, float scale, float heading,
                       float pitch, float roll, const float* position) {
+  if (_vxeNotStarted("SetTrackFrame")) return kErrGeneral;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(definition->frameCount))
     return kErrGeneral;
   TrackFrame& frame = definition->frames[index];

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/core/dictionary.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/memory.h"
 #include "engine/core/object.h"
 #include "engine/core/types.h"
@@ -235,6 +236,7 @@ void* _vxeLoadFragment(FragmentLoader* loader) {
 }
 
 int32_t LoadFragmentWorld(const char* fileName, World* world, ResourceArchive* archive) {
+  if (_vxeNotStarted("LoadFragmentWorld")) return kErrGeneral;
   if (fileName == nullptr || world == nullptr) return kErrGeneral;
   auto* ring = new (std::nothrow) FragmentRing;
   if (ring == nullptr) return kErrGeneral;

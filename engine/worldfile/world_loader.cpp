@@ -1,5 +1,6 @@
 #include "engine/worldfile/world_loader.h"
 
+#include "engine/core/engine_state.h"
 #include "engine/core/types.h"
 #include "engine/worldfile/file_source.h"
 #include "engine/worldfile/fragment.h"
@@ -25,6 +26,7 @@ int32_t ParseSource(ParserContext* context, FileSource* source) {
 }  // namespace
 
 int32_t LoadWorld(const char* fileName, World* world, ResourceArchive* archive) {
+  if (_vxeNotStarted("LoadWorld")) return kErrGeneral;
   int32_t result = LoadFragmentWorld(fileName, world, archive);
   if (result != kErrNotFragmentFile) return result;
 
@@ -44,6 +46,7 @@ int32_t LoadWorld(const char* fileName, World* world, ResourceArchive* archive) 
 }
 
 int32_t LoadWorldFromStream(std::FILE* stream, World* world, ResourceArchive* archive) {
+  if (_vxeNotStarted("LoadWorldFromStream")) return kErrGeneral;
   ParserContext* context = parCreateContext(world, archive);
   if (context == nullptr) return kErrGeneral;
   FileSource* source = parOpenStreamSource(stream, "(unknown)");

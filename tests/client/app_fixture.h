@@ -18,6 +18,7 @@
 #include "client/net_connection.h"
 #include "client/wire_bodies.h"
 #include "client/world_view.h"
+#include "engine/engine.h"
 #include "platform/dialog.h"
 #include "platform/display_headless.h"
 #include "platform/message_box.h"
@@ -51,9 +52,15 @@ inline void ResetClientState() {
   SoloMode = 0;
 }
 
+// The application's world view starts the engine and stops it as the
+// program's does: a case begins with the engine stopped, as a program does,
+// so that the view's start is the only one.
 class AppFixture : public ::testing::Test {
  protected:
-  void SetUp() override { ResetClientState(); }
+  void SetUp() override {
+    ResetClientState();
+    vxe::vxeShutdown();
+  }
   void TearDown() override {
     CWorldView::frame_hook = nullptr;
     if (PlayerClient != nullptr) PlayerClient->DestroyOverlays();

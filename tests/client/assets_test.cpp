@@ -34,7 +34,6 @@ int32_t QuietCallback(const int32_t*, World*, void*) { return 0; }
 class AssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GT(vxeInit(), 0);
     world = CreateWorld(nullptr, 0, nullptr);
     ASSERT_NE(world, nullptr);
     // The three names the client registers before it loads.
@@ -45,7 +44,6 @@ class AssetsTest : public ::testing::Test {
   }
   void TearDown() override {
     if (world != nullptr) DestroyWorld(world);
-    vxeShutdown();
   }
   int32_t Load(const char* archive_name, const char* world_file) {
     ResourceArchive* archive = OpenArchive(AssetPath(archive_name).c_str(), 20);

@@ -21,7 +21,6 @@ namespace {
 class MotionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_GT(vxe::vxeInit(), 0);
     while (PlayerList != nullptr) delete PlayerList;
     me = new CPlayer;
     LocalPlayer = me;
@@ -35,7 +34,6 @@ class MotionTest : public ::testing::Test {
   void TearDown() override {
     while (PlayerList != nullptr) delete PlayerList;
     LocalPlayer = nullptr;
-    vxe::vxeShutdown();
   }
 
   static void Key(uint8_t key, bool up) {

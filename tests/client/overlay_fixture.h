@@ -105,7 +105,6 @@ class ClientUiFixture : public AppFixture {
 class OverlayDisplayFixture : public ClientUiFixture {
  protected:
   static void SetUpTestSuite() {
-    ASSERT_EQ(vxe::vxeInit(), 1);
     dir_ = std::filesystem::temp_directory_path() /
            ("overlay_bitmaps_" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -127,7 +126,6 @@ class OverlayDisplayFixture : public ClientUiFixture {
   static void TearDownTestSuite() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
-    vxe::vxeShutdown();
   }
 
   void SetUp() override {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "platform/display_headless.h"
 #include "tools/asset_format/contrast.h"
 #include "tools/screens/client_screens.h"
@@ -28,6 +29,8 @@ class ScreensArtTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     platform::headless::Reset();
+    // The screens are the program's: its world view starts the engine.
+    vxe::vxeShutdown();
     std::string error;
     for (Shot& shot : screens::CaptureClientScreens(VXE_ASSET_DIR, &error))
       shots_[shot.name] = std::move(shot);

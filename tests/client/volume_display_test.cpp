@@ -28,9 +28,6 @@ using vxe::ActorInstance;
 
 class VolumeDisplayTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxe::vxeInit(), 1); }
-  static void TearDownTestSuite() { vxe::vxeShutdown(); }
-
   void SetUp() override {
     CollisionDisplayRebuild = 1;
     CollisionDisplayOn = 1;
@@ -215,13 +212,11 @@ TEST_F(VolumeDisplayTest, FailuresAreWrittenAndTheRebuildStaysPending) {
 }
 
 TEST(LocationRotationTest, RowsOfHeadingPitchAndRoll) {
-  ASSERT_EQ(vxe::vxeInit(), 1);
   float m[9];
   const vxe::Location quarter{0, 0, 0, 128, 0, 0, 0};
   LocationRotation(&quarter, m);
   const float expected[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(m[k], expected[k], 1e-5f) << k;
-  vxe::vxeShutdown();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "client/app.h"
 #include "client/motion.h"
 #include "client/world_view.h"
+#include "engine/engine.h"
 #include "platform/display_headless.h"
 #include "platform/window.h"
 
@@ -35,6 +36,9 @@ class WorldViewFixture : public ::testing::Test {
     FirstPerson = 1;
     ShowStats = 0;
     TitleCoords = 0;
+    // The view starts the engine and stops it when it goes, as the
+    // program's does: its start is the only one.
+    vxe::vxeShutdown();
     view = new CWorldView(MainWindow);
     WorldView = view;
     ASSERT_EQ(view->status, 0);

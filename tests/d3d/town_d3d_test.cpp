@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/render/d3d_backend.h"
 #include "engine/render/display.h"
 #include "platform/d3d_device.h"
@@ -84,6 +85,9 @@ struct Condition {
 
 class TownDirect3DTest : public ::testing::TestWithParam<Condition> {
  protected:
+  // The scene starts the engine and stops it, as the game does: a case
+  // begins with it stopped, so that the scene's start is the only one.
+  void SetUp() override { vxeShutdown(); }
   void TearDown() override { platform::sdl::SetSdl3DCrackClosing(true); }
   std::vector<uint32_t> Colours(const std::vector<uint8_t>& frame) const {
     std::vector<uint32_t> rgb(frame.size());

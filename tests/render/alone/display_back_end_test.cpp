@@ -24,7 +24,13 @@ namespace {
 // what the contexts and the bitmaps read of it.
 class HandMadeDisplay : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vxeInit(), 1); }
+  // Alone this program starts the engine here; among the render tests it is
+  // started already, and is started once.
+  static void SetUpTestSuite() {
+    if (!_vxeEngineStarted()) {
+      ASSERT_EQ(vxeInit(), 1);
+    }
+  }
   static void TearDownTestSuite() { vxeShutdown(); }
 
   void SetUp() override {
