@@ -1,12 +1,11 @@
 // A scripted game server for trying the built game on a desktop: it listens
-// on 127.0.0.1 at the given port and either plays one session, refuses
-// every login or takes no connection at all.
+// on 127.0.0.1 at the given port and either plays one session or takes no
+// connection at all.
 //
 //   test_server play PORT     one session: the go-ahead, the login, the own
 //                             player's record; then one line on standard
 //                             output per letter from the game, and "closed"
 //                             when the game hangs up; exits after that
-//   test_server refuse PORT   answers every login with "Invalid Login"
 //   test_server jam PORT      listens with a full queue and never accepts:
 //                             a connect to the port stays unanswered, as
 //                             behind a firewall that drops it; says
@@ -15,13 +14,7 @@
 // Lines written in play mode: "listening", "login NAME", "in world",
 // "say TEXT", "save", "logout", "letter TYPE" for any other, "closed".
 // Every wait is bounded: no game within a minute ends the run (play), and
-// refuse and jam end after ten minutes.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// jam ends after ten minutes.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -36,14 +29,14 @@
 #include "client/net_connection.h"
 #include "client/records.h"
 #include "client/wire_bodies.h"
-#include "platform/clock.h"
 #include "platform/socket.h"
+#include "tests/support/jammed_listener.h"
 
 namespace {
 
 constexpr int kAcceptMs = 60 * 1000;
 constexpr int kIdleMs = 60 * 1000;
-constexpr uint32_t kRefuseLifetimeMs = 10 * 60 * 1000;
+constexpr int kJamLifetimeMs = 10 * 60 * 1000;
 
 struct Frame {
   uint16_t letter = 0;
@@ -153,61 +146,15 @@ int Play(platform::TcpListener& listener) {
   return 0;
 }
 
-int Refuse(platform::TcpListener& listener) {
-  const uint32_t start = platform::TickCountMs();
-  while (platform::TickCountMs() - start < kRefuseLifetimeMs) {
-    platform::TcpSocket socket = listener.Accept(1000);
-    if (!socket.IsOpen()) continue;
-    if (TakeLogin(socket).empty()) continue;
-    SendLetter(socket, client::kApplicationBoxId, client::MSG_INVALID_LOGIN);
-    Frame frame;
-    while (ReadFrame(socket, &frame, 5000)) {
-    }
-  }
-  return 0;
-}
-
-sockaddr_in Loopback(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-// A listener whose queue of completed connections is full: with a backlog
-// of 0 the kernel queues one, and drops the handshake of every later one
-// until it is accepted, which never happens. Its own connects fill the
-// queue; the first that stays unanswered shows it is full.
 int Jam(uint16_t port) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  const int on = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in address = Loopback(port);
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 0) != 0) {
-    std::fprintf(stderr, "test_server: cannot listen on 127.0.0.1:%u\n", port);
-    return 1;
-  }
-  Say("listening");
-  std::vector<int> fillers;
-  bool jammed = false;
-  while (!jammed && fillers.size() < 16) {
-    const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    if (filler < 0) break;
-    fillers.push_back(filler);
-    if (connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
-    pollfd wait{filler, POLLOUT, 0};
-    jammed = poll(&wait, 1, 500) == 0;
-  }
-  if (!jammed) {
+  testing_support::JammedListener jammed;
+  if (!jammed.Jam(port)) {
+    std::fprintf(stderr, "test_server: cannot jam 127.0.0.1:%u\n", port);
     Say("not jammed");
     return 1;
   }
   Say("jammed");
-  std::this_thread::sleep_for(std::chrono::milliseconds(kRefuseLifetimeMs));
-  for (int filler : fillers) close(filler);
-  close(listener);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kJamLifetimeMs));
   return 0;
 }
 
@@ -215,8 +162,8 @@ int Jam(uint16_t port) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[1] : "";
-  if (mode != "play" && mode != "refuse" && mode != "jam") {
-    std::fprintf(stderr, "usage: test_server play|refuse|jam PORT\n");
+  if (mode != "play" && mode != "jam") {
+    std::fprintf(stderr, "usage: test_server play|jam PORT\n");
     return 2;
   }
   if (mode == "jam") return Jam(static_cast<uint16_t>(std::atoi(argv[2])));
@@ -226,5 +173,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   Say("listening");
-  return mode == "play" ? Play(listener) : Refuse(listener);
+  return Play(listener);
 }

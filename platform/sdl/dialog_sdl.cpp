@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "platform/sdl/dialog_hints.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/window_races.h"
 #include "platform/termination.h"
 #include "platform/window.h"
 
@@ -183,17 +184,18 @@ const DialogControl* FocusedEdit(const DialogTemplate& t, const Dialog& dialog) 
 // both come back at once. Asked after every round of events, not only on
 // the minimise event: a restore that reaches the window manager before it
 // has unmapped the window is lost, and the next round (at most
-// kMinimisedCheckMs later) asks again.
-void BringBackIfMinimised(SDL_Window* dialog, SDL_Window* owner) {
+// kMinimisedCheckMs later) asks again. True when it asked: the dialog then
+// wants the keyboard back.
+bool BringBackIfMinimised(SDL_Window* dialog, SDL_Window* owner) {
   const Uint32 flags = SDL_GetWindowFlags(dialog);
   const bool ownerGone =
       owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_MINIMIZED) != 0;
-  if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && !ownerGone) return;
+  if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0 && !ownerGone) return false;
   if (ownerGone) SDL_RestoreWindow(owner);
   if ((flags & SDL_WINDOW_HIDDEN) != 0) SDL_ShowWindow(dialog);
   SDL_RestoreWindow(dialog);
   SDL_RaiseWindow(dialog);
-  SDL_SetWindowInputFocus(dialog);
+  return true;
 }
 
 // The next event within `timeout_ms`; false when none came or the program
@@ -207,11 +209,6 @@ bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
     if (waited >= timeout_ms || TerminationRequested()) return false;
     SDL_Delay(kIdleMs);
   }
-}
-
-void RaiseWithKeyboard(SDL_Window* window) {
-  SDL_RaiseWindow(window);
-  SDL_SetWindowInputFocus(window);
 }
 
 // The dialog's own window, of the desktop's dialog type, hidden; null
@@ -256,11 +253,13 @@ class Owner {
     SDL_SetWindowModalFor(dialog, window_);
   }
   // Once the dialog's window is gone: top-most again, and the keyboard back
-  // (without a window manager nothing else gives it back).
+  // (without a window manager nothing else gives it back; with one, the
+  // window manager gives it back when it shows the window again).
   void TakeBack() {
     if (window_ == nullptr) return;
     if (wasOnTop_) SDL_SetWindowAlwaysOnTop(window_, SDL_TRUE);
-    RaiseWithKeyboard(window_);
+    SDL_RaiseWindow(window_);
+    GiveKeyboardWhenViewable(window_);
   }
   SDL_Window* window() const { return window_; }
   Uint32 id() const { return id_; }  // 0: none
@@ -294,7 +293,10 @@ class DialogRun {
         Command(kDialogCancel);
         break;
       }
-      BringBackIfMinimised(shown_.window, owner_.window());
+      if (BringBackIfMinimised(shown_.window, owner_.window())) keyboardWanted_ = true;
+      // A window that is being minimised, or not yet shown, refuses the
+      // keyboard: it is asked for again in the next round.
+      if (keyboardWanted_) keyboardWanted_ = !GiveKeyboardWhenViewable(shown_.window);
       Draw(painter_, shown_.renderer, dialog_, t_, t_.width * kUnitX, t_.height * kUnitY);
       SDL_Event e;
       if (!NextEvent(&e, kMinimisedCheckMs)) continue;
@@ -307,6 +309,13 @@ class DialogRun {
 
  private:
   void Command(int id) { proc_(&dialog_, DialogMessage::Command, id); }
+
+  // Raised now; the keyboard in this round or, when the window cannot take
+  // it yet, a later one.
+  void ToFront() {
+    SDL_RaiseWindow(shown_.window);
+    keyboardWanted_ = true;
+  }
 
   void Handle(const SDL_Event& e) {
     switch (e.type) {
@@ -322,7 +331,7 @@ class DialogRun {
       case SDL_KEYDOWN: OnKey(e.key.keysym); break;
       case SDL_MOUSEBUTTONDOWN:
         // A click on the game window leaves the dialog in front.
-        if (owner_.id() != 0 && e.button.windowID == owner_.id()) RaiseWithKeyboard(shown_.window);
+        if (owner_.id() != 0 && e.button.windowID == owner_.id()) ToFront();
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.windowID == windowId_ && e.button.button == SDL_BUTTON_LEFT)
@@ -337,7 +346,7 @@ class DialogRun {
   // click that gives it the keyboard leaves the dialog in front.
   void OnOwnerEvent(const SDL_WindowEvent& e) {
     if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-      RaiseWithKeyboard(shown_.window);
+      ToFront();
       return;
     }
     std::vector<RawEvent> raw;
@@ -412,17 +421,19 @@ class DialogRun {
   Painter painter_;
   Dialog dialog_;
   const Uint32 windowId_;
+  bool keyboardWanted_ = true;  // shown in front, but not yet given the keyboard
 };
 
 intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   DialogWindow shown = OpenDialogWindow(t);
   if (shown.renderer == nullptr) return 0;
   // A dialog of the shown game window stays in front of it: with or without
-  // a window manager it is raised and takes the keyboard.
+  // a window manager it is raised and takes the keyboard (as soon as it is
+  // on the screen: the run's first round).
   Owner owner(shown.window);
   OfferMoveAndCloseOnly(shown.window);
   SDL_ShowWindow(shown.window);
-  RaiseWithKeyboard(shown.window);
+  SDL_RaiseWindow(shown.window);
   TTF_Font* font = TTF_OpenFont(kFontPath, kFontPixels);
   // The game window types through text input too: it is left as it was.
   const bool textInputWasOn = SDL_IsTextInputActive() == SDL_TRUE;

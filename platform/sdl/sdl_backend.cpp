@@ -13,6 +13,7 @@
 #include "platform/sdl/audio_sdl.h"
 #include "platform/sdl/dialog_sdl.h"
 #include "platform/sdl/joystick_sdl.h"
+#include "platform/sdl/window_races.h"
 
 namespace platform::sdl {
 namespace {
@@ -503,6 +504,9 @@ bool InstallSdlBackend(std::string* why) {
     SDL_Quit();
     return false;
   }
+  // Once, for every window: a race with the window manager never ends the
+  // program.
+  StartTracingWindowRaces();
   auto backend = std::make_unique<SdlBackend>();
   g_backend = backend.get();
   SetDisplayBackend(std::move(backend));
@@ -519,6 +523,7 @@ void ShutdownSdlBackend() {
   ShutdownSdlAudio();
   SetDisplayBackend(nullptr);  // destroys the SDL back end and its window
   g_backend = nullptr;
+  StopTracingWindowRaces();
   TTF_Quit();
   SDL_Quit();
 }

@@ -20,8 +20,8 @@
 #include "engine/render/display.h"
 #include "platform/d3d_device.h"
 #include "platform/sdl/d3d_sdl.h"
-#include "tests/d3d/x_server.h"
 #include "tests/render/d3d_fixture.h"
+#include "tests/support/x_server.h"
 
 namespace vxe {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/sdl/d3d_sdl.h"
 #include "tests/d3d/png_file.h"
 #include "tests/d3d/town_scene.h"
-#include "tests/d3d/x_server.h"
+#include "tests/support/x_server.h"
 
 // SDL's offscreen video driver loads libraries that keep allocations of
 // their own to the end of the process; those libraries have no frame

@@ -1,7 +1,9 @@
 // A port on 127.0.0.1 where a connect never completes, as behind a firewall
 // that drops the requests: a listener that never accepts, with room for no
 // connection, whose queue is filled by connects of its own. The system then
-// drops every further request and the connecting side keeps trying.
+// drops every further request and the connecting side keeps trying. Made of
+// the platform's sockets alone, for the tests and for the desktop check's
+// test server (tools/test_server), which is built without the tests.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,10 @@ namespace testing_support {
 
 class JammedListener {
  public:
-  // False when the queue could not be filled (then Port() is 0).
-  bool Jam() {
-    if (!listener_.Listen(0, 0, 0)) return false;
+  // On `port` (0: an ephemeral one). False when the port cannot be had or
+  // the queue could not be filled (then Port() is 0).
+  bool Jam(uint16_t port = 0) {
+    if (!listener_.Listen(port, 0, 0)) return false;
     constexpr uint32_t kLoopback = 0x7F000001;
     for (int i = 0; i < 8; ++i) {
       platform::TcpSocket& filler = fillers_.emplace_back();

@@ -1,8 +1,9 @@
-#include "tests/d3d/x_server.h"
+#include "tests/support/x_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,13 +42,18 @@ XServer::~XServer() {
 bool XServer::Start(std::string* why) {
   int fds[2];
   if (pipe(fds) != 0) return Fail(why, "no pipe");
+  const std::string fd = std::to_string(fds[1]);
+  const pid_t test = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    // Ends with the test program, also one that dies without its
+    // destructors (an X error, a crash).
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != test) _exit(127);
     close(fds[0]);
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     dup2(quiet, 2);
-    const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
            "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
     _exit(127);
