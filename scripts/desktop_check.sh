@@ -638,7 +638,7 @@ minimised_in_fresh_games() {
       fi
       why=""
       minimise_back "$window" "$g" why || why="minimised: $why"
-      kill -TERM "$g"
+      kill -TERM "$g" 2>/dev/null
       wait_job "$g" "$patience"
       status=$?
       if [ -n "$why" ] || [ "$status" != 0 ]; then
