@@ -8,9 +8,15 @@
 # termination request or a hangup saves once and logs out, that a close while
 # a box is up ends the run, that the game window repaints what a moved box
 # uncovered and stays where the player moved it, that a connect nobody
-# answers can be closed at once and gives up on its own, and that a start
-# without the game's files or without a display says why and fails.
-# Screenshots go to the screenshot folder as PNG files.
+# answers can be closed at once and gives up on its own, that the login
+# dialog and the "Cannot connect" box minimised in many fresh games come
+# back with the game running on, and that a start without the game's files
+# or without a display says why and fails. Screenshots go to the screenshot
+# folder as PNG files.
+#
+# A wait for something to appear or happen gives up only after a minute
+# (desktop_lib.sh's patience); where time itself is checked, it is measured
+# from the request, and its bound grows with the pace of the run.
 #
 #   scripts/desktop_check.sh [build folder (build/release)] [screenshot folder]
 #
@@ -113,11 +119,51 @@ box_face_shown() {
   [ "$(pixel "$1" 3 $((h - 3)))" = "212,208,200" ]
 }
 
-is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
+is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG; }
 actions_set() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q =; }
 no_maximise() { ! xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MAXIMIZE; }
 # Mapped and not minimised.
 shown() { xwininfo -id "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STATE | grep -q HIDDEN; }
+
+# Window $1 was taken off the screen and put back on it since its map log
+# $2 began, and is shown now.
+unmapped_and_back() {
+  awk '/^UnmapNotify/ { off = 1 } /^MapNotify/ && off { back = 1 } END { exit !back }' "$2" &&
+    shown "$1"
+}
+
+# minimise_back WINDOW GAME WHY: minimises WINDOW of the running game GAME
+# and requires the window manager to take it off the screen and the window
+# to come back, while the game runs on. Fails, setting the variable WHY to
+# what happened, when it does not. The comeback may be quicker than any
+# look at the window, so the window's map events are logged from before the
+# minimise.
+# shellcheck disable=SC2034  # minimise_why is set through the name
+minimise_back() {
+  local window=$1 game=$2 spy log="$work/map.log"
+  local -n minimise_why=$3
+  spawn spy "$log" xev -id "$window" -event structure -event property
+  # The log has begun once a mark put on the window shows in it.
+  if ! wait_for "$patience" eval "xprop -id $window -f _DESKTOP_CHECK_MARK 8s -set _DESKTOP_CHECK_MARK 1 &&
+      grep -q _DESKTOP_CHECK_MARK '$log'"; then
+    minimise_why="no log of its events ($(tail -1 "$log"))"
+    stop_job "$spy"
+    return 1
+  fi
+  xdotool windowminimize "$window"
+  wait_for "$patience" eval "unmapped_and_back $window '$log' || ! job_running $game"
+  stop_job "$spy"
+  if ! job_running "$game"; then
+    minimise_why="the game ended ($(game_state "$game"))"
+  elif ! grep -q '^UnmapNotify' "$log"; then
+    minimise_why="the window manager never took it off the screen"
+  elif ! unmapped_and_back "$window" "$log"; then
+    minimise_why="it stays minimised"
+  else
+    return 0
+  fi
+  return 1
+}
 
 # check_in_front TITLE GAME: the box or dialog titled TITLE of the game with
 # process id GAME is shown; with a window manager it cannot be maximised and,
@@ -125,24 +171,28 @@ shown() { xwininfo -id "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STA
 # along), it comes back. Then it has the keyboard, its own face (not the game
 # window's picture) shows inside it, and it is a dialog to the window manager.
 check_in_front() {
-  local title=$1 box
-  if ! wait_for 100 window_shown "$title"; then
+  local title=$1 box why
+  if ! wait_for "$patience" window_shown "$title"; then
     fail "no window \"$title\" ($(game_state "$2"))"
     return 1
   fi
   box=$(window_named "$title")
   if wm_running; then
-    wait_for 30 actions_set "$box"
+    wait_for "$patience" actions_set "$box"
     verdict "\"$title\" offers no maximise" "\"$title\" can be maximised" no_maximise "$box"
-    xdotool windowminimize "$box"
-    verdict "\"$title\" minimised comes back" "\"$title\" stays minimised" wait_for 30 shown "$box"
+    if minimise_back "$box" "$2" why; then
+      pass "\"$title\" minimised comes back"
+    else
+      fail "\"$title\" minimised: $why"
+      job_running "$2" || return 1
+    fi
   fi
-  if wait_for 30 focused_on "$title"; then
+  if wait_for "$patience" focused_on "$title"; then
     pass "\"$title\" has the keyboard"
   else
     fail "the keyboard is with \"$(focused_name)\", not \"$title\""
   fi
-  verdict "\"$title\" is drawn in front" "\"$title\" is hidden" wait_for 30 box_face_shown "$box"
+  verdict "\"$title\" is drawn in front" "\"$title\" is hidden" wait_for "$patience" box_face_shown "$box"
   verdict "\"$title\" is a dialog window" "\"$title\" is $(xprop -id "$box" _NET_WM_WINDOW_TYPE)" \
     is_dialog "$box"
 }
@@ -180,22 +230,24 @@ check_owned() {
     test "$((${owner:-0}))" = "$main"
   read -r x y w h < <(client_geometry "$main")
   xdotool mousemove $((x + 20)) $((y + 20)) click 1
-  if wait_then_hold 30 5 stacked_above "$box" "$main"; then
+  if wait_then_hold "$patience" 5 stacked_above "$box" "$main"; then
     pass "a click on the game window leaves the box above it"
   else
     fail "after a click on the game window the box is not above it (bottom to top: $(stacking | paste -sd' '))"
   fi
   verdict "the box is drawn after a click on the game window" \
-    "the box is not drawn after a click on the game window" wait_then_hold 30 5 box_face_shown "$box"
+    "the box is not drawn after a click on the game window" wait_then_hold "$patience" 5 box_face_shown "$box"
 }
 
-# Whether the game with process id $1 still runs, the last line it wrote and
-# whether the X server answers.
+# Whether the game with process id $1 still runs, the last line it wrote (or
+# the X error it met, and its request) and whether the X server answers.
 game_state() {
-  local state="the game runs" x="the X server answers"
+  local state="the game runs" x="the X server answers" said
   job_running "$1" || state="the game has ended"
   x_answers || x="the X server does not answer: $(grep -v '^$' "$work/xvfb.log" | tail -2 | paste -sd' ')"
-  echo "$state; its last line: $(grep -v '^ALSA' "$work/game.log" | tail -1); $x"
+  said=$(grep -m1 -A1 '^X Error' "$work/game.log" | tr -s ' ' | paste -sd' ')
+  [ -n "$said" ] || said="its last line: $(grep -v '^ALSA' "$work/game.log" | tail -1)"
+  echo "$state; $said; $x"
 }
 
 # An exit status as a verdict names it.
@@ -203,21 +255,62 @@ status_text() {
   if [ "$1" = 124 ]; then echo "still running (stopped)"; else echo "exit status $1"; fi
 }
 
-# start_game VARIABLE FOLDER [NAME]: starts the game in FOLDER, in the
-# check's own network, and sets VARIABLE to its process id; with NAME it
-# answers the login dialog with it.
+# launch VARIABLE FOLDER: starts the game in FOLDER, in the check's own
+# network, sets VARIABLE to its process id and waits for its login dialog.
+# The time that took, in milliseconds, is this run's pace (start_ms).
+launch() {
+  local -n launched=$1
+  local from
+  from=$(now_us)
+  spawn launched "$work/game.log" env -C "$2" -u SDL_VIDEODRIVER "$game"
+  if ! wait_for "$patience" window_shown "Veltmoor Sever Login"; then
+    fail "no login dialog ($(game_state "$launched"))"
+    return 1
+  fi
+  start_ms=$((($(now_us) - from) / 1000))
+}
+start_ms=1000
+
+# The game starts to its login dialog in about a second on this machine
+# when it is idle. in_time FLOOR: the bound, in milliseconds, of something a
+# player would notice after FLOOR milliseconds, at the pace of this run:
+# FLOOR, or as many times more as the last start took more than a second.
+in_time() {
+  local scaled=$(($1 * start_ms / 1000))
+  echo $((scaled > $1 ? scaled : $1))
+}
+
+# start_game VARIABLE FOLDER [NAME]: launches the game in FOLDER and sets
+# VARIABLE to its process id; with NAME it answers the login dialog with it,
+# once the dialog is checked in front.
 start_game() {
   local -n started=$1
-  spawn started "$work/game.log" env -C "$2" -u SDL_VIDEODRIVER "$game"
+  launch started "$2" || return 1
   [ $# -lt 3 ] && return 0
   check_in_front "Veltmoor Sever Login" "$started" || return 1
   xdotool type --delay 20 "$3"
   xdotool key Return
 }
 
+# game_at_box GAME BOX MAIN: launches the game, logs in as "Nobody" where no
+# server answers and waits for the "Cannot connect" box; sets GAME to the
+# game's process id, BOX to the box and MAIN to the game window.
+# shellcheck disable=SC2034  # set through the names
+game_at_box() {
+  local -n at_box_game=$1 at_box=$2 at_box_main=$3
+  launch at_box_game "$build/assets" || return 1
+  key_to "$(window_named "Veltmoor Sever Login")" N o b o d y Return
+  if ! wait_for "$patience" window_shown "Veltmoor Player Client"; then
+    fail "no box \"Veltmoor Player Client\" ($(game_state "$at_box_game"))"
+    return 1
+  fi
+  at_box=$(window_named "Veltmoor Player Client")
+  at_box_main=$(window_named Veltmoor)
+}
+
 # world_up MAIN TITLES: the game window MAIN, whose titles go to TITLES from
 # before the world was asked for, has entered the world and shows it.
-world_up() { wait_for 300 world_entered "$2" && wait_for 100 window_drawn "$1"; }
+world_up() { wait_for "$patience" world_entered "$2" && wait_for "$patience" window_drawn "$1"; }
 
 check_placement() {
   local id=$1 width=$2 height=$3 x y w h left right top bottom
@@ -251,7 +344,7 @@ play_with_wm() {
       fail "the game window never showed the world ($(game_state "$g"))"
     fi
   fi
-  wait_job "$g" 100
+  wait_job "$g" "$patience"
   status=$?
   verdict "closed, exit status 0" "$(status_text $status)" test "$status" = 0
 }
@@ -270,7 +363,7 @@ play_without_wm() {
     world_up "$main" "$work/titles" || fail "the game window never showed the world ($(game_state "$g"))"
     xdotool key Escape
   fi
-  wait_job "$g" 100
+  wait_job "$g" "$patience"
   status=$?
   verdict "Esc ends it, exit status 0" "$(status_text $status)" test "$status" = 0
 }
@@ -279,14 +372,8 @@ play_without_wm() {
 # frame has been drawn yet), after the box moved away in three steps.
 repaint_before_first_frame() {
   local g box main bx by bw bh left right top bottom mx my mw mh x0 y0 x1 y1 i fx
-  start_game g "$build/assets" Nobody || return
-  if ! wait_for 100 window_shown "Veltmoor Player Client"; then
-    fail "no box \"Veltmoor Player Client\" ($(game_state "$g"))"
-    return
-  fi
-  box=$(window_named "Veltmoor Player Client")
-  main=$(window_named Veltmoor)
-  wait_for 30 box_face_shown "$box"
+  game_at_box g box main || return
+  wait_for "$patience" box_face_shown "$box"
   read -r bx by bw bh < <(client_geometry "$box")
   read -r left right top bottom < <(frame_extents "$box")
   read -r mx my mw mh < <(client_geometry "$main")
@@ -296,7 +383,7 @@ repaint_before_first_frame() {
   x1=$((bx + bw + right < mx + mw ? bx + bw + right : mx + mw))
   y1=$((by + bh + bottom < my + mh ? by + bh + bottom : my + mh))
   for i in 1 2 3; do
-    timeout 5 xdotool windowmove --sync "$box" $((bx + 60 * i)) $((by + 60 * i))
+    timeout "$patience_s" xdotool windowmove --sync "$box" $((bx + 60 * i)) $((by + 60 * i))
   done
   shot "box_moved_$1"
   # What the box no longer covers: left of its frame now.
@@ -308,7 +395,7 @@ repaint_before_first_frame() {
   else
     verdict "the box's old place ($x0,$y0)-($x1,$y1) is drawn black again" \
       "the box's old place ($x0,$y0)-($x1,$y1) is not black (shot box_moved_$1)" \
-      wait_for 30 eval "[ \"\$(brightest $main $((x0 - mx)) $((y0 - my)) $((x1 - x0)) $((y1 - y0)))\" = 0 ]"
+      wait_for "$patience" eval "[ \"\$(brightest $main $((x0 - mx)) $((y0 - my)) $((x1 - x0)) $((y1 - y0)))\" = 0 ]"
   fi
 }
 
@@ -316,15 +403,9 @@ repaint_before_first_frame() {
 # was moved once the box is answered and the solo world is up.
 moved_window_stays() {
   local g box main before moved now status
-  start_game g "$build/assets" Nobody || return
-  if ! wait_for 100 window_shown "Veltmoor Player Client"; then
-    fail "no box \"Veltmoor Player Client\" ($(game_state "$g"))"
-    return
-  fi
-  box=$(window_named "Veltmoor Player Client")
-  main=$(window_named Veltmoor)
+  game_at_box g box main || return
   before=$(position "$main")
-  timeout 5 xdotool windowmove --sync "$main" 20 40
+  timeout "$patience_s" xdotool windowmove --sync "$main" 20 40
   moved=$(position "$main")
   verdict "the game window moved from $before to $moved" "the game window did not move from $before" \
     test "$moved" != "$before"
@@ -338,7 +419,7 @@ moved_window_stays() {
     fail "the game window never showed the world ($(game_state "$g"))"
   fi
   kill -TERM "$g"
-  wait_job "$g" 100
+  wait_job "$g" "$patience"
   status=$?
   verdict "ended, exit status 0" "$(status_text $status)" test "$status" = 0
 }
@@ -348,7 +429,7 @@ moved_window_stays() {
 # $2 (listening).
 server_up() {
   spawn - "$work/server.log" "$server" "$1" 9000
-  wait_for 50 server_said "${2:-listening}"
+  wait_for "$patience" server_said "${2:-listening}"
 }
 server_said() { grep -qx "$1" "$work/server.log"; }
 # What the game said to the server in the game, on one line.
@@ -368,13 +449,13 @@ online() {
   }
   start_game online_game "$build/assets" Nobody || return 1
   # The world is asked for, then the game's own title shows it loaded.
-  if ! wait_for 200 server_said "in world" || ! wait_for 100 window_shown Veltmoor; then
+  if ! wait_for "$patience" server_said "in world" || ! wait_for "$patience" window_shown Veltmoor; then
     fail "the game never entered the world (server: $(paste -sd' ' "$work/server.log"))"
     return 1
   fi
   main=$(window_named Veltmoor)
-  wait_for 100 window_drawn "$main" || fail "the game window shows nothing in the world"
-  timeout 5 xdotool windowactivate --sync "$main"
+  wait_for "$patience" window_drawn "$main" || fail "the game window shows nothing in the world"
+  activate "$main"
 }
 
 # Online: typed letters reach the server in the order the keys went down,
@@ -386,14 +467,14 @@ play_online_close() {
   # Released in the other order: "th" all the same.
   xdotool type --delay 30 "say "
   xdotool keydown t keydown h keyup h keyup t key Return
-  wait_for 30 server_said "say.*"
+  wait_for "$patience" server_said "say.*"
   verdict "typed \"say th\" says 'th' to the server" "the server heard: $(said_lines)" \
     server_said "say th"
   # The keys reach the game in order: the next line shows what + typed.
   xdotool key KP_Add
   xdotool type --delay 30 "say x"
   xdotool key Return
-  wait_for 30 server_said "say.*x"
+  wait_for "$patience" server_said "say.*x"
   verdict "keypad + types nothing (the next line says 'x')" "the server heard: $(said_lines)" \
     test "$(grep -c '^say' "$work/server.log")" = 2 -a "$(grep '^say' "$work/server.log" | tail -1)" = "say x"
   shot online_town
@@ -405,10 +486,10 @@ play_online_close() {
 # and the logout ($3: that verdict); $4 goes before what a failure shows.
 ends_saved_once() {
   local status
-  wait_job "$1" 100
+  wait_job "$1" "$patience"
   status=$?
   verdict "$2 exit status 0" "$4$(status_text $status)" test "$status" = 0
-  wait_for 30 server_said closed
+  wait_for "$patience" server_said closed
   verdict "$3" "$4the server heard: $(said_lines)" saved_once
 }
 
@@ -424,13 +505,9 @@ play_online_signal() {
 # A hangup at the login dialog ends the game with status 0.
 hangup_at_login() {
   local g status
-  start_game g "$build/assets"
-  if ! wait_for 100 window_shown "Veltmoor Sever Login"; then
-    fail "no login dialog ($(game_state "$g"))"
-    return
-  fi
+  launch g "$build/assets" || return
   kill -HUP "$g"
-  wait_job "$g" 50
+  wait_job "$g" "$patience"
   status=$?
   verdict "SIGHUP at the login dialog: exit status 0" "SIGHUP at the login dialog: $(status_text $status)" \
     test "$status" = 0
@@ -441,43 +518,51 @@ hangup_at_login() {
 connect_pending() { [ "$(ss -Htn state syn-sent dst 127.0.0.1:9000 | wc -l)" -ge 2 ]; }
 
 # A connect nobody answers ($1: close, TERM, none): 3 s into it a close by
-# the window manager or a termination request ends the game within 5 s with
-# status 0; with none the game gives up within its 30 s bound, shows the
-# "Cannot connect" box and goes on solo.
+# the window manager or a termination request ends the game with status 0
+# within a second of the request (at this run's pace); with none the game
+# gives up within its 30 s bound (and 5 s at this run's pace for the box),
+# shows the "Cannot connect" box and goes on solo.
 jammed_connect() {
-  local end=$1 g status began
+  local end=$1 g status from took bound
   server_up jam jammed || {
     fail "the jamming test server did not start ($(paste -sd' ' "$work/server.log"))"
     return
   }
   start_game g "$build/assets" Nobody || return
-  if ! wait_for 100 connect_pending; then
+  if ! wait_for "$patience" connect_pending; then
     fail "the game's connect never began ($(game_state "$g"))"
     return
   fi
-  began=$SECONDS
+  from=$(now_us)
   if [ "$end" = none ]; then
-    if wait_for 400 window_shown "Veltmoor Player Client"; then
-      pass "the connect gave up after $((SECONDS - began)) s with the \"Cannot connect\" box"
+    bound=$((30000 + $(in_time 5000)))
+    if wait_for $((bound / 100)) window_shown "Veltmoor Player Client"; then
+      pass "the connect gave up after $((($(now_us) - from) / 1000000)) s with the \"Cannot connect\" box"
       key_to "$(window_named "Veltmoor Player Client")" Return
     else
-      fail "no \"Cannot connect\" box $((SECONDS - began)) s into the connect ($(game_state "$g"))"
+      fail "no \"Cannot connect\" box $((($(now_us) - from) / 1000000)) s into the connect ($(game_state "$g"))"
     fi
     kill -TERM "$g"
-    wait_job "$g" 100
+    wait_job "$g" "$patience"
     return
   fi
   # The scene itself: 3 s in, the kernel is retrying the connect.
   sleep 3
   if [ "$end" = close ]; then
-    key_to "$(window_named Veltmoor)" alt+F4
+    activate "$(window_named Veltmoor)"
+    from=$(now_us)
+    xdotool key alt+F4
   else
+    from=$(now_us)
     kill "-$end" "$g"
   fi
-  wait_job "$g" 50
+  wait_job "$g" "$patience"
   status=$?
-  verdict "a $end 3 s into the connect ends the game in time, exit status 0" \
-    "a $end 3 s into the connect: $(status_text $status) 5 s later" test "$status" = 0
+  took=$((($(now_us) - from) / 1000))
+  bound=$(in_time 1000)
+  verdict "a $end 3 s into the connect ends the game in $took ms (bound $bound ms), exit status 0" \
+    "a $end 3 s into the connect: $(status_text $status) after $took ms (bound $bound ms)" \
+    test "$status" = 0 -a "$took" -le "$bound"
 }
 
 game_or_box_gone() { ! job_running "$1" || window_gone "Veltmoor Player Client"; }
@@ -486,27 +571,21 @@ game_or_box_gone() { ! job_running "$1" || window_gone "Veltmoor Player Client";
 # run (at once, or when the box is answered); the solo world never opens.
 close_during_box() {
   local g main box x y w h left right top bottom after status
-  start_game g "$build/assets" Nobody || return
-  if ! wait_for 100 window_shown "Veltmoor Player Client"; then
-    fail "no box \"Veltmoor Player Client\" ($(game_state "$g"))"
-    return
-  fi
-  box=$(window_named "Veltmoor Player Client")
-  main=$(window_named Veltmoor)
-  wait_for 30 framed "$main"
+  game_at_box g box main || return
+  wait_for "$patience" framed "$main"
   # The close button at the right end of the game window's title bar.
   read -r x y w h < <(client_geometry "$main")
   read -r left right top bottom < <(frame_extents "$main")
   xdotool mousemove $((x + w + right - 11)) $((y - top + 9))
   shot close_during_box
   xdotool click 1
-  wait_for 30 game_or_box_gone "$g"
+  wait_for "$patience" game_or_box_gone "$g"
   after="the box is gone"
   if job_running "$g" && window_shown "Veltmoor Player Client"; then
     after="the box was still up and answered"
     key_to "$box" Return
   fi
-  wait_job "$g" 50
+  wait_job "$g" "$patience"
   status=$?
   verdict "the run ends, exit status 0" \
     "$(status_text $status) after the close ($after; the game window is \"$(xdotool getwindowname "$main" 2>/dev/null)\")" \
@@ -521,19 +600,54 @@ start_without_files() {
   mkdir -p "$work/empty"
   start_game g "$work/empty" solo || return
   # The box is then the only "Veltmoor".
-  if wait_for 100 window_shown "Entering World..."; then
+  if wait_for "$patience" window_shown "Entering World..."; then
     pass "the game window says \"Entering World...\""
     check_in_front "Veltmoor" "$g" && shot "no_files"
     xdotool key Return
   else
     fail "the game window never says \"Entering World...\" ($(game_state "$g"))"
   fi
-  wait_job "$g" 100
+  wait_job "$g" "$patience"
   status=$?
   verdict "exit status 1" "$(status_text $status)" test "$status" = 1
   verdict "standard error says $(grep 'Veltmoor:' "$work/game.log" | head -1)" \
     "standard error does not name the archive and the folder" \
     grep -q "veltmoor.vxe\" in the folder $work/empty" "$work/game.log"
+}
+
+# minimised_in_fresh_games LOGINS BOXES: the login dialog minimised in
+# LOGINS fresh games, and the "Cannot connect" box in BOXES, comes back with
+# the game running on each time; each game then ends with status 0 when it
+# is asked to. A failing game is named; the rest pass as one.
+minimised_in_fresh_games() {
+  local what count title i g window main why status failed
+  for what in "login dialog" "\"Cannot connect\" box"; do
+    count=$1
+    shift
+    failed=0
+    for ((i = 1; i <= count; i++)); do
+      if [ "$what" = "login dialog" ]; then
+        launch g "$build/assets" || {
+          failed=$((failed + 1))
+          continue
+        }
+        window=$(window_named "Veltmoor Sever Login")
+      elif ! game_at_box g window main; then
+        failed=$((failed + 1))
+        continue
+      fi
+      why=""
+      minimise_back "$window" "$g" why || why="minimised: $why"
+      kill -TERM "$g" 2>/dev/null
+      wait_job "$g" "$patience"
+      status=$?
+      if [ -n "$why" ] || [ "$status" != 0 ]; then
+        fail "game $i of $count, the $what ${why:-came back}; asked to end: $(status_text $status)"
+        failed=$((failed + 1))
+      fi
+    done
+    ((failed == 0)) && pass "the $what minimised in $count fresh games came back each time, and each ended with exit status 0"
+  done
 }
 
 # Text $1 matches pattern $2.
@@ -560,7 +674,7 @@ start_without_display() {
       spawn g "$work/game.log" env -C "$build/assets" -u SDL_VIDEODRIVER DISPLAY="$(unserved_display)" "$game"
       want="Veltmoor: cannot open a window: *"
     fi
-    wait_job "$g" 100
+    wait_job "$g" "$patience"
     status=$?
     verdict "DISPLAY $how: exit status 1" "DISPLAY $how: $(status_text $status)" test "$status" = 1
     said=$(grep -m1 'Veltmoor:' "$work/game.log")
@@ -608,6 +722,7 @@ scene "jammed connect, terminated" 800x600 bare jammed_connect TERM
 scene "jammed connect, given up" 800x600 openbox jammed_connect none
 scene "close during a box" 800x600 openbox close_during_box
 scene "no files" 800x600 openbox start_without_files
+scene "minimised in fresh games, openbox" 800x600 openbox minimised_in_fresh_games 100 20
 scene "no display" - - start_without_display
 
 checks=$(wc -l <"$work/results")

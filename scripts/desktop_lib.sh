@@ -45,6 +45,15 @@ own_group_cleanup() {
   stop_jobs KILL
 }
 
+# The bound, in tenths of a second, of every wait for something to appear or
+# to happen (an X server, a window, a letter, the world, a game's end): ten
+# times what the slowest of them (the game's start to its login dialog, or a
+# desktop's start) takes here on a busy machine, a few seconds. Each wait
+# returns as soon as its condition holds, so only a fault meets the bound;
+# patience_s is the same in seconds.
+patience=600
+patience_s=$((patience / 10))
+
 # Microseconds since the epoch.
 now_us() { echo "${EPOCHREALTIME//[.,]/}"; }
 
@@ -127,13 +136,13 @@ desktop_up() {
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb=$!
   # Xvfb writes its number once it takes connections.
-  wait_for 100 eval "[ -s '$dir/display' ] || ! job_running $xvfb" || return 1
+  wait_for "$patience" eval "[ -s '$dir/display' ] || ! job_running $xvfb" || return 1
   [ -s "$dir/display" ] || return 1
   DISPLAY=":$(head -n1 "$dir/display")"
   export DISPLAY
   [ "$wm" = openbox ] || return 0
   spawn - "$dir/openbox.log" openbox
-  wait_for 100 wm_running
+  wait_for "$patience" wm_running
 }
 
 # Ends the desktop and whatever else this shell started that still runs.
@@ -177,11 +186,15 @@ world_shown() {
   [ -n "$main" ] && window_drawn "$main"
 }
 
-# key_to WINDOW KEY...: the keys to the window, activated by the window
-# manager, or focused where there is none.
+# The window activated by the window manager, or focused where there is none.
+activate() {
+  timeout "$patience_s" xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
+    timeout "$patience_s" xdotool windowfocus --sync "$1" 2>/dev/null
+}
+
+# key_to WINDOW KEY...: the keys to the window, activated first.
 key_to() {
-  timeout 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
-    timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null
+  activate "$1"
   xdotool key --delay 30 "${@:2}"
 }
 

@@ -50,7 +50,7 @@ desktop_up "$work" 1280x1024 "$wm" || skip "the X server did not start ($(tail -
 run_once() {
   local ending=$1 log="$work/game.log" dialog main g status
   spawn g "$log" env -C "$assets" "$game"
-  if ! wait_for 300 window_shown "Veltmoor Sever Login"; then
+  if ! wait_for "$patience" window_shown "Veltmoor Sever Login"; then
     wait_job "$g" 10
     echo "  $ending: no login dialog (exit status $?)"
     return 1
@@ -60,7 +60,7 @@ run_once() {
     kill -TERM "$g"
   else
     key_to "$dialog" s o l o Return
-    if ! wait_for 600 world_shown; then
+    if ! wait_for "$patience" world_shown; then
       wait_job "$g" 10
       echo "  $ending: the town never appeared (exit status $?)"
       return 1
@@ -72,7 +72,7 @@ run_once() {
       kill -TERM "$g"
     fi
   fi
-  wait_job "$g" 200
+  wait_job "$g" "$patience"
   status=$?
   if [ "$status" != 0 ] || grep -q "X Error\|BadWindow" "$log"; then
     echo "  $ending: exit status $status"

@@ -7,14 +7,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace vxe::testing {
 namespace {
 
+// Xvfb names its display once it takes connections, a second or two after
+// its start on a busy machine of ours: a machine ten times slower gets this
+// long. Read as soon as it comes.
+constexpr std::chrono::milliseconds kStartBound{60000};
+
 bool Fail(std::string* why, const char* reason) {
   *why = reason;
   return false;
+}
+
+bool Closed(int fd, std::string* why, const char* reason) {
+  close(fd);
+  return Fail(why, reason);
 }
 
 }  // namespace
@@ -46,16 +59,23 @@ bool XServer::Start(std::string* why) {
     _exit(127);
   }
   close(fds[1]);
-  if (pid_ < 0) {
-    close(fds[0]);
-    return Fail(why, "no process for Xvfb");
-  }
+  if (pid_ < 0) return Closed(fds[0], why, "no process for Xvfb");
   std::string number;
-  pollfd p{fds[0], POLLIN, 0};
   char c = 0;
-  while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return Closed(fds[0], why, "Xvfb named no display within a minute");
+    if (ready < 0 || read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  if (number.empty() || c != '\n')
+    return Closed(fds[0], why, "Xvfb did not start (is it installed?)");
   close(fds[0]);
-  if (number.empty() || c != '\n') return Fail(why, "Xvfb did not start (is it installed?)");
   setenv("DISPLAY", (":" + number).c_str(), 1);
   return true;
 }
