@@ -269,14 +269,14 @@ launch() {
   fi
   start_ms=$((($(now_us) - from) / 1000))
 }
-start_ms=1000
+start_ms=700
 
-# The game starts to its login dialog in about a second on this machine
-# when it is idle. in_time FLOOR: the bound, in milliseconds, of something a
+# The game starts to its login dialog in about 0.7 s on this machine when
+# it is quiet. in_time FLOOR: the bound, in milliseconds, of something a
 # player would notice after FLOOR milliseconds, at the pace of this run:
-# FLOOR, or as many times more as the last start took more than a second.
+# FLOOR, or as many times more as the last start took more than 0.7 s.
 in_time() {
-  local scaled=$(($1 * start_ms / 1000))
+  local scaled=$(($1 * start_ms / 700))
   echo $((scaled > $1 ? scaled : $1))
 }
 
