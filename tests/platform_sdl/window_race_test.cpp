@@ -203,7 +203,7 @@ TEST_F(WindowRaceTest, RequestsAboutAWindowDestroyedMeanwhileAreTraced) {
 }
 
 // An error of no such race (a property named by an atom that does not
-// exist) ends the program with Xlib's message, as it always did. In a child
+// exist) ends the program with Xlib's message: only races are traced. In a child
 // of this process, on a connection of the child's own.
 TEST_F(WindowRaceTest, AnyOtherXErrorStillEndsTheProgram) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
