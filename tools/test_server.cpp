@@ -30,7 +30,7 @@
 #include "client/records.h"
 #include "client/wire_bodies.h"
 #include "platform/socket.h"
-#include "tests/support/jammed_listener.h"
+#include "tools/jammed_listener.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/termination.h"
 #include "tests/client/app_fixture.h"
 #include "tests/support/fake_server.h"
-#include "tests/support/jammed_listener.h"
+#include "tools/jammed_listener.h"
 
 namespace client {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "tests/support/fake_server.h"
-#include "tests/support/jammed_listener.h"
+#include "tools/jammed_listener.h"
 
 namespace client {
 namespace {

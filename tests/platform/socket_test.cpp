@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/termination.h"
-#include "tests/support/jammed_listener.h"
+#include "tools/jammed_listener.h"
 
 namespace platform {
 namespace {
