@@ -54,8 +54,11 @@ bool XServer::Start(std::string* why) {
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     dup2(quiet, 2);
+    // -noreset: Xvfb otherwise resets each time its last client leaves and
+    // refuses a connection that comes during the reset, which is the moment
+    // between two cases of a program run whole.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-           "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
+           "tcp", "-noreset", "+extension", "GLX", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -1,5 +1,7 @@
 // An X server of a test's own: Xvfb on the first free display, which it
-// names through -displayfd, for SDL's OpenGL renderer through GLX.
+// names through -displayfd, for SDL's OpenGL renderer through GLX. It takes
+// every connection until the test program ends, also one that comes just
+// after its last client left.
 #pragma once
 
 #include <sys/types.h>
