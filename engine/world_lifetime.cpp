@@ -54,7 +54,7 @@ void FreeSlotArray(ItemList* list) {
 World* CreateWorld(void* window, int32_t soundChannels, vxeDisplay* display) {
   // Without its kinds' operations a world could not delete what it holds,
   // and without the math tables nothing could be loaded into it.
-  if (_vxeNotStarted("CreateWorld")) return nullptr;
+  if (VXE_NOT_STARTED()) return nullptr;
   auto* world = _vxeNew<World>();
   if (world == nullptr) return nullptr;
   world->type = kWorld;

@@ -48,7 +48,7 @@ struct FreeBlock {
 
 int32_t SweepVolume(World* world, Location* from, void* volume, float scale, const Location* to,
                     const float* direction, float length, SweepHitList* hits, int32_t flags) {
-  if (_vxeNotStarted("SweepVolume")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   switch (ObjectTypeOf(volume)) {
     case kPolyhedronInstance:
     case kSphereVolume:
@@ -63,13 +63,13 @@ int32_t SweepVolume(World* world, Location* from, void* volume, float scale, con
 
 int32_t GetCollisionResponse(World* /*world*/, const SweepHit* hit, const float* position,
                              float* direction, float* length) {
-  if (_vxeNotStarted("GetCollisionResponse")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   return _vxeComputeCollisionResponse(hit, position, direction, length);
 }
 
 int32_t SweepVolumeBetweenLocations(World* world, void* volume, Location* from, Location* to,
                                     int32_t flags) {
-  if (_vxeNotStarted("SweepVolumeBetweenLocations")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   switch (ObjectTypeOf(volume)) {
     case kPolyhedronInstance:
     case kSphereVolume: return 1;
@@ -81,7 +81,7 @@ int32_t SweepVolumeBetweenLocations(World* world, void* volume, Location* from, 
 
 ActorInstance* PickActorAlongRay(World* world, ActorInstance* actor, const float* offset,
                                  float radius, float length, float* distance) {
-  if (_vxeNotStarted("PickActorAlongRay")) return nullptr;
+  if (VXE_NOT_STARTED()) return nullptr;
   Location from = actor->location;
   const float direction[3] = {vxeCos(from.pitch) * vxeCos(from.heading),
                               vxeCos(from.pitch) * vxeSin(from.heading), vxeSin(from.pitch)};
@@ -153,7 +153,7 @@ ActorInstance* FindNearestActorToPlane(World* world, const Plane* plane, float* 
 
 int32_t _vxeSweepActorToward(World* world, ActorInstance* actor, const float* target,
                              float* direction, float* length, SweepHitList* hits, int32_t flags) {
-  if (_vxeNotStarted("_vxeSweepActorToward")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   const float d[3] = {target[0] - actor->location.x, target[1] - actor->location.y,
                       target[2] - actor->location.z};
   const float q = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];

@@ -311,7 +311,7 @@ int32_t _vxeRayHitsSphere(const float* o, const float* d, const float* centre,
 void* PickAlongRay(World* world, RenderContext* context, ActorInstance* skip, const float* origin,
                    const float* direction, float* distance, PickHit* hit, PickFilter filter,
                    uintptr_t user) {
-  if (_vxeNotStarted("PickAlongRay")) return nullptr;
+  if (VXE_NOT_STARTED()) return nullptr;
   Region* region = FindRegion(world, origin);
   if (region == nullptr) return nullptr;
   const Offer offer{world, context, origin, direction, filter, user, hit};
@@ -337,7 +337,7 @@ void* PickAlongRay(World* world, RenderContext* context, ActorInstance* skip, co
 void* PickAtScreenPoint(World* world, RenderContext* context, Camera* camera, ActorInstance* skip,
                         int32_t x, int32_t y, float* distance, PickHit* hit, PickFilter filter,
                         uintptr_t user) {
-  if (_vxeNotStarted("PickAtScreenPoint")) return nullptr;
+  if (VXE_NOT_STARTED()) return nullptr;
   if (_vxeBuildViewMatrix(context, camera) < 0) return nullptr;
   const int32_t w = camera->renderBufferWidth;
   const int32_t h = camera->renderBufferHeight;

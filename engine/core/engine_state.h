@@ -19,9 +19,8 @@ void _vxeSetEngineStarted(bool started);
 // Writes "<call>: the engine is not started (vxeInit)\n".
 [[gnu::cold]] void _vxeReportNotStarted(const char* call);
 
-// The refusal of a public entry: whether the engine is not started, saying
-// so for `call` when it is not. An entry begins with
-//   if (_vxeNotStarted("RenderWorld")) return <its failure>;
+// Whether the engine is not started, saying so for `call` when it is not.
+// Entries reach it through VXE_NOT_STARTED.
 inline bool _vxeNotStarted(const char* call) {
   if (detail::g_engineStarted) [[likely]] {
     return false;
@@ -31,3 +30,10 @@ inline bool _vxeNotStarted(const char* call) {
 }
 
 }  // namespace vxe
+
+// The refusal of a public entry, named by the function it is written in (its
+// unqualified name), so the line cannot name another. An entry begins with
+//   if (VXE_NOT_STARTED()) return <its failure>;
+// An entry refuses in its own body, never through a helper, whose name the
+// line would carry instead.
+#define VXE_NOT_STARTED() ::vxe::_vxeNotStarted(__func__)

@@ -106,7 +106,7 @@ int32_t vxeCrossProduct(const Vector3* a, const Vector3* b, Vector3* out) {
 }
 
 int32_t vxeNormalizeVector(const Vector3* v, Vector3* out) {
-  if (_vxeNotStarted("vxeNormalizeVector")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   const float scale = vxeInvSqrt(Dot(*v, *v));
   *out = {v->x * scale, v->y * scale, v->z * scale};
   return 0;
@@ -147,7 +147,7 @@ int32_t vxeTransformPoint(const Vector3* v, const float* t, Vector3* out) {
 }
 
 int32_t vxeAnglesToMatrix(float heading, float pitch, float roll, float* out) {
-  if (_vxeNotStarted("vxeAnglesToMatrix")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   return _vxeAnglesToMatrix(heading, pitch, roll, out);
 }
 
@@ -168,7 +168,7 @@ int32_t _vxeAnglesToMatrix(float heading, float pitch, float roll, float* out) {
 }
 
 int32_t vxeMatrixToAngles(const float* m, float* heading, float* pitch, float* roll) {
-  if (_vxeNotStarted("vxeMatrixToAngles")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   const float s = vxeSqrt(m[0] * m[0] + m[1] * m[1]);
   if (m[2] == 0.0f && s == 0.0f) {
     *heading = *pitch = *roll = 0.0f;
@@ -188,7 +188,7 @@ int32_t vxeMatrixToAngles(const float* m, float* heading, float* pitch, float* r
 }
 
 int32_t vxePolygonPlane(IndexedPolygon* polygon) {
-  if (_vxeNotStarted("vxePolygonPlane")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   if (!polygon || polygon->vertexCount < 3 || !polygon->indices || !polygon->vertices) return -1;
   const Vector3* v = polygon->vertices;
   const int32_t* index = polygon->indices;
@@ -197,7 +197,7 @@ int32_t vxePolygonPlane(IndexedPolygon* polygon) {
 }
 
 int32_t vxeEdgePolygonPlane(EdgePolygon* polygon) {
-  if (_vxeNotStarted("vxeEdgePolygonPlane")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   if (!polygon || polygon->edgeCount < 3 || !polygon->edges) return -1;
   const Edge* e = polygon->edges;
   if (!e[0].v0 || !e[1].v0 || !e[2].v0) return -1;

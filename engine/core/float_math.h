@@ -1,11 +1,18 @@
 // Float math over the math tables: sine and cosine of angles in 512ths of a
 // turn, the fast square root and reciprocal square root, the table
 // arctangent, rotations from and to heading, pitch and roll, vector and
-// matrix products, and polygon planes. All read g_mathTables. The table
-// functions (sine to arctangent) run per vertex and assume a started engine;
-// the others, which programs call with their own records, refuse while it
-// is stopped (_vxeEngineStarted): -1, nothing written, and a line naming
-// them.
+// matrix products, and polygon planes.
+//
+// The table functions (vxeSin, vxeCos, their interpolating forms, vxeTan,
+// vxeSqrt, vxeInvSqrt and vxeAtan2) read g_mathTables; they run per vertex
+// and assume a started engine. The entries built on them, which programs
+// call with their own records (vxeNormalizeVector, vxeAnglesToMatrix,
+// vxeMatrixToAngles, vxePolygonPlane and vxeEdgePolygonPlane), refuse while
+// the engine is stopped (VXE_NOT_STARTED): -1, nothing written, and a line
+// naming them. vxeFloatToInt, AngleWithinTurn and the products
+// (vxeDotProduct, vxeCrossProduct, vxeMatrixMultiply, vxeTransformMultiply,
+// vxeRotateVector and vxeTransformPoint) read no table and work while it is
+// stopped.
 //
 // A matrix is nine floats in row order; a transform is a matrix followed by
 // a translation of three floats. Vectors are rows: p is rotated as p M and

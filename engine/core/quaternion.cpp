@@ -13,7 +13,7 @@ constexpr float kAngleToDegrees = 0.703125f;
 }  // namespace
 
 void QuaternionFromEuler(float pitch, float roll, float heading, Quaternion* out) {
-  if (_vxeNotStarted("QuaternionFromEuler")) return;
+  if (VXE_NOT_STARTED()) return;
   _vxeQuaternionFromEuler(pitch, roll, heading, out);
 }
 
@@ -35,7 +35,7 @@ void _vxeQuaternionFromEuler(float pitch, float roll, float heading, Quaternion*
 }
 
 void QuaternionFromDegrees(float pitch, float roll, float heading, Quaternion* out) {
-  if (_vxeNotStarted("QuaternionFromDegrees")) return;
+  if (VXE_NOT_STARTED()) return;
   _vxeQuaternionFromEuler(pitch * kDegreesToAngle, roll * kDegreesToAngle,
                           heading * kDegreesToAngle, out);
 }
@@ -55,14 +55,14 @@ void QuaternionToMatrix(const Quaternion* q, float* m) {
 }
 
 int32_t QuaternionToEuler(const Quaternion* q, float* pitch, float* roll, float* heading) {
-  if (_vxeNotStarted("QuaternionToEuler")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   float m[9];
   QuaternionToMatrix(q, m);
   return vxeMatrixToAngles(m, heading, pitch, roll);
 }
 
 int32_t QuaternionToDegrees(const Quaternion* q, float* pitch, float* roll, float* heading) {
-  if (_vxeNotStarted("QuaternionToDegrees")) return -1;
+  if (VXE_NOT_STARTED()) return -1;
   const int32_t result = QuaternionToEuler(q, pitch, roll, heading);
   *pitch *= kAngleToDegrees;
   *roll *= kAngleToDegrees;
@@ -71,7 +71,7 @@ int32_t QuaternionToDegrees(const Quaternion* q, float* pitch, float* roll, floa
 }
 
 void QuaternionFromAxisAngle(float axisX, float axisY, float axisZ, float angle, Quaternion* out) {
-  if (_vxeNotStarted("QuaternionFromAxisAngle")) return;
+  if (VXE_NOT_STARTED()) return;
   const float half = angle * 0.5f;
   const float s = vxeSinInterp(half);
   const float c = vxeCosInterp(half);
@@ -129,7 +129,7 @@ void QuaternionRotateVectorInverse(const float* v, const Quaternion* q, float* o
 }
 
 void QuaternionNormalize(Quaternion* q) {
-  if (_vxeNotStarted("QuaternionNormalize")) return;
+  if (VXE_NOT_STARTED()) return;
   const float n2 = q->w * q->w + q->x * q->x + q->y * q->y + q->z * q->z;
   if (n2 == 0.0f) return;
   const float n = vxeSqrt(n2);

@@ -559,7 +559,7 @@ int32_t _vxeBuildDisplayList(World* world, RenderContext* context, Camera* camer
 }
 
 int32_t RenderWorld(World* world, RenderContext* context, Camera* camera) {
-  if (_vxeNotStarted("RenderWorld")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   if (world == nullptr || context == nullptr || camera == nullptr) return kErrGeneral;
   const int32_t width = camera->renderBufferWidth;
   const int32_t height = camera->renderBufferHeight;

@@ -161,7 +161,7 @@ void* GetCompositeSpritePart(CompositeSpriteInstance* instance, int32_t p) {
 int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
                                         float scale, float heading, float pitch, float roll,
                                         const float* position) {
-  if (_vxeNotStarted("SetCompositeSpritePartTransform")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   PartTransform* transform = TransformAt(definition, p, f);
   // A zero scale has no inverse square: the painter would multiply by infinity.
   if (transform == nullptr || position == nullptr || scale == 0.0f || !std::isfinite(scale)) {
@@ -179,7 +179,7 @@ int32_t SetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, i
 int32_t GetCompositeSpritePartTransform(CompositeSpriteDefinition* definition, int32_t p, int32_t f,
                                         float* scale, float* heading, float* pitch, float* roll,
                                         float* position) {
-  if (_vxeNotStarted("GetCompositeSpritePartTransform")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   const PartTransform* transform = TransformAt(definition, p, f);
   if (transform == nullptr) return kErrGeneral;
   const float s = vxeInvSqrt(transform->inverseSquaredScale);

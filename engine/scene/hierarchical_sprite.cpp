@@ -375,7 +375,7 @@ int32_t GetDagWorldTransform(Dag* dag, float* matrix, float* position) {
 
 int32_t SetDagLocalTransform(Dag* dag, float scale, float heading, float pitch, float roll,
                              const float* position) {
-  if (_vxeNotStarted("SetDagLocalTransform")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   QuaternionFromEuler(pitch, roll, heading, &dag->local.rotation);
   dag->local.scale = scale;
   std::memcpy(dag->local.position, position, sizeof(dag->local.position));
@@ -384,7 +384,7 @@ int32_t SetDagLocalTransform(Dag* dag, float scale, float heading, float pitch, 
 
 float GetDagLocalTransform(Dag* dag, float* scale, float* heading, float* pitch, float* roll,
                            float* position) {
-  if (_vxeNotStarted("GetDagLocalTransform")) return 0.0f;
+  if (VXE_NOT_STARTED()) return 0.0f;
   QuaternionToEuler(&dag->local.rotation, pitch, roll, heading);
   *scale = dag->local.scale;
   std::memcpy(position, dag->local.position, sizeof(dag->local.position));

@@ -704,7 +704,7 @@ int32_t GetRegionSkyLodEntryCount(const Region* region, uint32_t s) {
 }
 
 float GetRegionSkyLodDistance(const Region* region, uint32_t s, uint32_t e) {
-  if (_vxeNotStarted("GetRegionSkyLodDistance")) return 0.0f;
+  if (VXE_NOT_STARTED()) return 0.0f;
   const SkyLodEntry* entry = SkyEntry(region, s, e);
   return entry != nullptr ? vxeSqrt(entry->switchDistanceSquared) : 0.0f;
 }
@@ -852,7 +852,7 @@ int32_t FindActorsInView(World* world, const Location* location, float fov, floa
                          ActorDefinition* definition, ActorInstance*** result) {
   if (result == nullptr) return 0;
   *result = nullptr;
-  if (_vxeNotStarted("FindActorsInView")) return 0;
+  if (VXE_NOT_STARTED()) return 0;
   if (world == nullptr || location == nullptr) return 0;
   // A viewpoint outside every region (index -1) or naming no region finds
   // nothing.

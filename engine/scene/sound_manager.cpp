@@ -793,7 +793,7 @@ int32_t _vxeExpireTemporarySounds(World* world) {
 }
 
 int32_t UpdateWorldSounds(World* world, int32_t listenerCount, SoundListener** listeners) {
-  if (_vxeNotStarted("UpdateWorldSounds")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   if (world == nullptr || world->soundManager == nullptr) return 0;
   SoundManager* m = world->soundManager;
   const uint32_t now = world->worldTime;

@@ -76,7 +76,7 @@ int32_t DeleteSphereList(World* world, SphereListInstance* instance) {
 }
 
 int32_t GetSphereListWorldCenter(SphereListInstance* instance, int32_t i, float* centre) {
-  if (_vxeNotStarted("GetSphereListWorldCenter")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   if (!InRange(instance, i) || instance->owner == nullptr || centre == nullptr) return kErrGeneral;
   ActorInstance* owner = instance->owner;
   if (_vxeComputeOrientation(owner, owner->size, &owner->location) != 1) return kErrGeneral;

@@ -197,7 +197,7 @@ int32_t _vxeSortDagTreeReverse(Dag* first) {
 
 int32_t UpdateHierarchicalSpriteTransforms(HierarchicalSpriteInstance* sprite, World* world,
                                            ActorInstance* actor) {
-  if (_vxeNotStarted("UpdateHierarchicalSpriteTransforms")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   return _vxeUpdateHierarchicalSpriteTransforms(sprite, world, actor);
 }
 

@@ -256,7 +256,7 @@ TrackInstance* GetTrackDefaultInstance(const TrackDefinition* definition) {
 
 int32_t GetTrackFrame(const TrackDefinition* definition, int32_t index, float* scale,
                       float* heading, float* pitch, float* roll, float* position) {
-  if (_vxeNotStarted("GetTrackFrame")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(definition->frameCount))
     return kErrGeneral;
   const TrackFrame& frame = definition->frames[index];
@@ -270,7 +270,7 @@ int32_t GetTrackFrame(const TrackDefinition* definition, int32_t index, float* s
 
 int32_t SetTrackFrame(TrackDefinition* definition, int32_t index, float scale, float heading,
                       float pitch, float roll, const float* position) {
-  if (_vxeNotStarted("SetTrackFrame")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(definition->frameCount))
     return kErrGeneral;
   TrackFrame& frame = definition->frames[index];

@@ -236,7 +236,7 @@ void* _vxeLoadFragment(FragmentLoader* loader) {
 }
 
 int32_t LoadFragmentWorld(const char* fileName, World* world, ResourceArchive* archive) {
-  if (_vxeNotStarted("LoadFragmentWorld")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   if (fileName == nullptr || world == nullptr) return kErrGeneral;
   auto* ring = new (std::nothrow) FragmentRing;
   if (ring == nullptr) return kErrGeneral;

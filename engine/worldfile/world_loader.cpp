@@ -26,7 +26,7 @@ int32_t ParseSource(ParserContext* context, FileSource* source) {
 }  // namespace
 
 int32_t LoadWorld(const char* fileName, World* world, ResourceArchive* archive) {
-  if (_vxeNotStarted("LoadWorld")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   int32_t result = LoadFragmentWorld(fileName, world, archive);
   if (result != kErrNotFragmentFile) return result;
 
@@ -46,7 +46,7 @@ int32_t LoadWorld(const char* fileName, World* world, ResourceArchive* archive) 
 }
 
 int32_t LoadWorldFromStream(std::FILE* stream, World* world, ResourceArchive* archive) {
-  if (_vxeNotStarted("LoadWorldFromStream")) return kErrGeneral;
+  if (VXE_NOT_STARTED()) return kErrGeneral;
   ParserContext* context = parCreateContext(world, archive);
   if (context == nullptr) return kErrGeneral;
   FileSource* source = parOpenStreamSource(stream, "(unknown)");

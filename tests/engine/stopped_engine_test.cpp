@@ -358,6 +358,30 @@ TEST_P(StoppedEngineTest, EveryEntryThatReadsTheTablesRefusesAndSaysSo) {
     EXPECT_EQ(capture.Text(), "");
   }
 
+  // vxeFloatToInt and the vector and matrix products read no tables: they
+  // answer while the engine is stopped, without a word.
+  {
+    platform::DiagnosticsCapture capture;
+    const Vector3 x{1, 0, 0}, y{0, 1, 0};
+    Vector3 v{};
+    EXPECT_EQ(vxeDotProduct(&x, &y), 0.0f);
+    EXPECT_EQ(vxeCrossProduct(&x, &y, &v), 0);
+    EXPECT_EQ(v.z, 1.0f);
+    // A quarter turn taking x to y, then a shift by 2 along z.
+    const float turn[12] = {0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 2};
+    EXPECT_EQ(vxeRotateVector(&x, turn, &v), 0);
+    EXPECT_EQ(v.y, 1.0f);
+    EXPECT_EQ(vxeTransformPoint(&x, turn, &v), 0);
+    EXPECT_EQ(v.z, 2.0f);
+    float twice[12] = {};
+    EXPECT_EQ(vxeMatrixMultiply(turn, turn, twice), 0);
+    EXPECT_EQ(twice[0], -1.0f);
+    EXPECT_EQ(vxeTransformMultiply(turn, turn, twice), 0);
+    EXPECT_EQ(twice[11], 4.0f);
+    EXPECT_EQ(vxeFloatToInt(2.5f), 2);
+    EXPECT_EQ(capture.Text(), "");
+  }
+
   // Started again, the same objects serve as before, without a word.
   ASSERT_EQ(vxeInit(), 1);
   platform::DiagnosticsCapture capture;
