@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/termination.h"
+#include "tests/support/refusing_port.h"
 #include "tools/jammed_listener.h"
 
 namespace platform {
@@ -30,12 +31,10 @@ ConnectState Settle(TcpSocket& socket, ConnectState state) {
 TEST(Socket, AConnectIsStartedAndFinishedWithoutBlocking) {
   TcpListener listening;
   ASSERT_TRUE(listening.Listen(0));
-  uint16_t closed_port = 0;
-  {
-    TcpListener gone;
-    ASSERT_TRUE(gone.Listen(0));
-    closed_port = gone.Port();
-  }
+  testing_support::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
+  TcpListener taker;  // as another test program beside this one would
+  ASSERT_FALSE(taker.Listen(refusing.Port())) << "the refusing port is not held";
   testing_support::JammedListener jammed;
   ASSERT_TRUE(jammed.Jam());
 
@@ -47,7 +46,7 @@ TEST(Socket, AConnectIsStartedAndFinishedWithoutBlocking) {
   };
   const Case cases[] = {
       {"a listener", listening.Port(), ConnectState::kConnected, 0},
-      {"nothing listening", closed_port, ConnectState::kFailed, ECONNREFUSED},
+      {"nothing listening", refusing.Port(), ConnectState::kFailed, ECONNREFUSED},
       {"a listener whose queue is full", jammed.Port(), ConnectState::kInProgress, 0},
   };
   for (const Case& c : cases) {
