@@ -25,6 +25,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(vxe_jobs)" --timeout 300
 
+# The script below, on fake test programs: what a failure shows, and an interrupt.
+bash scripts/tests/run_whole_test.sh
+
 # Each test program whole, once, in a shuffled order whose seed is printed:
 # cases that pass alone but not after one another show here.
 bash scripts/run_whole.sh build/test "$(vxe_jobs)"
