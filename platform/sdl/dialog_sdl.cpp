@@ -213,27 +213,15 @@ bool NextEvent(SDL_Event* e, Uint32 timeout_ms) {
 
 // The dialog's own window, of the desktop's dialog type, hidden; null
 // members when it could not be made.
-struct DialogWindow {
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-};
-
-DialogWindow OpenDialogWindow(const DialogTemplate& t) {
-  DialogWindow made;
+OwnWindow OpenDialogWindow(const DialogTemplate& t) {
   // To the desktop a box is a dialog. SDL reads the type whenever it makes
   // the X window, and making the renderer may make it anew (with an OpenGL
   // context for the window's framebuffer).
   SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
-  made.window = SDL_CreateWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
-                                 SDL_WINDOWPOS_CENTERED, t.width * kUnitX, t.height * kUnitY,
-                                 SDL_WINDOW_HIDDEN);
-  if (made.window != nullptr)
-    made.renderer = SDL_CreateRenderer(made.window, -1, SDL_RENDERER_SOFTWARE);
+  const OwnWindow made = OpenOwnWindow(t.title != nullptr ? t.title : "", SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, t.width * kUnitX, t.height * kUnitY,
+                                       SDL_WINDOW_HIDDEN, {SDL_RENDERER_SOFTWARE});
   SDL_ResetHint(SDL_HINT_X11_WINDOW_TYPE);
-  if (made.renderer == nullptr && made.window != nullptr) {
-    SDL_DestroyWindow(made.window);
-    made.window = nullptr;
-  }
   return made;
 }
 
@@ -274,7 +262,7 @@ class Owner {
 // the game window it belongs to) into its commands until it ends.
 class DialogRun {
  public:
-  DialogRun(const DialogTemplate& t, DialogProc proc, const DialogWindow& shown, const Owner& owner,
+  DialogRun(const DialogTemplate& t, DialogProc proc, const OwnWindow& shown, const Owner& owner,
             TTF_Font* font)
       : t_(t),
         proc_(proc),
@@ -416,7 +404,7 @@ class DialogRun {
 
   const DialogTemplate& t_;
   DialogProc proc_;
-  const DialogWindow& shown_;
+  const OwnWindow& shown_;
   const Owner& owner_;
   Painter painter_;
   Dialog dialog_;
@@ -425,7 +413,7 @@ class DialogRun {
 };
 
 intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
-  DialogWindow shown = OpenDialogWindow(t);
+  const OwnWindow shown = OpenDialogWindow(t);
   if (shown.renderer == nullptr) return 0;
   // A dialog of the shown game window stays in front of it: with or without
   // a window manager it is raised and takes the keyboard (as soon as it is
@@ -441,8 +429,7 @@ intptr_t RunSdlDialog(const DialogTemplate& t, DialogProc proc) {
   const intptr_t result = DialogRun(t, proc, shown, owner, font).Run();
   if (!textInputWasOn) SDL_StopTextInput();
   if (font != nullptr) TTF_CloseFont(font);
-  SDL_DestroyRenderer(shown.renderer);
-  SDL_DestroyWindow(shown.window);
+  CloseOwnWindow(shown.window, shown.renderer);
   owner.TakeBack();
   return result;
 }

@@ -163,20 +163,14 @@ class SdlBackend : public DisplayBackend {
     // Before the window manager has framed the window a position places the
     // frame's corner: the outer rectangle's.
     bordersKnown_ = false;
-    window_ = SDL_CreateWindow(state.title.c_str(), state.outer.left, state.outer.top,
-                               w > 0 ? w : 1, h > 0 ? h : 1, flags);
-    if (window_ == nullptr) return false;
     // Presents wait for the vertical blank where the driver offers it.
-    for (Uint32 flags : {Uint32{SDL_RENDERER_PRESENTVSYNC},
-                         Uint32{SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC}, Uint32{0},
-                         Uint32{SDL_RENDERER_SOFTWARE}}) {
-      renderer_ = SDL_CreateRenderer(window_, -1, flags);
-      if (renderer_ != nullptr) break;
-    }
-    if (renderer_ == nullptr) {
-      CloseWindow();
-      return false;
-    }
+    const OwnWindow made = OpenOwnWindow(
+        state.title.c_str(), state.outer.left, state.outer.top, w > 0 ? w : 1, h > 0 ? h : 1, flags,
+        {SDL_RENDERER_PRESENTVSYNC, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC, 0,
+         SDL_RENDERER_SOFTWARE});
+    window_ = made.window;
+    renderer_ = made.renderer;
+    if (window_ == nullptr) return false;
     lastPresent_ = 0;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_StartTextInput();  // typed characters come as text in the desktop's layout
@@ -217,8 +211,7 @@ class SdlBackend : public DisplayBackend {
 
   void CloseWindow() override {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    CloseOwnWindow(window_, renderer_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -504,8 +497,10 @@ bool InstallSdlBackend(std::string* why) {
     SDL_Quit();
     return false;
   }
-  // Once, for every window: a race with the window manager never ends the
-  // program.
+  // Once, for every window: an X error that a race with the window manager
+  // explains (one of the listed error and request pairs, about a window the
+  // program made and has not destroyed itself) is traced and the program runs
+  // on; any other X error still ends it.
   StartTracingWindowRaces();
   auto backend = std::make_unique<SdlBackend>();
   g_backend = backend.get();
