@@ -12,8 +12,8 @@ namespace platform {
 // Writes text to the sink as it stands.
 void DebugWrite(std::string_view text);
 
-// Writes what the user must read (why the program failed) to standard error
-// in every build; captures see it too.
+// Writes what the user must read (why the program failed, an X error it let
+// through) to standard error in every build; captures see it too.
 void ErrorWrite(std::string_view text);
 
 // printf-style form of DebugWrite. Output longer than 4 KiB is cut there.

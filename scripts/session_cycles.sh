@@ -46,7 +46,10 @@ desktop_up "$work" 1280x1024 "$wm" || skip "the X server did not start ($(tail -
 
 # One run ended one way: esc (solo login, Esc in the town), dialog (a
 # termination request at the login dialog), town (a termination request in
-# the town). Returns 0 when it ended by itself with status 0 and no X error.
+# the town). Returns 0 when it ended by itself with status 0 and no X error
+# that Xlib reported ("X Error of failed request"); a race with the window
+# manager about the game's own window, traced and let through ("X error ...:
+# ignored"), is none.
 run_once() {
   local ending=$1 log="$work/game.log" dialog main g status
   spawn g "$log" env -C "$assets" "$game"
@@ -74,7 +77,7 @@ run_once() {
   fi
   wait_job "$g" "$patience"
   status=$?
-  if [ "$status" != 0 ] || grep -q "X Error\|BadWindow" "$log"; then
+  if [ "$status" != 0 ] || grep -q "^X Error" "$log"; then
     echo "  $ending: exit status $status"
     sed 's/^/    /' "$log" | grep -v "^    $" | tail -n 8
     return 1
