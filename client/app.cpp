@@ -167,26 +167,28 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   if (!solo) {
     SoloMode = 0;
     platform::SetWindowTitle(window, "Connected to network, getting players info...");
-    switch (WaitForServer([this] {
+    const WaitEnd end = WaitForServer([this] {
       if (!HandleSessionLetters()) return -1;
       CPlayer* own = PlayerList != nullptr ? FindPlayerByName(LoginDialog.login) : nullptr;
       if (own == nullptr) return 0;
       LocalPlayer = own;
       return 1;
-    })) {
-      case WaitEnd::kDone: break;
-      case WaitEnd::kQuit: return;
-      case WaitEnd::kFailed: EndRunByLetter(); return;
-      case WaitEnd::kTimedOut:
-        // As when the server does not answer the login: play solo.
-        platform::DebugWrite("No player record from the server\n");
-        GoOffline();
-        if (CharRecord == nullptr) {
-          Fail("Out of memory for the game.");
-          return;
-        }
-        solo = 1;
-        break;
+    });
+    if (end == WaitEnd::kQuit) return;
+    if (end == WaitEnd::kFailed) {
+      EndRunByLetter();
+      return;
+    }
+    if (end != WaitEnd::kDone) {
+      // As when the server does not answer the login: play solo.
+      platform::DebugWrite(end == WaitEnd::kLinkLost ? "Lost the link to the server\n"
+                                                     : "No player record from the server\n");
+      GoOffline();
+      if (CharRecord == nullptr) {
+        Fail("Out of memory for the game.");
+        return;
+      }
+      solo = 1;
     }
   }
   if (solo) {
@@ -296,9 +298,11 @@ CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& 
       received = NetLink->messages_received;
       last_letter = platform::TickCountMs();
     }
+    // What the server sent before the link went counts first.
     const int answer = check();
     if (answer > 0) return WaitEnd::kDone;
     if (answer < 0) return WaitEnd::kFailed;
+    if (LinkLost()) return WaitEnd::kLinkLost;
     if (platform::TickCountMs() - last_letter >= login_wait_ms) return WaitEnd::kTimedOut;
     // Nothing else to do: rest on the link, not the CPU.
     if (!had_message) NetLink->Wait(kWaitSliceMs);
@@ -306,9 +310,9 @@ CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& 
 }
 
 void CPlayerClient::GoOffline() {
-  if (NetLink != nullptr && NetLink->connected) {
-    NetLink->SendType(MSG_LOGOUT);
-    NetLink->Close();
+  if (NetLink != nullptr) {
+    if (NetLink->connected) NetLink->SendType(MSG_LOGOUT);
+    NetLink->Close();  // a redirect's connect under way too
   }
   Purge();
   std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
