@@ -192,10 +192,14 @@ void CPlayerClient::Run(platform::WindowHandle window) {
     }
   }
   if (solo) {
-    SoloMode = 1;
     if (std::strcmp(LoginDialog.login, "solo") != 0) {
+      // The player may have closed the game as the server was given up, or
+      // while the box was up: then no solo world is built first.
+      if (EndRequested()) return;
       platform::ShowMessageBox(kNoNetwork, "Veltmoor Player Client");
+      if (EndRequested()) return;
     }
+    SoloMode = 1;
     {
       std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
       auto* player = new (std::nothrow) CPlayer;
@@ -333,6 +337,15 @@ bool CPlayerClient::LinkLost() const {
   // connect letter is handled at the next pump, and the connect it starts is
   // not lost until it fails.
   return !NetLink->connected && !NetLink->connecting && NetLink->count == 0;
+}
+
+bool CPlayerClient::EndRequested() {
+  platform::Message message;
+  while (platform::PeekMessage(&message)) {
+    if (message.type == platform::kMsgQuit) return true;
+    platform::DispatchMessage(message);
+  }
+  return false;
 }
 
 void CPlayerClient::GoSoloInGame() {

@@ -113,6 +113,9 @@ class CPlayerClient : public CMailBox {
   // The server is gone for good (the link broke, was closed, or its connect
   // failed or was given up) and no redirect is waiting to connect it again.
   bool LinkLost() const;
+  // Handles the window messages waiting; true when they end the game (a
+  // close, or a termination request, came meanwhile).
+  bool EndRequested();
   // Tells the player once, closes the link and plays on solo.
   void GoSoloInGame();
   int32_t HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size);

@@ -248,25 +248,67 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   EXPECT_EQ(dialogs[0].frontToBack, (std::vector<std::string>{"Veltmoor Sever Login"}));
 }
 
-// Closing the game window while the "Cannot connect" box is up ends the run
-// once the box is gone: the box ends at once and no world is played.
-TEST_F(AppTest, ACloseWhileABoxIsUpEndsTheRun) {
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  platform::TcpListener gone;
-  ASSERT_TRUE(gone.Listen(0));
-  app->login_port = gone.Port();
-  gone.Close();
-  platform::RawEvent close;
-  close.kind = platform::RawEventKind::kCloseRequested;
-  platform::headless::PushInputDuringBox(close);
-  CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
-  app->Run(MainWindow);
-  EXPECT_EQ(WorldView->frames_rendered, 0);
-  EXPECT_EQ(app->failed, 0);
-  auto boxes = platform::TakeRecordedMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
+// A close or a termination request that comes as the wait on the server is
+// given up, or while the "Cannot connect" box is up, ends the game there:
+// the box ends at once, and no solo world is made first.
+TEST_F(AppTest, AnEndRequestAsTheServerIsGivenUpEndsTheGameAtOnce) {
+  platform::InstallTerminationHandlers();
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  int boxes_answered = 0;  // by the handler that stands in for a real box
+  struct Case {
+    const char* what;
+    std::function<void()> request;  // before the run
+    size_t boxes;
+  };
+  const Case cases[] = {
+      // Waiting in the queue when the connect gives up: no box either.
+      {"a close as the connect is given up",
+       [] { platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0); }, 0},
+      {"the window closed while the box is up",
+       [] { platform::headless::PushInputDuringBox(CloseEvent()); }, 1},
+      // As on the desktop: the request ends the box, and waits to be taken.
+      {"a termination request while the box is up",
+       [&] {
+         platform::SetMessageBoxHandler([&](const platform::MessageBoxRecord&) {
+           ++boxes_answered;
+           std::raise(SIGTERM);
+           return platform::MessageBoxAnswer::Ok;
+         });
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_answered = 0;
+    // Hidden, with an empty queue, as a game starts.
+    platform::DestroyWindow(MainWindow);
+    MainWindow = platform::CreateMainWindow(MainWindowDesc());
+    ASSERT_NE(MainWindow, 0u);
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    app->login_port = jammed.Port();
+    link->connect_wait_ms = 0;  // the connect gives up at its first look
+    CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
+    c.request();
+    platform::DiagnosticsCapture capture;
+    app->Run(MainWindow);
+    platform::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(app->failed, 0);
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    EXPECT_EQ(boxes.size() + boxes_answered, c.boxes);
+    for (const auto& box : boxes) EXPECT_EQ(box.text, "Error:  Cannot connect to network");
+    // Nothing of the solo world was made.
+    EXPECT_EQ(ChatWindow, nullptr);
+    EXPECT_EQ(PlayerList, nullptr);
+    EXPECT_EQ(WorldView->frames_rendered, 0);
+    EXPECT_EQ(capture.Text().find("creating solo player"), std::string::npos) << capture.Text();
+    EXPECT_FALSE(platform::TerminationRequested());
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
 }
 
 // Started in a folder without the game's files (or without a window, or an
