@@ -167,33 +167,39 @@ void CPlayerClient::Run(platform::WindowHandle window) {
   if (!solo) {
     SoloMode = 0;
     platform::SetWindowTitle(window, "Connected to network, getting players info...");
-    switch (WaitForServer([this] {
+    const WaitEnd end = WaitForServer([this] {
       if (!HandleSessionLetters()) return -1;
       CPlayer* own = PlayerList != nullptr ? FindPlayerByName(LoginDialog.login) : nullptr;
       if (own == nullptr) return 0;
       LocalPlayer = own;
       return 1;
-    })) {
-      case WaitEnd::kDone: break;
-      case WaitEnd::kQuit: return;
-      case WaitEnd::kFailed: EndRunByLetter(); return;
-      case WaitEnd::kTimedOut:
-        // As when the server does not answer the login: play solo.
-        platform::DebugWrite("No player record from the server\n");
-        GoOffline();
-        if (CharRecord == nullptr) {
-          Fail("Out of memory for the game.");
-          return;
-        }
-        solo = 1;
-        break;
+    });
+    if (end == WaitEnd::kQuit) return;
+    if (end == WaitEnd::kFailed) {
+      EndRunByLetter();
+      return;
+    }
+    if (end != WaitEnd::kDone) {
+      // As when the server does not answer the login: play solo.
+      platform::DebugWrite(end == WaitEnd::kLinkLost ? "Lost the link to the server\n"
+                                                     : "No player record from the server\n");
+      GoOffline();
+      if (CharRecord == nullptr) {
+        Fail("Out of memory for the game.");
+        return;
+      }
+      solo = 1;
     }
   }
   if (solo) {
-    SoloMode = 1;
     if (std::strcmp(LoginDialog.login, "solo") != 0) {
+      // The player may have closed the game as the server was given up, or
+      // while the box was up: then no solo world is built first.
+      if (EndRequested()) return;
       platform::ShowMessageBox(kNoNetwork, "Veltmoor Player Client");
+      if (EndRequested()) return;
     }
+    SoloMode = 1;
     {
       std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
       auto* player = new (std::nothrow) CPlayer;
@@ -296,9 +302,11 @@ CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& 
       received = NetLink->messages_received;
       last_letter = platform::TickCountMs();
     }
+    // What the server sent before the link went counts first.
     const int answer = check();
     if (answer > 0) return WaitEnd::kDone;
     if (answer < 0) return WaitEnd::kFailed;
+    if (LinkLost()) return WaitEnd::kLinkLost;
     if (platform::TickCountMs() - last_letter >= login_wait_ms) return WaitEnd::kTimedOut;
     // Nothing else to do: rest on the link, not the CPU.
     if (!had_message) NetLink->Wait(kWaitSliceMs);
@@ -306,9 +314,9 @@ CPlayerClient::WaitEnd CPlayerClient::WaitForServer(const std::function<int()>& 
 }
 
 void CPlayerClient::GoOffline() {
-  if (NetLink != nullptr && NetLink->connected) {
-    NetLink->SendType(MSG_LOGOUT);
-    NetLink->Close();
+  if (NetLink != nullptr) {
+    if (NetLink->connected) NetLink->SendType(MSG_LOGOUT);
+    NetLink->Close();  // a redirect's connect under way too
   }
   Purge();
   std::lock_guard<std::mutex> lock(PlayerRecordsMutex);
@@ -329,6 +337,15 @@ bool CPlayerClient::LinkLost() const {
   // connect letter is handled at the next pump, and the connect it starts is
   // not lost until it fails.
   return !NetLink->connected && !NetLink->connecting && NetLink->count == 0;
+}
+
+bool CPlayerClient::EndRequested() {
+  platform::Message message;
+  while (platform::PeekMessage(&message)) {
+    if (message.type == platform::kMsgQuit) return true;
+    platform::DispatchMessage(message);
+  }
+  return false;
 }
 
 void CPlayerClient::GoSoloInGame() {

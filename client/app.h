@@ -102,17 +102,20 @@ class CPlayerClient : public CMailBox {
   uint32_t login_wait_ms = kServerWaitMs;
 
  private:
-  enum class WaitEnd { kDone, kQuit, kFailed, kTimedOut };
+  enum class WaitEnd { kDone, kQuit, kFailed, kTimedOut, kLinkLost };
   // Pumps the link, handling window messages meanwhile, until `check`
-  // answers 1 (done) or -1 (failed), the quit message comes, or
-  // login_wait_ms have passed.
+  // answers 1 (done) or -1 (failed), the quit message comes, login_wait_ms
+  // pass without a message from the server, or the link is lost.
   WaitEnd WaitForServer(const std::function<int()>& check);
   // Gives the online session up before it began: logs out, and forgets the
   // records, the character and the items the server sent so far.
   void GoOffline();
-  // In the game: the server is gone (the link broke or was closed) and no
-  // redirect is waiting to connect it again.
+  // The server is gone for good (the link broke, was closed, or its connect
+  // failed or was given up) and no redirect is waiting to connect it again.
   bool LinkLost() const;
+  // Handles the window messages waiting; true when they end the game (a
+  // close, or a termination request, came meanwhile).
+  bool EndRequested();
   // Tells the player once, closes the link and plays on solo.
   void GoSoloInGame();
   int32_t HandleSessionLetter(uint16_t type, const uint8_t* data, size_t size);

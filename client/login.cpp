@@ -41,14 +41,11 @@ int32_t CPlayerClient::Login() {
 
   // A server that closes the link or never answers leaves the client to play
   // solo rather than waiting for ever.
-  switch (WaitForServer([this] {
-    if (TookGoAhead(*this)) return 1;
-    if (NetLink->connecting) return 0;
-    return !NetLink->connected || NetLink->broken ? -1 : 0;
-  })) {
+  switch (WaitForServer([this] { return TookGoAhead(*this) ? 1 : 0; })) {
     case WaitEnd::kDone: break;
     case WaitEnd::kQuit: return kLoginQuit;
-    case WaitEnd::kFailed:
+    case WaitEnd::kFailed:  // the go-ahead's check never fails
+    case WaitEnd::kLinkLost:
       // A connect that failed has said so.
       if (NetLink->status != kNetConnectFailed)
         platform::DebugWrite("Login: the server closed the connection\n");

@@ -248,25 +248,67 @@ TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   EXPECT_EQ(dialogs[0].frontToBack, (std::vector<std::string>{"Veltmoor Sever Login"}));
 }
 
-// Closing the game window while the "Cannot connect" box is up ends the run
-// once the box is gone: the box ends at once and no world is played.
-TEST_F(AppTest, ACloseWhileABoxIsUpEndsTheRun) {
-  platform::ScriptDialogs({LoginAs("knight")});
-  CPlayerClient* app = MakeApp();
-  platform::TcpListener gone;
-  ASSERT_TRUE(gone.Listen(0));
-  app->login_port = gone.Port();
-  gone.Close();
-  platform::RawEvent close;
-  close.kind = platform::RawEventKind::kCloseRequested;
-  platform::headless::PushInputDuringBox(close);
-  CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
-  app->Run(MainWindow);
-  EXPECT_EQ(WorldView->frames_rendered, 0);
-  EXPECT_EQ(app->failed, 0);
-  auto boxes = platform::TakeRecordedMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Error:  Cannot connect to network");
+// A close or a termination request that comes as the wait on the server is
+// given up, or while the "Cannot connect" box is up, ends the game there:
+// the box ends at once, and no solo world is made first.
+TEST_F(AppTest, AnEndRequestAsTheServerIsGivenUpEndsTheGameAtOnce) {
+  platform::InstallTerminationHandlers();
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  int boxes_answered = 0;  // by the handler that stands in for a real box
+  struct Case {
+    const char* what;
+    std::function<void()> request;  // before the run
+    size_t boxes;
+  };
+  const Case cases[] = {
+      // Waiting in the queue when the connect gives up: no box either.
+      {"a close as the connect is given up",
+       [] { platform::PostMessage(MainWindow, platform::kMsgClose, 0, 0); }, 0},
+      {"the window closed while the box is up",
+       [] { platform::headless::PushInputDuringBox(CloseEvent()); }, 1},
+      // As on the desktop: the request ends the box, and waits to be taken.
+      {"a termination request while the box is up",
+       [&] {
+         platform::SetMessageBoxHandler([&](const platform::MessageBoxRecord&) {
+           ++boxes_answered;
+           std::raise(SIGTERM);
+           return platform::MessageBoxAnswer::Ok;
+         });
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_answered = 0;
+    // Hidden, with an empty queue, as a game starts.
+    platform::DestroyWindow(MainWindow);
+    MainWindow = platform::CreateMainWindow(MainWindowDesc());
+    ASSERT_NE(MainWindow, 0u);
+    platform::ScriptDialogs({LoginAs("knight")});
+    CPlayerClient* app = MakeApp();
+    app->login_port = jammed.Port();
+    link->connect_wait_ms = 0;  // the connect gives up at its first look
+    CWorldView::frame_hook = [](CWorldView&) { platform::PostQuitMessage(0); };
+    c.request();
+    platform::DiagnosticsCapture capture;
+    app->Run(MainWindow);
+    platform::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(app->failed, 0);
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    EXPECT_EQ(boxes.size() + boxes_answered, c.boxes);
+    for (const auto& box : boxes) EXPECT_EQ(box.text, "Error:  Cannot connect to network");
+    // Nothing of the solo world was made.
+    EXPECT_EQ(ChatWindow, nullptr);
+    EXPECT_EQ(PlayerList, nullptr);
+    EXPECT_EQ(WorldView->frames_rendered, 0);
+    EXPECT_EQ(capture.Text().find("creating solo player"), std::string::npos) << capture.Text();
+    EXPECT_FALSE(platform::TerminationRequested());
+    delete PlayerClient;
+    PlayerClient = nullptr;
+    link = std::make_unique<CNetConnection>();
+    NetLink = link.get();
+  }
 }
 
 // Started in a folder without the game's files (or without a window, or an
@@ -778,55 +820,198 @@ double ThreadCpuMs() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// With the link dead while the client waits for its record (the server
-// closed it mid-bootstrap, or redirected it to a port where nothing
-// listens), nothing can wake the wait: it must rest between pumps rather
-// than spin until its limit.
-TEST_F(OnlineAppTest, AWaitOnADeadLinkRestsTheProcessor) {
-  uint16_t closed_port = 0;
+// Notes when each box comes up, in place of the headless recorder, which is
+// back once this goes.
+class BoxClock {
+ public:
+  BoxClock() {
+    platform::SetMessageBoxHandler([this](const platform::MessageBoxRecord& box) {
+      texts.push_back(box.text);
+      at.push_back(platform::TickCountMs());
+      return platform::MessageBoxAnswer::Ok;
+    });
+  }
+  ~BoxClock() { platform::SetMessageBoxHandler(nullptr); }
+  BoxClock(const BoxClock&) = delete;
+  BoxClock& operator=(const BoxClock&) = delete;
+
+  std::vector<std::string> texts;
+  std::vector<uint32_t> at;
+};
+
+std::vector<uint8_t> MoveTo(const char* host) {
+  return testing_support::JoinFrames(
+      {ServerFrame(kNetLinkBoxId, kSrv | MSG_DISCONNECT),
+       ServerFrame(kNetLinkBoxId, kSrv | MSG_CONNECT, testing_support::TextBytes(host))});
+}
+
+// The link goes for good while the client waits on the server, for the
+// login's go-ahead or, once logged in, for its own record: the wait ends
+// then, as its bound would end it (the box, then solo with nothing the
+// server sent kept), and long before that bound. A move to another host is
+// no loss while it is under way: the client reaches the new host before that
+// one goes.
+TEST_F(OnlineAppTest, ALostLinkEndsTheWaitOnTheServerAtOnce) {
+  uint16_t refusing_port = 0;
   {
     platform::TcpListener gone;
     ASSERT_TRUE(gone.Listen(0));
-    closed_port = gone.Port();
+    refusing_port = gone.Port();
   }
-  for (const bool redirect : {false, true}) {
-    SCOPED_TRACE(redirect ? "redirect to nothing" : "closed mid-bootstrap");
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  std::atomic<uint32_t> lost_at{0};  // no later than the client can see the loss
+  const auto other = [] {
+    return ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("other"));
+  };
+  // The loss comes with the move, when the client acts on it.
+  const auto move_to = [&](const char* host) {
+    lost_at = platform::TickCountMs();
+    peer->Send(MoveTo(host));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> lose;  // the server's side, on its thread
+    uint16_t redirect_port;
+    uint32_t connect_wait_ms;
+    std::string said;  // the link's trace of the loss
+  };
+  const uint16_t new_host = server.redirect_port();
+  const Case cases[] = {
+      {"the server closes during the player list",
+       [&] {
+         peer->Send(other());
+         lost_at = platform::TickCountMs();
+         peer->Close();
+       },
+       new_host, kServerWaitMs, "Header Camein = 0\n"},
+      {"the server closes within a message",
+       [&] {
+         std::vector<uint8_t> half = other();
+         half.resize(half.size() / 2);
+         peer->Send(half);
+         lost_at = platform::TickCountMs();
+         peer->Close();
+       },
+       new_host, kServerWaitMs, "Data Camein = 0\n"},
+      {"the server resets the link",
+       [&] {
+         peer->Send(testing_support::JoinFrames(
+             {other(), ServerFrame(kNetLinkBoxId, kSrv | MSG_CONNECTION_ID, {1, 2, 3, 4})}));
+         // The client's answer, left unread, makes the close a reset.
+         peer->socket().WaitReadable(testing_support::kPeerTimeoutMs);
+         lost_at = platform::TickCountMs();
+         peer->Close();
+       },
+       new_host, kServerWaitMs,
+       "Socket: error reading Header->" + std::to_string(ECONNRESET) + "\n"},
+      {"a move to a host text that is no address", [&] { move_to("256.256.256.256"); }, new_host,
+       kServerWaitMs, "bad host address \"256.256.256.256\""},
+      {"a move whose connect is refused", [&] { move_to("127.0.0.1"); }, refusing_port,
+       kServerWaitMs, "Socket connection error: " + std::to_string(ECONNREFUSED) + "\n"},
+      {"a move whose connect is given up", [&] { move_to("127.0.0.1"); }, jammed.Port(), 300,
+       "Socket connection error: " + std::to_string(ETIMEDOUT) + "\n"},
+      // The move's orders still wait to be carried out when the first link
+      // ends: that is no loss.
+      {"a move, the server closing, then the new host closing during the player list",
+       [&] {
+         peer->Send(MoveTo("127.0.0.1"));
+         peer->Close();
+         std::unique_ptr<FakePeer> moved = server.AcceptRedirect();
+         if (moved == nullptr) {
+           ADD_FAILURE() << "the client never reached the new host";
+           return;
+         }
+         moved->Send(other());
+         lost_at = platform::TickCountMs();
+         moved->Close();
+       },
+       new_host, kServerWaitMs, "Header Camein = 0\n"},
+  };
+  for (const bool logged_in : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (logged_in ? ", logged in" : ", before the go-ahead"));
+      platform::ScriptDialogs({LoginAs("knight")});
+      CPlayerClient* app = MakeApp();
+      link->redirect_port = c.redirect_port;
+      link->connect_wait_ms = c.connect_wait_ms;
+      CWorldView::load_status = 1;  // the run ends with the solo start, records as they are
+      lost_at = 0;
+      serve = std::thread([&] {
+        peer = server.AcceptLogin();
+        if (peer == nullptr) return;
+        if (logged_in) {
+          peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_CONNECT));
+          ClientFrame login;
+          if (!peer->ReadFrame(&login)) return;
+        }
+        c.lose();
+      });
+      {
+        BoxClock boxes;
+        platform::DiagnosticsCapture capture;
+        app->Run(MainWindow);
+        Finish();
+        EXPECT_NE(lost_at.load(), 0u);
+        EXPECT_FALSE(boxes.texts.empty());
+        if (!boxes.texts.empty() && lost_at != 0) {
+          EXPECT_EQ(boxes.texts[0], "Error:  Cannot connect to network");
+          EXPECT_LT(boxes.at[0] - lost_at, kServerWaitMs / 3);
+        }
+        EXPECT_NE(capture.Text().find(c.said), std::string::npos) << capture.Text();
+      }
+      EXPECT_EQ(SoloMode, 1);
+      EXPECT_EQ(Names(), std::vector<std::string>{"knight"});  // the solo player alone
+      EXPECT_STREQ(CharRecord->first_name, "");
+      ClearClientRecords();
+      StartAgain();
+    }
+  }
+}
+
+// A server that is connected but silent, or a move to another host whose
+// connect is still under way, is no lost link: the wait for the own record
+// keeps its whole bound from the server's last message, and rests the
+// processor meanwhile rather than spin.
+TEST_F(OnlineAppTest, AWaitOnASilentServerKeepsItsBoundAndRestsTheProcessor) {
+  testing_support::JammedListener jammed;
+  ASSERT_TRUE(jammed.Jam());
+  for (const bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "a move whose connect is under way" : "connected and silent");
     platform::ScriptDialogs({LoginAs("knight")});
     CPlayerClient* app = MakeApp();
     app->login_wait_ms = 1500;
-    link->redirect_port = closed_port;
+    link->redirect_port = jammed.Port();
+    link->connect_wait_ms = 60000;
     CWorldView::load_status = 1;  // the run ends where the wait does
-    serve = std::thread([this, redirect] {
-      LogIn([this, redirect] {
+    // Taken before each message: no later than the client has the last.
+    std::atomic<uint32_t> last_sent{0};
+    serve = std::thread([&] {
+      LogIn([&] {
+        last_sent = platform::TickCountMs();
         peer->Send(ServerFrame(kApplicationBoxId, kSrv | MSG_PLAYER_ENTER, PlayerBody("other")));
-        if (redirect) {
-          peer->Send(
-              testing_support::JoinFrames({ServerFrame(kNetLinkBoxId, kSrv | MSG_DISCONNECT),
-                                           ServerFrame(kNetLinkBoxId, kSrv | MSG_CONNECT,
-                                                       testing_support::TextBytes("127.0.0.1"))}));
-        } else {
-          peer->Close();
-        }
+        if (!moving) return;
+        last_sent = platform::TickCountMs();
+        peer->Send(MoveTo("127.0.0.1"));
       });
     });
+    platform::DiagnosticsCapture capture;
     const double cpu_before = ThreadCpuMs();
     const uint32_t start = platform::TickCountMs();
     app->Run(MainWindow);
     const double cpu = ThreadCpuMs() - cpu_before;
-    const uint32_t wall = platform::TickCountMs() - start;
+    const uint32_t now = platform::TickCountMs();
+    EXPECT_EQ(link->connected + link->connecting, 0);  // given up, a connect too
     Finish();
-    EXPECT_GE(wall, 1500u);
-    EXPECT_LT(cpu, 0.25 * wall) << cpu << " ms of CPU in " << wall << " ms";
-    EXPECT_EQ(SoloMode, 1);  // the wait timed out
-
-    frames.clear();
-    delete PlayerClient;
-    PlayerClient = nullptr;
-    peer.reset();
+    ASSERT_NE(last_sent.load(), 0u);
+    EXPECT_GE(now - last_sent, 1500u);
+    EXPECT_LT(cpu, 0.25 * (now - start)) << cpu << " ms of CPU in " << now - start << " ms";
+    EXPECT_NE(capture.Text().find("No player record from the server\n"), std::string::npos)
+        << capture.Text();
+    EXPECT_EQ(SoloMode, 1);
     ClearClientRecords();
     platform::TakeRecordedMessageBoxes();
-    link = std::make_unique<CNetConnection>();
-    NetLink = link.get();
+    StartAgain();
   }
 }
 
