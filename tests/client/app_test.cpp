@@ -24,6 +24,7 @@
 #include "platform/termination.h"
 #include "tests/client/app_fixture.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/refusing_port.h"
 #include "tools/jammed_listener.h"
 
 namespace client {
@@ -223,10 +224,9 @@ TEST_F(AppTest, ProgramEntryEndsCleanlyOnEveryPath) {
 TEST_F(AppTest, FailedConnectionFallsBackToSoloWithAMessage) {
   platform::ScriptDialogs({LoginAs("Solo")});  // a capital: a real attempt
   CPlayerClient* app = MakeApp();
-  platform::TcpListener gone;
-  ASSERT_TRUE(gone.Listen(0));
-  app->login_port = gone.Port();
-  gone.Close();
+  testing_support::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
+  app->login_port = refusing.Port();
   CWorldView::frame_hook = [&](CWorldView&) {
     ASSERT_NE(LocalPlayer, nullptr);
     EXPECT_STREQ(LocalPlayer->name, "Solo");
@@ -852,12 +852,8 @@ std::vector<uint8_t> MoveTo(const char* host) {
 // no loss while it is under way: the client reaches the new host before that
 // one goes.
 TEST_F(OnlineAppTest, ALostLinkEndsTheWaitOnTheServerAtOnce) {
-  uint16_t refusing_port = 0;
-  {
-    platform::TcpListener gone;
-    ASSERT_TRUE(gone.Listen(0));
-    refusing_port = gone.Port();
-  }
+  testing_support::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
   testing_support::JammedListener jammed;
   ASSERT_TRUE(jammed.Jam());
   std::atomic<uint32_t> lost_at{0};  // no later than the client can see the loss
@@ -907,7 +903,7 @@ TEST_F(OnlineAppTest, ALostLinkEndsTheWaitOnTheServerAtOnce) {
        "Socket: error reading Header->" + std::to_string(ECONNRESET) + "\n"},
       {"a move to a host text that is no address", [&] { move_to("256.256.256.256"); }, new_host,
        kServerWaitMs, "bad host address \"256.256.256.256\""},
-      {"a move whose connect is refused", [&] { move_to("127.0.0.1"); }, refusing_port,
+      {"a move whose connect is refused", [&] { move_to("127.0.0.1"); }, refusing.Port(),
        kServerWaitMs, "Socket connection error: " + std::to_string(ECONNREFUSED) + "\n"},
       {"a move whose connect is given up", [&] { move_to("127.0.0.1"); }, jammed.Port(), 300,
        "Socket connection error: " + std::to_string(ETIMEDOUT) + "\n"},

@@ -10,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "tests/client/app_fixture.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/refusing_port.h"
 
 namespace client {
 namespace {
@@ -201,10 +202,9 @@ TEST_F(LoginTest, SoloNameNeverConnects) {
 TEST_F(LoginTest, UnreachableClosedOrSilentServerMeansSolo) {
   SetLogin("Solo", "pw");  // not the solo word: a real attempt
   {
-    platform::TcpListener gone;
-    ASSERT_TRUE(gone.Listen(0));
-    app->login_port = gone.Port();
-    gone.Close();
+    testing_support::RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0);
+    app->login_port = refusing.Port();
     EXPECT_EQ(app->Login(), 1);
   }
   app->login_port = server.login_port();

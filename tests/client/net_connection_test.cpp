@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "tests/support/fake_server.h"
+#include "tests/support/refusing_port.h"
 #include "tools/jammed_listener.h"
 
 namespace client {
@@ -464,10 +465,9 @@ TEST_F(NetLinkTest, DestroyingAConnectedLinkSendsLogout) {
 }
 
 TEST_F(NetLinkTest, ConnectFailuresReportTheirStatus) {
-  platform::TcpListener closed;
-  ASSERT_TRUE(closed.Listen(0));
-  uint16_t dead_port = closed.Port();
-  closed.Close();  // nothing listens there now
+  testing_support::RefusingPort refusing;
+  ASSERT_NE(refusing.Port(), 0);
+  const uint16_t dead_port = refusing.Port();
 
   EXPECT_FALSE(ConnectNow(link, dead_port));  // refused at once or at a pump
   EXPECT_EQ(link.connecting, 0);
