@@ -5,6 +5,11 @@
 # a warning as an error. Builds and test runs use CMAKE_BUILD_PARALLEL_LEVEL
 # jobs when it is set, otherwise every core.
 set -euo pipefail
+# A termination or hangup, like a Ctrl-C, reaches the whole process group:
+# the step under way ends what it started and this script ends after it, not
+# before it has.
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 source "$(dirname "$0")/scripts/common.sh"
 cd "$vxe_root"
 
