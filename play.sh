@@ -9,8 +9,13 @@ vxe_configure build/release "${VXE_RELEASE_OPTIONS[@]}"
 # The game and its files; ./test.sh adds the benchmarks to the same tree.
 cmake --build build/release -j "$(vxe_jobs)" --target veltmoor
 
-if [ -x build/release/client/veltmoor ]; then
-  cd build/release/assets 2>/dev/null || true
-  exec "$vxe_root/build/release/client/veltmoor"
+if [ ! -x build/release/client/veltmoor ]; then
+  echo "The game client build/release/client/veltmoor is missing: see the build output above."
+  exit 1
 fi
-echo "The game client build/release/client/veltmoor is missing: see the build output above."
+# The game reads its files from the folder it starts in.
+cd build/release/assets || {
+  echo "The game's files build/release/assets are missing: see the build output above."
+  exit 1
+}
+exec "$vxe_root/build/release/client/veltmoor"

@@ -4,55 +4,81 @@
 # a build of the benchmarks and the game on an X desktop. Every build treats
 # a warning as an error. Builds and test runs use CMAKE_BUILD_PARALLEL_LEVEL
 # jobs when it is set, otherwise every core.
+#
+# Each step runs in a session of its own (scripts/processes.sh). An
+# interrupt, termination or hangup that reaches this script, through its
+# process group or sent to it alone, is passed on to the step under way;
+# once that step has ended what it started, the script ends with 130, 143
+# or 129 and a last line naming the step. A step that fails, or leaves a
+# process running, ends the run there with a last line naming it.
 set -euo pipefail
-# A termination or hangup, like a Ctrl-C, reaches the whole process group:
-# the step under way ends what it started and this script ends after it, not
-# before it has.
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 source "$(dirname "$0")/scripts/common.sh"
+source "$vxe_root/scripts/processes.sh"
 cd "$vxe_root"
+steps_take_signals
+jobs=$(vxe_jobs)
 
-vxe_install_missing
+# shell_step NAME TEXT: a step written as shell text, with common.sh's
+# functions, ending at its first failure.
+shell_step() {
+  run_step "$1" bash -c "set -euo pipefail; source scripts/common.sh; $2"
+}
+
+if [ "$(id -u)" = 0 ]; then
+  shell_step "the install of what is missing" vxe_install_missing
+else
+  # sudo may ask for a password on the terminal, which a session of its own
+  # has not: in the foreground.
+  vxe_install_missing
+fi
 
 # Format: every tracked source as the repository's .clang-format has it.
-git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror
+shell_step "the format check" \
+  "git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror"
 
 # Test build: Debug, AddressSanitizer and UndefinedBehaviorSanitizer.
-vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON -DVXE_TESTS=ON -DVXE_WERROR=ON
-cmake --build build/test -j "$(vxe_jobs)"
+shell_step "the test build" "vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON \
+  -DVXE_TESTS=ON -DVXE_WERROR=ON && cmake --build build/test -j $jobs"
 
 # Layers: no library includes a header of, or uses a symbol of, a library
 # above it.
-bash scripts/check_layers.sh build/test
+run_step "the layer check" bash scripts/check_layers.sh build/test
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure -j "$(vxe_jobs)" --timeout 300
+export ASAN_OPTIONS=$VXE_ASAN_OPTIONS
+export UBSAN_OPTIONS=$VXE_UBSAN_OPTIONS
+# Every case alone; when cases fail the run ends here, its last lines
+# saying why.
+run_step "the unit tests (CTest)" bash scripts/run_ctest.sh build/test "$jobs"
 
-# The script below, on fake test programs: what a failure shows, and an interrupt.
-bash scripts/tests/run_whole_test.sh
+# The test scripts' own tests, on fake programs and steps: what a failure
+# shows, what an interrupt ends, what a script does without a temporary
+# folder.
+for script_test in scripts/tests/*_test.sh; do
+  run_step "the script test $script_test" bash "$script_test"
+done
 
 # Each test program whole, once, in a shuffled order whose seed is printed:
 # cases that pass alone but not after one another show here.
-bash scripts/run_whole.sh build/test "$(vxe_jobs)"
+run_step "the whole runs" bash scripts/run_whole.sh build/test "$jobs"
 
 # Fuzz harnesses (clang, libFuzzer) over their seed corpora.
 if [ -f tests/fuzz/CMakeLists.txt ]; then
-  vxe_configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVXE_TESTS=ON -DVXE_FUZZ=ON -DVXE_WERROR=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$(vxe_jobs)" --target fuzz_all
-  bash tests/fuzz/run_corpora.sh build/fuzz
+  shell_step "the fuzz build" "vxe_configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVXE_TESTS=ON \
+    -DVXE_FUZZ=ON -DVXE_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ &&
+    cmake --build build/fuzz -j $jobs --target fuzz_all"
+  run_step "the fuzz corpora" bash tests/fuzz/run_corpora.sh build/fuzz
 fi
 
 # Release build: the benchmarks must keep compiling.
-vxe_configure build/release "${VXE_RELEASE_OPTIONS[@]}"
-cmake --build build/release -j "$(vxe_jobs)"
+shell_step "the release build" \
+  "vxe_configure build/release \"\${VXE_RELEASE_OPTIONS[@]}\" && cmake --build build/release -j $jobs"
 
 # The game on a real X desktop (Xvfb, with and without a window manager);
 # skipped with a line saying why where no X server can be started.
-bash scripts/desktop_check.sh build/release
+run_step "the desktop check" bash scripts/desktop_check.sh build/release
 
 # The game started and ended again and again on a real X server: every
 # ordinary ending exits 0 (skipped where no X server can be started).
-bash scripts/session_cycles.sh build/release
+run_step "the session cycles" bash scripts/session_cycles.sh build/release
+
+echo "test.sh: every step passed"

@@ -174,21 +174,23 @@ void CPlayerClient::Run(platform::WindowHandle window) {
       LocalPlayer = own;
       return 1;
     });
-    if (end == WaitEnd::kQuit) return;
-    if (end == WaitEnd::kFailed) {
-      EndRunByLetter();
-      return;
-    }
-    if (end != WaitEnd::kDone) {
-      // As when the server does not answer the login: play solo.
-      platform::DebugWrite(end == WaitEnd::kLinkLost ? "Lost the link to the server\n"
-                                                     : "No player record from the server\n");
-      GoOffline();
-      if (CharRecord == nullptr) {
-        Fail("Out of memory for the game.");
-        return;
-      }
-      solo = 1;
+    // Every ending is named, so that a new one cannot fall to solo play unseen.
+    switch (end) {
+      case WaitEnd::kDone: break;
+      case WaitEnd::kQuit: return;
+      case WaitEnd::kFailed: EndRunByLetter(); return;
+      case WaitEnd::kLinkLost:
+      case WaitEnd::kTimedOut:
+        // As when the server does not answer the login: play solo.
+        platform::DebugWrite(end == WaitEnd::kLinkLost ? "Lost the link to the server\n"
+                                                       : "No player record from the server\n");
+        GoOffline();
+        if (CharRecord == nullptr) {
+          Fail("Out of memory for the game.");
+          return;
+        }
+        solo = 1;
+        break;
     }
   }
   if (solo) {

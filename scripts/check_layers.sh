@@ -19,6 +19,10 @@ if [ ! -f "$build/layers.txt" ]; then
 fi
 layers="$(cd "$build" && pwd)/layers.txt"
 root=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+if [ -z "$root" ] || [ ! -d "$root" ]; then
+  echo "layer check: no source folder named in $build/CMakeCache.txt" >&2
+  exit 2
+fi
 
 # One line per symbol of each archive: "sym library object kind symbol".
 symbols() {
@@ -40,7 +44,7 @@ symbols() {
 # folder are no library's, and are not checked.
 includes() {
   (
-    cd "$root"
+    cd "$root" || exit 2
     local folders
     folders=$(awk '{ print $2 }' "$layers")
     # shellcheck disable=SC2086

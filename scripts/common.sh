@@ -1,5 +1,5 @@
-# Shared by play.sh and test.sh: installs what is missing and configures the
-# build trees. Sourced, not run.
+# Shared by play.sh, test.sh and the test scripts: installs what is missing,
+# configures the build trees and says how tests run. Sourced, not run.
 
 # Debian packages the build, the tests and the game need.
 VXE_PACKAGES=(
@@ -10,9 +10,18 @@ VXE_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev fonts-liberation
   libpng-dev
   xvfb openbox xdotool x11-apps x11-utils imagemagick libgl1-mesa-dri iproute2
+  procps
 )
 
-vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || {
+  echo "cannot enter the project's folder from ${BASH_SOURCE[0]}" >&2
+  exit 1
+}
+
+# The sanitizers' options for every test run: leaks are reported, and the
+# first error, an abort() or a failed assert ends the program with its stack.
+VXE_ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1
+VXE_UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 vxe_install_missing() {
   local missing=()
@@ -42,4 +51,15 @@ VXE_RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON -
 vxe_configure() {
   local dir=$1; shift
   cmake -S "$vxe_root" -B "$vxe_root/$dir" -G Ninja "$@" >/dev/null
+}
+
+# vxe_temp_folder VARIABLE WHO: makes a temporary folder and sets VARIABLE
+# to its path; where none can be made, a line from WHO says so and the
+# script stops (status 1) before it has written or ended anything.
+vxe_temp_folder() {
+  local -n made=$1
+  # mktemp's output is the folder, or why there is none.
+  made=$(mktemp -d 2>&1) && [ -d "$made" ] && return 0
+  echo "$2: cannot make a temporary folder (${made:-mktemp said nothing})" >&2
+  exit 1
 }

@@ -32,12 +32,13 @@
 # can be had.
 set -uo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || exit 1
 build=$(cd "${1:-$root/build/release}" 2>/dev/null && pwd) || build=""
 shots=${2:-${build:-/tmp}/desktop_check}
 game=$build/client/veltmoor
 server=$build/tools/test_server
-source "$root/scripts/desktop_lib.sh"
+source "$root/scripts/common.sh" || exit 1
+source "$root/scripts/desktop_lib.sh" || exit 1
 
 skip() {
   echo "desktop check skipped: $*"
@@ -62,9 +63,9 @@ fi
 leads_own_group || skip "not in a process group of its own"
 mkdir -p "$shots"
 
-work=$(mktemp -d)
+vxe_temp_folder work "desktop check"
 trap 'own_group_cleanup; rm -rf "$work"' EXIT
-trap 'exit 143' INT TERM HUP
+own_group_ends_on_signals "desktop check"
 
 # Nothing here but a loopback, brought up for the test server and the game.
 [ "$(ip -o link | wc -l)" = 1 ] && ip link set lo up 2>"$work/ip.log" ||
@@ -81,7 +82,7 @@ pass() {
 }
 fail() {
   echo "  FAILED: $*"
-  echo FAILED >>"$work/results"
+  echo "FAILED ${scene_label:-start}: $*" >>"$work/results"
 }
 # verdict OK BAD COMMAND...: passes saying OK when the command succeeds,
 # fails saying BAD otherwise.
@@ -689,6 +690,7 @@ start_without_display() {
 scene() {
   local label=$1 size=$2 wm=$3
   shift 3
+  scene_label=$label
   echo "$label"
   if [ "$size" = - ]; then
     "$@"
@@ -726,10 +728,13 @@ scene "minimised in fresh games, openbox" 800x600 openbox minimised_in_fresh_gam
 scene "no display" - - start_without_display
 
 checks=$(wc -l <"$work/results")
-failures=$(grep -c FAILED "$work/results")
+failures=$(grep -c '^FAILED' "$work/results")
 echo "desktop check: screenshots in $shots"
 if ((failures > 0)); then
-  echo "desktop check FAILED ($failures of $checks checks)"
+  # Again at the end, where the last screen shows them: the first 20.
+  echo "desktop check FAILED ($failures of $checks checks):"
+  sed -n 's/^FAILED /  /p' "$work/results" | head -n 20
+  ((failures <= 20)) || echo "  ... and $((failures - 20)) more, above"
   exit 1
 fi
 echo "desktop check passed ($checks checks)"

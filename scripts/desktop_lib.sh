@@ -10,14 +10,17 @@
 
 # run_in_own_group COMMAND...: runs the command in a process group of its own
 # and returns its status. An interrupt, termination or hangup given to this
-# shell is passed on to that whole group.
+# shell is passed on to that whole group, as the same signal.
 run_in_own_group() {
-  local leader status
+  local leader status signal
   set -m
   "$@" &
   leader=$!
   set +m
-  trap 'kill -TERM -- "-$leader" 2>/dev/null' INT TERM HUP
+  for signal in INT TERM HUP; do
+    # shellcheck disable=SC2064  # the signal's name, now
+    trap "kill -s $signal -- -$leader 2>/dev/null" "$signal"
+  done
   while :; do
     wait "$leader"
     status=$?
@@ -33,6 +36,18 @@ leads_own_group() {
   local stat
   read -ra stat <"/proc/$$/stat" 2>/dev/null || return 1
   [ "${stat[4]}" = "$$" ]
+}
+
+# own_group_ends_on_signals WHO: in the copy that run_in_own_group started,
+# an interrupt, termination or hangup ends the script with 130, 143 or 129
+# and a line from WHO saying so; own_group_cleanup then ends what it started.
+own_group_ends_on_signals() {
+  local signal status
+  for signal in INT:130 TERM:143 HUP:129; do
+    status=${signal#*:} signal=${signal%:*}
+    # shellcheck disable=SC2064  # the signal and the status, now
+    trap "echo '$1: $signal, ending what it started'; exit $status" "$signal"
+  done
 }
 
 # Ends what of this script's own process group still runs: its members alone

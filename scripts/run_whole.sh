@@ -27,8 +27,10 @@ grace=${RUN_WHOLE_GRACE:-5}
 # machine, under the sanitizers).
 bound=1500
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh" || exit 1
+source "$vxe_root/scripts/processes.sh" || exit 1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$VXE_ASAN_OPTIONS}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-$VXE_UBSAN_OPTIONS}
 
 # Each program's whole output, from this run only.
 logs=$build/run_whole
@@ -62,14 +64,15 @@ fi
 # that a program's death by a signal is told in its log, not here. A program
 # that only takes note of a termination request (the game's own handler
 # does) is killed 2 s after it. Keyed by that job's process id, until what
-# its group left is ended.
+# its group left is ended (processes.sh).
 declare -A run_program run_folder run_seed run_began
-left=
+procs_left=
 
 # start_one PROGRAM FOLDER EXTRA: starts one whole run, its output to its log.
 start_one() {
   local program=$1 folder=$2 extra=$3 seed pid
-  seed=$((RANDOM % 99999 + 1))
+  # GoogleTest takes seeds from 1 to 99999 (0 would take one from the clock).
+  seed=$((SRANDOM % 99999 + 1))
   set -m
   # shellcheck disable=SC2086  # no option or one
   (cd "$folder" && timeout --foreground --kill-after=2 "$bound" "$program" --gtest_shuffle --gtest_random_seed="$seed" $extra
@@ -82,71 +85,10 @@ start_one() {
   run_began[$pid]=$SECONDS
 }
 
-# groups_gone SECONDS GROUP...: waits until none of the process groups has
-# a member left, SECONDS at most by the clock; fails if one still has.
-groups_gone() {
-  local until=$((${EPOCHREALTIME//[.,]/} + $1 * 1000000)) group
-  shift
-  for group; do
-    while pgrep -g "$group" >/dev/null; do
-      ((${EPOCHREALTIME//[.,]/} < until)) || return 1
-      sleep 0.1
-    done
-  done
-}
-
-# end_groups GROUP...: once the runs that led these groups have ended, what
-# of them still runs has the grace to end; what is left then is listed in
-# $left, killed and waited for (gone once reaped, at once on a quiet
-# machine).
-end_groups() {
-  local group listed
-  left=
-  groups_gone "$grace" "$@" && return 0
-  for group; do
-    listed=$(pgrep -g "$group" -a | sed 's/^/    left running, now ended: /')
-    [ -z "$listed" ] || left+=$listed$'\n'
-    pkill -KILL -g "$group"
-  done
-  groups_gone 60 "$@"
-}
-
 # why_failed LOG STATUS: the lines of a failed run's output (its status
-# STATUS) that say why, at most 40: each failure as GoogleTest prints it (12
-# lines of each at most) and its case's end, a sanitizer's report in short
-# (its error, the first frames, its summary), the case the program was in
-# if it stopped before its end, and its last lines when nothing else says
-# why it failed.
+# STATUS) that say why, at most 40 (why_failed.awk).
 why_failed() {
-  awk -v most=40 -v file="$1" -v status="$2" '
-    function keep(line) { if (kept++ < most) print "    " line }
-    function failure_ends() {
-      if (failure > 13) keep("[... " failure - 13 " more lines of that failure]")
-      failure = 0
-    }
-    { last[NR % 10] = $0 }
-    /^\[  DEATH   \] / && failure { if (failure++ <= 12) keep($0); next }
-    /^\[/ { failure_ends() }
-    /^\[ RUN      \] / { running = substr($0, 14) }
-    /^\[       OK \] / { running = "" }
-    /^\[  FAILED  \] .* \([0-9]+ ms\)$/ { keep($0); running = "" }
-    /^\[==========\] .* ran\./ { ended = 1 }
-    / Failure$/ && !/^\[/ { failure_ends(); failure = 1 }
-    /^==[0-9]+==ERROR: |: runtime error: / && !/^\[/ {
-      failure_ends(); keep($0); report = 1; frames = 0; said = 1; next
-    }
-    /^SUMMARY: / { keep($0); report = 0; next }
-    report && /^ *#[0-9]+ / { if (frames++ < 6) keep($0); next }
-    report && frames { report = 0 }
-    report && NF && ++report <= 3 { keep($0) }
-    failure { if (failure++ <= 12) keep($0) }
-    END {
-      failure_ends()
-      if (!ended && running != "") keep("[stopped in " running "]")
-      if (!said && (!ended || (!kept && status != 0))) for (i = NR - 9; i <= NR; i++) if (i > 0) keep(last[i % 10])
-      if (kept > most) print "    [... " kept - most " more lines]"
-      print "    the whole output: " file
-    }' "$1"
+  awk -v most=40 -v file="$1" -v status="$2" -v root="$vxe_root" -f "$vxe_root/scripts/why_failed.awk" "$1"
 }
 
 # report_one PID STATUS: a line saying how the run that was job PID went;
@@ -159,20 +101,20 @@ report_one() {
   name=$(basename "$program")
   out=$logs/$name.log
   sed -n "s/^Note: \(Randomizing tests' orders with a seed of .*\)/$name: \1/p" "$out"
-  end_groups "$pid"
+  procs_end -g "$grace" "$pid"
   unset "run_program[$pid]"
   if ((took >= bound)); then
     why="stopped at its bound of $bound s"
   elif [ "$status" != 0 ]; then
     why="status $status"
-  elif [ -n "$left" ]; then
+  elif [ -n "$procs_left" ]; then
     why="it left processes running"
   else
     echo "$name: passed, $(sed -n 's/^\[  PASSED  \] \(.*\)\.$/\1/p' "$out") in $took s"
     return 0
   fi
   echo "$name: FAILED ($why, after $took s; again, in $folder: $program --gtest_shuffle --gtest_random_seed=$seed)"
-  printf %s "$left"
+  printf %s "$procs_left"
   why_failed "$out" "$status"
   return 1
 }
@@ -189,11 +131,11 @@ stop_runs() {
   # A run just started may not be noted yet.
   groups=("${!run_program[@]}")
   for pid in $(jobs -p); do groups+=("$pid"); done
-  for pid in "${groups[@]}"; do kill -TERM -- "-$pid" "$pid" 2>/dev/null; done
+  for pid in "${groups[@]}"; do proc_id "$pid" && kill -TERM -- "-$pid" "$pid" 2>/dev/null; done
   # Quietly: a run that had to be killed is no news here.
   wait 2>/dev/null
-  ((${#groups[@]} == 0)) || end_groups "${groups[@]}"
-  printf %s "$left"
+  ((${#groups[@]} == 0)) || procs_end -g "$grace" "${groups[@]}"
+  printf %s "$procs_left"
   trap - "$1"
   kill "-$1" $$
 }

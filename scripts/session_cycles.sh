@@ -14,13 +14,14 @@
 # started.
 set -uo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || exit 1
 build=${1:-build/release}
 cycles=${2:-75}
 [[ $build = /* ]] || build="$root/$build"
 game="$build/client/veltmoor"
 assets="$build/assets"
-source "$root/scripts/desktop_lib.sh"
+source "$root/scripts/common.sh" || exit 1
+source "$root/scripts/desktop_lib.sh" || exit 1
 
 skip() {
   echo "session cycles: skipped ($1)"
@@ -36,9 +37,9 @@ if [ "${VXE_SESSION_CYCLES_GROUP:-}" != own ]; then
 fi
 leads_own_group || skip "not in a process group of its own"
 
-work=$(mktemp -d)
+vxe_temp_folder work "session cycles"
 trap 'own_group_cleanup; rm -rf "$work"' EXIT
-trap 'exit 143' INT TERM HUP
+own_group_ends_on_signals "session cycles"
 
 wm=bare
 command -v openbox >/dev/null && wm=openbox

@@ -2,71 +2,14 @@
 # Checks scripts/run_whole.sh on fake test programs (shell scripts printing
 # as GoogleTest does) in fake build folders: what a failure shows, what a
 # passing program that leaves a process gets, and an interrupt that arrives
-# while a finished program's leftovers are waited for. After each case no
-# process of it is left; every process of it has this test's own folder in
-# its command line.
+# while a finished program's leftovers are waited for. Each run is started
+# in a session of its own: after each case none of it is left, and on the
+# way out this test ends what of its sessions still runs, and nothing else.
 #
 #   scripts/tests/run_whole_test.sh
-set -uo pipefail
-run_whole=$(cd "$(dirname "$0")/.." && pwd)/run_whole.sh
-dir=$(mktemp -d)
-trap 'pkill -KILL -f "$dir"; rm -rf "$dir"' EXIT
-
-# Every wait for something to happen gives up after this many seconds: ten
-# times what the slowest (a run ending after its programs were killed, 2 s)
-# needs on a busy machine.
-patience=60
-
-fail() {
-  echo "run_whole_test: FAILED: $1"
-  sed 's/^/  | /' "$dir/out"
-  exit 1
-}
-
-# expect TEXT...: each text is a whole line of the last run's output.
-expect() {
-  local line
-  for line; do grep -qxF -- "$line" "$dir/out" || fail "no line \"$line\""; done
-}
-
-# absent TEXT...: no line of the last run's output holds the text.
-absent() {
-  local text
-  for text; do ! grep -qF -- "$text" "$dir/out" || fail "a line holds \"$text\""; done
-}
-
-no_process_left() {
-  pgrep -af "$dir" && fail "processes of the case are left"
-  return 0
-}
-
-# build CASE PROGRAM...: a build folder for the case whose test list runs
-# these fake programs, as ctest lists GoogleTest cases.
-build() {
-  local program
-  mkdir -p "$dir/$1"
-  for program in "${@:2}"; do
-    cp "$dir/$program" "$dir/$1/"
-    echo "add_test($program.Case \"$dir/$1/$program\" \"--gtest_filter=Fake.Case\")"
-    echo "set_tests_properties($program.Case PROPERTIES WORKING_DIRECTORY \"$dir/$1\")"
-  done >"$dir/$1/CTestTestfile.cmake"
-}
-
-# waited_for COMMAND...: waits up to the patience for the command to succeed.
-waited_for() {
-  local until=$((SECONDS + patience))
-  until "$@"; do
-    ((SECONDS < until)) || return 1
-    sleep 0.1
-  done
-}
-
-# The fake programs. Each begins as GoogleTest does, with its seed.
-fake() {
-  # shellcheck disable=SC2016  # the fake program's own argument
-  { echo '#!/usr/bin/env bash' && echo 'echo "Note: Randomizing tests'"'"' orders with a seed of ${2#*=} ."' && cat; } >"$dir/$1"
-  chmod +x "$dir/$1"
-}
+test_name=run_whole_test
+source "$(dirname "$0")/fakes.sh" || exit 1
+run_whole=$scripts/run_whole.sh
 
 # A death test whose child said much fails, then five cases.
 fake fake_fail <<'EOF'
@@ -104,6 +47,22 @@ echo '==77==ABORTING'
 exit 134
 EOF
 
+# Fails an assert, which the address sanitizer reports with its stack: the
+# C library's frames first, then the project's own, then GoogleTest's.
+fake fake_abort <<'EOF'
+echo '[ RUN      ] Fake.Asserts'
+echo "test_fake: $FAKE_ROOT/engine/fake.cpp:12: void Check(int): Assertion \`x == 2' failed."
+echo 'AddressSanitizer:DEADLYSIGNAL'
+echo '==78==ERROR: AddressSanitizer: ABRT on unknown address 0x1a29 (pc 0x7f bp 0x7f sp 0x7f T0)'
+for i in 0 1 2 3; do echo "    #$i 0x7f$i in libc_frame$i ../sysdeps/posix/raise.c:2$i"; done
+for i in 4 5 6; do echo "    #$i 0x5$i in own_frame$i $FAKE_ROOT/engine/fake.cpp:$i"; done
+echo "    #7 0x57 in testing::Test::Run() ($FAKE_ROOT/build/test/tests/test_fake+0x57)"
+echo "    #8 0x58 in main $FAKE_ROOT/engine/fake.cpp:8"
+echo ''
+echo 'SUMMARY: AddressSanitizer: ABRT ../sysdeps/posix/raise.c:20 in libc_frame0'
+exit 134
+EOF
+
 # Stops in a case with no report of why.
 fake fake_stop <<'EOF'
 echo '[ RUN      ] Fake.Stops'
@@ -126,7 +85,7 @@ echo '[ RUN      ] Fake.Passes'
 echo '[       OK ] Fake.Passes (0 ms)'
 echo '[==========] 1 test from 1 test suite ran. (0 ms total)'
 echo '[  PASSED  ] 1 test.'
-until pgrep -f "$PWD/leftover" >/dev/null; do sleep 0.1; done
+until grep -q leftover "/proc/$!/cmdline"; do sleep 0.1; done
 EOF
 
 # Runs until it is killed: a termination request alone does not end it, but
@@ -134,16 +93,11 @@ EOF
 fake fake_slow <<'EOF'
 trap '' TERM
 echo '[ RUN      ] Fake.Slow'
-(trap - TERM && exec -a "$PWD/slow" sleep 600)
+(trap - TERM && : >"$PWD/slow.started" && exec -a "$PWD/slow" sleep 600)
 EOF
 
-# run CASE [JOBS]: runs the script on the case's build folder, its output in
-# $dir/out with every count of seconds as N; sets status.
-run() {
-  bash "$run_whole" "$dir/$1" "${@:2}" >"$dir/out" 2>&1
-  status=$?
-  sed -Ei 's/(after|in) [0-9]+ s\b/\1 N s/' "$dir/out"
-}
+# run CASE [JOBS]: runs the script on the case's build folder (fakes.sh).
+run() { run_script "$run_whole" "$@"; }
 
 # again CASE PROGRAM: how the report says to run the program's order again.
 again() {
@@ -152,8 +106,8 @@ again() {
 
 # What a failure shows: the failures as printed, bounded, and where the
 # whole output is.
-build failures fake_fail fake_asan fake_stop fake_pass
-run failures 4
+build failures fake_fail fake_asan fake_abort fake_stop fake_pass
+FAKE_ROOT=$root run failures 4
 ((status == 1)) || fail "status $status, not 1"
 no_process_left
 expect "fake_fail: FAILED (status 1, after N s; again, $(again failures fake_fail))" \
@@ -169,10 +123,17 @@ expect "fake_asan: FAILED (status 134, after N s; again, $(again failures fake_a
   '    READ of size 4 at 0x602 thread T0' '        #5 0x45 in frame5 fake_test.cpp:45' \
   '    SUMMARY: AddressSanitizer: heap-use-after-free fake_test.cpp:40 in frame0' '    [stopped in Fake.Crashes]'
 absent '#6 0x46' 'in free' 'ABORTING'
+expect "fake_abort: FAILED (status 134, after N s; again, $(again failures fake_abort))" \
+  "    test_fake: $root/engine/fake.cpp:12: void Check(int): Assertion \`x == 2' failed." \
+  '    ==78==ERROR: AddressSanitizer: ABRT on unknown address 0x1a29 (pc 0x7f bp 0x7f sp 0x7f T0)' \
+  "    [4 frames of the system's libraries before these]" \
+  "        #4 0x54 in own_frame4 $root/engine/fake.cpp:4" "        #6 0x56 in own_frame6 $root/engine/fake.cpp:6" \
+  '    SUMMARY: AddressSanitizer: ABRT ../sysdeps/posix/raise.c:20 in libc_frame0' '    [stopped in Fake.Asserts]'
+absent 'libc_frame3 ' 'testing::Test::Run' '#8 0x58' 'DEADLYSIGNAL'
 expect "fake_stop: FAILED (status 3, after N s; again, $(again failures fake_stop))" \
   '    [stopped in Fake.Stops]' '    progress 21' '    progress 30'
 absent 'progress 20'
-expect 'fake_pass: passed, 1 test in N s' 'run_whole: 3 of 4 test programs FAILED run whole'
+expect 'fake_pass: passed, 1 test in N s' 'run_whole: 4 of 5 test programs FAILED run whole'
 
 # A passing program that leaves a process fails; the process, which would
 # not end by itself, is ended.
@@ -190,11 +151,9 @@ absent 'Fake.Passes'
 # request: the interrupt is told, everything ends, and the script ends by it.
 # The script gets interrupts even where this test was started ignoring them.
 build interrupt fake_leave fake_slow
-set -m
-RUN_WHOLE_GRACE=600 env --default-signal=INT bash "$run_whole" "$dir/interrupt" 2 >"$dir/out" 2>&1 &
-script=$!
-set +m
-in_wait() { pgrep -f "$dir/interrupt/slow" >/dev/null && grep -q '^fake_leave: Randomizing' "$dir/out"; }
+RUN_WHOLE_GRACE=600 in_own_session script bash "$run_whole" "$dir/interrupt" 2 >"$dir/out" 2>&1
+sessions+=("$script")
+in_wait() { [ -e "$dir/interrupt/slow.started" ] && grep -q '^fake_leave: Randomizing' "$dir/out"; }
 waited_for in_wait || fail "the script does not wait for fake_leave's leftover"
 kill -INT -- "-$script"
 ended() { ! kill -0 "$script" 2>/dev/null; }

@@ -9,7 +9,8 @@
 # set, each harness then also fuzzes for that many seconds from its seeds
 # (new inputs go to a scratch folder, crashes to tests/fuzz/findings/).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")" && pwd) || exit 1
+source "$here/../../scripts/common.sh"
 build=${1:?usage: run_corpora.sh BUILD_DIR}
 bin_dir="$build/tests/fuzz"
 findings="$here/findings"
@@ -21,8 +22,15 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 1
 fi
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$VXE_ASAN_OPTIONS}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-$VXE_UBSAN_OPTIONS}
+
+# New inputs while fuzzing go to a scratch folder, gone when the script ends.
+scratch=
+if [ -n "${FUZZ_SECONDS:-}" ]; then
+  vxe_temp_folder scratch run_corpora
+  trap 'rm -rf "$scratch"' EXIT
+fi
 
 failed=0
 ran=0
@@ -44,15 +52,13 @@ for exe in "${harnesses[@]}"; do
     continue
   fi
   if [ -n "${FUZZ_SECONDS:-}" ]; then
-    scratch=$(mktemp -d)
-    mkdir -p "$findings"
+    mkdir -p "$findings" "$scratch/$name"
     if ! "$exe" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$findings/$name-" \
-        "$scratch" "$corpus" >"$build/$name.fuzz.log" 2>&1; then
+        "$scratch/$name" "$corpus" >"$build/$name.fuzz.log" 2>&1; then
       echo "run_corpora: $name FAILED while fuzzing (log: $build/$name.fuzz.log)" >&2
       tail -n 40 "$build/$name.fuzz.log" >&2
       failed=1
     fi
-    rm -rf "$scratch"
   fi
   ran=$((ran + 1))
 done

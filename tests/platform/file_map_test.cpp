@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -25,8 +27,11 @@ class CurrentDirectoryTest : public ::testing::Test {
   }
   void TearDown() override {
     ASSERT_EQ(::chdir(previous_.c_str()), 0);
-    std::string command = "rm -rf '" + root_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    // Only the folder this test made: none when its set-up failed.
+    if (root_.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+    EXPECT_FALSE(error) << root_ << ": " << error.message();
   }
 
   std::string previous_;

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs every case of a test build through CTest, JOBS at a time (default 1),
+# each within 300 s. When cases fail, the end of the output says why: the
+# first four failed cases each with the lines of its output that say why
+# (why_failed.awk: its failures as GoogleTest prints them, a sanitizer's
+# error and first frames of the project's own code, the last lines of a case
+# that crashed or ran over its bound), how many more failed, and the log
+# that holds every case's whole output.
+#
+#   scripts/run_ctest.sh BUILD_DIR [JOBS]
+#
+# CTest runs in a process group of its own. An interrupt, termination or
+# hangup ends it and every case under way (a case that only takes note of
+# the request is killed 5 s after), then this script ends by the same
+# signal.
+set -uo pipefail
+build=${1:?usage: run_ctest.sh BUILD_DIR [JOBS]}
+jobs=${2:-1}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh" || exit 1
+source "$vxe_root/scripts/processes.sh" || exit 1
+export ASAN_OPTIONS=${ASAN_OPTIONS:-$VXE_ASAN_OPTIONS}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-$VXE_UBSAN_OPTIONS}
+
+temporary=$build/Testing/Temporary
+console=$temporary/LastConsole.log
+whole=$temporary/LastTest.log
+shown=4
+
+set -m
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 -O "$console" &
+ctest_group=$!
+set +m
+
+stop_ctest() {
+  trap '' INT TERM HUP
+  echo "run_ctest: $1, ending CTest and the cases under way"
+  kill -TERM -- "-$ctest_group" 2>/dev/null
+  procs_end -g 5 "$ctest_group"
+  printf %s "$procs_left"
+  wait "$ctest_group" 2>/dev/null
+  trap - "$1"
+  kill "-$1" $$
+}
+for signal in INT TERM HUP; do
+  # shellcheck disable=SC2064  # the signal's name, now
+  trap "stop_ctest $signal" "$signal"
+done
+
+wait "$ctest_group"
+status=$?
+((status == 0)) && exit 0
+
+# "NAME<TAB>REASON" for each failed case, as CTest's summary lists them.
+mapfile -t failed < <(sed -n 's/^\t *[0-9]* - \(.*\) (\(.*\))$/\1\t\2/p' "$console")
+if ((${#failed[@]} == 0)); then
+  echo "run_ctest: CTest FAILED (status $status) with no failed case listed; its output: $console"
+  exit "$status"
+fi
+
+# Each failed case's output, cut from the whole log into CASES/N.log (N its
+# place in the list). The cases shown: the first failed case of each
+# program, then the second, and so on, so that one fault failing many cases
+# of one program hides no other.
+cases=$temporary/failed_cases
+rm -rf "$cases"
+mkdir -p "$cases" || exit "$status"
+mapfile -t shown_places < <(printf '%s\n' "${failed[@]}" | awk -v cases="$cases" '
+  NR == FNR { sub(/\t.*/, ""); place[$0] = FNR; count = FNR; next }
+  /^[0-9]+\/[0-9]+ Testing: / { n = place[substr($0, index($0, ": ") + 2)]; out = ""; next }
+  n && /^Command: / { split($0, word, "\""); program[n] = word[2]; next }
+  n && /^Output:$/ { out = cases "/" n ".log"; printf "" >out; getline; next }
+  /^<end of output>$/ { if (out != "") close(out); n = 0; out = ""; next }
+  out != "" { print >out }
+  END { for (n = 1; n <= count; n++) print ++round[program[n]] "\t" n }' - "$whole" |
+  sort -t$'\t' -k1,1n -k2,2n | cut -f2 | head -n "$shown")
+
+echo
+echo "run_ctest: why ${#shown_places[@]} of the ${#failed[@]} failed cases failed (one of each program first):"
+for place in "${shown_places[@]}"; do
+  IFS=$'\t' read -r name reason <<<"${failed[place - 1]}"
+  echo "$name: FAILED ($reason)"
+  if [ -f "$cases/$place.log" ]; then
+    awk -v most=9 -v file= -v status=1 -v root="$vxe_root" -f "$vxe_root/scripts/why_failed.awk" "$cases/$place.log"
+  else
+    echo "    [no output of it in the log]"
+  fi
+done
+more=$((${#failed[@]} - ${#shown_places[@]}))
+((more <= 0)) || echo "... and $more more failed cases, listed by CTest above"
+cases_failed="${#failed[@]} cases"
+((${#failed[@]} > 1)) || cases_failed="1 case"
+echo "run_ctest: $cases_failed FAILED; every case's whole output: $whole"
+echo "run_ctest: again, the failed cases alone: ctest --test-dir $build --rerun-failed --output-on-failure"
+exit "$status"

@@ -1,0 +1,94 @@
+# shellcheck shell=bash
+# Shared by the tests of the test scripts (run_whole_test.sh,
+# run_ctest_test.sh): fake test programs (shell scripts printing as
+# GoogleTest does) in fake build folders, each script under test run in a
+# session of its own, and checks on its output. Sourced, not run, after
+# setting test_name. Sets scripts, root and dir (this test's temporary
+# folder); on the way out, what of the test's sessions still runs is ended,
+# and nothing else, and the folder is removed.
+set -uo pipefail
+scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || exit 1
+root=$(dirname "$scripts")
+source "$scripts/common.sh" || exit 1
+source "$scripts/processes.sh" || exit 1
+vxe_temp_folder dir "$test_name"
+sessions=()
+trap 'procs_end -s 0 "${sessions[@]}"; rm -rf "$dir"' EXIT
+
+# Every wait for something to happen gives up after this many seconds: ten
+# times what the slowest (a run ending after its programs were killed, 2 s,
+# or 5 s after the request) needs on a busy machine.
+patience=60
+
+fail() {
+  echo "$test_name: FAILED: $1"
+  sed 's/^/  | /' "$dir/out"
+  exit 1
+}
+
+# expect TEXT...: each text is a whole line of the last run's output.
+expect() {
+  local line
+  for line; do grep -qxF -- "$line" "$dir/out" || fail "no line \"$line\""; done
+}
+
+# absent TEXT...: no line of the last run's output holds the text.
+absent() {
+  local text
+  for text; do ! grep -qF -- "$text" "$dir/out" || fail "a line holds \"$text\""; done
+}
+
+# no_process_left: nothing of the last run's session still runs.
+no_process_left() {
+  procs_in -s "${sessions[-1]}" && fail "processes of the case are left"
+  return 0
+}
+
+# build CASE PROGRAM[:CASE...]...: a build folder for the case whose test
+# list runs these fake programs, as ctest lists GoogleTest cases: each named
+# case (by default one, Fake.Case, listed as PROGRAM.Case) through the
+# program's --gtest_filter.
+build() {
+  local entry program cases name
+  mkdir -p "$dir/$1"
+  for entry in "${@:2}"; do
+    IFS=: read -ra cases <<<"$entry"
+    program=${cases[0]}
+    cp "$dir/$program" "$dir/$1/"
+    ((${#cases[@]} > 1)) || cases+=(Fake.Case)
+    for name in "${cases[@]:1}"; do
+      [ "$name" != Fake.Case ] || name=$program.Case
+      echo "add_test($name \"$dir/$1/$program\" \"--gtest_filter=${name/#$program./Fake.}\")"
+      echo "set_tests_properties($name PROPERTIES WORKING_DIRECTORY \"$dir/$1\")"
+    done
+  done >"$dir/$1/CTestTestfile.cmake"
+}
+
+# waited_for COMMAND...: waits up to the patience for the command to succeed.
+waited_for() {
+  local until=$((SECONDS + patience))
+  until "$@"; do
+    ((SECONDS < until)) || return 1
+    sleep 0.1
+  done
+}
+
+# fake NAME: the fake program NAME, its script from standard input. Each
+# begins as GoogleTest does, with its seed.
+fake() {
+  # shellcheck disable=SC2016  # the fake program's own argument
+  { echo '#!/usr/bin/env bash' && echo 'echo "Note: Randomizing tests'"'"' orders with a seed of ${2#*=} ."' && cat; } >"$dir/$1"
+  chmod +x "$dir/$1"
+}
+
+# run_script SCRIPT FOLDER [ARG...]: runs the script on the case's build
+# folder in a session of its own, its output in $dir/out with every count
+# of seconds as N; sets status.
+run_script() {
+  local session
+  in_own_session session bash "$1" "$dir/$2" "${@:3}" >"$dir/out" 2>&1
+  sessions+=("$session")
+  wait "$session"
+  status=$?
+  sed -Ei 's/(after|in) [0-9]+ s\b/\1 N s/' "$dir/out"
+}
