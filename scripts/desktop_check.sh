@@ -54,7 +54,7 @@ done
 if [ "${VXE_DESKTOP_CHECK_NET:-}" != own ]; then
   for make_space in "unshare -nm" "unshare -rnm"; do
     if why=$($make_space true 2>&1); then
-      run_in_own_group env VXE_DESKTOP_CHECK_NET=own $make_space bash "${BASH_SOURCE[0]}" "$build" "$shots"
+      run_in_own_group "desktop check" env VXE_DESKTOP_CHECK_NET=own $make_space bash "${BASH_SOURCE[0]}" "$build" "$shots"
       exit
     fi
   done
@@ -65,7 +65,7 @@ mkdir -p "$shots"
 
 vxe_temp_folder work "desktop check"
 trap 'own_group_cleanup; rm -rf "$work"' EXIT
-own_group_ends_on_signals "desktop check"
+own_group_ends_on_signals
 
 # Nothing here but a loopback, brought up for the test server and the game.
 [ "$(ip -o link | wc -l)" = 1 ] && ip link set lo up 2>"$work/ip.log" ||

@@ -8,18 +8,21 @@
 # copy in its own group calls own_group_cleanup on its way out, which ends
 # what of that group still runs and nothing else.
 
-# run_in_own_group COMMAND...: runs the command in a process group of its own
-# and returns its status. An interrupt, termination or hangup given to this
-# shell is passed on to that whole group, as the same signal.
+# run_in_own_group WHO COMMAND...: runs the command in a process group of
+# its own and returns its status. An interrupt, termination or hangup given
+# to this shell is passed on to that whole group, as the same signal, with
+# a line from WHO saying so. (Said here: the copy in the group may be in the
+# middle of a check whose output goes nowhere.)
 run_in_own_group() {
-  local leader status signal
+  local who=$1 leader status signal
+  shift
   set -m
   "$@" &
   leader=$!
   set +m
   for signal in INT TERM HUP; do
-    # shellcheck disable=SC2064  # the signal's name, now
-    trap "kill -s $signal -- -$leader 2>/dev/null" "$signal"
+    # shellcheck disable=SC2064  # the names and the group, now
+    trap "echo '$who: $signal, ending what it started'; kill -s $signal -- -$leader 2>/dev/null" "$signal"
   done
   while :; do
     wait "$leader"
@@ -38,16 +41,13 @@ leads_own_group() {
   [ "${stat[4]}" = "$$" ]
 }
 
-# own_group_ends_on_signals WHO: in the copy that run_in_own_group started,
-# an interrupt, termination or hangup ends the script with 130, 143 or 129
-# and a line from WHO saying so; own_group_cleanup then ends what it started.
+# own_group_ends_on_signals: in the copy that run_in_own_group started, an
+# interrupt, termination or hangup ends the script with 130, 143 or 129;
+# own_group_cleanup then ends what it started.
 own_group_ends_on_signals() {
-  local signal status
-  for signal in INT:130 TERM:143 HUP:129; do
-    status=${signal#*:} signal=${signal%:*}
-    # shellcheck disable=SC2064  # the signal and the status, now
-    trap "echo '$1: $signal, ending what it started'; exit $status" "$signal"
-  done
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
 }
 
 # Ends what of this script's own process group still runs: its members alone

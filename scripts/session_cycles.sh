@@ -32,14 +32,14 @@ for tool in Xvfb xdotool xprop xwd convert xwininfo; do
 done
 [ -x "$game" ] || skip "no game at $game"
 if [ "${VXE_SESSION_CYCLES_GROUP:-}" != own ]; then
-  run_in_own_group env VXE_SESSION_CYCLES_GROUP=own bash "${BASH_SOURCE[0]}" "$build" "$cycles"
+  run_in_own_group "session cycles" env VXE_SESSION_CYCLES_GROUP=own bash "${BASH_SOURCE[0]}" "$build" "$cycles"
   exit
 fi
 leads_own_group || skip "not in a process group of its own"
 
 vxe_temp_folder work "session cycles"
 trap 'own_group_cleanup; rm -rf "$work"' EXIT
-own_group_ends_on_signals "session cycles"
+own_group_ends_on_signals
 
 wm=bare
 command -v openbox >/dev/null && wm=openbox
