@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Shared by the tests of the test scripts (run_whole_test.sh,
-# run_ctest_test.sh): fake test programs (shell scripts printing as
+# run_ctest_test.sh, steps_test.sh): fake test programs (shell scripts printing as
 # GoogleTest does) in fake build folders, each script under test run in a
 # session of its own, and checks on its output. Sourced, not run, after
 # setting test_name. Sets scripts, root and dir (this test's temporary
@@ -92,3 +92,22 @@ run_script() {
   status=$?
   sed -Ei 's/(after|in) [0-9]+ s\b/\1 N s/' "$dir/out"
 }
+
+# interrupted READY TO SCRIPT FOLDER [ARG...]: runs the script as run_script
+# does and, once the command READY succeeds, interrupts it (INT) alone or
+# through its process group (TO: alone or group); sets status once it has
+# ended, and wants nothing of its session left.
+interrupted() {
+  local ready=$1 to=$2 script
+  in_own_session script bash "$3" "$dir/$4" "${@:5}" >"$dir/out" 2>&1
+  sessions+=("$script")
+  waited_for "$ready" || fail "the script never got ready ($ready)"
+  if [ "$to" = alone ]; then kill -INT "$script"; else kill -INT -- "-$script"; fi
+  waited_for ended "$script" || fail "the script does not end on an interrupt"
+  wait "$script"
+  status=$?
+  no_process_left
+}
+
+# ended PID: the process has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }

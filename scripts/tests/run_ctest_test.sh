@@ -101,17 +101,9 @@ absent 'Fake.Null3: FAILED' 'frame6' 'libc_frame1' 'testing::Test::Run' 'FAILED 
 # termination request runs: CTest and the case end, the case killed after
 # its grace and listed, and the script ends by the interrupt.
 build interrupt fake_slow
-in_own_session script bash "$run_ctest" "$dir/interrupt" 1 >"$dir/out" 2>&1
-sessions+=("$script")
 started() { [ -e "$dir/interrupt/slow.started" ]; }
-waited_for started || fail "the slow case never started"
-kill -INT "$script"
-ended() { ! kill -0 "$script" 2>/dev/null; }
-waited_for ended || fail "the script does not end on an interrupt"
-wait "$script"
-status=$?
+interrupted started alone "$run_ctest" interrupt 1
 ((status == 130)) || fail "status $status, not that of an interrupt"
-no_process_left
 expect 'run_ctest: INT, ending CTest and the cases under way'
 grep -qE "^    left running, now ended: [0-9]+ bash $dir/interrupt/fake_slow --gtest_filter=Fake.Case\$" "$dir/out" ||
   fail "the slow case is not listed as ended"

@@ -151,17 +151,9 @@ absent 'Fake.Passes'
 # request: the interrupt is told, everything ends, and the script ends by it.
 # The script gets interrupts even where this test was started ignoring them.
 build interrupt fake_leave fake_slow
-RUN_WHOLE_GRACE=600 in_own_session script bash "$run_whole" "$dir/interrupt" 2 >"$dir/out" 2>&1
-sessions+=("$script")
 in_wait() { [ -e "$dir/interrupt/slow.started" ] && grep -q '^fake_leave: Randomizing' "$dir/out"; }
-waited_for in_wait || fail "the script does not wait for fake_leave's leftover"
-kill -INT -- "-$script"
-ended() { ! kill -0 "$script" 2>/dev/null; }
-waited_for ended || fail "the script does not end on an interrupt"
-wait "$script"
-status=$?
+RUN_WHOLE_GRACE=600 interrupted in_wait group "$run_whole" interrupt 2
 ((status == 130)) || fail "status $status, not that of an interrupt"
-no_process_left
 expect 'run_whole: INT, ending the programs still running'
 
 echo "run_whole_test: passed"

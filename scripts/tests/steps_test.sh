@@ -10,18 +10,8 @@
 # a step that ends what it started lets the next one run.
 #
 #   scripts/tests/steps_test.sh
-set -uo pipefail
-scripts=$(cd "$(dirname "$0")/.." && pwd) || exit 1
-source "$scripts/common.sh" || exit 1
-source "$scripts/processes.sh" || exit 1
-vxe_temp_folder dir steps_test
-sessions=()
-trap 'procs_end -s 0 "${sessions[@]}"; rm -rf "$dir"' EXIT
-
-# Every wait for something to happen gives up after this many seconds: ten
-# times what the slowest (what a step left, killed after its 1 s of grace)
-# needs on a busy machine.
-patience=60
+test_name=steps_test
+source "$(dirname "$0")/fakes.sh" || exit 1
 
 cat >"$dir/script" <<EOF
 #!/usr/bin/env bash
@@ -57,23 +47,14 @@ case \$1 in
 esac
 EOF
 
+# Here a failure is told and the cases go on.
 failed=0
 fail() {
   echo "steps_test: FAILED: $1"
   sed 's/^/  | /' "$dir/out"
   failed=1
 }
-
-# waited_for COMMAND...: waits up to the patience for the command to succeed.
-waited_for() {
-  local until=$((SECONDS + patience))
-  until "$@"; do
-    ((SECONDS < until)) || return 1
-    sleep 0.1
-  done
-}
 ready() { [ -e "$dir/step.ready" ]; }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # case_of MODE SIGNAL TO STATUS LAST: runs the script with the step's mode;
 # with a signal, sends it once the step is ready, to the script alone or to
