@@ -125,6 +125,8 @@ run_step() {
   fi
   in_own_session session "$@"
   step_session=$session
+  # One that came as the step was being started is passed on now.
+  [ -z "$step_signal" ] || step_catch "$step_signal"
   status=0
   wait "$session" || status=$?
   # A signal that comes ends the wait early; the step is still running then.
