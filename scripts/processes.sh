@@ -18,8 +18,9 @@ proc_id() {
 # session (-s) that still run, "PID COMMAND" a line; fails when there is
 # none. An ended process its parent has not collected yet (a zombie, which
 # the system's first process collects in its own time) is not listed.
+procs_live=R,S,D,T,t,W,K,P,I
 procs_in() {
-  pgrep -a -r R,S,D,T,t,W,K,P,I "$1" "$2"
+  pgrep -a -r "$procs_live" "$1" "$2"
 }
 
 # procs_gone -g|-s SECONDS ID...: waits until none of the process groups
@@ -30,7 +31,9 @@ procs_gone() {
   shift 2
   for id; do
     proc_id "$id" || return 2
-    while procs_in "$by" "$id" >/dev/null; do
+    # pgrep itself, not procs_in: a trap that runs while a function called
+    # with its output sent to /dev/null is under way would write there too.
+    while pgrep -r "$procs_live" "$by" "$id" >/dev/null; do
       ((${EPOCHREALTIME//[.,]/} < until)) || return 1
       sleep 0.1
     done
