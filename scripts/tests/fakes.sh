@@ -4,8 +4,8 @@
 # GoogleTest does) in fake build folders, each script under test run in a
 # session of its own, and checks on its output. Sourced, not run, after
 # setting test_name. Sets scripts, root and dir (this test's temporary
-# folder); on the way out, what of the test's sessions still runs is ended,
-# and nothing else, and the folder is removed.
+# folder); on the way out, also on an interrupt, what of the test's sessions
+# still runs is ended, and nothing else, and the folder is removed.
 set -uo pipefail
 scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || exit 1
 root=$(dirname "$scripts")
@@ -13,7 +13,14 @@ source "$scripts/common.sh" || exit 1
 source "$scripts/processes.sh" || exit 1
 vxe_temp_folder dir "$test_name"
 sessions=()
-trap 'procs_end -s 0 "${sessions[@]}"; rm -rf "$dir"' EXIT
+# Quietly: the shell would report each run it had to kill.
+trap '{ procs_end -s 0 "${sessions[@]}" && wait; } 2>/dev/null; rm -rf "$dir"' EXIT
+# An interrupt, termination or hangup ends the test at once, even while it
+# waits for a run, which has a session of its own and is not told.
+for signal in INT:130 TERM:143 HUP:129; do
+  # shellcheck disable=SC2064  # the names and the status, now
+  trap "echo '$test_name: ${signal%:*}, ending its runs'; exit ${signal#*:}" "${signal%:*}"
+done
 
 # Every wait for something to happen gives up after this many seconds: ten
 # times what the slowest (a run ending after its programs were killed, 2 s,
