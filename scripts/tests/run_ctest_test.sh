@@ -54,10 +54,13 @@ echo 'SUMMARY: AddressSanitizer: ABRT ../sysdeps/posix/raise.c:20 in libc_frame0
 kill -ABRT $$
 EOF
 
-# Runs until it is killed: a termination request is only noted.
+# Runs until it is killed: a termination request is only noted. Nothing
+# goes to its output after its first line: that has no reader once CTest has
+# ended, and a write there would end it.
 fake fake_slow <<'EOF'
-trap 'echo noted' TERM
+trap 'echo noted >>"$PWD/slow.noted"' TERM
 echo '[ RUN      ] Fake.Slow'
+exec >/dev/null 2>&1
 : >"$PWD/slow.started"
 while :; do sleep 1; done
 EOF
