@@ -8,30 +8,29 @@
 # copy in its own group calls own_group_cleanup on its way out, which ends
 # what of that group still runs and nothing else.
 
+source "$(dirname "${BASH_SOURCE[0]}")/processes.sh" || exit 1
+
 # run_in_own_group WHO COMMAND...: runs the command in a process group of
 # its own and returns its status. An interrupt, termination or hangup given
 # to this shell is passed on to that whole group, as the same signal, with
 # a line from WHO saying so. (Said here: the copy in the group may be in the
 # middle of a check whose output goes nowhere.)
 run_in_own_group() {
-  local who=$1 leader status signal
+  local status=0
+  own_group_who=$1
   shift
   set -m
   "$@" &
-  leader=$!
+  own_group_leader=$!
   set +m
-  for signal in INT TERM HUP; do
-    # shellcheck disable=SC2064  # the names and the group, now
-    trap "echo '$who: $signal, ending what it started'; kill -s $signal -- -$leader 2>/dev/null" "$signal"
-  done
-  while :; do
-    wait "$leader"
-    status=$?
-    # A signal ends the wait early; the group is still winding down then.
-    jobs -rp | grep -qx "$leader" || break
-  done
+  on_signals own_group_pass_on
+  job_wait "$own_group_leader" || status=$?
   trap - INT TERM HUP
   return "$status"
+}
+own_group_pass_on() {
+  echo "$own_group_who: $1, ending what it started"
+  kill -s "$1" -- "-$own_group_leader" 2>/dev/null
 }
 
 # True in the copy that run_in_own_group started: the shell leads its group.
@@ -44,11 +43,8 @@ leads_own_group() {
 # own_group_ends_on_signals: in the copy that run_in_own_group started, an
 # interrupt, termination or hangup ends the script with 130, 143 or 129;
 # own_group_cleanup then ends what it started.
-own_group_ends_on_signals() {
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  trap 'exit 129' HUP
-}
+own_group_ends_on_signals() { on_signals own_group_exit; }
+own_group_exit() { exit "$(signal_status "$1")"; }
 
 # Ends what of this script's own process group still runs: its members alone
 # get the signal, and the group's number is this shell's own while it runs.

@@ -75,6 +75,38 @@ in_own_session() {
   started=$!
 }
 
+# on_signals FUNCTION: from now on an interrupt, termination or hangup that
+# reaches this script runs FUNCTION with the signal's name (INT, TERM, HUP).
+on_signals() {
+  local signal
+  for signal in INT TERM HUP; do
+    # shellcheck disable=SC2064  # the names, now
+    trap "$1 $signal" "$signal"
+  done
+}
+
+# signal_status SIGNAL: the exit status of a script ended by the signal.
+signal_status() {
+  case $1 in
+    INT) echo 130 ;;
+    HUP) echo 129 ;;
+    *) echo 143 ;;
+  esac
+}
+
+# job_wait PID: waits for the job to end and returns its status. A signal
+# this script takes ends a wait early, with the job still running: it is
+# waited for again.
+job_wait() {
+  local status=0
+  wait "$1" || status=$?
+  while jobs -rp | grep -qx "$1"; do
+    status=0
+    wait "$1" || status=$?
+  done
+  return "$status"
+}
+
 # What run_step uses: the script's name for its lines, how long what a step
 # left has to end by itself, the step under way (its session), and the
 # first interrupt, termination or hangup that came.
@@ -96,22 +128,7 @@ step_catch() {
 # steps_take_signals: from now on an interrupt, termination or hangup that
 # reaches this script, sent to its group or to it alone, goes to the step
 # under way; run_step then ends the script once that step has ended.
-steps_take_signals() {
-  local signal
-  for signal in INT TERM HUP; do
-    # shellcheck disable=SC2064  # the signal's name, now
-    trap "step_catch $signal" "$signal"
-  done
-}
-
-# step_status SIGNAL: the exit status of a script ended by the signal.
-step_status() {
-  case $1 in
-    INT) echo 130 ;;
-    HUP) echo 129 ;;
-    *) echo 143 ;;
-  esac
-}
+steps_take_signals() { on_signals step_catch; }
 
 # run_step NAME COMMAND...: runs one step of the script in a session of its
 # own and waits for it. Once the step has ended, what it left in its session
@@ -124,25 +141,20 @@ run_step() {
   shift
   if [ -n "$step_signal" ]; then
     echo "$step_script: $step_signal before $name"
-    exit "$(step_status "$step_signal")"
+    exit "$(signal_status "$step_signal")"
   fi
   in_own_session session "$@"
   step_session=$session
   # One that came as the step was being started is passed on now.
   [ -z "$step_signal" ] || step_catch "$step_signal"
   status=0
-  wait "$session" || status=$?
-  # A signal that comes ends the wait early; the step is still running then.
-  while jobs -rp | grep -qx "$session"; do
-    status=0
-    wait "$session" || status=$?
-  done
+  job_wait "$session" || status=$?
   step_session=
   procs_end -s "$step_grace" "$session" || :
   printf %s "$procs_left"
   if [ -n "$step_signal" ]; then
     echo "$step_script: $name interrupted by $step_signal"
-    exit "$(step_status "$step_signal")"
+    exit "$(signal_status "$step_signal")"
   fi
   if ((status != 0)); then
     echo "$step_script: $name FAILED (status $status)"

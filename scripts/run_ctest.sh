@@ -41,10 +41,7 @@ stop_ctest() {
   trap - "$1"
   kill "-$1" $$
 }
-for signal in INT TERM HUP; do
-  # shellcheck disable=SC2064  # the signal's name, now
-  trap "stop_ctest $signal" "$signal"
-done
+on_signals stop_ctest
 
 wait "$ctest_group"
 status=$?

@@ -139,10 +139,7 @@ stop_runs() {
   trap - "$1"
   kill "-$1" $$
 }
-for signal in INT TERM HUP; do
-  # shellcheck disable=SC2064  # the signal's name, now
-  trap "stop_runs $signal" "$signal"
-done
+on_signals stop_runs
 
 # finish_one: waits for the next run to end and reports it; fails when it
 # failed.

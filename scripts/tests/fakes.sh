@@ -17,10 +17,11 @@ sessions=()
 trap '{ procs_end -s 0 "${sessions[@]}" && wait; } 2>/dev/null; rm -rf "$dir"' EXIT
 # An interrupt, termination or hangup ends the test at once, even while it
 # waits for a run, which has a session of its own and is not told.
-for signal in INT:130 TERM:143 HUP:129; do
-  # shellcheck disable=SC2064  # the names and the status, now
-  trap "echo '$test_name: ${signal%:*}, ending its runs'; exit ${signal#*:}" "${signal%:*}"
-done
+interrupted_test() {
+  echo "$test_name: $1, ending its runs"
+  exit "$(signal_status "$1")"
+}
+on_signals interrupted_test
 
 # Every wait for something to happen gives up after this many seconds: ten
 # times what the slowest (a run ending after its programs were killed, 2 s,
