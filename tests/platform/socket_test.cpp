@@ -107,8 +107,35 @@ TEST(Socket, ASignalEndsTheWaitOnAConnectNotTheConnect) {
   }
 }
 
+// SIGPIPE at its default action and unblocked for a test's life, however
+// the program was started (a parent may ignore or block it): a SIGPIPE then
+// ends the program. What was before comes back at the end.
+class DefaultSigpipe {
+ public:
+  DefaultSigpipe() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, &action_before_);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe, &mask_before_);
+  }
+  ~DefaultSigpipe() {
+    pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+    sigaction(SIGPIPE, &action_before_, nullptr);
+  }
+  DefaultSigpipe(const DefaultSigpipe&) = delete;
+  DefaultSigpipe& operator=(const DefaultSigpipe&) = delete;
+
+ private:
+  struct sigaction action_before_ = {};
+  sigset_t mask_before_ = {};
+};
+
 TEST(Socket, ASendToAPeerThatHasGoneFailsWithoutSigpipe) {
-  ASSERT_EQ(signal(SIGPIPE, SIG_DFL), SIG_DFL);  // a SIGPIPE would end the test program
+  const DefaultSigpipe sigpipe;  // a SIGPIPE would end the test program
   TcpListener listener;
   ASSERT_TRUE(listener.Listen(0));
   TcpSocket socket;
