@@ -38,8 +38,9 @@ function(vxe_library name)
 endfunction()
 
 # Writes <build>/layers.txt for scripts/check_layers.sh: one line per library
-# made by vxe_library, "name folder file dep...", with its folder (from the
-# source root), its archive ("-" for one without sources) and its direct DEPS.
+# made by vxe_library, "name<TAB>folder<TAB>file<TAB>dep dep...", with its
+# folder (from the source root), its archive ("-" for one without sources;
+# its path may hold blanks) and its direct DEPS.
 function(vxe_write_layers)
   get_property(libs GLOBAL PROPERTY VXE_LIBRARIES)
   set(content "")
@@ -50,9 +51,9 @@ function(vxe_write_layers)
     file(RELATIVE_PATH dir ${CMAKE_SOURCE_DIR} ${dir})
     list(JOIN deps " " deps)
     if(type STREQUAL "STATIC_LIBRARY")
-      string(APPEND content "${lib} ${dir} $<TARGET_FILE:${lib}> ${deps}\n")
+      string(APPEND content "${lib}\t${dir}\t$<TARGET_FILE:${lib}>\t${deps}\n")
     else()
-      string(APPEND content "${lib} ${dir} - ${deps}\n")
+      string(APPEND content "${lib}\t${dir}\t-\t${deps}\n")
     endif()
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${content}")

@@ -27,12 +27,15 @@ fi
 # One line per symbol of each archive: "sym library object kind symbol".
 symbols() {
   local name file
-  while read -r name _ file _; do
+  while IFS=$'\t' read -r name _ file _; do
     [ "$file" = "-" ] && continue
-    nm -A "$file" | awk -v lib="$name" '{
-      n = split($1, where, ":")        # archive:object:[address]
-      if (n < 3 || NF < 2) next
-      print "sym", lib, where[2], $(NF - 1), $NF
+    # "archive:object: [address] kind symbol", the archive's path as given.
+    nm -A "$file" | awk -v lib="$name" -v archive="$file:" '{
+      if (index($0, archive) != 1) next
+      rest = substr($0, length(archive) + 1)
+      object = substr(rest, 1, index(rest, ":") - 1)
+      if (object == "" || NF < 2) next
+      print "sym", lib, object, $(NF - 1), $NF
     }'
   done <"$layers"
 }
@@ -46,13 +49,13 @@ includes() {
   (
     cd "$root" || exit 2
     local folders
-    folders=$(awk '{ print $2 }' "$layers")
+    folders=$(awk -F '\t' '{ print $2 }' "$layers")
     # shellcheck disable=SC2086
     find $folders -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.y' \) |
       sort -u | { xargs grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true; } |
       awk -v layers="$layers" -v lists="$(find $folders -name CMakeLists.txt | sort -u | tr '\n' ' ')" '
         BEGIN {
-          while ((getline line < layers) > 0) { split(line, f, " "); library[f[2]] = f[1] }
+          while ((getline line < layers) > 0) { split(line, f, "\t"); library[f[2]] = f[1] }
           n = split(lists, l, " ")
           for (i = 1; i <= n; ++i) { sub(/\/CMakeLists\.txt$/, "", l[i]); listed[l[i]] = 1 }
         }
@@ -101,9 +104,10 @@ set +e
 report=$({ includes; symbols; } | awk -v layers="$layers" '
   BEGIN {
     while ((getline line < layers) > 0) {
-      n = split(line, f, " ")
+      split(line, f, "\t")
       libs[f[1]] = 1
-      for (i = 4; i <= n; ++i) below[f[1], f[i]] = 1
+      n = split(f[4], dep, " ")
+      for (i = 1; i <= n; ++i) below[f[1], dep[i]] = 1
     }
     # Everything a library may use: its DEPS, theirs, and so on.
     do {
