@@ -81,4 +81,4 @@ run_step "the desktop check" bash scripts/desktop_check.sh build/release
 # ordinary ending exits 0 (skipped where no X server can be started).
 run_step "the session cycles" bash scripts/session_cycles.sh build/release
 
-echo "test.sh: every step passed"
+steps_done "every step passed"

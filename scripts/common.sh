@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by play.sh, test.sh and the test scripts: installs what is missing,
 # configures the build trees and says how tests run. Sourced, not run.
 
@@ -10,7 +11,7 @@ VXE_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev fonts-liberation
   libpng-dev
   xvfb openbox xdotool x11-apps x11-utils imagemagick libgl1-mesa-dri iproute2
-  procps
+  procps shellcheck
 )
 
 vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || {
@@ -20,7 +21,9 @@ vxe_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || {
 
 # The sanitizers' options for every test run: leaks are reported, and the
 # first error, an abort() or a failed assert ends the program with its stack.
+# shellcheck disable=SC2034  # read by the scripts that source this
 VXE_ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_abort=1
+# shellcheck disable=SC2034  # read by the scripts that source this
 VXE_UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 vxe_install_missing() {
@@ -45,6 +48,7 @@ vxe_jobs() { echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 
 # The release tree's options, the same for playing and testing, so that
 # one build of the game serves both.
+# shellcheck disable=SC2034  # read by the scripts that source this
 VXE_RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DVXE_TESTS=OFF -DVXE_BENCH=ON -DVXE_WERROR=ON)
 
 # vxe_configure DIR [cmake args...]

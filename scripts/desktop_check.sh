@@ -44,7 +44,7 @@ skip() {
   echo "desktop check skipped: $*"
   exit 0
 }
-[ -n "$build" ] && [ -x "$game" ] || skip "no game at ${1:-build/release}/client/veltmoor"
+[[ -n $build && -x $game ]] || skip "no game at ${1:-build/release}/client/veltmoor"
 [ -x "$server" ] || skip "no test server at ${1:-build/release}/tools/test_server"
 for tool in Xvfb openbox xdotool xwd xwininfo xprop convert unshare ip ss mount; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -54,22 +54,24 @@ done
 if [ "${VXE_DESKTOP_CHECK_NET:-}" != own ]; then
   for make_space in "unshare -nm" "unshare -rnm"; do
     if why=$($make_space true 2>&1); then
-      run_in_own_group "desktop check" env VXE_DESKTOP_CHECK_NET=own $make_space bash "${BASH_SOURCE[0]}" "$build" "$shots"
-      exit
+      # shellcheck disable=SC2086  # the command and its options
+      run_in_own_group env VXE_DESKTOP_CHECK_NET=own $make_space bash "${BASH_SOURCE[0]}" "$build" "$shots"
     fi
   done
   skip "no network namespace of its own (${why##*$'\n'})"
 fi
-leads_own_group || skip "not in a process group of its own"
+in_own_group || skip "not in a process group of its own"
 mkdir -p "$shots"
 
 vxe_temp_folder work "desktop check"
-trap 'own_group_cleanup; rm -rf "$work"' EXIT
-own_group_ends_on_signals
+# shellcheck disable=SC2154  # work is set by vxe_temp_folder
+trap 'own_group_end; rm -rf "$work"; signals_exit' EXIT
+catch_signals end "desktop check" "ending what it started"
 
 # Nothing here but a loopback, brought up for the test server and the game.
-[ "$(ip -o link | wc -l)" = 1 ] && ip link set lo up 2>"$work/ip.log" ||
+if [ "$(ip -o link | wc -l)" != 1 ] || ! ip link set lo up 2>"$work/ip.log"; then
   skip "no network of its own ($(ip -o link | paste -sd' ') $(tail -1 "$work/ip.log"))"
+fi
 # Xvfb compiles its keymap to a file named after its display number, which
 # every check in a network of its own has as 0: a keymap folder of its own.
 mount -t tmpfs tmpfs /var/lib/xkb 2>"$work/mount.log" ||
@@ -231,13 +233,13 @@ check_owned() {
     test "$((${owner:-0}))" = "$main"
   read -r x y w h < <(client_geometry "$main")
   xdotool mousemove $((x + 20)) $((y + 20)) click 1
-  if wait_then_hold "$patience" 5 stacked_above "$box" "$main"; then
+  if wait_then_hold "$patience" 0.5 stacked_above "$box" "$main"; then
     pass "a click on the game window leaves the box above it"
   else
     fail "after a click on the game window the box is not above it (bottom to top: $(stacking | paste -sd' '))"
   fi
   verdict "the box is drawn after a click on the game window" \
-    "the box is not drawn after a click on the game window" wait_then_hold "$patience" 5 box_face_shown "$box"
+    "the box is not drawn after a click on the game window" wait_then_hold "$patience" 0.5 box_face_shown "$box"
 }
 
 # Whether the game with process id $1 still runs, the last line it wrote (or
@@ -261,14 +263,15 @@ status_text() {
 # The time that took, in milliseconds, is this run's pace (start_ms).
 launch() {
   local -n launched=$1
-  local from
-  from=$(now_us)
+  local from now
+  now_us from
   spawn launched "$work/game.log" env -C "$2" -u SDL_VIDEODRIVER "$game"
   if ! wait_for "$patience" window_shown "Veltmoor Sever Login"; then
     fail "no login dialog ($(game_state "$launched"))"
     return 1
   fi
-  start_ms=$((($(now_us) - from) / 1000))
+  now_us now
+  start_ms=$(((now - from) / 1000))
 }
 start_ms=700
 
@@ -384,7 +387,7 @@ repaint_before_first_frame() {
   x1=$((bx + bw + right < mx + mw ? bx + bw + right : mx + mw))
   y1=$((by + bh + bottom < my + mh ? by + bh + bottom : my + mh))
   for i in 1 2 3; do
-    timeout "$patience_s" xdotool windowmove --sync "$box" $((bx + 60 * i)) $((by + 60 * i))
+    timeout "$patience" xdotool windowmove --sync "$box" $((bx + 60 * i)) $((by + 60 * i))
   done
   shot "box_moved_$1"
   # What the box no longer covers: left of its frame now.
@@ -406,7 +409,7 @@ moved_window_stays() {
   local g box main before moved now status
   game_at_box g box main || return
   before=$(position "$main")
-  timeout "$patience_s" xdotool windowmove --sync "$main" 20 40
+  timeout "$patience" xdotool windowmove --sync "$main" 20 40
   moved=$(position "$main")
   verdict "the game window moved from $before to $moved" "the game window did not move from $before" \
     test "$moved" != "$before"
@@ -524,7 +527,7 @@ connect_pending() { [ "$(ss -Htn state syn-sent dst 127.0.0.1:9000 | wc -l)" -ge
 # gives up within its 30 s bound (and 5 s at this run's pace for the box),
 # shows the "Cannot connect" box and goes on solo.
 jammed_connect() {
-  local end=$1 g status from took bound
+  local end=$1 g status from now took bound
   server_up jam jammed || {
     fail "the jamming test server did not start ($(paste -sd' ' "$work/server.log"))"
     return
@@ -534,14 +537,16 @@ jammed_connect() {
     fail "the game's connect never began ($(game_state "$g"))"
     return
   fi
-  from=$(now_us)
+  now_us from
   if [ "$end" = none ]; then
     bound=$((30000 + $(in_time 5000)))
-    if wait_for $((bound / 100)) window_shown "Veltmoor Player Client"; then
-      pass "the connect gave up after $((($(now_us) - from) / 1000000)) s with the \"Cannot connect\" box"
+    if wait_for "$((bound / 1000)).$((bound % 1000 / 100))" window_shown "Veltmoor Player Client"; then
+      now_us now
+      pass "the connect gave up after $(((now - from) / 1000000)) s with the \"Cannot connect\" box"
       key_to "$(window_named "Veltmoor Player Client")" Return
     else
-      fail "no \"Cannot connect\" box $((($(now_us) - from) / 1000000)) s into the connect ($(game_state "$g"))"
+      now_us now
+      fail "no \"Cannot connect\" box $(((now - from) / 1000000)) s into the connect ($(game_state "$g"))"
     fi
     kill -TERM "$g"
     wait_job "$g" "$patience"
@@ -551,15 +556,16 @@ jammed_connect() {
   sleep 3
   if [ "$end" = close ]; then
     activate "$(window_named Veltmoor)"
-    from=$(now_us)
+    now_us from
     xdotool key alt+F4
   else
-    from=$(now_us)
+    now_us from
     kill "-$end" "$g"
   fi
   wait_job "$g" "$patience"
   status=$?
-  took=$((($(now_us) - from) / 1000))
+  now_us now
+  took=$(((now - from) / 1000))
   bound=$(in_time 1000)
   verdict "a $end 3 s into the connect ends the game in $took ms (bound $bound ms), exit status 0" \
     "a $end 3 s into the connect: $(status_text $status) after $took ms (bound $bound ms)" \

@@ -4,94 +4,70 @@
 # itself, a window manager, windows found by title, and the processes a
 # script starts and stops. Sourced, not run.
 #
-# A script that sources this runs itself again through run_in_own_group; the
-# copy in its own group calls own_group_cleanup on its way out, which ends
-# what of that group still runs and nothing else.
+# A script that sources this runs in a process group that holds only what
+# it starts: a step of test.sh leads a session of its own, and a script
+# started otherwise runs itself again through run_in_own_group. On its way
+# out it ends what of that group still runs (own_group_end), and nothing
+# else.
 
 source "$(dirname "${BASH_SOURCE[0]}")/processes.sh" || exit 1
 
-# run_in_own_group WHO COMMAND...: runs the command in a process group of
-# its own and returns its status. An interrupt, termination or hangup given
-# to this shell is passed on to that whole group, as the same signal, with
-# a line from WHO saying so. (Said here: the copy in the group may be in the
-# middle of a check whose output goes nowhere.)
+# in_own_group: true in a script whose process group holds only what it
+# starts: it leads its own session, or run_in_own_group started it.
+in_own_group() {
+  job_stat "$$" || return 1
+  [ "$job_session" = "$$" ] || { [ "${VXE_IN_OWN_GROUP:-}" = 1 ] && [ "$job_group" = "$$" ]; }
+}
+
+# run_in_own_group COMMAND...: runs the command (the script again) in a
+# process group of its own and exits with its status: in place where this
+# script leads its own session, else as a job in a group of its own. An
+# interrupt, termination or hangup that reaches this script is then passed
+# on to that group, which says so and ends; then this script ends by the
+# signal.
 run_in_own_group() {
-  local status=0
-  own_group_who=$1
-  shift
-  set -m
-  "$@" &
-  own_group_leader=$!
-  set +m
-  on_signals own_group_pass_on
-  job_wait "$own_group_leader" || status=$?
-  trap - INT TERM HUP
-  return "$status"
-}
-own_group_pass_on() {
-  echo "$own_group_who: $1, ending what it started"
-  kill -s "$1" -- "-$own_group_leader" 2>/dev/null
+  local copy ended status=0
+  if job_stat "$$" && [ "$job_session" = "$$" ]; then
+    exec "$@"
+  fi
+  catch_signals return
+  job_start copy group env VXE_IN_OWN_GROUP=1 "$@"
+  job_wait ended "$copy" || status=$?
+  [ -n "$ended" ] || jobs_stop "${signals_caught[0]}" "$copy"
+  procs_end -g 5 "$copy" || :
+  say_left
+  signals_exit
+  exit "$status"
 }
 
-# True in the copy that run_in_own_group started: the shell leads its group.
-leads_own_group() {
-  local stat
-  read -ra stat <"/proc/$$/stat" 2>/dev/null || return 1
-  [ "${stat[4]}" = "$$" ]
+# own_group_end: ends what of this script's process group still runs but
+# the script itself: a termination request, 5 s to end, then a kill; its
+# jobs are collected, quietly.
+own_group_end() {
+  procs_kill TERM -g "$$"
+  procs_end -g 5 "$$" || :
+  wait 2>/dev/null || :
 }
 
-# own_group_ends_on_signals: in the copy that run_in_own_group started, an
-# interrupt, termination or hangup ends the script with 130, 143 or 129;
-# own_group_cleanup then ends what it started.
-own_group_ends_on_signals() { on_signals own_group_exit; }
-own_group_exit() { exit "$(signal_status "$1")"; }
+# The bound, in seconds, of every wait for something to appear or to
+# happen (an X server, a window, a letter, the world, a game's end): ten
+# times what the slowest of them (the game's start to its login dialog, or
+# a desktop's start) takes here on a busy machine, a few seconds. Each wait
+# returns as soon as its condition holds, so only a fault meets the bound.
+patience=60
 
-# Ends what of this script's own process group still runs: its members alone
-# get the signal, and the group's number is this shell's own while it runs.
-# Its own jobs are waited for; one that ignores the request is killed.
-own_group_cleanup() {
-  trap '' TERM
-  leads_own_group && kill -TERM -- "-$$" 2>/dev/null
-  wait_for 50 no_jobs_running
-  stop_jobs KILL
-}
+# not COMMAND...: the command fails.
+not() { ! "$@"; }
 
-# The bound, in tenths of a second, of every wait for something to appear or
-# to happen (an X server, a window, a letter, the world, a game's end): ten
-# times what the slowest of them (the game's start to its login dialog, or a
-# desktop's start) takes here on a busy machine, a few seconds. Each wait
-# returns as soon as its condition holds, so only a fault meets the bound;
-# patience_s is the same in seconds.
-patience=600
-patience_s=$((patience / 10))
-
-# Microseconds since the epoch.
-now_us() { echo "${EPOCHREALTIME//[.,]/}"; }
-
-# Waits up to $1 tenths of a second for the command to succeed.
-wait_for() {
-  local deadline=$(($(now_us) + $1 * 100000))
-  shift
-  while :; do
-    "$@" >/dev/null 2>&1 && return 0
-    (($(now_us) < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-# Waits up to $1 tenths of a second for the command to succeed, then
-# requires it to go on succeeding for $2 tenths: for what must stay so.
+# wait_then_hold SECONDS HOLD COMMAND...: waits up to SECONDS for the
+# command to succeed, then requires it to go on succeeding for HOLD seconds:
+# for what must stay so.
 wait_then_hold() {
-  local until
+  local status=0
   wait_for "$1" "${@:3}" || return 1
-  until=$(($(now_us) + $2 * 100000))
-  while (($(now_us) < until)); do
-    sleep 0.1
-    "${@:3}" >/dev/null 2>&1 || return 1
-  done
+  wait_for "$2" not "${@:3}" || status=$?
+  ((status == 1))
 }
-
-no_jobs_running() { [ -z "$(jobs -rp)" ]; }
 
 # spawn VARIABLE LOG COMMAND...: starts the command in the background, its
 # output to LOG, and sets VARIABLE to its process id (VARIABLE "-": none).
@@ -103,34 +79,24 @@ spawn() {
   spawned=$!
 }
 
-# Still one of this shell's running jobs: its number is not yet free for
-# another program.
-job_running() { jobs -rp | grep -qx "$1"; }
+# The job still runs.
+job_running() { ! job_gone "$1"; }
 
 # Stops the job with process id $1 if it still runs (signal $2, TERM) and
 # collects it.
 stop_job() {
-  job_running "$1" && kill "-${2:-TERM}" "$1" 2>/dev/null
+  job_gone "$1" || kill "-${2:-TERM}" "$1" 2>/dev/null
   wait "$1" 2>/dev/null
 }
 
-# Stops every job of this shell that still runs (signal $1, TERM).
-stop_jobs() {
-  local pid
-  for pid in $(jobs -rp); do kill "-${1:-TERM}" "$pid" 2>/dev/null; done
-  for pid in $(jobs -p); do wait "$pid" 2>/dev/null; done
-}
-
-# wait_job PID TENTHS: waits up to TENTHS tenths of a second for the job to
-# end and returns its exit status; one still running then is stopped and
-# gives 124.
+# wait_job PID SECONDS: waits up to SECONDS for the job to end and returns
+# its exit status; one still running then is stopped and gives 124.
 wait_job() {
-  wait_for "$2" eval "! job_running $1"
-  if job_running "$1"; then
-    stop_job "$1" KILL
-    return 124
-  fi
-  wait "$1"
+  local ended status=0
+  job_wait -t "$2" ended "$1" || status=$?
+  [ -z "$ended" ] || return "$status"
+  stop_job "$1" KILL
+  return 124
 }
 
 # desktop_up DIR SIZE openbox|bare [Xvfb option...]: starts Xvfb at SIZE
@@ -158,7 +124,7 @@ desktop_up() {
 
 # Ends the desktop and whatever else this shell started that still runs.
 desktop_down() {
-  stop_jobs
+  own_group_end
   unset DISPLAY
 }
 
@@ -199,8 +165,8 @@ world_shown() {
 
 # The window activated by the window manager, or focused where there is none.
 activate() {
-  timeout "$patience_s" xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
-    timeout "$patience_s" xdotool windowfocus --sync "$1" 2>/dev/null
+  timeout "$patience" xdotool windowactivate --sync "$1" >/dev/null 2>&1 ||
+    timeout "$patience" xdotool windowfocus --sync "$1" 2>/dev/null
 }
 
 # key_to WINDOW KEY...: the keys to the window, activated first.

@@ -1,9 +1,148 @@
 # shellcheck shell=bash
-# Shared by the test scripts: what a script started, and only that, waited
-# for and ended, and a step run so that an interrupt reaches it. A script
-# knows what it started by the process ids it holds and the process groups
-# and sessions it made; it never looks for processes by their command lines.
-# Sourced, not run.
+# Shared by the test scripts: how a script starts a job apart, waits for
+# it, and ends what it started, and only that, also when an interrupt,
+# termination or hangup comes. A script knows what it started by the
+# process ids it holds and the process groups and sessions it made; it
+# never looks for processes by their command lines. Sourced, not run.
+#
+# A trap only records a signal (catch_signals). The code that waits
+# (wait_for, job_wait) sees it: the wait returns early and the script
+# passes the signal on to its jobs (jobs_stop) and ends by it
+# (end_by_signal); or, in a script that chose so, the wait ends the script
+# at once and the script's EXIT trap ends what it started. Nothing that
+# runs on a signal can fail the script: a kill of what has just ended is
+# let be, and a line that cannot be written (a closed terminal) is lost.
+# The waits are bounded by the clock (wait_for, in seconds), but a wait for
+# a job with no bound, which a signal always ends.
+
+# ---- Lines and clocks
+
+# say TEXT: writes TEXT and a newline to the script's output, and never
+# fails: a terminal that is gone (EIO) or a pipe with no reader (SIGPIPE,
+# ignored for this write alone) only loses the line.
+say() {
+  (trap '' PIPE && printf '%s\n' "$1") 2>/dev/null || :
+}
+
+# seconds_us VARIABLE SECONDS: sets VARIABLE to SECONDS (a whole or decimal
+# number, "1.5") in microseconds.
+seconds_us() {
+  local -n seconds_us_of=$1
+  local whole=${2%%.*} fraction=
+  [[ $2 != *.* ]] || fraction=${2#*.}
+  fraction=${fraction}000000
+  # shellcheck disable=SC2034  # the caller's variable, by its name
+  seconds_us_of=$((10#${whole:-0} * 1000000 + 10#${fraction:0:6}))
+}
+
+# now_us VARIABLE: sets VARIABLE to the clock's time in microseconds.
+now_us() {
+  local -n now_us_of=$1
+  # shellcheck disable=SC2034  # the caller's variable, by its name
+  now_us_of=${EPOCHREALTIME//[.,]/}
+}
+
+# wait_for SECONDS COMMAND...: waits until the command succeeds (its output
+# thrown away), SECONDS at most. Returns 0 once it has, 1 when the time has
+# passed, 2 when a signal came meanwhile (signal_came).
+wait_for() {
+  local until now
+  seconds_us until "$1"
+  now_us now
+  until=$((until + now))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    if signal_came; then
+      signal_acts
+      return 2
+    fi
+    now_us now
+    ((now < until)) || return 1
+    sleep 0.1 || :
+  done
+}
+
+# ---- Signals
+
+# Every interrupt, termination or hangup that reached the script, in the
+# order they came; how many of them the script has acted on already; what a
+# wait does when one more came (return, or end the script); and the line
+# that says so when the script ends by one.
+signals_caught=()
+signals_seen=0
+signals_then="return"
+signals_who=
+signals_doing=
+signals_ending=
+
+# catch_signals return|end [WHO DOING]: from now on an interrupt,
+# termination or hangup that reaches the script is only recorded. With
+# "return" a wait then returns early, and the script acts. With "end", the
+# wait ends the script by the signal, saying "WHO: SIGNAL, DOING"; the
+# script's EXIT trap ends what it started and, last, calls signals_exit.
+catch_signals() {
+  signals_then=$1
+  signals_who=${2:-}
+  signals_doing=${3:-}
+  trap 'signals_caught+=(INT)' INT
+  trap 'signals_caught+=(TERM)' TERM
+  trap 'signals_caught+=(HUP)' HUP
+}
+
+# signal_came: true when a signal came that the script has not acted on.
+signal_came() { ((${#signals_caught[@]} > signals_seen)); }
+
+# signal_acts: what a wait does when a signal came: with "end", ends the
+# script by it (once: not from the waits of its EXIT trap); else nothing,
+# and the wait returns.
+signal_acts() {
+  [ "$signals_then" = end ] && [ -z "$signals_ending" ] && end_by_signal
+  return 0
+}
+
+# signal_status VARIABLE: sets VARIABLE to the exit status of a script
+# ended by the first signal that came: 130, 143 or 129.
+signal_status() {
+  local -n signal_status_of=$1
+  # shellcheck disable=SC2034  # the caller's variable, by its name
+  case ${signals_caught[0]:-} in
+    INT) signal_status_of=130 ;;
+    HUP) signal_status_of=129 ;;
+    *) signal_status_of=143 ;;
+  esac
+}
+
+# end_by_signal: ends the script by the first signal that came, with its
+# line when the script has one (said once).
+end_by_signal() {
+  local status
+  signals_seen=${#signals_caught[@]}
+  if [ -z "$signals_ending" ] && [ -n "$signals_who" ]; then
+    say "$signals_who: ${signals_caught[0]}, $signals_doing"
+  fi
+  signals_ending=1
+  signal_status status
+  exit "$status"
+}
+
+# signals_exit: last in the EXIT trap of a script that ends on a signal:
+# when one came, the script ends by it.
+signals_exit() {
+  ((${#signals_caught[@]} == 0)) || end_by_signal
+}
+
+# signal_number SIGNAL: the signal's number, for /proc's masks.
+signal_number() {
+  case $1 in
+    HUP) echo 1 ;;
+    INT) echo 2 ;;
+    QUIT) echo 3 ;;
+    KILL) echo 9 ;;
+    *) echo 15 ;;
+  esac
+}
+
+# ---- Process groups and sessions
 
 # proc_id ID: true when ID can name a process group or session a script
 # made: a process number above 1. An empty value, 0 or 1 would widen a kill
@@ -15,120 +154,284 @@ proc_id() {
 }
 
 # procs_in -g|-s ID: lists the processes of the process group (-g) or the
-# session (-s) that still run, "PID COMMAND" a line; fails when there is
-# none. An ended process its parent has not collected yet (a zombie, which
-# the system's first process collects in its own time) is not listed.
+# session (-s) that still run, "PID COMMAND" a line, but this shell (and
+# the subshell it may run in); fails (1) when there is none, and (2) when
+# pgrep cannot tell. An ended process
+# its parent has not collected yet (a zombie, which the system's first
+# process collects in its own time) is not listed.
 procs_live=R,S,D,T,t,W,K,P,I
 procs_in() {
-  pgrep -a -r "$procs_live" "$1" "$2"
+  local listed status=0 line found=
+  # pgrep in place of the substitution's subshell: it never lists itself.
+  listed=$(exec pgrep -a -r "$procs_live" "$1" "$2") || status=$?
+  ((status <= 1)) || return 2
+  while IFS= read -r line; do
+    [[ -n $line && $line != "$$ "* && $line != "$BASHPID "* ]] || continue
+    found+=$line$'\n'
+  done <<<"$listed"
+  [ -n "$found" ] || return 1
+  printf %s "$found"
 }
 
-# procs_gone -g|-s SECONDS ID...: waits until none of the process groups
-# (-g) or sessions (-s) has a process left, SECONDS at most by the clock;
-# fails if one still has.
-procs_gone() {
-  local by=$1 until=$((${EPOCHREALTIME//[.,]/} + $2 * 1000000)) id
+# procs_none -g|-s ID...: none of the groups or sessions has a process left.
+procs_none() {
+  local by=$1 id status
+  shift
+  for id; do
+    status=0
+    procs_in "$by" "$id" >/dev/null || status=$?
+    ((status == 1)) || return 1
+  done
+}
+
+# procs_kill SIGNAL -g|-s ID...: sends the signal to what of the process
+# groups or sessions still runs, never to this shell (a script may end what
+# runs in its own group).
+procs_kill() {
+  local signal=$1 by=$2 id pid pids
   shift 2
   for id; do
-    proc_id "$id" || return 2
-    # pgrep itself, not procs_in: a trap that runs while a function called
-    # with its output sent to /dev/null is under way would write there too.
-    while pgrep -r "$procs_live" "$by" "$id" >/dev/null; do
-      ((${EPOCHREALTIME//[.,]/} < until)) || return 1
-      sleep 0.1
+    proc_id "$id" || continue
+    if [ "$id" != "$$" ]; then
+      pkill "-$signal" "$by" "$id" || :
+      continue
+    fi
+    pids=$(exec pgrep "$by" "$id") || continue
+    for pid in $pids; do
+      [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] || kill -s "$signal" "$pid" 2>/dev/null || :
     done
   done
 }
 
+# procs_gone -g|-s SECONDS ID...: waits until none of the process groups
+# (-g) or sessions (-s) has a process left, SECONDS at most; fails if one
+# still has (1, or 2 when a signal came meanwhile).
+procs_gone() {
+  local by=$1 seconds=$2 id
+  shift 2
+  for id; do proc_id "$id" || return 3; done
+  wait_for "$seconds" procs_none "$by" "$@"
+}
+
 # procs_end -g|-s GRACE ID...: what of the process groups or sessions still
-# runs has GRACE seconds to end by itself; what is left then is listed in
-# $procs_left (a line "    left running, now ended: PID COMMAND" each),
-# killed and waited for (gone once reaped, at once on a quiet machine; 60 s
-# at most).
+# runs has GRACE seconds to end by itself (a signal cuts that short); what
+# is left then is listed in $procs_left (a line "    left running, now
+# ended: PID COMMAND" each), killed and waited for (gone once reaped, at
+# once on a quiet machine; 60 s at most).
 procs_end() {
-  local by=$1 grace=$2 id listed gone=0
+  local by=$1 grace=$2 id listed line gone=0
   shift 2
   procs_left=
   procs_gone "$by" "$grace" "$@" || gone=$?
-  ((gone == 1)) || return "$gone"
+  ((gone == 1 || gone == 2)) || return "$gone"
   for id; do
-    listed=$(procs_in "$by" "$id" | sed 's/^/    left running, now ended: /')
-    [ -z "$listed" ] || procs_left+=$listed$'\n'
-    pkill -KILL "$by" "$id" || :
+    listed=$(procs_in "$by" "$id") || continue
+    while IFS= read -r line; do
+      procs_left+=${procs_left:+$'\n'}"    left running, now ended: $line"
+    done <<<"$listed"
+    procs_kill KILL "$by" "$id"
   done
-  procs_gone "$by" 60 "$@"
+  procs_gone "$by" 60 "$@" || :
 }
 
-# in_own_session VARIABLE COMMAND...: starts the command in the background,
-# in a session (and process group) of its own whose number is its process id,
-# and sets VARIABLE to it. Nothing it starts can leave that session short of
-# making one of its own, so the session holds whatever of it is left. It
-# takes interrupts, and reads no terminal: standard input is empty.
-in_own_session() {
-  local -n started=$1
-  # Without job control the shell's background jobs stay in its group, so
-  # setsid need not fork: the session's number is the job's own. Such jobs
-  # begin with interrupts ignored; env gives them back.
-  set +m
-  setsid env --default-signal=INT,QUIT "${@:2}" </dev/null &
-  # shellcheck disable=SC2034  # read by the caller through the name
-  started=$!
+# say_left: says what jobs_stop killed and procs_end listed, if anything.
+jobs_killed=
+procs_left=
+say_left() {
+  [ -z "$jobs_killed" ] || say "$jobs_killed"
+  [ -z "$procs_left" ] || say "$procs_left"
 }
 
-# on_signals FUNCTION: from now on an interrupt, termination or hangup that
-# reaches this script runs FUNCTION with the signal's name (INT, TERM, HUP).
-on_signals() {
-  local signal
-  for signal in INT TERM HUP; do
-    # shellcheck disable=SC2064  # the names, now
-    trap "$1 $signal" "$signal"
-  done
-}
+# ---- Jobs apart
 
-# signal_status SIGNAL: the exit status of a script ended by the signal.
-signal_status() {
-  case $1 in
-    INT) echo 130 ;;
-    HUP) echo 129 ;;
-    *) echo 143 ;;
+# Each job started apart, by process id: "session" or "group".
+declare -A job_kind
+
+# job_start VARIABLE session|group COMMAND...: starts the command in the
+# background and sets VARIABLE to its process id, which is also the number
+# of the session (and process group) or the process group of its own that
+# it leads. A session holds whatever the job starts, short of a session of
+# its own; a group is made inside this script's session. The job takes
+# interrupts and reads no terminal: standard input is empty. COMMAND may be
+# a function of the script for a group, not for a session.
+job_start() {
+  local -n job_started=$1
+  case $2 in
+    session)
+      # Without job control the shell's background jobs stay in its group,
+      # so setsid need not fork: the session's number is the job's own.
+      # Such jobs begin with interrupts ignored; env gives them back.
+      set +m
+      setsid env --default-signal=INT,QUIT "${@:3}" </dev/null &
+      ;;
+    group)
+      # With job control a job leads a group of its own from its start,
+      # and begins taking interrupts; inside it job control is off again.
+      set -m
+      "${@:3}" </dev/null &
+      set +m
+      ;;
+    *)
+      echo "processes: job_start: \"$2\" is neither session nor group" >&2
+      return 2
+      ;;
   esac
+  job_started=$!
+  job_kind[$job_started]=$2
 }
 
-# job_wait PID: waits for the job to end and returns its status. A signal
-# this script takes ends a wait early, with the job still running: it is
-# waited for again.
-job_wait() {
-  local status=0
-  wait "$1" || status=$?
-  while jobs -rp | grep -qx "$1"; do
-    status=0
-    wait "$1" || status=$?
-  done
-  return "$status"
+# job_stat PID: sets job_state, job_parent, job_group and job_session from
+# /proc; fails when the process is gone.
+job_stat() {
+  local stat fields
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  read -ra fields <<<"${stat##*") "}"
+  job_state=${fields[0]} job_parent=${fields[1]} job_group=${fields[2]} job_session=${fields[3]}
 }
+
+# job_gone PID: the job, a child of this shell, has ended: its process is
+# gone, ended, or (its number taken again) no child of this shell.
+job_gone() {
+  ! job_stat "$1" || [ "$job_parent" != "$$" ] || [ "$job_state" = Z ]
+}
+
+# job_ready PID SIGNAL: the job still runs, leads the session or group it
+# was started in, and no longer ignores SIGNAL: passed on now, the signal
+# reaches it.
+job_ready() {
+  local line mask bit
+  ! job_gone "$1" || return 1
+  case ${job_kind[$1]:-} in
+    session) [ "$job_session" = "$1" ] || return 1 ;;
+    *) [ "$job_group" = "$1" ] || return 1 ;;
+  esac
+  while IFS=$'\t' read -r line mask; do
+    [ "$line" = SigIgn: ] && break
+  done 2>/dev/null <"/proc/$1/status"
+  bit=$(($(signal_number "$2") - 1))
+  ((((16#${mask:-0} >> bit) & 1) == 0))
+}
+
+# job_ready_or_gone PID SIGNAL: what a signal passed on waits for.
+job_ready_or_gone() { job_ready "$1" "$2" || job_gone "$1"; }
+
+# one_job_gone PID...: one of the jobs has ended.
+one_job_gone() {
+  local pid
+  for pid; do job_gone "$pid" && return 0; done
+  return 1
+}
+
+# job_wait [-t SECONDS] VARIABLE PID...: waits for the first of the jobs to
+# end, SECONDS at most when given; sets VARIABLE to it and returns its
+# status. When the time passes first, VARIABLE is empty and the status 124;
+# when a signal comes first (or came before and was not acted on),
+# VARIABLE is empty and the status 128 or more (signal_came tells).
+job_wait() {
+  local bound="" status
+  if [ "$1" = -t ]; then
+    bound=$2
+    shift 2
+  fi
+  local -n ended_job=$1
+  shift
+  while :; do
+    ended_job=
+    if signal_came; then
+      signal_acts
+      return 130
+    fi
+    if [ -n "$bound" ]; then
+      status=0
+      wait_for "$bound" one_job_gone "$@" || status=$?
+      ((status != 1)) || return 124
+      ((status != 2)) || continue
+    fi
+    # With -p, a wait that a signal ends sets no job: it is waited for
+    # again. Quietly: the caller tells how a job ended.
+    status=0
+    wait -n -p ended_job "$@" 2>/dev/null || status=$?
+    [ -z "${ended_job:-}" ] || return "$status"
+    # No job of this shell: one it has already waited for has its status
+    # kept by the shell.
+    if ((status == 127)); then
+      ended_job=$1
+      wait "$1" 2>/dev/null
+      return
+    fi
+  done
+}
+
+# How long a job that has been passed a signal has to end before its
+# session or group is killed: ten times what the slowest (the whole runs,
+# ending programs that only note the request, 7 s) takes on a busy
+# machine.
+stop_patience=${stop_patience:-60}
+
+# jobs_stop SIGNAL PID...: passes the signal on to each job still running,
+# to the process group it leads, once the job can take it (as a terminal
+# passes a Ctrl-C on to its foreground group); waits for the jobs to end,
+# stop_patience seconds at most, or until one more signal comes; then kills
+# the session or group of each job still running, lists it in $jobs_killed
+# (a line "    still running after the SIGNAL, now killed: PID COMMAND"
+# each), and waits for it.
+jobs_stop() {
+  local signal=$1 pid ended by listed line
+  shift
+  signals_seen=${#signals_caught[@]}
+  for pid; do
+    wait_for "$stop_patience" job_ready_or_gone "$pid" "$signal" || :
+    ! job_ready "$pid" "$signal" || kill -s "$signal" -- "-$pid" 2>/dev/null || :
+  done
+  local left=("$@") at
+  # One more signal cuts the wait short.
+  while ((${#left[@]} > 0)); do
+    job_wait -t "$stop_patience" ended "${left[@]}" || :
+    [ -n "$ended" ] || break
+    for at in "${!left[@]}"; do
+      [ "${left[at]}" != "$ended" ] || unset "left[at]"
+    done
+  done
+  jobs_killed=
+  for pid in "${left[@]}"; do
+    by=-g
+    [ "${job_kind[$pid]:-}" != session ] || by=-s
+    listed=$(procs_in "$by" "$pid") || :
+    while IFS= read -r line; do
+      [ -z "$line" ] || jobs_killed+=${jobs_killed:+$'\n'}"    still running after the $signal, now killed: $line"
+    done <<<"$listed"
+    procs_kill KILL "$by" "$pid"
+    wait "$pid" 2>/dev/null || :
+  done
+}
+
+# ---- Steps
 
 # What run_step uses: the script's name for its lines, how long what a step
-# left has to end by itself, the step under way (its session), and the
-# first interrupt, termination or hangup that came.
+# left has to end by itself, and the last step that ran.
 step_script=${step_script:-$(basename "$0")}
 step_grace=${step_grace:-5}
-step_session=
-step_signal=
-
-# step_catch SIGNAL: passes the signal on to the step under way, as a
-# terminal passes a Ctrl-C on to its foreground group; the first one
-# decides how the script ends.
-step_catch() {
-  [ -n "$step_signal" ] || step_signal=$1
-  [ -n "$step_session" ] || return 0
-  # A step just started may not have made its session yet.
-  kill -s "$1" -- "-$step_session" 2>/dev/null || kill -s "$1" "$step_session" 2>/dev/null
-}
+step_last=
 
 # steps_take_signals: from now on an interrupt, termination or hangup that
 # reaches this script, sent to its group or to it alone, goes to the step
 # under way; run_step then ends the script once that step has ended.
-steps_take_signals() { on_signals step_catch; }
+steps_take_signals() { catch_signals return; }
+
+# steps_interrupted [NAME]: when a signal came, ends the script by it with
+# a line naming the step NAME it interrupted, or saying between which steps
+# it came.
+steps_interrupted() {
+  ((${#signals_caught[@]} > 0)) || return 0
+  if [ -n "${1:-}" ]; then
+    say "$step_script: $1 interrupted by ${signals_caught[0]}"
+  elif [ -n "${step_next:-}" ]; then
+    say "$step_script: interrupted by ${signals_caught[0]} before $step_next"
+  else
+    say "$step_script: interrupted by ${signals_caught[0]} after ${step_last:-its start}"
+  fi
+  end_by_signal
+}
 
 # run_step NAME COMMAND...: runs one step of the script in a session of its
 # own and waits for it. Once the step has ended, what it left in its session
@@ -137,31 +440,29 @@ steps_take_signals() { on_signals step_catch; }
 # (status 1), or when an interrupt, termination or hangup came (status 130,
 # 143 or 129, once the step has ended what it started).
 run_step() {
-  local name=$1 session status
+  local name=$1 step ended status=0
   shift
-  if [ -n "$step_signal" ]; then
-    echo "$step_script: $step_signal before $name"
-    exit "$(signal_status "$step_signal")"
-  fi
-  in_own_session session "$@"
-  step_session=$session
-  # One that came as the step was being started is passed on now.
-  [ -z "$step_signal" ] || step_catch "$step_signal"
-  status=0
-  job_wait "$session" || status=$?
-  step_session=
-  procs_end -s "$step_grace" "$session" || :
-  printf %s "$procs_left"
-  if [ -n "$step_signal" ]; then
-    echo "$step_script: $name interrupted by $step_signal"
-    exit "$(signal_status "$step_signal")"
-  fi
+  step_next=$name steps_interrupted
+  job_start step session "$@"
+  job_wait ended "$step" || status=$?
+  jobs_killed=
+  [ -n "$ended" ] || jobs_stop "${signals_caught[0]}" "$step"
+  procs_end -s "$step_grace" "$step" || :
+  say_left
+  step_last=$name
+  steps_interrupted "$name"
   if ((status != 0)); then
-    echo "$step_script: $name FAILED (status $status)"
+    say "$step_script: $name FAILED (status $status)"
     exit "$status"
   fi
   if [ -n "$procs_left" ]; then
-    echo "$step_script: $name FAILED (it left processes running)"
+    say "$step_script: $name FAILED (it left processes running)"
     exit 1
   fi
+}
+
+# steps_done TEXT: after the last step: the line TEXT, unless a signal came.
+steps_done() {
+  steps_interrupted
+  say "$step_script: $1"
 }

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Runs every case of a test build through CTest, JOBS at a time (default 1),
-# each within 300 s. When cases fail, the end of the output says why: the
-# first four failed cases each with the lines of its output that say why
-# (why_failed.awk: its failures as GoogleTest prints them, a sanitizer's
-# error and first frames of the project's own code, the last lines of a case
-# that crashed or ran over its bound), how many more failed, and the log
-# that holds every case's whole output.
+# each within 300 s. When cases fail, the end of the output says why: four
+# failed cases, the first of each program before a second of any, each with
+# the lines of its output that say why (why_failed.awk: its failures as
+# GoogleTest prints them, a sanitizer's error and first frames of the
+# project's own code, the last lines of a case that crashed or ran over its
+# bound), how many more failed, and the log that holds every case's whole
+# output.
 #
 #   scripts/run_ctest.sh BUILD_DIR [JOBS]
 #
 # CTest runs in a process group of its own. An interrupt, termination or
 # hangup ends it and every case under way (a case that only takes note of
 # the request is killed 5 s after), then this script ends by the same
-# signal.
+# signal, leaving CTest's logs as its last whole run left them.
 set -uo pipefail
 build=${1:?usage: run_ctest.sh BUILD_DIR [JOBS]}
 jobs=${2:-1}
@@ -26,25 +27,22 @@ console=$temporary/LastConsole.log
 whole=$temporary/LastTest.log
 shown=4
 
-set -m
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 -O "$console" &
-ctest_group=$!
-set +m
-
-stop_ctest() {
-  trap '' INT TERM HUP
-  echo "run_ctest: $1, ending CTest and the cases under way"
-  kill -TERM -- "-$ctest_group" 2>/dev/null
-  procs_end -g 5 "$ctest_group"
-  printf %s "$procs_left"
-  wait "$ctest_group" 2>/dev/null
-  trap - "$1"
-  kill "-$1" $$
-}
-on_signals stop_ctest
-
-wait "$ctest_group"
-status=$?
+catch_signals return
+job_start ctest group ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 -O "$console"
+status=0
+# shellcheck disable=SC2154  # ctest is set by job_start
+job_wait ended "$ctest" || status=$?
+if [ -z "$ended" ]; then
+  # CTest ends at once on a termination request; its cases may not.
+  say "run_ctest: ${signals_caught[0]}, ending CTest and the cases under way"
+  jobs_stop TERM "$ctest"
+  procs_end -g 5 "$ctest" || :
+  say_left
+  # CTest writes its logs to temporary files that it names in place of
+  # the logs once it has run: the unfinished ones go.
+  rm -f "$console".tmp* "$whole".tmp*
+  end_by_signal
+fi
 ((status == 0)) && exit 0
 
 # "NAME<TAB>REASON" for each failed case, as CTest's summary lists them.

@@ -38,13 +38,25 @@ rm -rf "$logs"
 mkdir -p "$logs" || exit 1
 
 # "program<TAB>folder<TAB>extra options" for each program with GoogleTest
-# cases, from the commands and folders ctest lists for its cases.
-mapfile -t programs < <(ctest --test-dir "$build" -N -V 2>/dev/null | awk '
+# cases, from the commands and folders ctest lists for its cases. ctest
+# lists the tests of a copy of the build's test lists, so that the log it
+# writes goes there, not over the log of the build's last CTest run. It
+# writes the program with a backslash before each blank.
+(cd "$build" && find . -path ./run_whole -prune -o -name CTestTestfile.cmake -print) |
+  while IFS= read -r list; do
+    mkdir -p "$logs/tests/${list%/*}" && cp "$build/$list" "$logs/tests/$list"
+  done
+mapfile -t programs < <(ctest --test-dir "$logs/tests" -N -V 2>/dev/null | awk '
   / Test command: / {
     command = $0
     sub(/.* Test command: /, "", command)
-    split(command, words, " ")
-    program = words[1]
+    program = ""
+    for (i = 1; i <= length(command); i++) {
+      c = substr(command, i, 1)
+      if (c == "\\") c = substr(command, ++i, 1)
+      else if (c == " ") break
+      program = program c
+    }
     if (command !~ /--gtest_filter=/) program = ""
     extra[program] = (command ~ /--gtest_also_run_disabled_tests/) ? "--gtest_also_run_disabled_tests" : ""
   }
@@ -66,19 +78,21 @@ fi
 # does) is killed 2 s after it. Keyed by that job's process id, until what
 # its group left is ended (processes.sh).
 declare -A run_program run_folder run_seed run_began
-procs_left=
+
+# run_one PROGRAM FOLDER SEED EXTRA: one whole run, in its job.
+run_one() {
+  cd "$2" || exit
+  # shellcheck disable=SC2086  # no option or one
+  timeout --foreground --kill-after=2 "$bound" "$1" --gtest_shuffle --gtest_random_seed="$3" $4
+  exit
+}
 
 # start_one PROGRAM FOLDER EXTRA: starts one whole run, its output to its log.
 start_one() {
   local program=$1 folder=$2 extra=$3 seed pid
   # GoogleTest takes seeds from 1 to 99999 (0 would take one from the clock).
   seed=$((SRANDOM % 99999 + 1))
-  set -m
-  # shellcheck disable=SC2086  # no option or one
-  (cd "$folder" && timeout --foreground --kill-after=2 "$bound" "$program" --gtest_shuffle --gtest_random_seed="$seed" $extra
-    exit) >"$logs/$(basename "$program").log" 2>&1 &
-  pid=$!
-  set +m
+  job_start pid group run_one "$program" "$folder" "$seed" "$extra" >"$logs/$(basename "$program").log" 2>&1
   run_program[$pid]=$program
   run_folder[$pid]=$folder
   run_seed[$pid]=$seed
@@ -93,7 +107,7 @@ why_failed() {
 
 # report_one PID STATUS: a line saying how the run that was job PID went;
 # fails when it failed. The run is forgotten only once what it left has
-# ended, so that an interrupt meanwhile ends that too.
+# ended; an interrupt meanwhile ends that at once, and then the rest.
 report_one() {
   local pid=$1 status=$2 program name folder seed out took why
   program=${run_program[$pid]} folder=${run_folder[$pid]} seed=${run_seed[$pid]}
@@ -101,8 +115,12 @@ report_one() {
   name=$(basename "$program")
   out=$logs/$name.log
   sed -n "s/^Note: \(Randomizing tests' orders with a seed of .*\)/$name: \1/p" "$out"
-  procs_end -g "$grace" "$pid"
+  procs_end -g "$grace" "$pid" || :
   unset "run_program[$pid]"
+  if signal_came; then
+    say_left
+    stop_on_signal
+  fi
   if ((took >= bound)); then
     why="stopped at its bound of $bound s"
   elif [ "$status" != 0 ]; then
@@ -114,43 +132,35 @@ report_one() {
     return 0
   fi
   echo "$name: FAILED ($why, after $took s; again, in $folder: $program --gtest_shuffle --gtest_random_seed=$seed)"
-  printf %s "$procs_left"
+  say_left
   why_failed "$out" "$status"
   return 1
 }
 
-# On an interrupt, termination or hangup: every run still going, and what
-# every run not yet forgotten left, is asked to end (timeout passes the
-# request on to the program, and kills it 2 s after), waited
-# for, and what is left then is ended; then this script ends by the same
-# signal.
-stop_runs() {
-  local pid groups
-  trap '' INT TERM HUP
-  echo "run_whole: $1, ending the programs still running"
-  # A run just started may not be noted yet.
-  groups=("${!run_program[@]}")
-  for pid in $(jobs -p); do groups+=("$pid"); done
-  for pid in "${groups[@]}"; do proc_id "$pid" && kill -TERM -- "-$pid" "$pid" 2>/dev/null; done
-  # Quietly: a run that had to be killed is no news here.
-  wait 2>/dev/null
-  ((${#groups[@]} == 0)) || procs_end -g "$grace" "${groups[@]}"
-  printf %s "$procs_left"
-  trap - "$1"
-  kill "-$1" $$
+# stop_on_signal: when an interrupt, termination or hangup has come, every
+# run still going is asked to end (timeout passes the request on to the
+# program, and kills it 2 s after), and waited for; what every run not yet
+# forgotten left is ended; then this script ends by the same signal.
+stop_on_signal() {
+  signal_came || return 0
+  say "run_whole: ${signals_caught[0]}, ending the programs still running"
+  jobs_stop TERM "${!run_program[@]}"
+  procs_left=
+  ((${#run_program[@]} == 0)) || procs_end -g "$grace" "${!run_program[@]}" || :
+  say_left
+  end_by_signal
 }
-on_signals stop_runs
 
 # finish_one: waits for the next run to end and reports it; fails when it
 # failed.
 finish_one() {
-  local pid status
-  # Quietly: a run killed at its bound is reported below.
-  wait -n -p pid 2>/dev/null
-  status=$?
+  local pid status=0
+  job_wait pid "${!run_program[@]}" || status=$?
+  stop_on_signal
   report_one "$pid" "$status"
 }
 
+catch_signals return
 failed=0
 running=0
 for line in "${programs[@]}"; do
@@ -159,6 +169,7 @@ for line in "${programs[@]}"; do
     finish_one || failed=$((failed + 1))
     running=$((running - 1))
   fi
+  stop_on_signal
   start_one "$program" "$folder" "$extra"
   running=$((running + 1))
 done
@@ -166,6 +177,7 @@ while ((running > 0)); do
   finish_one || failed=$((failed + 1))
   running=$((running - 1))
 done
+stop_on_signal
 
 if ((failed > 0)); then
   echo "run_whole: $failed of ${#programs[@]} test programs FAILED run whole"

@@ -10,7 +10,8 @@
 # BUILD_DIR holds client/veltmoor and assets/ (default build/release); CYCLES
 # is the number of Esc endings (default 75; the two other endings run a tenth
 # as often). Runs in a process group of its own and ends only what of that
-# group still runs. Prints a skip line and exits 0 where no X server can be
+# group still runs; an interrupt, termination or hangup ends it with 130,
+# 143 or 129. Prints a skip line and exits 0 where no X server can be
 # started.
 set -uo pipefail
 
@@ -31,15 +32,12 @@ for tool in Xvfb xdotool xprop xwd convert xwininfo; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [ -x "$game" ] || skip "no game at $game"
-if [ "${VXE_SESSION_CYCLES_GROUP:-}" != own ]; then
-  run_in_own_group "session cycles" env VXE_SESSION_CYCLES_GROUP=own bash "${BASH_SOURCE[0]}" "$build" "$cycles"
-  exit
-fi
-leads_own_group || skip "not in a process group of its own"
+in_own_group || run_in_own_group bash "${BASH_SOURCE[0]}" "$build" "$cycles"
 
 vxe_temp_folder work "session cycles"
-trap 'own_group_cleanup; rm -rf "$work"' EXIT
-own_group_ends_on_signals
+# shellcheck disable=SC2154  # work is set by vxe_temp_folder
+trap 'own_group_end; rm -rf "$work"; signals_exit' EXIT
+catch_signals end "session cycles" "ending what it started"
 
 wm=bare
 command -v openbox >/dev/null && wm=openbox

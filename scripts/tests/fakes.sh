@@ -7,21 +7,21 @@
 # folder); on the way out, also on an interrupt, what of the test's sessions
 # still runs is ended, and nothing else, and the folder is removed.
 set -uo pipefail
+# shellcheck disable=SC2154  # test_name is set by the test that sources this
+: "${test_name:?set by the test that sources this}"
 scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || exit 1
+# shellcheck disable=SC2034  # read by the tests that source this
 root=$(dirname "$scripts")
 source "$scripts/common.sh" || exit 1
 source "$scripts/processes.sh" || exit 1
 vxe_temp_folder dir "$test_name"
 sessions=()
-# Quietly: the shell would report each run it had to kill.
-trap '{ procs_end -s 0 "${sessions[@]}" && wait; } 2>/dev/null; rm -rf "$dir"' EXIT
-# An interrupt, termination or hangup ends the test at once, even while it
-# waits for a run, which has a session of its own and is not told.
-interrupted_test() {
-  echo "$test_name: $1, ending its runs"
-  exit "$(signal_status "$1")"
-}
-on_signals interrupted_test
+# On the way out what of the test's sessions still runs is ended, quietly:
+# the shell would report each run it had to kill. An interrupt, termination
+# or hangup ends the test at once, even while it waits for a run, which has
+# a session of its own and is not told.
+trap '{ procs_end -s 0 "${sessions[@]}" && wait; } 2>/dev/null; rm -rf "$dir"; signals_exit' EXIT
+catch_signals end "$test_name" "ending its runs"
 
 # Every wait for something to happen gives up after this many seconds: ten
 # times what the slowest (a run ending after its programs were killed, 2 s,
@@ -72,15 +72,6 @@ build() {
   done >"$dir/$1/CTestTestfile.cmake"
 }
 
-# waited_for COMMAND...: waits up to the patience for the command to succeed.
-waited_for() {
-  local until=$((SECONDS + patience))
-  until "$@"; do
-    ((SECONDS < until)) || return 1
-    sleep 0.1
-  done
-}
-
 # fake NAME: the fake program NAME, its script from standard input. Each
 # begins as GoogleTest does, with its seed.
 fake() {
@@ -91,13 +82,15 @@ fake() {
 
 # run_script SCRIPT FOLDER [ARG...]: runs the script on the case's build
 # folder in a session of its own, its output in $dir/out with every count
-# of seconds as N; sets status.
+# of seconds as N; sets status. A script that does not end within the
+# patience fails the test.
 run_script() {
-  local session
-  in_own_session session bash "$1" "$dir/$2" "${@:3}" >"$dir/out" 2>&1
+  local session ended
+  job_start session session bash "$1" "$dir/$2" "${@:3}" >"$dir/out" 2>&1
   sessions+=("$session")
-  wait "$session"
-  status=$?
+  status=0
+  job_wait -t "$patience" ended "$session" || status=$?
+  [ -n "$ended" ] || fail "the script did not end within $patience s"
   sed -Ei 's/(after|in) [0-9]+ s\b/\1 N s/' "$dir/out"
 }
 
@@ -106,16 +99,14 @@ run_script() {
 # through its process group (TO: alone or group); sets status once it has
 # ended, and wants nothing of its session left.
 interrupted() {
-  local ready=$1 to=$2 script
-  in_own_session script bash "$3" "$dir/$4" "${@:5}" >"$dir/out" 2>&1
+  local ready=$1 to=$2 script ended
+  job_start script session bash "$3" "$dir/$4" "${@:5}" >"$dir/out" 2>&1
   sessions+=("$script")
-  waited_for "$ready" || fail "the script never got ready ($ready)"
+  wait_for "$patience" "$ready" || fail "the script never got ready ($ready)"
   if [ "$to" = alone ]; then kill -INT "$script"; else kill -INT -- "-$script"; fi
-  waited_for ended "$script" || fail "the script does not end on an interrupt"
-  wait "$script"
-  status=$?
+  # shellcheck disable=SC2034  # read by the tests that source this
+  status=0
+  job_wait -t "$patience" ended "$script" || status=$?
+  [ -n "$ended" ] || fail "the script does not end on an interrupt"
   no_process_left
 }
-
-# ended PID: the process has ended.
-ended() { ! kill -0 "$1" 2>/dev/null; }

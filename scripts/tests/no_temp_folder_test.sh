@@ -41,6 +41,7 @@ mkdir -p "$dir/shots"
 # naming no folder. Prints the script's status and whether the process
 # beside it still runs, after the script's output; status 77 where the
 # root cannot be made read-only.
+# shellcheck disable=SC2016  # expanded by the shell in the namespace
 inside='
   mount --bind "$1" "$1" && mount -o remount,bind,ro / || exit 77
   sleep 600 &

@@ -111,5 +111,9 @@ expect 'run_ctest: INT, ending CTest and the cases under way'
 grep -qE "^    left running, now ended: [0-9]+ bash $dir/interrupt/fake_slow --gtest_filter=Fake.Case\$" "$dir/out" ||
   fail "the slow case is not listed as ended"
 absent 'run_ctest: why'
+# CTest's logs are as the last whole run left them: none here, and no
+# unfinished copy of its output.
+leftovers=$(cd "$dir/interrupt/Testing/Temporary" 2>/dev/null && ls)
+[ -z "$leftovers" ] || fail "CTest's folder holds $leftovers"
 
 echo "run_ctest_test: passed"

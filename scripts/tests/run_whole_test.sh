@@ -105,32 +105,38 @@ again() {
 }
 
 # What a failure shows: the failures as printed, bounded, and where the
-# whole output is.
-build failures fake_fail fake_asan fake_abort fake_stop fake_pass
-FAKE_ROOT=$root run failures 4
+# whole output is; in a build folder whose path holds a blank, whose last
+# CTest run's log stays as it was.
+failures="the failures"
+build "$failures" fake_fail fake_asan fake_abort fake_stop fake_pass
+mkdir -p "$dir/$failures/Testing/Temporary"
+echo "the last CTest run" >"$dir/$failures/Testing/Temporary/LastTest.log"
+FAKE_ROOT=$root run "$failures" 4
 ((status == 1)) || fail "status $status, not 1"
 no_process_left
-expect "fake_fail: FAILED (status 1, after N s; again, $(again failures fake_fail))" \
+[ "$(cd "$dir/$failures/Testing/Temporary" && ls && cat LastTest.log)" = $'LastTest.log\nthe last CTest run' ] ||
+  fail "the last CTest run's log is not as it was"
+expect "fake_fail: FAILED (status 1, after N s; again, $(again "$failures" fake_fail))" \
   '    fake_test.cpp:30: Failure' '    Death test: Post()' "    [  DEATH   ] the child's line 7" \
   '    [... 13 more lines of that failure]' '    [  FAILED  ] Fake.Dies (5 ms)' \
   '    fake_test.cpp:11: Failure' '    Expected equality of these values:' '        Which is: 1' \
   '    the message of case 1' '    [  FAILED  ] Fake.Fails1 (3 ms)' \
-  '    [... 9 more lines]' "    the whole output: $dir/failures/run_whole/fake_fail.log"
+  '    [... 9 more lines]' "    the whole output: $dir/$failures/run_whole/fake_fail.log"
 absent "a line the case printed" "the child's line 8" "case 5" "listed below"
-grep -qxF "the message of case 5" "$dir/failures/run_whole/fake_fail.log" || fail "the whole output is not kept"
-expect "fake_asan: FAILED (status 134, after N s; again, $(again failures fake_asan))" \
+grep -qxF "the message of case 5" "$dir/$failures/run_whole/fake_fail.log" || fail "the whole output is not kept"
+expect "fake_asan: FAILED (status 134, after N s; again, $(again "$failures" fake_asan))" \
   '    ==77==ERROR: AddressSanitizer: heap-use-after-free on address 0x602' \
   '    READ of size 4 at 0x602 thread T0' '        #5 0x45 in frame5 fake_test.cpp:45' \
   '    SUMMARY: AddressSanitizer: heap-use-after-free fake_test.cpp:40 in frame0' '    [stopped in Fake.Crashes]'
 absent '#6 0x46' 'in free' 'ABORTING'
-expect "fake_abort: FAILED (status 134, after N s; again, $(again failures fake_abort))" \
+expect "fake_abort: FAILED (status 134, after N s; again, $(again "$failures" fake_abort))" \
   "    test_fake: $root/engine/fake.cpp:12: void Check(int): Assertion \`x == 2' failed." \
   '    ==78==ERROR: AddressSanitizer: ABRT on unknown address 0x1a29 (pc 0x7f bp 0x7f sp 0x7f T0)' \
   "    [4 frames of the system's libraries before these]" \
   "        #4 0x54 in own_frame4 $root/engine/fake.cpp:4" "        #6 0x56 in own_frame6 $root/engine/fake.cpp:6" \
   '    SUMMARY: AddressSanitizer: ABRT ../sysdeps/posix/raise.c:20 in libc_frame0' '    [stopped in Fake.Asserts]'
 absent 'libc_frame3 ' 'testing::Test::Run' '#8 0x58' 'DEADLYSIGNAL'
-expect "fake_stop: FAILED (status 3, after N s; again, $(again failures fake_stop))" \
+expect "fake_stop: FAILED (status 3, after N s; again, $(again "$failures" fake_stop))" \
   '    [stopped in Fake.Stops]' '    progress 21' '    progress 30'
 absent 'progress 20'
 expect 'fake_pass: passed, 1 test in N s' 'run_whole: 4 of 5 test programs FAILED run whole'
