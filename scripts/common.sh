@@ -57,6 +57,14 @@ vxe_configure() {
   cmake -S "$vxe_root" -B "$vxe_root/$dir" -G Ninja "$@" >/dev/null
 }
 
+# vxe_why_failed LOG STATUS MOST [WHOLE]: the lines of a failed test
+# program's output LOG (its exit status STATUS) that say why, at most MOST,
+# each indented (scripts/why_failed.awk); with WHOLE, a last line saying
+# that the whole output is there.
+vxe_why_failed() {
+  awk -v most="$3" -v file="${4:-}" -v status="$2" -v root="$vxe_root" -f "$vxe_root/scripts/why_failed.awk" "$1"
+}
+
 # vxe_temp_folder VARIABLE WHO: makes a temporary folder and sets VARIABLE
 # to its path; where none can be made, a line from WHO says so and the
 # script stops (status 1) before it has written or ended anything.

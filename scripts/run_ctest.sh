@@ -75,7 +75,7 @@ for place in "${shown_places[@]}"; do
   IFS=$'\t' read -r name reason <<<"${failed[place - 1]}"
   echo "$name: FAILED ($reason)"
   if [ -f "$cases/$place.log" ]; then
-    awk -v most=9 -v file= -v status=1 -v root="$vxe_root" -f "$vxe_root/scripts/why_failed.awk" "$cases/$place.log"
+    vxe_why_failed "$cases/$place.log" 1 9
   else
     echo "    [no output of it in the log]"
   fi

@@ -99,12 +99,6 @@ start_one() {
   run_began[$pid]=$SECONDS
 }
 
-# why_failed LOG STATUS: the lines of a failed run's output (its status
-# STATUS) that say why, at most 40 (why_failed.awk).
-why_failed() {
-  awk -v most=40 -v file="$1" -v status="$2" -v root="$vxe_root" -f "$vxe_root/scripts/why_failed.awk" "$1"
-}
-
 # report_one PID STATUS: a line saying how the run that was job PID went;
 # fails when it failed. The run is forgotten only once what it left has
 # ended; an interrupt meanwhile ends that at once, and then the rest.
@@ -133,7 +127,7 @@ report_one() {
   fi
   echo "$name: FAILED ($why, after $took s; again, in $folder: $program --gtest_shuffle --gtest_random_seed=$seed)"
   say_left
-  why_failed "$out" "$status"
+  vxe_why_failed "$out" "$status" 40 "$out"
   return 1
 }
 

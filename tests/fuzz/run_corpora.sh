@@ -8,6 +8,12 @@
 # fuzz_NAME are the files in tests/fuzz/corpus/fuzz_NAME/. With FUZZ_SECONDS
 # set, each harness then also fuzzes for that many seconds from its seeds
 # (new inputs go to a scratch folder, crashes to tests/fuzz/findings/).
+#
+# A harness's whole output goes to BUILD_DIR/NAME.log (NAME.fuzz.log while
+# fuzzing), and the input a harness fails on over its seeds to
+# BUILD_DIR/run_corpora/, emptied at each run. A failure shows why in a few
+# lines (scripts/why_failed.awk: the sanitizer's error, the first frames of
+# the project's own code, its summary), then the input it failed on.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
 source "$here/../../scripts/common.sh"
@@ -32,10 +38,26 @@ if [ -n "${FUZZ_SECONDS:-}" ]; then
   trap 'rm -rf "$scratch"' EXIT
 fi
 
+# why_failed LOG STATUS: the lines of a failed run's log (its status STATUS)
+# that say why, then the input it failed on, as libFuzzer wrote it.
+why_failed() {
+  local input
+  vxe_why_failed "$1" "$2" 40 >&2
+  input=$(sed -n 's/.*; Test unit written to //p' "$1" | tail -n 1)
+  [ -z "$input" ] || echo "    the input it failed on: $input" >&2
+}
+
+# libFuzzer writes the input a harness fails on to the current folder unless
+# told where: the seeds' go to the build folder, not into the checkout, and
+# so do the scratch files a harness that crashes leaves.
+artifacts="$build/run_corpora"
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+
 failed=0
 ran=0
 for exe in "${harnesses[@]}"; do
-  [ -x "$exe" ] && [ -f "$exe" ] || continue
+  [[ -x $exe && -f $exe ]] || continue
   name=$(basename "$exe")
   corpus="$here/corpus/$name"
   seeds=("$corpus"/*)
@@ -45,18 +67,21 @@ for exe in "${harnesses[@]}"; do
     continue
   fi
   echo "== $name: ${#seeds[@]} seeds"
-  if ! "$exe" -runs=0 "$corpus" >"$build/$name.log" 2>&1; then
+  status=0
+  TMPDIR=$artifacts "$exe" -runs=0 -artifact_prefix="$artifacts/$name-" "$corpus" >"$build/$name.log" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
     echo "run_corpora: $name FAILED over its seeds (log: $build/$name.log)" >&2
-    tail -n 40 "$build/$name.log" >&2
+    why_failed "$build/$name.log" $status
     failed=1
     continue
   fi
   if [ -n "${FUZZ_SECONDS:-}" ]; then
     mkdir -p "$findings" "$scratch/$name"
-    if ! "$exe" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$findings/$name-" \
-        "$scratch/$name" "$corpus" >"$build/$name.fuzz.log" 2>&1; then
+    TMPDIR=$artifacts "$exe" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$findings/$name-" \
+      "$scratch/$name" "$corpus" >"$build/$name.fuzz.log" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
       echo "run_corpora: $name FAILED while fuzzing (log: $build/$name.fuzz.log)" >&2
-      tail -n 40 "$build/$name.fuzz.log" >&2
+      why_failed "$build/$name.fuzz.log" $status
       failed=1
     fi
   fi
