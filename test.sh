@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the format check, the sanitized
-# unit tests, the layer check, the fuzz harnesses over their seed corpora,
-# a build of the benchmarks and the game on an X desktop. Every build treats
-# a warning as an error. Builds and test runs use CMAKE_BUILD_PARALLEL_LEVEL
-# jobs when it is set, otherwise every core.
+# Sets everything up and runs every test: the format check, the shell
+# script check, the sanitized unit tests, the layer check, the fuzz
+# harnesses over their seed corpora, a build of the benchmarks and the game
+# on an X desktop. Every build treats a warning as an error. Builds and test
+# runs use CMAKE_BUILD_PARALLEL_LEVEL jobs when it is set, otherwise every
+# core.
 #
 # Each step runs in a session of its own (scripts/processes.sh). An
 # interrupt, termination or hangup that reaches this script, through its
@@ -35,6 +36,9 @@ fi
 # Format: every tracked source as the repository's .clang-format has it.
 shell_step "the format check" \
   "git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror"
+
+# The shell scripts, sources followed (.shellcheckrc): no finding.
+shell_step "the shell script check" "git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck -x"
 
 # Test build: Debug, AddressSanitizer and UndefinedBehaviorSanitizer.
 shell_step "the test build" "vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON \
