@@ -77,12 +77,15 @@ fi
 mount -t tmpfs tmpfs /var/lib/xkb 2>"$work/mount.log" ||
   echo "note: no keymap folder of its own ($(tail -1 "$work/mount.log")); checks at once may clash"
 
-# Every verdict is one line in the results.
+# Every verdict is one line in the results. A signal that came ends the
+# check before the next verdict, which would judge a desktop being ended.
 pass() {
+  signal_point
   echo "  ok: $*"
   echo ok >>"$work/results"
 }
 fail() {
+  signal_point
   echo "  FAILED: $*"
   echo "FAILED ${scene_label:-start}: $*" >>"$work/results"
 }
@@ -126,7 +129,7 @@ is_dialog() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_W
 actions_set() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q =; }
 no_maximise() { ! xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MAXIMIZE; }
 # Mapped and not minimised.
-shown() { xwininfo -id "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STATE | grep -q HIDDEN; }
+shown() { window_info "$1" | grep -q IsViewable && ! xprop -id "$1" _NET_WM_STATE | grep -q HIDDEN; }
 
 # Window $1 was taken off the screen and put back on it since its map log
 # $2 began, and is shown now.

@@ -175,9 +175,13 @@ key_to() {
   xdotool key --delay 30 "${@:2}"
 }
 
+# window_info WINDOW: xwininfo's account of the window; fails at once for
+# no window, for which xwininfo would wait for a click on one.
+window_info() { [ -n "$1" ] && xwininfo -id "$1"; }
+
 # Client area of a window: x y width height.
 client_geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+  window_info "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /^ *Width/{w=$NF} /^ *Height/{h=$NF} END{print x, y, w, h}'
 }
 

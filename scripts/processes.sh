@@ -100,6 +100,12 @@ signal_acts() {
   return 0
 }
 
+# signal_point: a place between the waits where a script may act on a
+# signal that came, as a wait does.
+signal_point() {
+  ! signal_came || signal_acts
+}
+
 # signal_status VARIABLE: sets VARIABLE to the exit status of a script
 # ended by the first signal that came: 130, 143 or 129.
 signal_status() {

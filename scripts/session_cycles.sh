@@ -59,7 +59,7 @@ run_once() {
   fi
   dialog=$(window_named "Veltmoor Sever Login")
   if [ "$ending" = dialog ]; then
-    kill -TERM "$g"
+    kill -TERM "$g" 2>/dev/null
   else
     key_to "$dialog" s o l o Return
     if ! wait_for "$patience" world_shown; then
@@ -71,7 +71,7 @@ run_once() {
     if [ "$ending" = esc ]; then
       key_to "$main" Escape
     else
-      kill -TERM "$g"
+      kill -TERM "$g" 2>/dev/null
     fi
   fi
   wait_job "$g" "$patience"
