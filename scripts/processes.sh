@@ -12,8 +12,14 @@
 # at once and the script's EXIT trap ends what it started. Nothing that
 # runs on a signal can fail the script: a kill of what has just ended is
 # let be, and a line that cannot be written (a closed terminal) is lost.
-# The waits are bounded by the clock (wait_for, in seconds), but a wait for
-# a job with no bound, which a signal always ends.
+# Every wait goes by the clock (wait_for, in seconds).
+#
+# While the shell waits for a command it runs in the foreground (a
+# command substitution too), an interrupt sent to the shell alone can be
+# taken for the command's and dropped when the command ends normally. So
+# the waits here run nothing in the foreground: they pause with read's
+# timeout, take pgrep's output through a process substitution and wait
+# for it with the wait builtin, which an interrupt does end.
 
 # ---- Lines and clocks
 
@@ -21,7 +27,18 @@
 # fails: a terminal that is gone (EIO) or a pipe with no reader (SIGPIPE,
 # ignored for this write alone) only loses the line.
 say() {
-  (trap '' PIPE && printf '%s\n' "$1") 2>/dev/null || :
+  trap '' PIPE
+  { printf '%s\n' "$1"; } 2>/dev/null || :
+  trap - PIPE
+}
+
+# A pipe whose both ends this shell holds: a read from it waits out its
+# timeout, a pause that needs no command of its own.
+exec {procs_pause}<> <(:)
+
+# pause SECONDS: waits that long, or a little longer.
+pause() {
+  read -rt "$1" -u "$procs_pause" _ || :
 }
 
 # seconds_us VARIABLE SECONDS: sets VARIABLE to SECONDS (a whole or decimal
@@ -58,7 +75,7 @@ wait_for() {
     fi
     now_us now
     ((now < until)) || return 1
-    sleep 0.1 || :
+    pause 0.1
   done
 }
 
@@ -137,14 +154,17 @@ signals_exit() {
   ((${#signals_caught[@]} == 0)) || end_by_signal
 }
 
-# signal_number SIGNAL: the signal's number, for /proc's masks.
+# signal_number VARIABLE SIGNAL: sets VARIABLE to the signal's number, for
+# /proc's masks.
 signal_number() {
-  case $1 in
-    HUP) echo 1 ;;
-    INT) echo 2 ;;
-    QUIT) echo 3 ;;
-    KILL) echo 9 ;;
-    *) echo 15 ;;
+  local -n signal_number_of=$1
+  # shellcheck disable=SC2034  # the caller's variable, by its name
+  case $2 in
+    HUP) signal_number_of=1 ;;
+    INT) signal_number_of=2 ;;
+    QUIT) signal_number_of=3 ;;
+    KILL) signal_number_of=9 ;;
+    *) signal_number_of=15 ;;
   esac
 }
 
@@ -159,24 +179,25 @@ proc_id() {
   return 1
 }
 
-# procs_in -g|-s ID: lists the processes of the process group (-g) or the
-# session (-s) that still run, "PID COMMAND" a line, but this shell (and
-# the subshell it may run in); fails (1) when there is none, and (2) when
-# pgrep cannot tell. An ended process
-# its parent has not collected yet (a zombie, which the system's first
-# process collects in its own time) is not listed.
+# procs_in -g|-s ID: sets procs_found to the processes of the process
+# group (-g) or the session (-s) that still run, "PID COMMAND" a line, but
+# this shell (and the subshell it may run in); fails (1) when there is
+# none, and (2) when pgrep cannot tell. An ended process its parent has
+# not collected yet (a zombie, which the system's first process collects
+# in its own time) is not listed.
 procs_live=R,S,D,T,t,W,K,P,I
 procs_in() {
-  local listed status=0 line found=
+  local lines line status=0
+  procs_found=
   # pgrep in place of the substitution's subshell: it never lists itself.
-  listed=$(exec pgrep -a -r "$procs_live" "$1" "$2") || status=$?
+  mapfile -t lines < <(exec pgrep -a -r "$procs_live" "$1" "$2")
+  wait "$!" || status=$?
   ((status <= 1)) || return 2
-  while IFS= read -r line; do
+  for line in "${lines[@]}"; do
     [[ -n $line && $line != "$$ "* && $line != "$BASHPID "* ]] || continue
-    found+=$line$'\n'
-  done <<<"$listed"
-  [ -n "$found" ] || return 1
-  printf %s "$found"
+    procs_found+=${procs_found:+$'\n'}$line
+  done
+  [ -n "$procs_found" ]
 }
 
 # procs_none -g|-s ID...: none of the groups or sessions has a process left.
@@ -185,7 +206,7 @@ procs_none() {
   shift
   for id; do
     status=0
-    procs_in "$by" "$id" >/dev/null || status=$?
+    procs_in "$by" "$id" || status=$?
     ((status == 1)) || return 1
   done
 }
@@ -194,18 +215,14 @@ procs_none() {
 # groups or sessions still runs, never to this shell (a script may end what
 # runs in its own group).
 procs_kill() {
-  local signal=$1 by=$2 id pid pids
+  local signal=$1 by=$2 id line
   shift 2
   for id; do
     proc_id "$id" || continue
-    if [ "$id" != "$$" ]; then
-      pkill "-$signal" "$by" "$id" || :
-      continue
-    fi
-    pids=$(exec pgrep "$by" "$id") || continue
-    for pid in $pids; do
-      [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] || kill -s "$signal" "$pid" 2>/dev/null || :
-    done
+    procs_in "$by" "$id" || continue
+    while read -r line _; do
+      kill -s "$signal" "$line" 2>/dev/null || :
+    done <<<"$procs_found"
   done
 }
 
@@ -225,16 +242,16 @@ procs_gone() {
 # ended: PID COMMAND" each), killed and waited for (gone once reaped, at
 # once on a quiet machine; 60 s at most).
 procs_end() {
-  local by=$1 grace=$2 id listed line gone=0
+  local by=$1 grace=$2 id line gone=0
   shift 2
   procs_left=
   procs_gone "$by" "$grace" "$@" || gone=$?
   ((gone == 1 || gone == 2)) || return "$gone"
   for id; do
-    listed=$(procs_in "$by" "$id") || continue
+    procs_in "$by" "$id" || continue
     while IFS= read -r line; do
       procs_left+=${procs_left:+$'\n'}"    left running, now ended: $line"
-    done <<<"$listed"
+    done <<<"$procs_found"
     procs_kill KILL "$by" "$id"
   done
   procs_gone "$by" 60 "$@" || :
@@ -314,8 +331,8 @@ job_ready() {
   while IFS=$'\t' read -r line mask; do
     [ "$line" = SigIgn: ] && break
   done 2>/dev/null <"/proc/$1/status"
-  bit=$(($(signal_number "$2") - 1))
-  ((((16#${mask:-0} >> bit) & 1) == 0))
+  signal_number bit "$2"
+  ((((16#${mask:-0} >> (bit - 1)) & 1) == 0))
 }
 
 # job_ready_or_gone PID SIGNAL: what a signal passed on waits for.
@@ -332,9 +349,9 @@ one_job_gone() {
 # end, SECONDS at most when given; sets VARIABLE to it and returns its
 # status. When the time passes first, VARIABLE is empty and the status 124;
 # when a signal comes first (or came before and was not acted on),
-# VARIABLE is empty and the status 128 or more (signal_came tells).
+# VARIABLE is empty and the status 130 (signal_came tells).
 job_wait() {
-  local bound="" status
+  local bound=999999999 status
   if [ "$1" = -t ]; then
     bound=$2
     shift 2
@@ -347,14 +364,15 @@ job_wait() {
       signal_acts
       return 130
     fi
-    if [ -n "$bound" ]; then
-      status=0
-      wait_for "$bound" one_job_gone "$@" || status=$?
-      ((status != 1)) || return 124
-      ((status != 2)) || continue
-    fi
-    # With -p, a wait that a signal ends sets no job: it is waited for
-    # again. Quietly: the caller tells how a job ended.
+    # By the clock, not by the shell's wait alone: a signal that comes just
+    # before a wait does not end it.
+    status=0
+    wait_for "$bound" one_job_gone "$@" || status=$?
+    ((status != 1)) || return 124
+    ((status != 2)) || continue
+    # One has ended: its status, at once. With -p, a wait that a signal
+    # ends meanwhile sets no job, and the next round takes the signal.
+    # Quietly: the caller tells how a job ended.
     status=0
     wait -n -p ended_job "$@" 2>/dev/null || status=$?
     [ -z "${ended_job:-}" ] || return "$status"
@@ -382,7 +400,7 @@ stop_patience=${stop_patience:-60}
 # (a line "    still running after the SIGNAL, now killed: PID COMMAND"
 # each), and waits for it.
 jobs_stop() {
-  local signal=$1 pid ended by listed line
+  local signal=$1 pid ended by line
   shift
   signals_seen=${#signals_caught[@]}
   for pid; do
@@ -402,10 +420,10 @@ jobs_stop() {
   for pid in "${left[@]}"; do
     by=-g
     [ "${job_kind[$pid]:-}" != session ] || by=-s
-    listed=$(procs_in "$by" "$pid") || :
+    procs_in "$by" "$pid" || :
     while IFS= read -r line; do
       [ -z "$line" ] || jobs_killed+=${jobs_killed:+$'\n'}"    still running after the $signal, now killed: $line"
-    done <<<"$listed"
+    done <<<"$procs_found"
     procs_kill KILL "$by" "$pid"
     wait "$pid" 2>/dev/null || :
   done
