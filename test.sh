@@ -16,8 +16,10 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 source "$vxe_root/scripts/processes.sh"
 cd "$vxe_root"
-steps_take_signals
 jobs=$(vxe_jobs)
+# From here on a signal is recorded; until here it ends the script at once,
+# before anything has started.
+steps_take_signals
 
 # shell_step NAME TEXT: a step written as shell text, with common.sh's
 # functions, ending at its first failure.
