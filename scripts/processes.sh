@@ -162,8 +162,6 @@ signal_number() {
   case $2 in
     HUP) signal_number_of=1 ;;
     INT) signal_number_of=2 ;;
-    QUIT) signal_number_of=3 ;;
-    KILL) signal_number_of=9 ;;
     *) signal_number_of=15 ;;
   esac
 }
@@ -198,6 +196,16 @@ procs_in() {
     procs_found+=${procs_found:+$'\n'}$line
   done
   [ -n "$procs_found" ]
+}
+
+# procs_listed VARIABLE TEXT: adds to VARIABLE a line "TEXT PID COMMAND"
+# for each process procs_in found.
+procs_listed() {
+  local -n procs_listed_to=$1
+  local line
+  while IFS= read -r line; do
+    [ -z "$line" ] || procs_listed_to+=${procs_listed_to:+$'\n'}"$2 $line"
+  done <<<"$procs_found"
 }
 
 # procs_none -g|-s ID...: none of the groups or sessions has a process left.
@@ -242,16 +250,14 @@ procs_gone() {
 # ended: PID COMMAND" each), killed and waited for (gone once reaped, at
 # once on a quiet machine; 60 s at most).
 procs_end() {
-  local by=$1 grace=$2 id line gone=0
+  local by=$1 grace=$2 id gone=0
   shift 2
   procs_left=
   procs_gone "$by" "$grace" "$@" || gone=$?
   ((gone == 1 || gone == 2)) || return "$gone"
   for id; do
     procs_in "$by" "$id" || continue
-    while IFS= read -r line; do
-      procs_left+=${procs_left:+$'\n'}"    left running, now ended: $line"
-    done <<<"$procs_found"
+    procs_listed procs_left "    left running, now ended:"
     procs_kill KILL "$by" "$id"
   done
   procs_gone "$by" 60 "$@" || :
@@ -400,7 +406,7 @@ stop_patience=${stop_patience:-60}
 # (a line "    still running after the SIGNAL, now killed: PID COMMAND"
 # each), and waits for it.
 jobs_stop() {
-  local signal=$1 pid ended by line
+  local signal=$1 pid ended by
   shift
   signals_seen=${#signals_caught[@]}
   for pid; do
@@ -420,10 +426,7 @@ jobs_stop() {
   for pid in "${left[@]}"; do
     by=-g
     [ "${job_kind[$pid]:-}" != session ] || by=-s
-    procs_in "$by" "$pid" || :
-    while IFS= read -r line; do
-      [ -z "$line" ] || jobs_killed+=${jobs_killed:+$'\n'}"    still running after the $signal, now killed: $line"
-    done <<<"$procs_found"
+    ! procs_in "$by" "$pid" || procs_listed jobs_killed "    still running after the $signal, now killed:"
     procs_kill KILL "$by" "$pid"
     wait "$pid" 2>/dev/null || :
   done
@@ -469,7 +472,6 @@ run_step() {
   step_next=$name steps_interrupted
   job_start step session "$@"
   job_wait ended "$step" || status=$?
-  jobs_killed=
   [ -n "$ended" ] || jobs_stop "${signals_caught[0]}" "$step"
   procs_end -s "$step_grace" "$step" || :
   say_left

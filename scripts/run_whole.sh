@@ -139,8 +139,7 @@ stop_on_signal() {
   signal_came || return 0
   say "run_whole: ${signals_caught[0]}, ending the programs still running"
   jobs_stop TERM "${!run_program[@]}"
-  procs_left=
-  ((${#run_program[@]} == 0)) || procs_end -g "$grace" "${!run_program[@]}" || :
+  procs_end -g "$grace" "${!run_program[@]}" || :
   say_left
   end_by_signal
 }
