@@ -33,9 +33,7 @@ run_in_own_group() {
   catch_signals return
   job_start copy group env VXE_IN_OWN_GROUP=1 "$@"
   job_wait ended "$copy" || status=$?
-  [ -n "$ended" ] || jobs_stop "${signals_caught[0]}" "$copy"
-  procs_end -g 5 "$copy" || :
-  say_left
+  jobs_end "${signals_caught[0]:-TERM}" 5 "$copy"
   signals_exit
   exit "$status"
 }
@@ -82,10 +80,15 @@ spawn() {
 # The job still runs.
 job_running() { ! job_gone "$1"; }
 
-# Stops the job with process id $1 if it still runs (signal $2, TERM) and
-# collects it.
+# stop_job PID [SIGNAL]: stops the job if it still runs (SIGNAL, by
+# default TERM) and collects it; one that has not ended within the
+# patience is killed.
 stop_job() {
+  local ended
   job_gone "$1" || kill "-${2:-TERM}" "$1" 2>/dev/null
+  job_wait -t "$patience" ended "$1" || :
+  [ -n "$ended" ] && return 0
+  kill -KILL "$1" 2>/dev/null
   wait "$1" 2>/dev/null
 }
 

@@ -17,9 +17,16 @@
 # While the shell waits for a command it runs in the foreground (a
 # command substitution too), an interrupt sent to the shell alone can be
 # taken for the command's and dropped when the command ends normally. So
-# the waits here run nothing in the foreground: they pause with read's
-# timeout, take pgrep's output through a process substitution and wait
-# for it with the wait builtin, which an interrupt does end.
+# the waits here run nothing in the foreground: they pause (pause), take
+# pgrep's output through a process substitution and wait for it with the
+# wait builtin, which a trapped signal does end.
+
+# The scripts need bash 5.1 (SRANDOM, EPOCHREALTIME, local -n); an older
+# one is told at once.
+if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] < 501)); then
+  echo "$(basename "$0"): needs bash 5.1 or later, not $BASH_VERSION" >&2
+  exit 2
+fi
 
 # ---- Lines and clocks
 
@@ -32,14 +39,26 @@ say() {
   trap - PIPE
 }
 
-# A pipe whose both ends this shell holds: a read from it waits out its
-# timeout, a pause that needs no command of its own.
-exec {procs_pause}<> <(:)
-
-# pause SECONDS: waits that long, or a little longer.
-pause() {
-  read -rt "$1" -u "$procs_pause" _ || :
-}
+# pause SECONDS: waits that long, or a little longer; a trapped signal
+# ends it at once (or, come just before, within the pause). From bash 5.2 a
+# read's timeout on a pipe whose both ends this shell holds, which needs no
+# process of its own; bash 5.1 can miss that timeout and wait for ever, so
+# there a sleep in the background, which costs a process each time.
+if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] >= 502)); then
+  exec {procs_pause}<> <(:)
+  pause() {
+    read -rt "$1" -u "$procs_pause" _ || :
+  }
+else
+  pause() {
+    local sleeper
+    sleep "$1" &
+    sleeper=$!
+    wait "$sleeper" 2>/dev/null && return 0
+    kill "$sleeper" 2>/dev/null || :
+    wait "$sleeper" 2>/dev/null || :
+  }
+fi
 
 # seconds_us VARIABLE SECONDS: sets VARIABLE to SECONDS (a whole or decimal
 # number, "1.5") in microseconds.
@@ -57,6 +76,18 @@ now_us() {
   local -n now_us_of=$1
   # shellcheck disable=SC2034  # the caller's variable, by its name
   now_us_of=${EPOCHREALTIME//[.,]/}
+}
+
+# seconds_left VARIABLE UNTIL: sets VARIABLE to the seconds from now until
+# the clock's time UNTIL (microseconds), "S.UUUUUU", 0 once it has passed.
+seconds_left() {
+  local -n seconds_left_of=$1
+  local now
+  now_us now
+  now=$(($2 - now))
+  ((now > 0)) || now=0
+  # shellcheck disable=SC2034  # the caller's variable, by its name
+  printf -v seconds_left_of '%d.%06d' $((now / 1000000)) $((now % 1000000))
 }
 
 # wait_for SECONDS COMMAND...: waits until the command succeeds (its output
@@ -344,10 +375,15 @@ job_ready() {
 # job_ready_or_gone PID SIGNAL: what a signal passed on waits for.
 job_ready_or_gone() { job_ready "$1" "$2" || job_gone "$1"; }
 
-# one_job_gone PID...: one of the jobs has ended.
+# one_job_gone PID...: one of the jobs has ended; sets job_ended to it.
+job_ended=
 one_job_gone() {
   local pid
-  for pid; do job_gone "$pid" && return 0; done
+  for pid; do
+    job_gone "$pid" || continue
+    job_ended=$pid
+    return 0
+  done
   return 1
 }
 
@@ -357,39 +393,30 @@ one_job_gone() {
 # when a signal comes first (or came before and was not acted on),
 # VARIABLE is empty and the status 130 (signal_came tells).
 job_wait() {
-  local bound=999999999 status
+  local job_wait_bound=999999999 job_wait_status=0
   if [ "$1" = -t ]; then
-    bound=$2
+    job_wait_bound=$2
     shift 2
   fi
-  local -n ended_job=$1
+  local -n job_wait_of=$1
   shift
-  while :; do
-    ended_job=
-    if signal_came; then
-      signal_acts
-      return 130
-    fi
-    # By the clock, not by the shell's wait alone: a signal that comes just
-    # before a wait does not end it.
-    status=0
-    wait_for "$bound" one_job_gone "$@" || status=$?
-    ((status != 1)) || return 124
-    ((status != 2)) || continue
-    # One has ended: its status, at once. With -p, a wait that a signal
-    # ends meanwhile sets no job, and the next round takes the signal.
-    # Quietly: the caller tells how a job ended.
-    status=0
-    wait -n -p ended_job "$@" 2>/dev/null || status=$?
-    [ -z "${ended_job:-}" ] || return "$status"
-    # No job of this shell: one it has already waited for has its status
-    # kept by the shell.
-    if ((status == 127)); then
-      ended_job=$1
-      wait "$1" 2>/dev/null
-      return
-    fi
-  done
+  job_wait_of=
+  if signal_came; then
+    signal_acts
+    return 130
+  fi
+  # By the clock, not by the shell's wait alone: a signal that comes just
+  # before a wait does not end it.
+  wait_for "$job_wait_bound" one_job_gone "$@" || job_wait_status=$?
+  ((job_wait_status != 1)) || return 124
+  ((job_wait_status != 2)) || return 130
+  # The job that has ended, by its own number: the shell keeps the status
+  # of a job it has collected already (one killed by a signal, say), where
+  # a wait for any job would pass it over. Quietly: the caller tells how a
+  # job ended.
+  # shellcheck disable=SC2034  # the caller's variable, by its name
+  job_wait_of=$job_ended
+  wait "$job_ended" 2>/dev/null
 }
 
 # How long a job that has been passed a signal has to end before its
@@ -401,22 +428,28 @@ stop_patience=${stop_patience:-60}
 # jobs_stop SIGNAL PID...: passes the signal on to each job still running,
 # to the process group it leads, once the job can take it (as a terminal
 # passes a Ctrl-C on to its foreground group); waits for the jobs to end,
-# stop_patience seconds at most, or until one more signal comes; then kills
-# the session or group of each job still running, lists it in $jobs_killed
-# (a line "    still running after the SIGNAL, now killed: PID COMMAND"
-# each), and waits for it.
+# until stop_patience seconds after the call in all, or until one more
+# signal comes; then kills the session or group of each job still running,
+# lists it in $jobs_killed (a line "    still running after the SIGNAL, now
+# killed: PID COMMAND" each), and waits for it.
 jobs_stop() {
-  local signal=$1 pid ended by
+  local signal=$1 pid ended by until left_s
   shift
   signals_seen=${#signals_caught[@]}
+  # One deadline for the whole stop.
+  seconds_us until "$stop_patience"
+  now_us left_s
+  until=$((until + left_s))
   for pid; do
-    wait_for "$stop_patience" job_ready_or_gone "$pid" "$signal" || :
+    seconds_left left_s "$until"
+    wait_for "$left_s" job_ready_or_gone "$pid" "$signal" || :
     ! job_ready "$pid" "$signal" || kill -s "$signal" -- "-$pid" 2>/dev/null || :
   done
   local left=("$@") at
   # One more signal cuts the wait short.
   while ((${#left[@]} > 0)); do
-    job_wait -t "$stop_patience" ended "${left[@]}" || :
+    seconds_left left_s "$until"
+    job_wait -t "$left_s" ended "${left[@]}" || :
     [ -n "$ended" ] || break
     for at in "${!left[@]}"; do
       [ "${left[at]}" != "$ended" ] || unset "left[at]"
@@ -430,6 +463,31 @@ jobs_stop() {
     procs_kill KILL "$by" "$pid"
     wait "$pid" 2>/dev/null || :
   done
+}
+
+# jobs_end SIGNAL GRACE PID...: the whole stop of jobs: passes the signal
+# on to those still running and waits for them (jobs_stop); then what is
+# left in their sessions or groups has GRACE seconds to end, and is killed
+# (procs_end); then says what was killed or left (say_left). Jobs that
+# have ended already only have what they left ended.
+jobs_end() {
+  local signal=$1 grace=$2 pid listed=
+  local -a by_session=() by_group=()
+  shift 2
+  jobs_stop "$signal" "$@"
+  for pid; do
+    if [ "${job_kind[$pid]:-}" = session ]; then by_session+=("$pid"); else by_group+=("$pid"); fi
+  done
+  if ((${#by_session[@]} > 0)); then
+    procs_end -s "$grace" "${by_session[@]}" || :
+    listed=$procs_left
+  fi
+  if ((${#by_group[@]} > 0)); then
+    procs_end -g "$grace" "${by_group[@]}" || :
+    listed+=${listed:+${procs_left:+$'\n'}}$procs_left
+  fi
+  procs_left=$listed
+  say_left
 }
 
 # ---- Steps
@@ -472,9 +530,7 @@ run_step() {
   step_next=$name steps_interrupted
   job_start step session "$@"
   job_wait ended "$step" || status=$?
-  [ -n "$ended" ] || jobs_stop "${signals_caught[0]}" "$step"
-  procs_end -s "$step_grace" "$step" || :
-  say_left
+  jobs_end "${signals_caught[0]:-TERM}" "$step_grace" "$step"
   step_last=$name
   steps_interrupted "$name"
   if ((status != 0)); then

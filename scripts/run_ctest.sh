@@ -35,9 +35,7 @@ job_wait ended "$ctest" || status=$?
 if [ -z "$ended" ]; then
   # CTest ends at once on a termination request; its cases may not.
   say "run_ctest: ${signals_caught[0]}, ending CTest and the cases under way"
-  jobs_stop TERM "$ctest"
-  procs_end -g 5 "$ctest" || :
-  say_left
+  jobs_end TERM 5 "$ctest"
   # CTest writes its logs to temporary files that it names in place of
   # the logs once it has run: the unfinished ones go.
   rm -f "$console".tmp* "$whole".tmp*
@@ -45,8 +43,9 @@ if [ -z "$ended" ]; then
 fi
 ((status == 0)) && exit 0
 
-# "NAME<TAB>REASON" for each failed case, as CTest's summary lists them.
-mapfile -t failed < <(sed -n 's/^\t *[0-9]* - \(.*\) (\(.*\))$/\1\t\2/p' "$console")
+# "NAME<TAB>REASON" for each failed case, as CTest's summary lists them. On
+# a terminal CTest colours that summary, and its log keeps the colours.
+mapfile -t failed < <(sed -n 's/\x1b\[[0-9;]*m//g; s/^\t *[0-9]* - \(.*\) (\(.*\))$/\1\t\2/p' "$console")
 if ((${#failed[@]} == 0)); then
   echo "run_ctest: CTest FAILED (status $status) with no failed case listed; its output: $console"
   exit "$status"

@@ -138,9 +138,7 @@ report_one() {
 stop_on_signal() {
   signal_came || return 0
   say "run_whole: ${signals_caught[0]}, ending the programs still running"
-  jobs_stop TERM "${!run_program[@]}"
-  procs_end -g "$grace" "${!run_program[@]}" || :
-  say_left
+  jobs_end TERM "$grace" "${!run_program[@]}"
   end_by_signal
 }
 
