@@ -34,6 +34,9 @@ function frames_end(   first, i) {
   frames = 0
   report = 0
 }
+# Colour codes (a program or runner that was told to colour, or wrote to a
+# terminal) would hide the lines from the patterns below.
+{ gsub(/\033\[[0-9;]*m/, ""); sub(/\r$/, "") }
 { last[NR % 10] = $0 }
 /^\[  DEATH   \] / && failure { if (failure++ <= 12) keep($0); next }
 /^\[/ { failure_ends() }

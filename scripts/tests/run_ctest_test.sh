@@ -22,10 +22,10 @@ last_screen() {
   mv "$dir/report" "$dir/out"
 }
 
-# Passes one case and fails another with a wrong value.
+# Passes the cases named Fake.Passes..., and fails another with a wrong value.
 fake fake_one <<'EOF'
 echo "[ RUN      ] ${1#--gtest_filter=}"
-[ "$1" = --gtest_filter=Fake.Passes ] && echo '[       OK ] Fake.Passes (0 ms)' && exit 0
+[[ $1 == --gtest_filter=Fake.Passes* ]] && echo "[       OK ] ${1#--gtest_filter=} (0 ms)" && exit 0
 printf '%s\n' 'fake_test.cpp:49: Failure' 'Expected equality of these values:' '  window->colour' \
   '    Which is: 0' '  1' '[  FAILED  ] Fake.Wrong (1 ms)' '[==========] 1 test from 1 test suite ran. (1 ms total)' \
   '[  PASSED  ] 0 tests.' '[  FAILED  ] 1 test, listed below:' '[  FAILED  ] Fake.Wrong' '' ' 1 FAILED TEST'
@@ -99,6 +99,20 @@ expect "run_ctest: why 4 of the 32 failed cases failed (one of each program firs
   '... and 28 more failed cases, listed by CTest above' \
   "run_ctest: 32 cases FAILED; every case's whole output: $dir/many/Testing/Temporary/LastTest.log"
 absent 'Fake.Null3: FAILED' 'frame6' 'libc_frame1' 'testing::Test::Run' 'FAILED TEST'
+
+# At a terminal, where CTest colours its summary: a failed case followed by
+# forty passing ones is named, with its file and line, in the last lines.
+passing=fake_one:Fake.Wrong
+for i in $(seq 1 40); do passing+=:Fake.Passes$i; done
+build terminal "$passing"
+# shellcheck disable=SC2016  # expanded by the wrapper
+printf 'exec script -qec "$(printf "%%q " bash %q "$@")" /dev/null\n' "$run_ctest" >"$dir/in_terminal"
+run_script "$dir/in_terminal" terminal 4
+((status != 0)) || fail "status 0 for a failed case at a terminal"
+no_process_left
+sed -i 's/\r$//; s/\x1b\[[0-9;]*m//g' "$dir/out"
+tail -n 20 "$dir/out" >"$dir/last" && mv "$dir/last" "$dir/out"
+expect 'Fake.Wrong: FAILED (Failed)' '    fake_test.cpp:49: Failure' '        Which is: 0'
 
 # An interrupt to the script alone, while a case that only notes a
 # termination request runs: CTest and the case end, the case killed after
