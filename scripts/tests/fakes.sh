@@ -1,11 +1,18 @@
 # shellcheck shell=bash
 # Shared by the tests of the test scripts (run_whole_test.sh,
-# run_ctest_test.sh, steps_test.sh): fake test programs (shell scripts printing as
-# GoogleTest does) in fake build folders, each script under test run in a
-# session of its own, and checks on its output. Sourced, not run, after
-# setting test_name. Sets scripts, root and dir (this test's temporary
-# folder); on the way out, also on an interrupt, what of the test's sessions
-# still runs is ended, and nothing else, and the folder is removed.
+# run_ctest_test.sh, run_corpora_test.sh, steps_test.sh): fake test programs
+# (shell scripts printing as GoogleTest does) in fake build folders, each
+# script under test run in a session of its own, and checks on its output.
+# Sourced, not run, after setting test_name. Sets scripts, root and dir
+# (this test's temporary folder).
+#
+# An interrupt, termination or hangup ends the test at once, with a line,
+# even while it waits for a run. On the way out, the script under test that
+# still runs is passed the signal, as test.sh passes it to a step, and has
+# the time its own stop takes (stop_patience at most) to end what it
+# started; then what still runs of every session the test knows is ended,
+# and nothing else: the sessions of the scripts it ran, and those its fakes
+# made (fake_known).
 set -uo pipefail
 # shellcheck disable=SC2154  # test_name is set by the test that sources this
 : "${test_name:?set by the test that sources this}"
@@ -15,20 +22,47 @@ root=$(dirname "$scripts")
 source "$scripts/common.sh" || exit 1
 source "$scripts/processes.sh" || exit 1
 vxe_temp_folder dir "$test_name"
+# While this file is there the test is not on its way out (fake_known).
+: >"$dir/running"
 sessions=()
-# On the way out what of the test's sessions still runs is ended, quietly:
-# the shell would report each run it had to kill. An interrupt, termination
-# or hangup ends the test at once, even while it waits for a run, which has
-# a session of its own and is not told.
-trap '{ procs_end -s 0 "${sessions[@]}" && wait; } 2>/dev/null; rm -rf "$dir"; signals_exit' EXIT
+
+# fakes_exit: the way out (above); quiet, since the shell would report each
+# run it had to kill.
+fakes_exit() {
+  local session live=()
+  rm -f "$dir/running"
+  if ((${#signals_caught[@]} > 0)); then
+    for session in "${sessions[@]}"; do
+      job_gone "$session" || live+=("$session")
+    done
+    ((${#live[@]} == 0)) || jobs_stop "${signals_caught[0]}" "${live[@]}"
+  fi
+  [ ! -f "$dir/sessions" ] || mapfile -t -O "${#sessions[@]}" sessions <"$dir/sessions"
+  procs_end -s 0 "${sessions[@]}" || :
+  wait
+}
+trap '{ fakes_exit; } 2>/dev/null; rm -rf "$dir"; signals_exit' EXIT
 catch_signals end "$test_name" "ending its runs"
+
+# fake_known: the first lines of a fake that leads a session of its own (a
+# step that a script under test starts): before it starts anything, it
+# adds its session to those the way out ends; once the test is on its way
+# out, it ends at once instead. (Whichever of the two comes first, the
+# session is ended or empty.)
+fake_known() {
+  echo "echo \$\$ >>\"$dir/sessions\""
+  echo "[ -e \"$dir/running\" ] || exit 1"
+}
 
 # Every wait for something to happen gives up after this many seconds: ten
 # times what the slowest (a run ending after its programs were killed, 2 s,
 # or 5 s after the request) needs on a busy machine.
 patience=60
 
+# fail TEXT: the test fails, saying why, unless a signal came: that may have
+# ended a command of the check, and ends the test by it.
 fail() {
+  signal_point
   echo "$test_name: FAILED: $1"
   sed 's/^/  | /' "$dir/out"
   exit 1
@@ -73,10 +107,12 @@ build() {
 }
 
 # fake NAME: the fake program NAME, its script from standard input. Each
-# begins as GoogleTest does, with its seed.
+# begins as GoogleTest does, with its seed, and has the test's patience, the
+# longest it need wait for anything.
 fake() {
   # shellcheck disable=SC2016  # the fake program's own argument
-  { echo '#!/usr/bin/env bash' && echo 'echo "Note: Randomizing tests'"'"' orders with a seed of ${2#*=} ."' && cat; } >"$dir/$1"
+  { echo '#!/usr/bin/env bash' && echo "patience=$patience" &&
+    echo 'echo "Note: Randomizing tests'"'"' orders with a seed of ${2#*=} ."' && cat; } >"$dir/$1"
   chmod +x "$dir/$1"
 }
 

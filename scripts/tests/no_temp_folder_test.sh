@@ -10,12 +10,21 @@
 # write at the root nor end any process outside the namespace. Skipped, with
 # a line saying why, where such a namespace cannot be made.
 #
+# An interrupt, termination or hangup ends the test by it, with a line,
+# before it judges another case; the namespace under way is ended with its
+# first process, which takes no signal from outside it but a kill.
+#
 #   scripts/tests/no_temp_folder_test.sh
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd) || exit 1
 source "$root/scripts/common.sh" || exit 1
+source "$root/scripts/processes.sh" || exit 1
 vxe_temp_folder dir no_temp_folder_test
-trap 'rm -rf "$dir"' EXIT
+# The namespace under way: a session of its own, which its first process
+# leads.
+space=
+trap '{ [ -z "$space" ] || procs_end -s 0 "$space"; wait; } 2>/dev/null; rm -rf "$dir"; signals_exit' EXIT
+catch_signals end no_temp_folder_test "ending its namespace"
 
 skip() {
   echo "no_temp_folder_test: skipped ($1)"
@@ -25,6 +34,7 @@ for make_space in "unshare -pfm --mount-proc" "unshare -rpfm --mount-proc"; do
   why=$($make_space true 2>&1) && break
   make_space=
 done
+signal_point
 [ -n "$make_space" ] || skip "no PID namespace of its own: ${why##*$'\n'}"
 
 # A build folder with a game, a test server and a fuzz harness that are
@@ -58,11 +68,15 @@ failed=0
 # how its line begins, SKIPPED how its line begins when it skips for want of
 # a tool (the case is then skipped too).
 case_of() {
-  local who=$1 skipped=$2 want
+  local who=$1 skipped=$2 want ended status=0
   shift 2
   rm -f "$dir/out" "$dir/verdict"
-  $make_space bash -c "$inside" inside "$dir" "$@"
-  case $? in
+  # shellcheck disable=SC2086  # the command and its options
+  job_start space session $make_space bash -c "$inside" inside "$dir" "$@"
+  job_wait ended "$space" || status=$?
+  space=
+  signal_point
+  case $status in
     0) ;;
     77) skip "the root cannot be made read-only in a mount table of its own" ;;
     *) echo "no_temp_folder_test: FAILED: the namespace for $who did not run"; failed=1; return ;;
@@ -74,6 +88,8 @@ case_of() {
   want="$who: cannot make a temporary folder (*/no/such/folder/*)"
   # shellcheck disable=SC2053  # a pattern
   if [ "$(wc -l <"$dir/out")" != 1 ] || [[ $(cat "$dir/out") != $want ]] || [ "$(cat "$dir/verdict")" != $'status 1\nbeside: running' ]; then
+    # A signal meanwhile may have ended a command of the check.
+    signal_point
     echo "no_temp_folder_test: FAILED: $*"
     echo "  wanted the one line \"$want\", status 1 and the process beside it running; got:"
     sed 's/^/  | /' "$dir/out" "$dir/verdict"
@@ -86,5 +102,6 @@ case_of run_corpora "" env FUZZ_SECONDS=1 bash "$root/tests/fuzz/run_corpora.sh"
 case_of "session cycles" "session cycles: skipped" bash "$root/scripts/session_cycles.sh" "$dir/build" 1
 case_of "desktop check" "desktop check skipped" bash "$root/scripts/desktop_check.sh" "$dir/build" "$dir/shots"
 
+signal_point
 ((failed == 0)) || exit 1
 echo "no_temp_folder_test: passed"

@@ -80,7 +80,7 @@ EOF
 # Passes, and leaves a process running, under a name of its own by the time
 # the program ends.
 fake fake_leave <<'EOF'
-(exec -a "$PWD/leftover" sleep 600) &
+(exec -a "$PWD/leftover" sleep "$patience") &
 echo '[ RUN      ] Fake.Passes'
 echo '[       OK ] Fake.Passes (0 ms)'
 echo '[==========] 1 test from 1 test suite ran. (0 ms total)'
@@ -88,12 +88,12 @@ echo '[  PASSED  ] 1 test.'
 until grep -q leftover "/proc/$!/cmdline"; do sleep 0.1; done
 EOF
 
-# Runs until it is killed: a termination request alone does not end it, but
-# does end the process it waits for.
+# Runs until it is killed (or the test's patience has passed): a termination
+# request alone does not end it, but does end the process it waits for.
 fake fake_slow <<'EOF'
 trap '' TERM
 echo '[ RUN      ] Fake.Slow'
-(trap - TERM && : >"$PWD/slow.started" && exec -a "$PWD/slow" sleep 600)
+(trap - TERM && : >"$PWD/slow.started" && exec -a "$PWD/slow" sleep "$patience")
 EOF
 
 # run CASE [JOBS]: runs the script on the case's build folder (fakes.sh).
@@ -147,19 +147,21 @@ build leaves fake_leave
 RUN_WHOLE_GRACE=1 run leaves
 ((status == 1)) || fail "status $status, not 1"
 no_process_left
-grep -qE "^    left running, now ended: [0-9]+ $dir/leaves/leftover 600\$" "$dir/out" || fail "the leftover is not listed"
+grep -qE "^    left running, now ended: [0-9]+ $dir/leaves/leftover $patience\$" "$dir/out" || fail "the leftover is not listed"
 expect "fake_leave: FAILED (it left processes running, after N s; again, $(again leaves fake_leave))" \
   "    the whole output: $dir/leaves/run_whole/fake_leave.log"
 absent 'Fake.Passes'
 
 # An interrupt while the leftovers of a finished program are waited for (the
-# wait outlasts the test), and a program runs that ignores a termination
-# request: the interrupt is told, everything ends, and the script ends by it.
+# wait lasts the test's patience), and a program runs that ignores a
+# termination request: the interrupt is told, everything ends, and the
+# script ends by it.
 # The script gets interrupts even where this test was started ignoring them.
 build interrupt fake_leave fake_slow
 in_wait() { [ -e "$dir/interrupt/slow.started" ] && grep -q '^fake_leave: Randomizing' "$dir/out"; }
-RUN_WHOLE_GRACE=600 interrupted in_wait group "$run_whole" interrupt 2
+RUN_WHOLE_GRACE=$patience interrupted in_wait group "$run_whole" interrupt 2
 ((status == 130)) || fail "status $status, not that of an interrupt"
 expect 'run_whole: INT, ending the programs still running'
 
+signal_point
 echo "run_whole_test: passed"

@@ -30,15 +30,16 @@ run_step "the next step" echo "the next step ran"
 steps_done "every step passed"
 EOF
 
-# The step: MODE wait (until a signal), fail, leave (passes, leaving the
-# stray) or pass (ends the stray first). Its session's number is its own.
-cat >"$dir/step" <<EOF
+# The step: MODE wait (until a signal, the test's patience at most), fail,
+# leave (passes, leaving the stray) or pass (ends the stray first). Its
+# session's number is its own.
+{ fake_known && cat <<EOF; } >"$dir/step"
 echo \$\$ >"$dir/step.session"
 set -m
-(trap '' INT TERM HUP && exec sleep 600) &
+(trap '' INT TERM HUP && exec sleep $patience) &
 stray=\$!
 set +m
-sleep 600 &
+sleep $patience &
 child=\$!
 for signal in INT TERM HUP; do
   trap "echo \$signal >>'$dir/got'; kill \$child; exit 1" "\$signal"
@@ -52,9 +53,11 @@ case \$1 in
 esac
 EOF
 
-# Here a failure is told and the cases go on.
+# Here a failure is told and the cases go on (but for a signal, as in
+# fakes.sh).
 failed=0
 fail() {
+  signal_point
   echo "steps_test: FAILED: $1"
   sed 's/^/  | /' "$dir/out"
   failed=1
@@ -77,7 +80,6 @@ case_of() {
   job_wait -t "$patience" ended "$script" || status=$?
   [ -n "$ended" ] || { fail "$mode $signal to $to: the script does not end" && return; }
   session=$(cat "$dir/step.session")
-  sessions+=("$session")
   ((status == want)) || fail "$mode $signal to $to: status $status, not $want"
   [ "$(tail -n 1 "$dir/out")" = "$last" ] || fail "$mode $signal to $to: the last line is not \"$last\""
   if procs_in -s "$script" || procs_in -s "$session"; then fail "$mode $signal to $to: processes are left"; fi
@@ -86,7 +88,7 @@ case_of() {
     ! grep -q "the next step ran" "$dir/out" || fail "$mode $signal to $to: the next step ran"
   fi
   if [ "$mode" != pass ]; then
-    grep -qE '^    left running, now ended: [0-9]+ sleep 600$' "$dir/out" ||
+    grep -qE "^    left running, now ended: [0-9]+ sleep $patience\$" "$dir/out" ||
       fail "$mode $signal to $to: what the step left is not listed"
   fi
 }
@@ -125,13 +127,13 @@ run_step "the long step" bash "$dir/long"
 run_step "the step after" echo "the step after ran"
 steps_done "every step passed"
 EOF
-cat >"$dir/short" <<EOF
+{ fake_known && cat <<EOF; } >"$dir/short"
 echo \$\$ >>"$dir/trials.sessions"
 sleep 0.0\$((RANDOM % 5 + 1))
 EOF
-cat >"$dir/long" <<EOF
+{ fake_known && cat <<EOF; } >"$dir/long"
 echo \$\$ >>"$dir/trials.sessions"
-sleep 600 &
+sleep $patience &
 child=\$!
 for signal in INT TERM; do
   trap "echo \$signal >>'$dir/trials.got'; kill \$child; exit 1" "\$signal"
@@ -166,10 +168,10 @@ for trial in $(seq "$trials"); do
   [ "$(grep -c . "$dir/trials.got" 2>/dev/null)" != 2 ] || fail "$what: the long step got the signal twice"
   if procs_in -s "$script"; then fail "$what: processes of the script are left"; fi
   while read -r session; do
-    sessions+=("$session")
     if procs_in -s "$session"; then fail "$what: processes of a step are left"; fi
   done < <(cat "$dir/trials.sessions" 2>/dev/null)
 done
 
+signal_point
 ((failed == 0)) || exit 1
 echo "steps_test: passed, $trials signals at random moments (seed $seed)"
