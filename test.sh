@@ -21,10 +21,16 @@ jobs=$(vxe_jobs)
 # before anything has started.
 steps_take_signals
 
-# shell_step NAME TEXT: a step written as shell text, with common.sh's
-# functions, ending at its first failure.
+# shell_step [here] NAME TEXT: a step written as shell text, with common.sh's
+# functions, ending at its first failure; with "here", in the foreground
+# (run_step_here).
 shell_step() {
-  run_step "$1" bash -c "set -euo pipefail; source scripts/common.sh; $2"
+  local run=run_step
+  if [ "$1" = here ]; then
+    run=run_step_here
+    shift
+  fi
+  "$run" "$1" bash -c "set -euo pipefail; source scripts/common.sh; $2"
 }
 
 if [ "$(id -u)" = 0 ]; then
@@ -32,7 +38,7 @@ if [ "$(id -u)" = 0 ]; then
 else
   # sudo may ask for a password on the terminal, which a session of its own
   # has not: in the foreground.
-  vxe_install_missing
+  shell_step here "the install of what is missing" vxe_install_missing
 fi
 
 # Format: every tracked source as the repository's .clang-format has it.
@@ -40,7 +46,8 @@ shell_step "the format check" \
   "git ls-files -z '*.cpp' '*.cc' '*.c' '*.h' '*.hpp' | xargs -0 clang-format --dry-run --Werror"
 
 # The shell scripts, sources followed (.shellcheckrc): no finding.
-shell_step "the shell script check" "git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck -x"
+# One run of ShellCheck over them all, so that its own status is the step's.
+shell_step "the shell script check" "mapfile -td '' scripts < <(git ls-files -z '*.sh' .ci/run) && shellcheck -x \"\${scripts[@]}\""
 
 # Test build: Debug, AddressSanitizer and UndefinedBehaviorSanitizer.
 shell_step "the test build" "vxe_configure build/test -DCMAKE_BUILD_TYPE=Debug -DVXE_SANITIZE=ON \

@@ -38,7 +38,9 @@ vxe_install_missing() {
   echo "Installing: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -q
+  # Each command's failure ends it: its callers may run it where set -e
+  # does not hold (cmd || ...).
+  $sudo apt-get update -q || return
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 

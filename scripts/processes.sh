@@ -531,14 +531,35 @@ run_step() {
   job_start step session "$@"
   job_wait ended "$step" || status=$?
   jobs_end "${signals_caught[0]:-TERM}" "$step_grace" "$step"
-  step_last=$name
-  steps_interrupted "$name"
-  if ((status != 0)); then
-    say "$step_script: $name FAILED (status $status)"
-    exit "$status"
+  step_ended "$name" "$status"
+}
+
+# run_step_here NAME COMMAND...: runs one step in the foreground, in the
+# script's own process group, where it can ask at the terminal; a Ctrl-C
+# reaches it directly. Ends the script as run_step does, once the step has
+# ended. (An interrupt sent to the script alone meanwhile is taken by bash
+# for the step's, and lost; a termination or hangup is not.)
+run_step_here() {
+  local name=$1 status=0
+  shift
+  step_next=$name steps_interrupted
+  procs_left=
+  "$@" || status=$?
+  step_ended "$name" "$status"
+}
+
+# step_ended NAME STATUS: after a step: ends the script, with a last line
+# naming the step, when a signal came, the step failed or it left
+# processes running.
+step_ended() {
+  step_last=$1
+  steps_interrupted "$1"
+  if (($2 != 0)); then
+    say "$step_script: $1 FAILED (status $2)"
+    exit "$2"
   fi
   if [ -n "$procs_left" ]; then
-    say "$step_script: $name FAILED (it left processes running)"
+    say "$step_script: $1 FAILED (it left processes running)"
     exit 1
   fi
 }
