@@ -7,42 +7,55 @@
 # (this test's temporary folder).
 #
 # An interrupt, termination or hangup ends the test at once, with a line,
-# even while it waits for a run. On the way out, the script under test that
-# still runs is passed the signal, as test.sh passes it to a step, and has
-# the time its own stop takes (stop_patience at most) to end what it
-# started; then what still runs of every session the test knows is ended,
-# and nothing else: the sessions of the scripts it ran, and those its fakes
-# made (fake_known).
+# even while it waits for a run; from as early as processes.sh is there, so
+# that a signal during the set-up is acted on once it is done. On the way
+# out, the script under test that still runs is passed the signal, as
+# test.sh passes it to a step, and has what its own stop takes (stop_bound)
+# to end what it started; then what still runs of every session the test
+# knows is ended, and nothing else: the sessions of the scripts it ran, and
+# those its fakes made (fake_known).
 set -uo pipefail
 # shellcheck disable=SC2154  # test_name is set by the test that sources this
 : "${test_name:?set by the test that sources this}"
-scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd) || exit 1
-# shellcheck disable=SC2034  # read by the tests that source this
-root=$(dirname "$scripts")
-source "$scripts/common.sh" || exit 1
-source "$scripts/processes.sh" || exit 1
-vxe_temp_folder dir "$test_name"
-# While this file is there the test is not on its way out (fake_known).
-: >"$dir/running"
+# No command before the signals are taken: one takes a while on a busy
+# machine, when an interrupt would end the test with no line.
+source "${BASH_SOURCE[0]%/*}/../processes.sh" || exit 1
+catch_signals end "$test_name" "ending its runs"
+dir=
 sessions=()
+
+# How long the script under test that still runs has, on the way out, to
+# end what it started once passed the signal, before its session is
+# killed: what its own stop takes (a case that only notes the request is
+# killed 5 s after it), so that an interrupted test ends within seconds.
+stop_bound=6
 
 # fakes_exit: the way out (above); quiet, since the shell would report each
 # run it had to kill.
 fakes_exit() {
-  local session live=()
-  rm -f "$dir/running"
+  local session live=() stop_patience=$stop_bound
+  [ -z "$dir" ] || rm -f "$dir/running"
   if ((${#signals_caught[@]} > 0)); then
     for session in "${sessions[@]}"; do
       job_gone "$session" || live+=("$session")
     done
     ((${#live[@]} == 0)) || jobs_stop "${signals_caught[0]}" "${live[@]}"
   fi
-  [ ! -f "$dir/sessions" ] || mapfile -t -O "${#sessions[@]}" sessions <"$dir/sessions"
+  [ -z "$dir" ] || [ ! -f "$dir/sessions" ] || mapfile -t -O "${#sessions[@]}" sessions <"$dir/sessions"
   procs_end -s 0 "${sessions[@]}" || :
   wait
+  [ -z "$dir" ] || rm -rf "$dir"
 }
-trap '{ fakes_exit; } 2>/dev/null; rm -rf "$dir"; signals_exit' EXIT
-catch_signals end "$test_name" "ending its runs"
+trap '{ fakes_exit; } 2>/dev/null; signals_exit' EXIT
+
+source "${BASH_SOURCE[0]%/*}/../common.sh" || exit 1
+# shellcheck disable=SC2034  # read by the tests that source this
+scripts=$vxe_root/scripts root=$vxe_root
+vxe_temp_folder dir "$test_name"
+# While this file is there the test is not on its way out (fake_known).
+: >"$dir/running"
+# A signal during the set-up ends the test now.
+signal_point
 
 # fake_known: the first lines of a fake that leads a session of its own (a
 # step that a script under test starts): before it starts anything, it

@@ -16,15 +16,16 @@
 #
 #   scripts/tests/no_temp_folder_test.sh
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd) || exit 1
-source "$root/scripts/common.sh" || exit 1
-source "$root/scripts/processes.sh" || exit 1
-vxe_temp_folder dir no_temp_folder_test
+# Signals taken first (as in fakes.sh).
+source "$(dirname "$0")/../processes.sh" || exit 1
+catch_signals end no_temp_folder_test "ending its namespace"
 # The namespace under way: a session of its own, which its first process
 # leads.
-space=
-trap '{ [ -z "$space" ] || procs_end -s 0 "$space"; wait; } 2>/dev/null; rm -rf "$dir"; signals_exit' EXIT
-catch_signals end no_temp_folder_test "ending its namespace"
+dir='' space=''
+trap '{ [ -z "$space" ] || procs_end -s 0 "$space"; wait; } 2>/dev/null; [ -z "$dir" ] || rm -rf "$dir"; signals_exit' EXIT
+source "$(dirname "$0")/../common.sh" || exit 1
+root=$vxe_root
+vxe_temp_folder dir no_temp_folder_test
 
 skip() {
   echo "no_temp_folder_test: skipped ($1)"
