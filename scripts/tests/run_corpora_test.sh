@@ -6,7 +6,10 @@
 # frame and summary, the log and the input it crashed on, not with the
 # sanitizer's shadow map; that input lies in the build folder or the
 # findings, and the folder the script ran from, the checkout's root, gets no
-# new file. A clean run passes.
+# new file. A clean run passes. An interrupt, to the script's group or to
+# it alone, while a harness runs that takes it itself (as libFuzzer does,
+# with a status of its own) ends the run by it: no harness is said to have
+# failed, none is started after it, and nothing is left.
 #
 #   scripts/tests/run_corpora_test.sh
 test_name=run_corpora_test
@@ -104,6 +107,29 @@ for case in "${cases[@]}"; do
   input=$(sed -n 's/^    the input it failed on: //p' "$dir/out")
   [ -n "$input" ] || fail "no line names the input it crashed on"
   [[ $input == "$inputs"* && -f $input ]] || fail "the input it crashed on, $input, is no file in $inputs"
+done
+
+# Takes an interrupt itself, as libFuzzer does: a line and a status of its
+# own. Says when it is ready to take it.
+fake fuzz_takes_int <<'EOF'
+trap 'kill "$sleeper"; echo "==77== libFuzzer: run interrupted; exiting"; exit 72' INT
+sleep "$patience" &
+sleeper=$!
+echo 'INFO: waiting for an interrupt'
+wait "$sleeper"
+EOF
+
+taking_int() { grep -qs '^INFO: waiting for an interrupt$' "$co/build/interrupt/fuzz_bmp.log"; }
+for to in group alone; do
+  rm -rf build/interrupt
+  mkdir -p build/interrupt/tests/fuzz
+  cp "$dir/fuzz_takes_int" build/interrupt/tests/fuzz/fuzz_bmp
+  cp "$dir/fuzz_wave" build/interrupt/tests/fuzz/
+  interrupted taking_int "$to" "$co/tests/fuzz/run_corpora.sh" "a checkout/build/interrupt"
+  ((status == 130)) || fail "INT to the $to: status $status, not that of an interrupt"
+  expect 'run_corpora: INT, ending fuzz_bmp'
+  absent FAILED fuzz_wave
+  [ ! -e build/interrupt/fuzz_wave.log ] || fail "INT to the $to: fuzz_wave was started after it"
 done
 
 echo "run_corpora_test: passed"

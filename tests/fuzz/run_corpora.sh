@@ -14,9 +14,17 @@
 # BUILD_DIR/run_corpora/, emptied at each run. A failure shows why in a few
 # lines (scripts/why_failed.awk: the sanitizer's error, the first frames of
 # the project's own code, its summary), then the input it failed on.
-set -euo pipefail
+#
+# Each harness runs in a process group of its own. An interrupt, termination
+# or hangup, sent to this script's group or to it alone, is passed on to the
+# harness under way, which it ends; once that harness and what it started
+# have ended, this script ends by the same signal, with one line saying so,
+# and starts no harness after it.
+set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
-source "$here/../../scripts/common.sh"
+source "$here/../../scripts/common.sh" || exit 1
+source "$vxe_root/scripts/processes.sh" || exit 1
+catch_signals return
 build=${1:?usage: run_corpora.sh BUILD_DIR}
 bin_dir="$build/tests/fuzz"
 findings="$here/findings"
@@ -38,6 +46,49 @@ if [ -n "${FUZZ_SECONDS:-}" ]; then
   trap 'rm -rf "$scratch"' EXIT
 fi
 
+# ended_between WHERE: when a signal came while no harness ran, ends the
+# script by it, with a line saying where (before the next harness, or after
+# the last).
+ended_between() {
+  signal_came || return 0
+  say "run_corpora: ${signals_caught[0]}, ending $1"
+  end_by_signal
+}
+
+# run_harness WHAT LOG EXE ARG...: runs the harness EXE with the arguments,
+# its output to LOG, in a process group of its own, and waits for it; sets
+# status. When a signal comes meanwhile the harness is passed it, and once
+# it and what it started have ended, the script ends by the signal, with a
+# line naming WHAT it ended: what the harness did then is no failure of its
+# own.
+#
+# libFuzzer's own handlers of an interrupt and a termination request are
+# left off, so that the signal's default action ends a harness at once: its
+# handler, run during the leak check at the harness's exit, waits for ever
+# on a lock that check holds (a harness was seen still running a minute
+# after an interrupt, in its handler).
+run_harness() {
+  local what=$1 log=$2 exe=$3 pid ended
+  shift 3
+  ended_between "before $what"
+  job_start pid group env TMPDIR="$artifacts" "$exe" -handle_int=0 -handle_term=0 "$@" >"$log" 2>&1
+  status=0
+  job_wait ended "$pid" || status=$?
+  if [ -n "$ended" ]; then
+    # A signal that comes as the harness's end is collected can cut that
+    # wait short, which then returns the signal's status; the shell keeps
+    # the harness's own for a wait again.
+    if signal_came; then
+      status=0
+      wait "$pid" 2>/dev/null || status=$?
+    fi
+    return 0
+  fi
+  say "run_corpora: ${signals_caught[0]}, ending $what"
+  jobs_end "${signals_caught[0]}" 5 "$pid"
+  end_by_signal
+}
+
 # why_failed LOG STATUS: the lines of a failed run's log (its status STATUS)
 # that say why, then the input it failed on, as libFuzzer wrote it.
 why_failed() {
@@ -52,13 +103,13 @@ why_failed() {
 # so do the scratch files a harness that crashes leaves.
 artifacts="$build/run_corpora"
 rm -rf "$artifacts"
-mkdir -p "$artifacts"
+mkdir -p "$artifacts" || exit 1
 
 failed=0
 ran=0
 for exe in "${harnesses[@]}"; do
   [[ -x $exe && -f $exe ]] || continue
-  name=$(basename "$exe")
+  name=${exe##*/}
   corpus="$here/corpus/$name"
   seeds=("$corpus"/*)
   if [ ${#seeds[@]} -eq 0 ]; then
@@ -67,8 +118,7 @@ for exe in "${harnesses[@]}"; do
     continue
   fi
   echo "== $name: ${#seeds[@]} seeds"
-  status=0
-  TMPDIR=$artifacts "$exe" -runs=0 -artifact_prefix="$artifacts/$name-" "$corpus" >"$build/$name.log" 2>&1 || status=$?
+  run_harness "$name" "$build/$name.log" "$exe" -runs=0 -artifact_prefix="$artifacts/$name-" "$corpus"
   if [ $status -ne 0 ]; then
     echo "run_corpora: $name FAILED over its seeds (log: $build/$name.log)" >&2
     why_failed "$build/$name.log" $status
@@ -77,8 +127,8 @@ for exe in "${harnesses[@]}"; do
   fi
   if [ -n "${FUZZ_SECONDS:-}" ]; then
     mkdir -p "$findings" "$scratch/$name"
-    TMPDIR=$artifacts "$exe" -max_total_time="$FUZZ_SECONDS" -artifact_prefix="$findings/$name-" \
-      "$scratch/$name" "$corpus" >"$build/$name.fuzz.log" 2>&1 || status=$?
+    run_harness "$name fuzzing" "$build/$name.fuzz.log" "$exe" -max_total_time="$FUZZ_SECONDS" \
+      -artifact_prefix="$findings/$name-" "$scratch/$name" "$corpus"
     if [ $status -ne 0 ]; then
       echo "run_corpora: $name FAILED while fuzzing (log: $build/$name.fuzz.log)" >&2
       why_failed "$build/$name.fuzz.log" $status
@@ -87,6 +137,7 @@ for exe in "${harnesses[@]}"; do
   fi
   ran=$((ran + 1))
 done
+ended_between "after the last harness"
 
 if [ $failed -ne 0 ]; then
   echo "run_corpora: a harness failed" >&2
