@@ -24,7 +24,7 @@
 # The scripts need bash 5.1 (SRANDOM, EPOCHREALTIME, local -n); an older
 # one is told at once.
 if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] < 501)); then
-  echo "$(basename "$0"): needs bash 5.1 or later, not $BASH_VERSION" >&2
+  echo "${0##*/}: needs bash 5.1 or later, not $BASH_VERSION" >&2
   exit 2
 fi
 
@@ -291,7 +291,17 @@ procs_end() {
     procs_listed procs_left "    left running, now ended:"
     procs_kill KILL "$by" "$id"
   done
-  procs_gone "$by" 60 "$@" || :
+  # Killed again while waited for: one may have started another between
+  # the listing and the kill.
+  wait_for 60 procs_killed "$by" "$@" || :
+}
+
+# procs_killed -g|-s ID...: kills what of the groups or sessions still
+# runs; true when nothing did.
+procs_killed() {
+  procs_none "$@" && return 0
+  procs_kill KILL "$@"
+  return 1
 }
 
 # say_left: says what jobs_stop killed and procs_end listed, if anything.
@@ -391,7 +401,8 @@ one_job_gone() {
 # end, SECONDS at most when given; sets VARIABLE to it and returns its
 # status. When the time passes first, VARIABLE is empty and the status 124;
 # when a signal comes first (or came before and was not acted on),
-# VARIABLE is empty and the status 130 (signal_came tells).
+# VARIABLE is empty and the status 130 (signal_came tells). When a signal
+# came, act on it before judging the status: it may be the signal's.
 job_wait() {
   local job_wait_bound=999999999 job_wait_status=0
   if [ "$1" = -t ]; then
@@ -416,7 +427,13 @@ job_wait() {
   # job ended.
   # shellcheck disable=SC2034  # the caller's variable, by its name
   job_wait_of=$job_ended
-  wait "$job_ended" 2>/dev/null
+  wait "$job_ended" 2>/dev/null || job_wait_status=$?
+  # A signal trapped just then can end that wait before it gives the
+  # job's status, and the shell has forgotten the job by then: the status
+  # is the signal's (128 and its number). So the script acts on a signal
+  # that came before it judges a status.
+  signal_point
+  return "$job_wait_status"
 }
 
 # How long a job that has been passed a signal has to end before its
@@ -494,7 +511,7 @@ jobs_end() {
 
 # What run_step uses: the script's name for its lines, how long what a step
 # left has to end by itself, and the last step that ran.
-step_script=${step_script:-$(basename "$0")}
+step_script=${step_script:-${0##*/}}
 step_grace=${step_grace:-5}
 step_last=
 

@@ -32,7 +32,7 @@ job_start ctest group ctest --test-dir "$build" --output-on-failure -j "$jobs" -
 status=0
 # shellcheck disable=SC2154  # ctest is set by job_start
 job_wait ended "$ctest" || status=$?
-if [ -z "$ended" ]; then
+if signal_came; then
   # CTest ends at once on a termination request; its cases may not.
   say "run_ctest: ${signals_caught[0]}, ending CTest and the cases under way"
   jobs_end TERM 5 "$ctest"

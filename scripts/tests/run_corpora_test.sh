@@ -132,4 +132,6 @@ for to in group alone; do
   [ ! -e build/interrupt/fuzz_wave.log ] || fail "INT to the $to: fuzz_wave was started after it"
 done
 
+# A signal that came late ends the test by it, not with a pass.
+signal_point
 echo "run_corpora_test: passed"

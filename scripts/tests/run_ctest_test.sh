@@ -62,7 +62,7 @@ trap 'echo noted >>"$PWD/slow.noted"' TERM
 echo '[ RUN      ] Fake.Slow'
 exec >/dev/null 2>&1
 : >"$PWD/slow.started"
-while :; do sleep 1; done
+for ((i = 0; i < patience; i++)); do sleep 1; done
 EOF
 
 # One failed case among passing ones.
@@ -130,4 +130,6 @@ absent 'run_ctest: why'
 leftovers=$(cd "$dir/interrupt/Testing/Temporary" 2>/dev/null && ls)
 [ -z "$leftovers" ] || fail "CTest's folder holds $leftovers"
 
+# A signal that came late ends the test by it, not with a pass.
+signal_point
 echo "run_ctest_test: passed"

@@ -74,14 +74,9 @@ run_harness() {
   job_start pid group env TMPDIR="$artifacts" "$exe" -handle_int=0 -handle_term=0 "$@" >"$log" 2>&1
   status=0
   job_wait ended "$pid" || status=$?
-  if [ -n "$ended" ]; then
-    # A signal that comes as the harness's end is collected can cut that
-    # wait short, which then returns the signal's status; the shell keeps
-    # the harness's own for a wait again.
-    if signal_came; then
-      status=0
-      wait "$pid" 2>/dev/null || status=$?
-    fi
+  # A signal that came, even as the harness ended, ends the run: the status
+  # may then be the signal's.
+  if [ -n "$ended" ] && ! signal_came; then
     return 0
   fi
   say "run_corpora: ${signals_caught[0]}, ending $what"
