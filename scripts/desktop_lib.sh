@@ -69,8 +69,12 @@ wait_then_hold() {
 
 # spawn VARIABLE LOG COMMAND...: starts the command in the background, its
 # output to LOG, and sets VARIABLE to its process id (VARIABLE "-": none).
+# LOG is emptied before spawn returns: the job's own redirect empties it
+# only once the job runs, which on a busy machine can be after the caller
+# has read the last job's lines there as this one's.
 spawn() {
-  "${@:3}" >"$2" 2>&1 &
+  : >"$2"
+  "${@:3}" >>"$2" 2>&1 &
   [ "$1" = - ] && return 0
   local -n spawned=$1
   # shellcheck disable=SC2034  # read by the caller through the name
