@@ -148,11 +148,6 @@ unmapped_and_back() {
 minimise_back() {
   local window=$1 game=$2 spy log="$work/map.log"
   local -n minimise_why=$3
-  # Emptied here: the spy's own redirect empties the log only once its
-  # process runs, which on a busy machine can be after the minimise, and
-  # until then the last minimise's mark and map events would answer for
-  # this one.
-  : >"$log"
   spawn spy "$log" xev -id "$window" -event structure -event property
   # The log has begun once a mark put on the window shows in it.
   if ! wait_for "$patience" eval "xprop -id $window -f _DESKTOP_CHECK_MARK 8s -set _DESKTOP_CHECK_MARK 1 &&
@@ -440,9 +435,6 @@ moved_window_stays() {
 # mode $1 (play, jam); its lines go to $work/server.log. Waits for the word
 # $2 (listening).
 server_up() {
-  # Emptied first, as the spy's log in minimise_back: the last server's
-  # words are not this one's.
-  : >"$work/server.log"
   spawn - "$work/server.log" "$server" "$1" 9000
   wait_for "$patience" server_said "${2:-listening}"
 }
