@@ -323,16 +323,19 @@ declare -A job_kind
 # it leads. A session holds whatever the job starts, short of a session of
 # its own; a group is made inside this script's session. The job takes
 # interrupts and reads no terminal: standard input is empty. COMMAND may be
-# a function of the script for a group, not for a session.
+# a function of the script for a group, not for a session. A session takes
+# every signal the script passes on, also where the script was started
+# with hangups ignored (nohup); a group inherits what the script ignores.
 job_start() {
   local -n job_started=$1
   case $2 in
     session)
       # Without job control the shell's background jobs stay in its group,
       # so setsid need not fork: the session's number is the job's own.
-      # Such jobs begin with interrupts ignored; env gives them back.
+      # Such jobs begin with interrupts ignored; env gives them back, and
+      # hangups and termination requests that the script's start ignored.
       set +m
-      setsid env --default-signal=INT,QUIT "${@:3}" </dev/null &
+      setsid env --default-signal=INT,QUIT,HUP,TERM "${@:3}" </dev/null &
       ;;
     group)
       # With job control a job leads a group of its own from its start,
