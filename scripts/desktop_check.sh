@@ -64,8 +64,7 @@ in_own_group || skip "not in a process group of its own"
 mkdir -p "$shots"
 
 vxe_temp_folder work "desktop check"
-# shellcheck disable=SC2154  # work is set by vxe_temp_folder
-trap 'own_group_end; rm -rf "$work"; signals_exit' EXIT
+exit_trap own_group_exit
 catch_signals end "desktop check" "ending what it started"
 
 # Nothing here but a loopback, brought up for the test server and the game.

@@ -47,6 +47,14 @@ own_group_end() {
   wait 2>/dev/null || :
 }
 
+# own_group_exit: the way out of a desktop script (exit_trap): what of its
+# group still runs is ended, then its work folder removed.
+own_group_exit() {
+  own_group_end
+  # shellcheck disable=SC2154  # the script's, set by vxe_temp_folder
+  rm -rf "$work"
+}
+
 # The bound, in seconds, of every wait for something to appear or to
 # happen (an X server, a window, a letter, the world, a game's end): ten
 # times what the slowest of them (the game's start to its login dialog, or
@@ -93,7 +101,7 @@ stop_job() {
   job_wait -t "$patience" ended "$1" || :
   [ -n "$ended" ] && return 0
   kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
+  job_collect "$1"
 }
 
 # wait_job PID SECONDS: waits up to SECONDS for the job to end and returns

@@ -17,11 +17,16 @@
 # While the shell waits for a command it runs in the foreground (a
 # command substitution too), an interrupt sent to the shell alone can be
 # taken for the command's and dropped when the command ends normally. So
-# the waits here run nothing in the foreground: they pause (pause), take
-# pgrep's output through a process substitution and wait for it with the
-# wait builtin, which a trapped signal does end.
+# the waits here run nothing in the foreground: they pause (pause) and
+# read pgrep's output through a process substitution.
+#
+# Nor do they wait with the wait builtin for a process that may still run:
+# on bash 5.1 a trapped signal that comes just as that process ends can
+# leave the builtin blocked until some other child of the shell ends. A job
+# is collected with wait only once /proc shows it has ended (job_wait,
+# job_collect); a process substitution is left for the shell to collect.
 
-# The scripts need bash 5.1 (SRANDOM, EPOCHREALTIME, local -n); an older
+# The scripts need bash 5.1 (SRANDOM, in the whole runs' seeds); an older
 # one is told at once.
 if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] < 501)); then
   echo "${0##*/}: needs bash 5.1 or later, not $BASH_VERSION" >&2
@@ -40,10 +45,12 @@ say() {
 }
 
 # pause SECONDS: waits that long, or a little longer; a trapped signal
-# ends it at once (or, come just before, within the pause). From bash 5.2 a
-# read's timeout on a pipe whose both ends this shell holds, which needs no
-# process of its own; bash 5.1 can miss that timeout and wait for ever, so
-# there a sleep in the background, which costs a process each time.
+# that comes meanwhile is recorded and acted on once the pause is over.
+# From bash 5.2 a read's timeout on a pipe whose both ends this shell
+# holds, which needs no process of its own. Bash 5.1 can miss that timeout
+# and wait for ever, so there the read waits for the end of a pipe whose
+# only writer is a sleep, which costs a process each time (and no wait
+# builtin, see the top).
 if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] >= 502)); then
   exec {procs_pause}<> <(:)
   pause() {
@@ -51,12 +58,10 @@ if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] >= 502)); then
   }
 else
   pause() {
-    local sleeper
-    sleep "$1" &
-    sleeper=$!
-    wait "$sleeper" 2>/dev/null && return 0
-    kill "$sleeper" 2>/dev/null || :
-    wait "$sleeper" 2>/dev/null || :
+    local pause_pipe
+    exec {pause_pipe}< <(exec sleep "$1")
+    read -r -u "$pause_pipe" _ || :
+    exec {pause_pipe}<&-
   }
 fi
 
@@ -93,14 +98,22 @@ seconds_left() {
 # wait_for SECONDS COMMAND...: waits until the command succeeds (its output
 # thrown away), SECONDS at most. Returns 0 once it has, 1 when the time has
 # passed, 2 when a signal came meanwhile (signal_came).
-wait_for() {
-  local until now
-  seconds_us until "$1"
+wait_for() { wait_clocked signals "$@"; }
+
+# wait_surely SECONDS COMMAND...: as wait_for, but a signal does not cut
+# the wait short: for what must be over before the script goes on (killed
+# processes gone before their folder is removed, a killed job collected).
+wait_surely() { wait_clocked surely "$@"; }
+
+# wait_clocked signals|surely SECONDS COMMAND...: what the two share.
+wait_clocked() {
+  local by=$1 until now
+  seconds_us until "$2"
   now_us now
   until=$((until + now))
-  shift
+  shift 2
   until "$@" >/dev/null 2>&1; do
-    if signal_came; then
+    if [ "$by" = signals ] && signal_came; then
       signal_acts
       return 2
     fi
@@ -122,6 +135,7 @@ signals_then="return"
 signals_who=
 signals_doing=
 signals_ending=
+signals_cleaning=
 
 # catch_signals return|end [WHO DOING]: from now on an interrupt,
 # termination or hangup that reaches the script is only recorded. With
@@ -141,10 +155,11 @@ catch_signals() {
 signal_came() { ((${#signals_caught[@]} > signals_seen)); }
 
 # signal_acts: what a wait does when a signal came: with "end", ends the
-# script by it (once: not from the waits of its EXIT trap); else nothing,
-# and the wait returns.
+# script by it (once, and never from the waits of its EXIT trap, however
+# the script was ending: exit_trap); else nothing, and the wait returns.
 signal_acts() {
-  [ "$signals_then" = end ] && [ -z "$signals_ending" ] && end_by_signal
+  [ "$signals_then" = end ] && [ -z "$signals_ending" ] && [ -z "$signals_cleaning" ] &&
+    end_by_signal
   return 0
 }
 
@@ -185,6 +200,16 @@ signals_exit() {
   ((${#signals_caught[@]} == 0)) || end_by_signal
 }
 
+# exit_trap FUNCTION: sets the script's EXIT trap: the function ends what
+# the script started and cleans up, whole, however the script is ending (an
+# exit, a failure, a signal): no wait in it ends the script, and a signal
+# that comes meanwhile only cuts a grace short (wait_for returns). Last,
+# when a signal came, the script ends by it (signals_exit).
+exit_trap() {
+  # shellcheck disable=SC2064  # the function named now, run on the way out
+  trap "signals_cleaning=1; $1; signals_exit" EXIT
+}
+
 # signal_number VARIABLE SIGNAL: sets VARIABLE to the signal's number, for
 # /proc's masks.
 signal_number() {
@@ -216,14 +241,22 @@ proc_id() {
 # in its own time) is not listed.
 procs_live=R,S,D,T,t,W,K,P,I
 procs_in() {
-  local lines line status=0
+  local lines line sub
   procs_found=
-  # pgrep in place of the substitution's subshell: it never lists itself.
-  mapfile -t lines < <(exec pgrep -a -r "$procs_live" "$1" "$2")
-  wait "$!" || status=$?
-  ((status <= 1)) || return 2
+  # pgrep's status is the substitution's last line: the substitution is
+  # not waited for (see the top). pgrep never lists itself; the subshell
+  # that runs it is left out by its number.
+  # (The status kept apart: the subshell may run under set -e.)
+  mapfile -t lines < <(
+    status=0
+    pgrep -a -r "$procs_live" "$1" "$2" || status=$?
+    echo "pgrep $status"
+  )
+  sub=$!
+  ((${#lines[@]} > 0)) && [[ ${lines[-1]} =~ ^pgrep\ [01]$ ]] || return 2
+  unset 'lines[-1]'
   for line in "${lines[@]}"; do
-    [[ -n $line && $line != "$$ "* && $line != "$BASHPID "* ]] || continue
+    [[ -n $line && $line != "$$ "* && $line != "$BASHPID "* && $line != "$sub "* ]] || continue
     procs_found+=${procs_found:+$'\n'}$line
   done
   [ -n "$procs_found" ]
@@ -279,7 +312,7 @@ procs_gone() {
 # runs has GRACE seconds to end by itself (a signal cuts that short); what
 # is left then is listed in $procs_left (a line "    left running, now
 # ended: PID COMMAND" each), killed and waited for (gone once reaped, at
-# once on a quiet machine; 60 s at most).
+# once on a quiet machine; 60 s at most, which no signal cuts short).
 procs_end() {
   local by=$1 grace=$2 id gone=0
   shift 2
@@ -293,7 +326,7 @@ procs_end() {
   done
   # Killed again while waited for: one may have started another between
   # the listing and the kill.
-  wait_for 60 procs_killed "$by" "$@" || :
+  wait_surely 60 procs_killed "$by" "$@" || :
 }
 
 # procs_killed -g|-s ID...: kills what of the groups or sessions still
@@ -431,10 +464,10 @@ job_wait() {
   # shellcheck disable=SC2034  # the caller's variable, by its name
   job_wait_of=$job_ended
   wait "$job_ended" 2>/dev/null || job_wait_status=$?
-  # A signal trapped just then can end that wait before it gives the
-  # job's status, and the shell has forgotten the job by then: the status
-  # is the signal's (128 and its number). So the script acts on a signal
-  # that came before it judges a status.
+  # The job has ended, so that wait gives its status at once. Should a
+  # trapped signal end the wait first all the same, the status would be the
+  # signal's (128 and its number): so the script acts on a signal that
+  # came before it judges a status.
   signal_point
   return "$job_wait_status"
 }
@@ -446,25 +479,24 @@ job_wait() {
 stop_patience=${stop_patience:-60}
 
 # jobs_stop SIGNAL PID...: passes the signal on to each job still running,
-# to the process group it leads, once the job can take it (as a terminal
-# passes a Ctrl-C on to its foreground group); waits for the jobs to end,
-# until stop_patience seconds after the call in all, or until one more
-# signal comes; then kills the session or group of each job still running,
-# lists it in $jobs_killed (a line "    still running after the SIGNAL, now
-# killed: PID COMMAND" each), and waits for it.
+# to the process group it leads, as soon as that job can take it (as a
+# terminal passes a Ctrl-C on to its foreground group), none held back by
+# another; waits for the jobs to end, until stop_patience seconds after the
+# call in all, or until one more signal comes; then kills the session or
+# group of each job still running, lists it in $jobs_killed (a line
+# "    still running after the SIGNAL, now killed: PID COMMAND" each), and
+# collects it.
 jobs_stop() {
   local signal=$1 pid ended by until left_s
+  local -a jobs_pending=("$@")
   shift
+  unset 'jobs_pending[0]'
   signals_seen=${#signals_caught[@]}
   # One deadline for the whole stop.
   seconds_us until "$stop_patience"
   now_us left_s
   until=$((until + left_s))
-  for pid; do
-    seconds_left left_s "$until"
-    wait_for "$left_s" job_ready_or_gone "$pid" "$signal" || :
-    ! job_ready "$pid" "$signal" || kill -s "$signal" -- "-$pid" 2>/dev/null || :
-  done
+  wait_for "$stop_patience" jobs_passed "$signal" || :
   local left=("$@") at
   # One more signal cuts the wait short.
   while ((${#left[@]} > 0)); do
@@ -481,8 +513,31 @@ jobs_stop() {
     [ "${job_kind[$pid]:-}" != session ] || by=-s
     ! procs_in "$by" "$pid" || procs_listed jobs_killed "    still running after the $signal, now killed:"
     procs_kill KILL "$by" "$pid"
-    wait "$pid" 2>/dev/null || :
+    job_collect "$pid"
   done
+}
+
+# jobs_passed SIGNAL: passes the signal on to each job of jobs_stop's
+# jobs_pending that can take it now, and drops it, and each that has ended,
+# from the list; true once the list is empty.
+jobs_passed() {
+  local at
+  for at in "${!jobs_pending[@]}"; do
+    if job_ready "${jobs_pending[at]}" "$1"; then
+      kill -s "$1" -- "-${jobs_pending[at]}" 2>/dev/null || :
+    elif ! job_gone "${jobs_pending[at]}"; then
+      continue
+    fi
+    unset 'jobs_pending[at]'
+  done
+  ((${#jobs_pending[@]} == 0))
+}
+
+# job_collect PID: once the job has ended (by /proc; 60 s at most, which no
+# signal cuts short), collects it, quietly.
+job_collect() {
+  wait_surely 60 job_gone "$1" || return 0
+  wait "$1" 2>/dev/null || :
 }
 
 # jobs_end SIGNAL GRACE PID...: the whole stop of jobs: passes the signal
@@ -557,8 +612,10 @@ run_step() {
 # run_step_here NAME COMMAND...: runs one step in the foreground, in the
 # script's own process group, where it can ask at the terminal; a Ctrl-C
 # reaches it directly. Ends the script as run_step does, once the step has
-# ended. (An interrupt sent to the script alone meanwhile is taken by bash
-# for the step's, and lost; a termination or hangup is not.)
+# ended. (An interrupt, termination or hangup sent to the script alone
+# meanwhile is recorded and acted on once the step has ended; an interrupt
+# that comes just as the step starts or ends may be taken by bash for the
+# step's, and lost.)
 run_step_here() {
   local name=$1 status=0
   shift

@@ -35,8 +35,7 @@ done
 in_own_group || run_in_own_group bash "${BASH_SOURCE[0]}" "$build" "$cycles"
 
 vxe_temp_folder work "session cycles"
-# shellcheck disable=SC2154  # work is set by vxe_temp_folder
-trap 'own_group_end; rm -rf "$work"; signals_exit' EXIT
+exit_trap own_group_exit
 catch_signals end "session cycles" "ending what it started"
 
 wm=bare

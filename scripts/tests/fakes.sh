@@ -32,7 +32,8 @@ stop_bound=6
 
 # fakes_exit: the way out (above); quiet, since the shell would report each
 # run it had to kill.
-fakes_exit() {
+fakes_exit() { fakes_end 2>/dev/null; }
+fakes_end() {
   local session live=() stop_patience=$stop_bound
   [ -z "$dir" ] || rm -f "$dir/running"
   if ((${#signals_caught[@]} > 0)); then
@@ -46,7 +47,7 @@ fakes_exit() {
   wait
   [ -z "$dir" ] || rm -rf "$dir"
 }
-trap '{ fakes_exit; } 2>/dev/null; signals_exit' EXIT
+exit_trap fakes_exit
 
 source "${BASH_SOURCE[0]%/*}/../common.sh" || exit 1
 # shellcheck disable=SC2034  # read by the tests that source this

@@ -22,7 +22,11 @@ catch_signals end no_temp_folder_test "ending its namespace"
 # The namespace under way: a session of its own, which its first process
 # leads.
 dir='' space=''
-trap '{ [ -z "$space" ] || procs_end -s 0 "$space"; wait; } 2>/dev/null; [ -z "$dir" ] || rm -rf "$dir"; signals_exit' EXIT
+space_exit() {
+  { [ -z "$space" ] || procs_end -s 0 "$space"; wait; } 2>/dev/null
+  [ -z "$dir" ] || rm -rf "$dir"
+}
+exit_trap space_exit
 source "$(dirname "$0")/../common.sh" || exit 1
 root=$vxe_root
 vxe_temp_folder dir no_temp_folder_test
