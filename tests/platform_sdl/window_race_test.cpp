@@ -22,6 +22,8 @@
 #include "platform/diagnostics.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/window_races.h"
+#include "tests/support/exit_status_only.h"
+#include "tests/support/stack_held_block.h"
 #include "tests/support/x_server.h"
 
 #if defined(VXE_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -293,6 +295,9 @@ TEST_F(WindowRaceTest, AnErrorAnsweredAfterTheProgramDestroyedItsWindowIsTraced)
 TEST_F(WindowRaceTest, ErrorsAboutAWindowNeverTheProgramsEndIt) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "fast");  // no second X server for the child
+  // Each child is forked while a thread it does not get holds a block on
+  // its stack alone: the child's end is the same.
+  const vxe::testing::StackHeldBlock held;
   struct Case {
     const char* what;
     const char* error;
@@ -311,6 +316,7 @@ TEST_F(WindowRaceTest, ErrorsAboutAWindowNeverTheProgramsEndIt) {
     SCOPED_TRACE(std::string(c.request->name) + " about " + c.what);
     EXPECT_EXIT(
         {
+          vxe::testing::ExitWithStatusOnly();
           Display* own = XOpenDisplay(nullptr);
           if (own != nullptr) {
             c.request->ask(own, c.window);
@@ -332,6 +338,7 @@ TEST_F(WindowRaceTest, ARequestAboutAWindowThatTheProgramDestroyedEndsIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        vxe::testing::ExitWithStatusOnly();
         SDL_Window* own = SDL_CreateWindow("race", 0, 0, 64, 48, SDL_WINDOW_HIDDEN);
         if (own != nullptr) {
           RegisterOwnWindow(own);
@@ -352,9 +359,11 @@ TEST_F(WindowRaceTest, ARequestAboutAWindowThatTheProgramDestroyedEndsIt) {
 TEST_F(WindowRaceTest, AnyOtherXErrorStillEndsTheProgram) {
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "fast");  // no second X server for the child
+  const vxe::testing::StackHeldBlock held;   // as above
   const Window window = xwindow_;
   EXPECT_EXIT(
       {
+        vxe::testing::ExitWithStatusOnly();
         Display* own = XOpenDisplay(nullptr);
         if (own != nullptr) {
           const unsigned char value = 1;
