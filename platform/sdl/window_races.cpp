@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/diagnostics.h"
+#include "platform/lost_connection_fault.h"
 
 #if defined(VXE_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xproto.h>
@@ -143,6 +145,24 @@ void CloseOwnWindow(SDL_Window* window, SDL_Renderer* renderer) {
   ForgetAnswered(display);
 }
 
+namespace {
+
+// The GL library (Mesa's GLX) reads the replies to the requests it makes as
+// it starts on a display through XCB, where Xlib does not look, and follows a
+// reply that never came when the X server went away meanwhile. Renderers are
+// made under a scope that ends such a fault as Xlib ends a lost connection:
+// with its message and status 1. The display's socket, or -1 for no X11.
+int GlConnection(SDL_Window* window, std::string* line) {
+  SDL_SysWMinfo info;
+  if (!X11Window(window, &info)) return -1;
+  Display* display = info.info.x11.display;
+  *line = std::string("X connection to ") + DisplayString(display) +
+          " broken (explicit kill or server shutdown).\n";
+  return ConnectionNumber(display);
+}
+
+}  // namespace
+
 bool GiveKeyboardWhenViewable(SDL_Window* window) {
   SDL_SysWMinfo info;
   if (X11Window(window, &info)) {
@@ -156,6 +176,10 @@ bool GiveKeyboardWhenViewable(SDL_Window* window) {
 }
 
 #else
+
+namespace {
+int GlConnection(SDL_Window*, std::string*) { return -1; }
+}  // namespace
 
 void StartTracingWindowRaces() {}
 void StopTracingWindowRaces() {}
@@ -178,9 +202,13 @@ OwnWindow OpenOwnWindow(const char* title, int x, int y, int width, int height, 
   OwnWindow made;
   made.window = SDL_CreateWindow(title, x, y, width, height, flags);
   if (made.window == nullptr) return made;
-  for (const uint32_t rendererFlags : renderers) {
-    made.renderer = SDL_CreateRenderer(made.window, -1, rendererFlags);
-    if (made.renderer != nullptr) break;
+  {
+    std::string lost;
+    const LostConnectionFaultScope glStart(GlConnection(made.window, &lost), lost);
+    for (const uint32_t rendererFlags : renderers) {
+      made.renderer = SDL_CreateRenderer(made.window, -1, rendererFlags);
+      if (made.renderer != nullptr) break;
+    }
   }
   if (made.renderer == nullptr) {
     SDL_DestroyWindow(made.window);

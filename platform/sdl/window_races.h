@@ -34,7 +34,9 @@ struct OwnWindow {
 // of `renderers` (SDL_CreateRenderer's flags) that can be made, and
 // registers the window as the program's own: its X window as it is once the
 // renderer is made (which may make it anew). Both null, and nothing left
-// made, when either cannot be made.
+// made, when either cannot be made. When the X server goes away as the GL
+// library starts on the display for the renderer, the program ends as Xlib
+// ends it on a lost connection (its message, status 1), not by a crash.
 OwnWindow OpenOwnWindow(const char* title, int x, int y, int width, int height, uint32_t flags,
                         std::initializer_list<uint32_t> renderers);
 // Destroys the renderer and the window (either may be null). From then on
