@@ -74,12 +74,17 @@ fake_known() {
 patience=60
 
 # fail TEXT: the test fails, saying why, unless a signal came: that may have
-# ended a command of the check, and ends the test by it.
+# ended a command of the check, and ends the test by it. The test ends
+# there, or, where it set fails_go_on, goes on with its next case.
+# shellcheck disable=SC2034  # read by the tests that go on
+failed=0
 fail() {
   signal_point
   echo "$test_name: FAILED: $1"
   sed 's/^/  | /' "$dir/out"
-  exit 1
+  # shellcheck disable=SC2034  # read by the tests that go on
+  failed=1
+  [ -n "${fails_go_on:-}" ] || exit 1
 }
 
 # expect TEXT...: each text is a whole line of the last run's output.

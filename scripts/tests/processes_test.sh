@@ -36,13 +36,8 @@ spawn - "\$work/job.log" bash -c "trap '\$on_term' TERM; while :; do sleep 0.1; 
 exit "\$2"
 EOF
 
-failed=0
-fail() {
-  signal_point
-  echo "processes_test: FAILED: $1"
-  sed 's/^/  | /' "$dir/out"
-  failed=1
-}
+# Here a failure is told and the cases go on.
+fails_go_on=1
 cleanup_begun() { [ -s "$dir/termed" ]; }
 
 # cleanup_case MODE STATUS: the script's way out after exit STATUS, with a

@@ -55,13 +55,7 @@ EOF
 
 # Here a failure is told and the cases go on (but for a signal, as in
 # fakes.sh).
-failed=0
-fail() {
-  signal_point
-  echo "steps_test: FAILED: $1"
-  sed 's/^/  | /' "$dir/out"
-  failed=1
-}
+fails_go_on=1
 ready() { [ -e "$dir/step.ready" ]; }
 
 # case_of MODE SIGNAL TO STATUS LAST: runs the script with the step's mode;
