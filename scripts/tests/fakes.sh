@@ -32,8 +32,7 @@ stop_bound=6
 
 # fakes_exit: the way out (above); quiet, since the shell would report each
 # run it had to kill.
-fakes_exit() { fakes_end 2>/dev/null; }
-fakes_end() {
+fakes_exit() {
   local session live=() stop_patience=$stop_bound
   [ -z "$dir" ] || rm -f "$dir/running"
   if ((${#signals_caught[@]} > 0)); then
@@ -46,7 +45,7 @@ fakes_end() {
   procs_end -s 0 "${sessions[@]}" || :
   wait
   [ -z "$dir" ] || rm -rf "$dir"
-}
+} 2>/dev/null
 exit_trap fakes_exit
 
 source "${BASH_SOURCE[0]%/*}/../common.sh" || exit 1
